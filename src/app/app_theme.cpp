@@ -1,0 +1,209 @@
+#include "app/app_theme.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ThemeColors makeLight()
+{
+    ThemeColors c;
+    c.dark = false;
+    c.primary = QColor(0x006A63);
+    c.onPrimary = QColor(0xFFFFFF);
+    c.primaryContainer = QColor(0x9DF2E7);
+    c.onPrimaryContainer = QColor(0x00504A);
+    c.secondary = QColor(0x4A6360);
+    c.onSecondary = QColor(0xFFFFFF);
+    c.secondaryContainer = QColor(0xCCE8E4);
+    c.onSecondaryContainer = QColor(0x324B48);
+    c.tertiary = QColor(0x47617A);
+    c.onTertiary = QColor(0xFFFFFF);
+    c.tertiaryContainer = QColor(0xCEE5FF);
+    c.onTertiaryContainer = QColor(0x2F4961);
+    c.error = QColor(0xBA1A1A);
+    c.onError = QColor(0xFFFFFF);
+    c.errorContainer = QColor(0xFFDAD6);
+    c.onErrorContainer = QColor(0x93000A);
+    c.surface = QColor(0xF4FBF8);
+    c.onSurface = QColor(0x161D1C);
+    c.surfaceVariant = QColor(0xDAE5E2);
+    c.onSurfaceVariant = QColor(0x3F4947);
+    c.surfaceContainerLowest = QColor(0xFFFFFF);
+    c.surfaceContainerLow = QColor(0xEFF5F3);
+    c.surfaceContainer = QColor(0xE9EFED);
+    c.surfaceContainerHigh = QColor(0xE3EAE7);
+    c.surfaceContainerHighest = QColor(0xDDE4E2);
+    c.outline = QColor(0x6F7977);
+    c.outlineVariant = QColor(0xBEC9C6);
+    c.inverseSurface = QColor(0x2B3231);
+    c.inverseOnSurface = QColor(0xECF2F0);
+    c.inversePrimary = QColor(0x81D5CB);
+    c.pageBackground = QColor(0xF0F4F4);
+    c.card = QColor(0xFFFFFF);
+    c.textButton = QColor(0x0F766E);
+    return c;
+}
+
+ThemeColors makeDark()
+{
+    ThemeColors c;
+    c.dark = true;
+    c.primary = QColor(0x81D5CB);
+    c.onPrimary = QColor(0x003733);
+    c.primaryContainer = QColor(0x00504A);
+    c.onPrimaryContainer = QColor(0x9DF2E7);
+    c.secondary = QColor(0xB1CCC8);
+    c.onSecondary = QColor(0x1C3532);
+    c.secondaryContainer = QColor(0x324B48);
+    c.onSecondaryContainer = QColor(0xCCE8E4);
+    c.tertiary = QColor(0xAEC9E6);
+    c.onTertiary = QColor(0x17324A);
+    c.tertiaryContainer = QColor(0x2F4961);
+    c.onTertiaryContainer = QColor(0xCEE5FF);
+    c.error = QColor(0xFFB4AB);
+    c.onError = QColor(0x690005);
+    c.errorContainer = QColor(0x93000A);
+    c.onErrorContainer = QColor(0xFFDAD6);
+    c.surface = QColor(0x0E1514);
+    c.onSurface = QColor(0xDDE4E2);
+    c.surfaceVariant = QColor(0x3F4947);
+    c.onSurfaceVariant = QColor(0xBEC9C6);
+    c.surfaceContainerLowest = QColor(0x090F0E);
+    c.surfaceContainerLow = QColor(0x161D1C);
+    c.surfaceContainer = QColor(0x1A2120);
+    c.surfaceContainerHigh = QColor(0x252B2A);
+    c.surfaceContainerHighest = QColor(0x303635);
+    c.outline = QColor(0x899391);
+    c.outlineVariant = QColor(0x3F4947);
+    c.inverseSurface = QColor(0xDDE4E2);
+    c.inverseOnSurface = QColor(0x2B3231);
+    c.inversePrimary = QColor(0x006A63);
+    c.pageBackground = QColor(0x121212);
+    c.card = QColor(0x1E1E1E);
+    c.textButton = QColor(0x4DB6AC);
+    return c;
+}
+
+const ThemeColors *currentTheme = nullptr;
+
+QString hex(const QColor &c)
+{
+    return c.name(QColor::HexRgb);
+}
+
+QString rgba(const QColor &c, double alpha)
+{
+    return u"rgba(%1, %2, %3, %4)"_s.arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
+
+} // namespace
+
+namespace AppTheme {
+
+const ThemeColors &light()
+{
+    static const ThemeColors c = makeLight();
+    return c;
+}
+
+const ThemeColors &dark()
+{
+    static const ThemeColors c = makeDark();
+    return c;
+}
+
+const ThemeColors &current()
+{
+    return currentTheme ? *currentTheme : light();
+}
+
+QColor tint(const QColor &status)
+{
+    const QColor surface = current().surface;
+    const double a = 0.12;
+    return QColor::fromRgbF(status.redF() * a + surface.redF() * (1 - a),
+                            status.greenF() * a + surface.greenF() * (1 - a),
+                            status.blueF() * a + surface.blueF() * (1 - a));
+}
+
+QColor darkText(const QColor &status)
+{
+    const QColor hsl = status.toHsl();
+    return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), hsl.lightnessF() * 0.55);
+}
+
+QString styleSheet(const ThemeColors &c)
+{
+    // Object names and dynamic properties select the roles: cards, filled and text buttons,
+    // error and caption lines.
+    QString s;
+    s += u"QWidget#page { background: %1; }"_s.arg(hex(c.pageBackground));
+    s += u"QFrame[card=\"true\"] { background: %1; border: none; border-radius: 12px; }"_s.arg(hex(c.card));
+    s += u"QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QDateEdit, QDoubleSpinBox, QSpinBox {"
+         " border: 1px solid %1; border-radius: 8px; padding: 7px 10px; background: %2; color: %3; }"_s
+             .arg(hex(c.outline), hex(c.card), hex(c.onSurface));
+    s += u"QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QDateEdit:focus,"
+         " QDoubleSpinBox:focus, QSpinBox:focus { border: 2px solid %1; padding: 6px 9px; }"_s
+             .arg(hex(c.primary));
+    s += u"QLineEdit[error=\"true\"] { border: 2px solid %1; padding: 6px 9px; }"_s.arg(hex(c.error));
+    s += u"QLineEdit:disabled { color: %1; background: %2; }"_s.arg(hex(c.outline), hex(c.surfaceContainer));
+    s += u"QPushButton { border-radius: 8px; padding: 8px 18px; border: 1px solid %1; color: %2;"
+         " background: transparent; }"_s.arg(hex(c.outline), hex(c.primary));
+    s += u"QPushButton:hover { background: %1; }"_s.arg(rgba(c.primary, 0.08));
+    s += u"QPushButton[filled=\"true\"] { background: %1; color: %2; border: none; font-weight: 600; }"_s
+             .arg(hex(c.primary), hex(c.onPrimary));
+    s += u"QPushButton[filled=\"true\"]:hover { background: %1; }"_s.arg(hex(c.primary.lighter(112)));
+    s += u"QPushButton[filled=\"true\"]:disabled { background: %1; color: %2; }"_s
+             .arg(rgba(c.onSurface, 0.12), rgba(c.onSurface, 0.38));
+    s += u"QPushButton[flat=\"true\"] { border: none; color: %1; }"_s.arg(hex(c.textButton));
+    s += u"QPushButton[danger=\"true\"] { color: %1; border-color: %1; }"_s.arg(hex(c.error));
+    s += u"QLabel[role=\"error\"] { color: %1; font-size: 12pt; }"_s.arg(hex(c.error));
+    s += u"QLabel[role=\"fieldError\"] { color: %1; font-size: 9pt; }"_s.arg(hex(c.error));
+    s += u"QLabel[role=\"caption\"] { color: %1; font-size: 9pt; }"_s.arg(hex(c.onSurfaceVariant));
+    s += u"QLabel[role=\"success\"] { color: %1; font-size: 12pt; }"_s.arg(hex(StatusColors::Green));
+    s += u"QDialog { background: %1; }"_s.arg(hex(c.card));
+    s += u"QToolTip { color: %1; background: %2; border: none; padding: 4px; }"_s
+             .arg(hex(c.inverseOnSurface), hex(c.inverseSurface));
+    s += u"QTableView { background: %1; alternate-background-color: %2; gridline-color: %3;"
+         " border: 1px solid %3; border-radius: 8px; selection-background-color: %4;"
+         " selection-color: %5; }"_s
+             .arg(hex(c.card), hex(c.surfaceContainerLow), hex(c.outlineVariant), hex(c.secondaryContainer),
+                  hex(c.onSecondaryContainer));
+    s += u"QHeaderView::section { background: %1; color: %2; border: none; border-bottom: 1px solid %3;"
+         " padding: 6px; font-weight: 600; }"_s
+             .arg(hex(c.surfaceContainerHigh), hex(c.onSurface), hex(c.outlineVariant));
+    return s;
+}
+
+void apply(QApplication &app, bool darkMode)
+{
+    currentTheme = darkMode ? &dark() : &light();
+    const ThemeColors &c = *currentTheme;
+    app.setStyle(QStyleFactory::create(u"Fusion"_s));
+    QPalette p;
+    p.setColor(QPalette::Window, c.pageBackground);
+    p.setColor(QPalette::WindowText, c.onSurface);
+    p.setColor(QPalette::Base, c.card);
+    p.setColor(QPalette::AlternateBase, c.surfaceContainerLow);
+    p.setColor(QPalette::Text, c.onSurface);
+    p.setColor(QPalette::Button, c.card);
+    p.setColor(QPalette::ButtonText, c.primary);
+    p.setColor(QPalette::Highlight, c.primary);
+    p.setColor(QPalette::HighlightedText, c.onPrimary);
+    p.setColor(QPalette::ToolTipBase, c.inverseSurface);
+    p.setColor(QPalette::ToolTipText, c.inverseOnSurface);
+    p.setColor(QPalette::PlaceholderText, c.onSurfaceVariant);
+    p.setColor(QPalette::Link, c.primary);
+    p.setColor(QPalette::Mid, c.outlineVariant);
+    p.setColor(QPalette::Disabled, QPalette::Text, c.outline);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, c.outline);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, c.outline);
+    app.setPalette(p);
+    app.setStyleSheet(styleSheet(c));
+}
+
+} // namespace AppTheme

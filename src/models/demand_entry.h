@@ -1,0 +1,33 @@
+#pragma once
+
+#include "models/row.h"
+
+#include <optional>
+
+struct DemandEntry
+{
+    qint64 id = 0;
+    qint64 itemId = 0;
+    QString itemName;
+    QString itemUnit;
+    QString demandDate;
+    double quantity = 0.0;
+    std::optional<qint64> buyerId;
+    QString buyerName;
+    QString notes;
+    qint64 recordedBy = 0;
+    QString recordedByName;
+    QString createdAt;
+    bool isApproved = false;
+    std::optional<qint64> approvedBy;
+    QString approvedByName;
+    std::optional<QString> approvedAt;
+    bool isConverted = false;
+    std::optional<qint64> convertedBy;
+    std::optional<QString> convertedAt;
+
+    // The same entry marked as converted into a purchase.
+    DemandEntry asConverted(const QString &at, qint64 by) const;
+
+    static DemandEntry fromMap(const Row &row);
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "models/row.h"
+
+#include <optional>
+
+// One purchased lot with its item and the sold, damaged and returned quantities.
+struct Purchase
+{
+    qint64 id = 0;
+    qint64 itemId = 0;
+    QString itemName;
+    QString itemUnit;
+    double quantity = 0.0;
+    double purchasePrice = 0.0; // per unit
+    QString purchaseDate;
+    std::optional<QString> supplier;
+    std::optional<QString> notes;
+    qint64 createdBy = 0;
+    QString createdAt;
+    double soldQty = 0.0;
+    double lossQty = 0.0;
+    double returnQty = 0.0;
+    bool isArchived = false;
+
+    // Never below 0.
+    double remainingQty() const;
+
+    static Purchase fromMap(const Row &row);
+};
+
+// A lot offered in the sale form.
+struct PurchaseLot
+{
+    qint64 id = 0; // the purchase id
+    qint64 itemId = 0;
+    double quantity = 0.0;
+    double purchasePrice = 0.0;
+    QString purchaseDate;
+    QString supplier;
+    QString unit;
+    double soldQty = 0.0;
+    double lossQty = 0.0;
+    double returnQty = 0.0;
+
+    double remainingQty() const;
+
+    static PurchaseLot fromMap(const Row &row);
+};
+
+// Quantity left in a lot: bought − sold − damaged − returned, clamped below at 0.
+double lotRemaining(double quantity, double sold, double loss, double returned);

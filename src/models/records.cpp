@@ -1,0 +1,268 @@
+// fromMap of every record: keys, defaults and conversions in one place.
+#include "models/app_user.h"
+#include "models/business.h"
+#include "models/buyer.h"
+#include "models/demand_entry.h"
+#include "models/inventory_entry.h"
+#include "models/item.h"
+#include "models/partner.h"
+#include "models/purchase.h"
+#include "models/purchase_return.h"
+#include "models/sale.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+Item Item::fromMap(const Row &r)
+{
+    Item i;
+    i.id = r.toInt(u"id"_s);
+    i.name = r.toText(u"name"_s);
+    i.description = r.toText(u"description"_s);
+    i.unit = r.toText(u"unit"_s);
+    i.profitMargin = r.toReal(u"profit_margin"_s);
+    i.isActive = r.toFlag(u"is_active"_s);
+    i.createdAt = r.toText(u"created_at"_s);
+    i.updatedAt = r.toText(u"updated_at"_s);
+    return i;
+}
+
+double lotRemaining(double quantity, double sold, double loss, double returned)
+{
+    return std::max(0.0, quantity - sold - loss - returned);
+}
+
+double Purchase::remainingQty() const
+{
+    return lotRemaining(quantity, soldQty, lossQty, returnQty);
+}
+
+Purchase Purchase::fromMap(const Row &r)
+{
+    Purchase p;
+    p.id = r.toInt(u"id"_s);
+    p.itemId = r.toInt(u"item_id"_s);
+    p.itemName = r.toText(u"item_name"_s);
+    p.itemUnit = r.toText(u"item_unit"_s);
+    p.quantity = r.toReal(u"quantity"_s);
+    p.purchasePrice = r.toReal(u"purchase_price"_s);
+    p.purchaseDate = r.toText(u"purchase_date"_s);
+    p.supplier = r.toOptionalText(u"supplier"_s);
+    p.notes = r.toOptionalText(u"notes"_s);
+    p.createdBy = r.toInt(u"created_by"_s);
+    p.createdAt = r.toText(u"created_at"_s);
+    p.soldQty = r.toReal(u"sold_qty"_s);
+    p.lossQty = r.toReal(u"loss_qty"_s);
+    p.returnQty = r.toReal(u"return_qty"_s);
+    p.isArchived = r.toFlag(u"is_archived"_s);
+    return p;
+}
+
+double PurchaseLot::remainingQty() const
+{
+    return lotRemaining(quantity, soldQty, lossQty, returnQty);
+}
+
+PurchaseLot PurchaseLot::fromMap(const Row &r)
+{
+    PurchaseLot l;
+    l.id = r.toInt(u"id"_s);
+    l.itemId = r.toInt(u"item_id"_s);
+    l.quantity = r.toReal(u"quantity"_s);
+    l.purchasePrice = r.toReal(u"purchase_price"_s);
+    l.purchaseDate = r.toText(u"purchase_date"_s);
+    l.supplier = r.toText(u"supplier"_s);
+    l.unit = r.toText(u"unit"_s);
+    l.soldQty = r.toReal(u"sold_qty"_s);
+    l.lossQty = r.toReal(u"loss_qty"_s);
+    l.returnQty = r.toReal(u"return_qty"_s);
+    return l;
+}
+
+PurchaseReturn PurchaseReturn::fromMap(const Row &r)
+{
+    PurchaseReturn p;
+    p.id = r.toInt(u"id"_s);
+    p.purchaseId = r.toInt(u"purchase_id"_s);
+    p.itemId = r.toInt(u"item_id"_s);
+    p.itemName = r.toText(u"item_name"_s);
+    p.itemUnit = r.toText(u"item_unit"_s);
+    p.returnQty = r.toReal(u"return_qty"_s);
+    p.returnDate = r.toText(u"return_date"_s);
+    p.reason = r.toText(u"reason"_s);
+    p.returnedBy = r.toInt(u"returned_by"_s);
+    p.returnedByName = r.toText(u"returned_by_name"_s);
+    p.createdAt = r.toText(u"created_at"_s);
+    return p;
+}
+
+Sale Sale::fromMap(const Row &r)
+{
+    Sale s;
+    s.id = r.toInt(u"id"_s);
+    s.itemId = r.toInt(u"item_id"_s);
+    s.itemName = r.toText(u"item_name"_s);
+    s.itemUnit = r.toText(u"item_unit"_s);
+    s.quantity = r.toReal(u"quantity"_s);
+    s.salePricePerUnit = r.toReal(u"sale_price_per_unit"_s);
+    s.purchasePriceRef = r.toReal(u"purchase_price_ref"_s);
+    s.marginUsed = r.toReal(u"margin_used"_s);
+    s.saleDate = r.toText(u"sale_date"_s);
+    s.receiptNumber = r.toText(u"receipt_number"_s);
+    s.transactionId = r.isNull(u"transaction_id"_s) ? s.receiptNumber : r.toText(u"transaction_id"_s);
+    s.notes = r.toText(u"notes"_s);
+    s.soldBy = r.toInt(u"sold_by"_s);
+    s.soldByName = r.toText(u"sold_by_name"_s);
+    s.purchaseId = r.toOptionalInt(u"purchase_id"_s);
+    s.buyerId = r.toOptionalInt(u"buyer_id"_s);
+    s.buyerName = r.toText(u"buyer_name"_s);
+    s.createdAt = r.toText(u"created_at"_s);
+    return s;
+}
+
+DemandEntry DemandEntry::asConverted(const QString &at, qint64 by) const
+{
+    DemandEntry copy = *this;
+    copy.isConverted = true;
+    copy.convertedAt = at;
+    copy.convertedBy = by;
+    return copy;
+}
+
+DemandEntry DemandEntry::fromMap(const Row &r)
+{
+    DemandEntry d;
+    d.id = r.toInt(u"id"_s);
+    d.itemId = r.toInt(u"item_id"_s);
+    d.itemName = r.toText(u"item_name"_s);
+    d.itemUnit = r.toText(u"item_unit"_s);
+    d.demandDate = r.toText(u"demand_date"_s);
+    d.quantity = r.toReal(u"quantity"_s);
+    d.buyerId = r.toOptionalInt(u"buyer_id"_s);
+    d.buyerName = r.toText(u"buyer_name"_s);
+    d.notes = r.toText(u"notes"_s);
+    d.recordedBy = r.toInt(u"recorded_by"_s);
+    d.recordedByName = r.toText(u"recorded_by_name"_s);
+    d.createdAt = r.toText(u"created_at"_s);
+    d.isApproved = r.toFlag(u"is_approved"_s);
+    d.approvedBy = r.toOptionalInt(u"approved_by"_s);
+    d.approvedByName = r.toText(u"approved_by_name"_s);
+    d.approvedAt = r.toOptionalText(u"approved_at"_s);
+    d.isConverted = r.toFlag(u"is_converted"_s);
+    d.convertedBy = r.toOptionalInt(u"converted_by"_s);
+    d.convertedAt = r.toOptionalText(u"converted_at"_s);
+    return d;
+}
+
+InventoryEntry InventoryEntry::fromMap(const Row &r)
+{
+    InventoryEntry e;
+    e.itemId = r.toInt(u"item_id"_s);
+    e.itemName = r.toText(u"item_name"_s);
+    e.unit = r.toText(u"unit"_s);
+    e.totalPurchased = r.toReal(u"total_purchased"_s);
+    e.totalSold = r.toReal(u"total_sold"_s);
+    e.latestPurchasePrice = r.toReal(u"latest_purchase_price"_s);
+    e.profitMargin = r.toOptionalReal(u"profit_margin"_s);
+    return e;
+}
+
+Buyer Buyer::fromMap(const Row &r)
+{
+    Buyer b;
+    b.id = r.toInt(u"id"_s);
+    b.name = r.toText(u"name"_s);
+    b.address = r.toText(u"address"_s);
+    b.phone = r.toText(u"phone"_s);
+    b.createdAt = r.toText(u"created_at"_s);
+    return b;
+}
+
+Partner Partner::fromMap(const Row &r)
+{
+    Partner p;
+    p.id = r.toInt(u"id"_s);
+    p.name = r.toText(u"name"_s);
+    p.sharePct = r.toReal(u"share_pct"_s);
+    p.isActive = r.toFlag(u"is_active"_s);
+    p.createdAt = r.toText(u"created_at"_s);
+    return p;
+}
+
+QVariantMap Business::toInsertMap() const
+{
+    auto optional = [](const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); };
+    return {
+        {u"id"_s, id},
+        {u"name"_s, name},
+        {u"phone"_s, phone},
+        {u"email"_s, optional(email)},
+        {u"address"_s, address},
+        {u"authorized_signatory_id"_s, authorizedSignatoryId},
+        {u"logo_path"_s, optional(logoPath)},
+    };
+}
+
+Business Business::fromMap(const Row &r)
+{
+    Business b;
+    b.id = r.toInt(u"id"_s);
+    b.name = r.toText(u"name"_s);
+    b.phone = r.toText(u"phone"_s);
+    b.email = r.toOptionalText(u"email"_s);
+    b.address = r.toText(u"address"_s);
+    b.authorizedSignatoryId = r.toInt(u"authorized_signatory_id"_s);
+    b.signatoryName = r.toText(u"signatory_name"_s);
+    b.logoPath = r.toOptionalText(u"logo_path"_s);
+    return b;
+}
+
+bool AppUser::isSuperAdmin() const
+{
+    return role == QStringView(Roles::SuperAdmin);
+}
+
+bool AppUser::isAdmin() const
+{
+    return isSuperAdmin() || role == QStringView(Roles::Admin);
+}
+
+AppUser AppUser::copyWith(std::optional<QString> newDisplayName, std::optional<QString> newLastLoginAt) const
+{
+    AppUser copy = *this;
+    if (newDisplayName)
+        copy.displayName = *newDisplayName;
+    if (newLastLoginAt)
+        copy.lastLoginAt = newLastLoginAt;
+    return copy;
+}
+
+AppUser AppUser::fromMap(const Row &r)
+{
+    AppUser u;
+    u.id = r.toInt(u"id"_s);
+    u.username = r.toText(u"username"_s);
+    u.displayName = r.toText(u"display_name"_s);
+    u.passwordHash = r.toText(u"password_hash"_s);
+    u.role = r.toText(u"role"_s);
+    u.isActive = r.toFlag(u"is_active"_s);
+    u.avatarPath = r.toOptionalText(u"avatar_path"_s);
+    u.createdAt = r.toText(u"created_at"_s);
+    u.lastLoginAt = r.toOptionalText(u"last_login_at"_s);
+    return u;
+}
+
+QString roleBadge(const QString &role)
+{
+    if (role == QStringView(Roles::SuperAdmin))
+        return u"Super Admin"_s;
+    if (role == QStringView(Roles::Admin))
+        return u"Admin"_s;
+    return u"Operator"_s;
+}
+
+QString roleLabel(const QString &role)
+{
+    return role == QStringView(Roles::Admin) ? u"Admin"_s : u"Shop Operator"_s;
+}

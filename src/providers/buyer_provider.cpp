@@ -1,0 +1,3 @@
+#include "providers/buyer_provider.h"
+
+BuyerProvider::BuyerProvider(QObject *parent) : QObject(parent) {}

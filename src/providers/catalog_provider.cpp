@@ -1,0 +1,3 @@
+#include "providers/catalog_provider.h"
+
+CatalogProvider::CatalogProvider(QObject *parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "providers/dashboard_provider.h"
+
+DashboardProvider::DashboardProvider(QObject *parent) : QObject(parent) {}

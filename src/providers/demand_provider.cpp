@@ -1,0 +1,3 @@
+#include "providers/demand_provider.h"
+
+DemandProvider::DemandProvider(QObject *parent) : QObject(parent) {}

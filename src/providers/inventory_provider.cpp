@@ -1,0 +1,3 @@
+#include "providers/inventory_provider.h"
+
+InventoryProvider::InventoryProvider(QObject *parent) : QObject(parent) {}

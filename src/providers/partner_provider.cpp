@@ -1,0 +1,3 @@
+#include "providers/partner_provider.h"
+
+PartnerProvider::PartnerProvider(QObject *parent) : QObject(parent) {}

@@ -1,0 +1,29 @@
+#pragma once
+
+class AuthProvider;
+class CatalogProvider;
+class PurchaseProvider;
+class SaleProvider;
+class InventoryProvider;
+class DashboardProvider;
+class DemandProvider;
+class BuyerProvider;
+class PartnerProvider;
+
+// The nine state holders of the run, reached by type. AuthProvider is created first and
+// initialised before any view exists; the others are created the first time they are asked for.
+namespace Providers {
+AuthProvider &auth();
+CatalogProvider &catalog();
+PurchaseProvider &purchase();
+SaleProvider &sale();
+InventoryProvider &inventory();
+DashboardProvider &dashboard();
+DemandProvider &demand();
+BuyerProvider &buyer();
+PartnerProvider &partner();
+// Creates the eight domain holders in their registration order.
+void registerAll();
+// Deletes every holder (tests start each case from empty lists).
+void reset();
+} // namespace Providers

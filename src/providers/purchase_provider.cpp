@@ -1,0 +1,3 @@
+#include "providers/purchase_provider.h"
+
+PurchaseProvider::PurchaseProvider(QObject *parent) : QObject(parent) {}

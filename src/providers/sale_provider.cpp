@@ -1,0 +1,3 @@
+#include "providers/sale_provider.h"
+
+SaleProvider::SaleProvider(QObject *parent) : QObject(parent) {}

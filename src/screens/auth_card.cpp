@@ -1,0 +1,39 @@
+#include "screens/auth_card.h"
+
+#include "app/app_theme.h"
+#include "widgets/icons.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+AuthCard::AuthCard(int width, QWidget *page) : QFrame(page), body_(new QVBoxLayout(this))
+{
+    setProperty("card", true);
+    setFixedWidth(width);
+    body_->setContentsMargins(32, 32, 32, 32);
+    body_->setSpacing(12);
+
+    const QColor primary = AppTheme::current().primary;
+    auto *icon = new QLabel(this);
+    icon->setPixmap(Icons::pixmap(IconKind::Store, primary, 56));
+    icon->setAlignment(Qt::AlignHCenter);
+    auto *title = new QLabel(u"Quorvel"_s, this);
+    title->setObjectName(u"title"_s);
+    title->setAlignment(Qt::AlignHCenter);
+    title->setStyleSheet(u"font-size: 22pt; font-weight: 700; color: %1;"_s.arg(primary.name()));
+    body_->addWidget(icon);
+    body_->addWidget(title);
+
+    // Centre the card in the page.
+    auto *grid = new QGridLayout(page);
+    grid->addWidget(this, 1, 1);
+    grid->setRowStretch(0, 1);
+    grid->setRowStretch(2, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(2, 1);
+    page->setObjectName(u"page"_s);
+    page->setAttribute(Qt::WA_StyledBackground, true);
+}

@@ -1,0 +1,82 @@
+#include "screens/login_screen.h"
+
+#include "providers/auth_provider.h"
+#include "providers/providers.h"
+#include "screens/auth_card.h"
+#include "services/store_error.h"
+#include "widgets/busy_button.h"
+#include "widgets/text_field.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+LoginScreen::LoginScreen(QWidget *parent)
+    : QWidget(parent),
+      username_(new TextField(u"Username"_s)),
+      password_(new TextField(u"Password"_s)),
+      error_(new QLabel),
+      button_(new BusyButton(u"Sign In"_s))
+{
+    setObjectName(u"loginScreen"_s);
+    auto *card = new AuthCard(360, this);
+    username_->setLeadingIcon(IconKind::Person);
+    password_->setLeadingIcon(IconKind::Lock);
+    new PasswordToggle({password_}, password_);
+    error_->setProperty("role", u"error"_s);
+    error_->setWordWrap(true);
+    error_->setVisible(false);
+    button_->setFilled(true);
+    button_->setMinimumHeight(42);
+    button_->setSpinnerColor(Qt::white);
+
+    QVBoxLayout *body = card->body();
+    body->addSpacing(8);
+    body->addWidget(username_);
+    body->addWidget(password_);
+    body->addWidget(error_);
+    body->addSpacing(4);
+    body->addWidget(button_);
+
+    connect(button_, &QPushButton::clicked, this, [this] { signIn(); });
+    connect(username_, &TextField::submitted, this, [this] { signIn(); });
+    connect(password_, &TextField::submitted, this, [this] { signIn(); });
+    setTabOrder(username_->lineEdit(), password_->lineEdit());
+    setTabOrder(password_->lineEdit(), button_);
+    username_->setFocus();
+}
+
+void LoginScreen::setErrorText(const QString &text)
+{
+    error_->setText(text);
+    error_->setVisible(!text.isEmpty());
+}
+
+QCoro::Task<> LoginScreen::signIn()
+{
+    username_->setError(username_->text().trimmed().isEmpty() ? u"Required"_s : QString());
+    // Blanks count as content in a password.
+    password_->setError(password_->text().isEmpty() ? u"Required"_s : QString());
+    if (!username_->error().isEmpty() || !password_->error().isEmpty())
+        co_return;
+    button_->setBusy(true);
+    setErrorText({});
+    QPointer<LoginScreen> self(this);
+    bool ok = false;
+    try {
+        ok = co_await Providers::auth().login(username_->text().trimmed(), password_->text());
+    } catch (const StoreError &e) {
+        // A store failure is not a wrong password: say what happened.
+        if (self) {
+            setErrorText(e.message());
+            button_->setBusy(false);
+        }
+        co_return;
+    }
+    if (!ok && self) {
+        setErrorText(u"Invalid username or password"_s);
+        button_->setBusy(false);
+    }
+}

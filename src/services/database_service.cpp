@@ -1,0 +1,350 @@
+#include "services/database_service.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString CreateAppSettings = u"CREATE TABLE IF NOT EXISTS app_settings ("
+                                  "key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"_s;
+
+const QString CreateUsers = u"CREATE TABLE IF NOT EXISTS users ("
+                            "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                            "username TEXT NOT NULL UNIQUE, "
+                            "display_name TEXT NOT NULL, "
+                            "password_hash TEXT NOT NULL, "
+                            "role TEXT NOT NULL CHECK(role IN ('super_admin','admin','shop_operator')), "
+                            "is_active INTEGER NOT NULL DEFAULT 1, "
+                            "avatar_path TEXT, "
+                            "created_at TEXT NOT NULL, "
+                            "last_login_at TEXT)"_s;
+
+const QString CreateBusiness = u"CREATE TABLE IF NOT EXISTS business ("
+                               "id INTEGER PRIMARY KEY CHECK(id = 1), "
+                               "name TEXT NOT NULL, "
+                               "phone TEXT NOT NULL, "
+                               "email TEXT, "
+                               "address TEXT NOT NULL, "
+                               "authorized_signatory_id INTEGER NOT NULL REFERENCES users(id), "
+                               "logo_path TEXT)"_s;
+
+const QString CreateItems = u"CREATE TABLE IF NOT EXISTS items ("
+                            "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                            "name TEXT NOT NULL UNIQUE, "
+                            "description TEXT NOT NULL DEFAULT '', "
+                            "unit TEXT NOT NULL DEFAULT 'Nos', "
+                            "profit_margin REAL NOT NULL DEFAULT 0.0, "
+                            "is_active INTEGER NOT NULL DEFAULT 1, "
+                            "created_at TEXT NOT NULL, "
+                            "updated_at TEXT NOT NULL)"_s;
+
+const QString CreatePurchases = u"CREATE TABLE IF NOT EXISTS purchases ("
+                                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                "item_id INTEGER NOT NULL REFERENCES items(id), "
+                                "quantity REAL NOT NULL, "
+                                "purchase_price REAL NOT NULL, "
+                                "purchase_date TEXT NOT NULL, "
+                                "supplier TEXT NOT NULL DEFAULT '', "
+                                "notes TEXT NOT NULL DEFAULT '', "
+                                "created_by INTEGER NOT NULL REFERENCES users(id), "
+                                "created_at TEXT NOT NULL, "
+                                "loss_qty REAL NOT NULL DEFAULT 0.0, "
+                                "is_archived INTEGER NOT NULL DEFAULT 0)"_s;
+
+// The sales table as rebuilt by the version-3 step: no buyer_id yet.
+const QString SalesColumnsV3 = u"id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "item_id INTEGER NOT NULL REFERENCES items(id), "
+                               "quantity REAL NOT NULL, "
+                               "sale_price_per_unit REAL NOT NULL, "
+                               "purchase_price_ref REAL NOT NULL, "
+                               "margin_used REAL NOT NULL, "
+                               "sale_date TEXT NOT NULL, "
+                               "receipt_number TEXT NOT NULL, "
+                               "transaction_id TEXT NOT NULL DEFAULT '', "
+                               "notes TEXT NOT NULL DEFAULT '', "
+                               "sold_by INTEGER NOT NULL REFERENCES users(id), "
+                               "purchase_id INTEGER REFERENCES purchases(id)"_s;
+
+const QString CreateSales = u"CREATE TABLE IF NOT EXISTS sales ("_s + SalesColumnsV3
+    + u", buyer_id INTEGER REFERENCES buyers(id), created_at TEXT NOT NULL)"_s;
+
+const QString CreateBuyers = u"CREATE TABLE IF NOT EXISTS buyers ("
+                             "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                             "name TEXT NOT NULL UNIQUE, "
+                             "address TEXT NOT NULL DEFAULT '', "
+                             "phone TEXT NOT NULL DEFAULT '', "
+                             "created_at TEXT NOT NULL)"_s;
+
+const QString DemandColumnsV5 = u"id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                "item_id INTEGER NOT NULL REFERENCES items(id), "
+                                "demand_date TEXT NOT NULL, "
+                                "quantity REAL NOT NULL, "
+                                "buyer_id INTEGER REFERENCES buyers(id), "
+                                "notes TEXT NOT NULL DEFAULT '', "
+                                "recorded_by INTEGER NOT NULL REFERENCES users(id), "
+                                "created_at TEXT NOT NULL, "
+                                "is_approved INTEGER NOT NULL DEFAULT 0, "
+                                "approved_by INTEGER REFERENCES users(id), "
+                                "approved_at TEXT"_s;
+
+const QString CreateDemandLog = u"CREATE TABLE IF NOT EXISTS demand_log ("_s + DemandColumnsV5
+    + u", is_converted INTEGER NOT NULL DEFAULT 0, converted_at TEXT, converted_by INTEGER)"_s;
+
+const QString CreatePartners = u"CREATE TABLE IF NOT EXISTS partners ("
+                               "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "name TEXT NOT NULL UNIQUE, "
+                               "share_pct REAL NOT NULL CHECK(share_pct > 0 AND share_pct <= 100), "
+                               "is_active INTEGER NOT NULL DEFAULT 1, "
+                               "created_at TEXT NOT NULL)"_s;
+
+const QString CreatePurchaseReturns = u"CREATE TABLE IF NOT EXISTS purchase_returns ("
+                                      "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                      "purchase_id INTEGER NOT NULL REFERENCES purchases(id), "
+                                      "item_id INTEGER NOT NULL REFERENCES items(id), "
+                                      "return_qty REAL NOT NULL, "
+                                      "return_date TEXT NOT NULL, "
+                                      "reason TEXT NOT NULL DEFAULT '', "
+                                      "returned_by INTEGER NOT NULL REFERENCES users(id), "
+                                      "created_at TEXT NOT NULL)"_s;
+
+QString index(const char16_t *name, const char16_t *table, const char16_t *columns)
+{
+    return u"CREATE INDEX IF NOT EXISTS "_s + QString::fromUtf16(name) + u" ON "_s
+        + QString::fromUtf16(table) + u'(' + QString::fromUtf16(columns) + u')';
+}
+
+void createSalesIndexes(StoreConnection &db)
+{
+    db.execute(index(u"idx_sale_item", u"sales", u"item_id"));
+    db.execute(index(u"idx_sale_date", u"sales", u"sale_date"));
+    db.execute(index(u"idx_sale_txn", u"sales", u"transaction_id"));
+}
+
+void createDemandIndexes(StoreConnection &db)
+{
+    db.execute(index(u"idx_dem_item", u"demand_log", u"item_id"));
+    db.execute(index(u"idx_dem_date", u"demand_log", u"demand_date"));
+    db.execute(index(u"idx_dem_buyer", u"demand_log", u"buyer_id"));
+}
+
+void createReturnIndexes(StoreConnection &db)
+{
+    db.execute(index(u"idx_ret_purchase", u"purchase_returns", u"purchase_id"));
+    db.execute(index(u"idx_ret_item", u"purchase_returns", u"item_id"));
+    db.execute(index(u"idx_ret_date", u"purchase_returns", u"return_date"));
+}
+
+QString cutoffText(const QDateTime &cutoff)
+{
+    return cutoff.toString(Qt::ISODate).left(10);
+}
+
+} // namespace
+
+DatabaseService &DatabaseService::instance()
+{
+    static DatabaseService service;
+    return service;
+}
+
+DatabaseService::DatabaseService()
+{
+    // One thread that never expires: every store call runs on it, in the order issued.
+    pool_.setMaxThreadCount(1);
+    pool_.setExpiryTimeout(-1);
+}
+
+QString DatabaseService::defaultPath()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(base).filePath(u"Quorvel/quorvel.db"_s);
+}
+
+QFuture<void> DatabaseService::initialize()
+{
+    return initialize(defaultPath());
+}
+
+QFuture<void> DatabaseService::initialize(const QString &path)
+{
+    return run([this, path] { openOnStoreThread(path); });
+}
+
+void DatabaseService::close()
+{
+    run([this] {
+        connection_.reset();
+        path_.clear();
+    }).waitForFinished();
+}
+
+StoreConnection &DatabaseService::db()
+{
+    Q_ASSERT_X(connection_, "DatabaseService::db", "the store is not open");
+    return *connection_;
+}
+
+void DatabaseService::openOnStoreThread(const QString &path)
+{
+    connection_.reset();
+    path_.clear();
+    lastOpenAction_ = OpenAction::None;
+    lastOpenFromVersion_ = 0;
+
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw StoreError(u"Cannot create the folder "_s + info.absolutePath());
+
+    auto db = std::make_unique<StoreConnection>(path);
+    db->execute(u"PRAGMA foreign_keys = ON"_s);
+    const int version = db->userVersion();
+    lastOpenFromVersion_ = version;
+    if (version != SchemaVersion) {
+        StoreConnection::Transaction transaction(*db, /*exclusive=*/true);
+        if (version == 0) {
+            onCreate(*db);
+            lastOpenAction_ = OpenAction::Created;
+        } else if (version < SchemaVersion) {
+            onUpgrade(*db, version);
+            lastOpenAction_ = OpenAction::Upgraded;
+        }
+        if (version < SchemaVersion)
+            db->setUserVersion(SchemaVersion);
+        transaction.commit();
+    }
+    // Newer stores than this build knows are opened as they are.
+    if (version <= SchemaVersion)
+        ensureExtraIndexes(*db);
+    connection_ = std::move(db);
+    path_ = path;
+}
+
+void DatabaseService::ensureExtraIndexes(StoreConnection &db)
+{
+    // Beyond the schema's own indexes; created on every open without a version change.
+    // Listing lots with their sold quantities looks sales up by lot.
+    db.execute(index(u"idx_sale_purchase", u"sales", u"purchase_id"));
+}
+
+void DatabaseService::onCreate(StoreConnection &db)
+{
+    db.execute(CreateAppSettings);
+    db.execute(CreateUsers);
+    db.execute(CreateBusiness);
+    db.execute(CreateItems);
+    db.execute(CreatePurchases);
+    db.execute(index(u"idx_pur_item", u"purchases", u"item_id"));
+    db.execute(index(u"idx_pur_date", u"purchases", u"purchase_date"));
+    db.execute(CreateSales);
+    createSalesIndexes(db);
+    db.execute(CreateBuyers);
+    db.execute(CreateDemandLog);
+    createDemandIndexes(db);
+    db.execute(CreatePartners);
+    db.execute(CreatePurchaseReturns);
+    createReturnIndexes(db);
+    db.rawInsert(u"INSERT INTO app_settings (key, value) VALUES (?, ?)"_s, {u"theme"_s, u"light"_s});
+}
+
+void DatabaseService::onUpgrade(StoreConnection &db, int oldVersion)
+{
+    if (oldVersion < 2)
+        db.execute(u"ALTER TABLE sales ADD COLUMN purchase_id INTEGER REFERENCES purchases(id)"_s);
+    if (oldVersion < 3) {
+        db.execute(u"ALTER TABLE sales RENAME TO sales_v2"_s);
+        db.execute(u"CREATE TABLE sales ("_s + SalesColumnsV3 + u", created_at TEXT NOT NULL)"_s);
+        db.execute(u"INSERT INTO sales (id, item_id, quantity, sale_price_per_unit, purchase_price_ref, "
+                   "margin_used, sale_date, receipt_number, transaction_id, notes, sold_by, purchase_id, "
+                   "created_at) SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, "
+                   "margin_used, sale_date, receipt_number, receipt_number, notes, sold_by, purchase_id, "
+                   "created_at FROM sales_v2"_s);
+        db.execute(u"DROP TABLE sales_v2"_s);
+        createSalesIndexes(db);
+    }
+    if (oldVersion < 4) {
+        db.execute(u"ALTER TABLE demand_log ADD COLUMN vendor TEXT NOT NULL DEFAULT ''"_s);
+        db.execute(u"ALTER TABLE demand_log ADD COLUMN is_approved INTEGER NOT NULL DEFAULT 0"_s);
+        db.execute(u"ALTER TABLE demand_log ADD COLUMN approved_by INTEGER"_s);
+        db.execute(u"ALTER TABLE demand_log ADD COLUMN approved_at TEXT"_s);
+    }
+    if (oldVersion < 5) {
+        db.execute(CreateBuyers);
+        db.execute(u"INSERT OR IGNORE INTO buyers (name, created_at) "
+                   "SELECT DISTINCT TRIM(vendor), datetime('now') FROM demand_log "
+                   "WHERE TRIM(vendor) != ''"_s);
+        db.execute(u"CREATE TABLE demand_log_new ("_s + DemandColumnsV5 + u')');
+        db.execute(u"INSERT INTO demand_log_new (id, item_id, demand_date, quantity, buyer_id, notes, "
+                   "recorded_by, created_at, is_approved, approved_by, approved_at) "
+                   "SELECT d.id, d.item_id, d.demand_date, d.quantity, "
+                   "(SELECT b.id FROM buyers b WHERE b.name = TRIM(d.vendor) ORDER BY b.id LIMIT 1), "
+                   "d.notes, d.recorded_by, d.created_at, d.is_approved, d.approved_by, d.approved_at "
+                   "FROM demand_log d"_s);
+        db.execute(u"DROP TABLE demand_log"_s);
+        db.execute(u"ALTER TABLE demand_log_new RENAME TO demand_log"_s);
+        createDemandIndexes(db);
+    }
+    if (oldVersion < 6) {
+        db.execute(u"ALTER TABLE demand_log ADD COLUMN is_converted INTEGER NOT NULL DEFAULT 0"_s);
+        db.execute(u"ALTER TABLE demand_log ADD COLUMN converted_at TEXT"_s);
+        db.execute(u"ALTER TABLE demand_log ADD COLUMN converted_by INTEGER"_s);
+    }
+    if (oldVersion < 7)
+        db.execute(u"ALTER TABLE sales ADD COLUMN buyer_id INTEGER REFERENCES buyers(id)"_s);
+    if (oldVersion < 8) {
+        db.execute(u"ALTER TABLE purchases ADD COLUMN loss_qty REAL NOT NULL DEFAULT 0.0"_s);
+        db.execute(u"ALTER TABLE purchases ADD COLUMN is_archived INTEGER NOT NULL DEFAULT 0"_s);
+    }
+    if (oldVersion < 9)
+        db.execute(CreatePartners);
+    if (oldVersion < 10) {
+        db.execute(CreatePurchaseReturns);
+        createReturnIndexes(db);
+    }
+    // Version 11 changed no table or index.
+}
+
+std::optional<QString> DatabaseService::getSetting(const QString &key)
+{
+    const Rows rows = db().query(u"app_settings"_s, u"key = ?"_s, {key});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().toText(u"value"_s);
+}
+
+void DatabaseService::setSetting(const QString &key, const QString &value)
+{
+    db().insert(u"app_settings"_s, {{u"key"_s, key}, {u"value"_s, value}}, StoreConnection::Conflict::Replace);
+}
+
+TableCounts DatabaseService::countDataOlderThan(const QDateTime &cutoff)
+{
+    const QString text = cutoffText(cutoff);
+    auto count = [&](const QString &sql) { return db().scalar(sql, {text}).toLongLong(); };
+    return {
+        {u"sales"_s, count(u"SELECT COUNT(*) AS n FROM sales WHERE sale_date < ?"_s)},
+        {u"purchases"_s, count(u"SELECT COUNT(*) AS n FROM purchases WHERE purchase_date < ?"_s)},
+        {u"purchase_returns"_s, count(u"SELECT COUNT(*) AS n FROM purchase_returns WHERE return_date < ?"_s)},
+        {u"demand_log"_s, count(u"SELECT COUNT(*) AS n FROM demand_log WHERE demand_date < ?"_s)},
+    };
+}
+
+TableCounts DatabaseService::purgeDataOlderThan(const QDateTime &cutoff)
+{
+    const QString text = cutoffText(cutoff);
+    return db().transaction([&](StoreConnection &db) {
+        TableCounts deleted;
+        deleted.append({u"demand_log"_s, db.rawDelete(u"DELETE FROM demand_log WHERE demand_date < ?"_s, {text})});
+        deleted.append({u"sales"_s, db.rawDelete(u"DELETE FROM sales WHERE sale_date < ?"_s, {text})});
+        deleted.append({u"purchase_returns"_s,
+                        db.rawDelete(u"DELETE FROM purchase_returns WHERE return_date < ?"_s, {text})});
+        deleted.append({u"purchases"_s,
+                        db.rawDelete(u"DELETE FROM purchases WHERE purchase_date < ? "
+                                     "AND id NOT IN (SELECT purchase_id FROM sales WHERE purchase_id IS NOT NULL) "
+                                     "AND id NOT IN (SELECT purchase_id FROM purchase_returns)"_s,
+                                     {text})});
+        return deleted;
+    });
+}

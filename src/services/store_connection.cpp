@@ -1,0 +1,271 @@
+#include "services/store_connection.h"
+
+#include "services/store_error.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <typename F>
+auto guarded(F &&fn) -> decltype(fn())
+{
+    try {
+        return fn();
+    } catch (const SQLite::Exception &e) {
+        throw StoreError(QString::fromUtf8(e.what()));
+    }
+}
+
+void bindValue(SQLite::Statement &stmt, int index, const QVariant &value)
+{
+    if (value.isNull()) {
+        stmt.bind(index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        stmt.bind(index, static_cast<int64_t>(value.toLongLong()));
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        stmt.bind(index, value.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        stmt.bind(index, bytes.constData(), static_cast<int>(bytes.size()));
+        break;
+    }
+    default:
+        stmt.bind(index, value.toString().toStdString());
+        break;
+    }
+}
+
+QVariant columnValue(SQLite::Statement &stmt, int index)
+{
+    const SQLite::Column column = stmt.getColumn(index);
+    switch (column.getType()) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(column.getInt64()));
+    case SQLITE_FLOAT:
+        return QVariant(column.getDouble());
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(column.getText(), column.getBytes()));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(column.getBlob()), column.getBytes()));
+    default:
+        return QVariant();
+    }
+}
+
+QString placeholders(qsizetype n)
+{
+    QString text;
+    for (qsizetype i = 0; i < n; ++i)
+        text += i ? u", ?"_s : u"?"_s;
+    return text;
+}
+
+} // namespace
+
+StoreConnection::StoreConnection(const QString &path) : path_(path)
+{
+    guarded([&] {
+        db_ = std::make_unique<SQLite::Database>(path.toStdString(),
+                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db_->setBusyTimeout(5000);
+    });
+}
+
+StoreConnection::~StoreConnection()
+{
+    statements_.clear();
+}
+
+std::shared_ptr<SQLite::Statement> StoreConnection::prepare(const QString &sql, const QVariantList &args)
+{
+    std::shared_ptr<SQLite::Statement> stmt = statements_.value(sql);
+    // A statement still being stepped by an outer call cannot be reused.
+    if (!stmt || stmt.use_count() > 2) {
+        stmt = std::make_shared<SQLite::Statement>(*db_, sql.toStdString());
+        if (!statements_.contains(sql))
+            statements_.insert(sql, stmt);
+    } else {
+        stmt->reset();
+        stmt->clearBindings();
+    }
+    for (qsizetype i = 0; i < args.size(); ++i)
+        bindValue(*stmt, static_cast<int>(i + 1), args.at(i));
+    return stmt;
+}
+
+Rows StoreConnection::rawQuery(const QString &sql, const QVariantList &args)
+{
+    return guarded([&] {
+        auto stmt = prepare(sql, args);
+        Rows rows;
+        std::shared_ptr<Row::Columns> columns;
+        int count = 0;
+        while (stmt->executeStep()) {
+            if (!columns) {
+                count = stmt->getColumnCount();
+                columns = std::make_shared<Row::Columns>();
+                for (int i = 0; i < count; ++i)
+                    columns->insert(QString::fromUtf8(stmt->getColumnName(i)), i);
+            }
+            QList<QVariant> values;
+            values.reserve(count);
+            for (int i = 0; i < count; ++i)
+                values.append(columnValue(*stmt, i));
+            rows.append(Row(columns, std::move(values)));
+        }
+        stmt->reset();
+        return rows;
+    });
+}
+
+Rows StoreConnection::query(const QString &table, const QString &where, const QVariantList &whereArgs,
+                            const QString &orderBy)
+{
+    QString sql = u"SELECT * FROM "_s + table;
+    if (!where.isEmpty())
+        sql += u" WHERE "_s + where;
+    if (!orderBy.isEmpty())
+        sql += u" ORDER BY "_s + orderBy;
+    return rawQuery(sql, whereArgs);
+}
+
+QVariant StoreConnection::scalar(const QString &sql, const QVariantList &args)
+{
+    return guarded([&] {
+        auto stmt = prepare(sql, args);
+        QVariant result;
+        if (stmt->executeStep())
+            result = columnValue(*stmt, 0);
+        stmt->reset();
+        return result;
+    });
+}
+
+int StoreConnection::exec(const QString &sql, const QVariantList &args)
+{
+    return guarded([&] {
+        auto stmt = prepare(sql, args);
+        const int changed = stmt->exec();
+        stmt->reset();
+        return changed;
+    });
+}
+
+qint64 StoreConnection::insert(const QString &table, const QVariantMap &values, Conflict conflict)
+{
+    QString verb = u"INSERT"_s;
+    if (conflict == Conflict::Replace)
+        verb = u"INSERT OR REPLACE"_s;
+    else if (conflict == Conflict::Ignore)
+        verb = u"INSERT OR IGNORE"_s;
+    const QStringList keys = values.keys();
+    const QString sql = verb + u" INTO "_s + table + u" ("_s + keys.join(u", "_s) + u") VALUES ("_s
+        + placeholders(keys.size()) + u')';
+    return rawInsert(sql, values.values());
+}
+
+int StoreConnection::update(const QString &table, const QVariantMap &values, const QString &where,
+                            const QVariantList &whereArgs)
+{
+    QStringList sets;
+    for (const QString &key : values.keys())
+        sets.append(key + u" = ?"_s);
+    QString sql = u"UPDATE "_s + table + u" SET "_s + sets.join(u", "_s);
+    if (!where.isEmpty())
+        sql += u" WHERE "_s + where;
+    return exec(sql, values.values() + whereArgs);
+}
+
+int StoreConnection::remove(const QString &table, const QString &where, const QVariantList &whereArgs)
+{
+    QString sql = u"DELETE FROM "_s + table;
+    if (!where.isEmpty())
+        sql += u" WHERE "_s + where;
+    return exec(sql, whereArgs);
+}
+
+qint64 StoreConnection::rawInsert(const QString &sql, const QVariantList &args)
+{
+    exec(sql, args);
+    return db_->getLastInsertRowid();
+}
+
+int StoreConnection::rawUpdate(const QString &sql, const QVariantList &args)
+{
+    return exec(sql, args);
+}
+
+int StoreConnection::rawDelete(const QString &sql, const QVariantList &args)
+{
+    return exec(sql, args);
+}
+
+void StoreConnection::execute(const QString &sql)
+{
+    guarded([&] { db_->exec(sql.toStdString()); });
+}
+
+int StoreConnection::userVersion()
+{
+    return scalar(u"PRAGMA user_version"_s).toInt();
+}
+
+void StoreConnection::setUserVersion(int version)
+{
+    execute(u"PRAGMA user_version = "_s + QString::number(version));
+}
+
+StoreConnection::Transaction::Transaction(StoreConnection &db, bool exclusive)
+    : db_(db), depth_(db.depth_)
+{
+    if (depth_ == 0)
+        db_.execute(exclusive ? u"BEGIN EXCLUSIVE"_s : u"BEGIN IMMEDIATE"_s);
+    else
+        db_.execute(u"SAVEPOINT sp"_s + QString::number(depth_));
+    ++db_.depth_;
+}
+
+StoreConnection::Transaction::~Transaction()
+{
+    if (done_)
+        return;
+    --db_.depth_;
+    try {
+        if (depth_ == 0) {
+            db_.execute(u"ROLLBACK"_s);
+        } else {
+            const QString name = u"sp"_s + QString::number(depth_);
+            db_.execute(u"ROLLBACK TO "_s + name);
+            db_.execute(u"RELEASE "_s + name);
+        }
+    } catch (const StoreError &) {
+        // SQLite may already have rolled back on its own (for example after SQLITE_FULL).
+    }
+}
+
+void StoreConnection::Transaction::commit()
+{
+    if (depth_ == 0)
+        db_.execute(u"COMMIT"_s);
+    else
+        db_.execute(u"RELEASE sp"_s + QString::number(depth_));
+    --db_.depth_;
+    done_ = true;
+}

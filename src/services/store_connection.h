@@ -1,0 +1,90 @@
+#pragma once
+
+#include "models/row.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace SQLite {
+class Database;
+class Statement;
+} // namespace SQLite
+
+// The one open SQLite connection and the operations every service uses on it. Lives on the
+// store thread; values are always bound, never spliced into SQL text.
+class StoreConnection final
+{
+public:
+    enum class Conflict { Abort, Replace, Ignore };
+
+    explicit StoreConnection(const QString &path);
+    ~StoreConnection();
+    StoreConnection(const StoreConnection &) = delete;
+    StoreConnection &operator=(const StoreConnection &) = delete;
+
+    QString path() const { return path_; }
+
+    Rows rawQuery(const QString &sql, const QVariantList &args = {});
+    Rows query(const QString &table, const QString &where = {}, const QVariantList &whereArgs = {},
+               const QString &orderBy = {});
+    // First column of the first row, or a null QVariant.
+    QVariant scalar(const QString &sql, const QVariantList &args = {});
+    qint64 insert(const QString &table, const QVariantMap &values, Conflict conflict = Conflict::Abort);
+    int update(const QString &table, const QVariantMap &values, const QString &where,
+               const QVariantList &whereArgs);
+    int remove(const QString &table, const QString &where, const QVariantList &whereArgs);
+    qint64 rawInsert(const QString &sql, const QVariantList &args = {});
+    int rawUpdate(const QString &sql, const QVariantList &args = {});
+    int rawDelete(const QString &sql, const QVariantList &args = {});
+    void execute(const QString &sql);
+
+    // Runs fn inside a transaction (a savepoint when one is already open): committed when fn
+    // returns, rolled back when it throws, and the failure passed on.
+    template <typename F>
+    auto transaction(F &&fn) -> decltype(fn(*this))
+    {
+        Transaction guard(*this);
+        if constexpr (std::is_void_v<decltype(fn(*this))>) {
+            fn(*this);
+            guard.commit();
+        } else {
+            auto result = fn(*this);
+            guard.commit();
+            return result;
+        }
+    }
+
+    // RAII guard: BEGIN IMMEDIATE (or EXCLUSIVE) at depth 0, SAVEPOINT inside; rolls back
+    // in the destructor unless committed.
+    class Transaction final
+    {
+    public:
+        explicit Transaction(StoreConnection &db, bool exclusive = false);
+        ~Transaction();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+        void commit();
+
+    private:
+        StoreConnection &db_;
+        int depth_;
+        bool done_ = false;
+    };
+
+    SQLite::Database &sqlite() { return *db_; }
+    int userVersion();
+    void setUserVersion(int version);
+
+private:
+    std::shared_ptr<SQLite::Statement> prepare(const QString &sql, const QVariantList &args);
+    int exec(const QString &sql, const QVariantList &args);
+
+    QString path_;
+    std::unique_ptr<SQLite::Database> db_;
+    QHash<QString, std::shared_ptr<SQLite::Statement>> statements_;
+    int depth_ = 0;
+};

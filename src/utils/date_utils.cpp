@@ -1,0 +1,59 @@
+#include "utils/date_utils.h"
+
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QLocale &englishLocale()
+{
+    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+} // namespace
+
+QString todayStr()
+{
+    return QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+}
+
+QString monthStartStr()
+{
+    const QDate today = QDate::currentDate();
+    return QDate(today.year(), today.month(), 1).toString(u"yyyy-MM-dd"_s);
+}
+
+QString monthEndStr()
+{
+    const QDate today = QDate::currentDate();
+    // Day 0 of the following month is the last day of this one.
+    return QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1).toString(u"yyyy-MM-dd"_s);
+}
+
+QString formatDate(const QString &text)
+{
+    QDate date;
+    if (text.size() == 10) {
+        date = QDate::fromString(text, Qt::ISODate);
+    } else if (text.size() > 10) {
+        const QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (dt.isValid())
+            date = dt.date();
+        else
+            date = QDateTime::fromString(text, Qt::ISODate).date();
+    }
+    if (!date.isValid())
+        return text;
+    return englishLocale().toString(date, u"dd MMM yyyy"_s);
+}
+
+QString isoTimestamp(const QDateTime &time)
+{
+    // QDateTime keeps milliseconds only, so the microsecond digits never appear here.
+    return time.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s);
+}
+
+QString nowTimestamp()
+{
+    return isoTimestamp(QDateTime::currentDateTime());
+}

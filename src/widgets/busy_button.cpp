@@ -1,0 +1,59 @@
+#include "widgets/busy_button.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+BusyButton::BusyButton(const QString &text, QWidget *parent)
+    : QPushButton(text, parent), text_(text), timer_(new QTimer(this))
+{
+    setAccessibleName(text);
+    timer_->setInterval(40);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        angle_ = (angle_ + 30) % 360;
+        update();
+    });
+}
+
+void BusyButton::setFilled(bool filled)
+{
+    setProperty("filled", filled);
+    style()->unpolish(this);
+    style()->polish(this);
+}
+
+void BusyButton::setBusy(bool busy)
+{
+    if (busy_ == busy)
+        return;
+    busy_ = busy;
+    setEnabled(!busy);
+    // Keep the width while the text is hidden.
+    if (busy) {
+        setMinimumWidth(width());
+        setText(QString());
+        timer_->start();
+    } else {
+        setText(text_);
+        timer_->stop();
+    }
+    setAccessibleDescription(busy ? u"busy"_s : QString());
+    update();
+}
+
+void BusyButton::paintEvent(QPaintEvent *event)
+{
+    QPushButton::paintEvent(event);
+    if (!busy_)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor color = spinnerColor_.isValid() ? spinnerColor_ : palette().color(QPalette::ButtonText);
+    QPen pen(color, 2.2, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    const int d = qMin(18, height() - 12);
+    const QRectF r((width() - d) / 2.0, (height() - d) / 2.0, d, d);
+    p.drawArc(r, -angle_ * 16, 270 * 16);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPushButton>
+
+class QTimer;
+
+// The button that starts a store write or a document: while busy it is disabled and shows a
+// small spinner in place of its text.
+class BusyButton final : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    explicit BusyButton(const QString &text, QWidget *parent = nullptr);
+
+    void setBusy(bool busy);
+    bool isBusy() const { return busy_; }
+    // Filled (primary) look; the default is outlined.
+    void setFilled(bool filled);
+    // Spinner colour; defaults to the button's text colour.
+    void setSpinnerColor(const QColor &color) { spinnerColor_ = color; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool busy_ = false;
+    int angle_ = 0;
+    QColor spinnerColor_;
+    QString text_;
+    QTimer *timer_;
+};

@@ -1,0 +1,79 @@
+#include "widgets/text_field.h"
+
+#include "app/app_theme.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QStyle>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+TextField::TextField(const QString &label, QWidget *parent)
+    : QWidget(parent), label_(label), edit_(new QLineEdit(this)), errorLabel_(new QLabel(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(3);
+    auto *caption = new QLabel(label, this);
+    caption->setProperty("role", u"caption"_s);
+    caption->setBuddy(edit_);
+    edit_->setAccessibleName(label);
+    edit_->setPlaceholderText(label);
+    edit_->setMinimumHeight(38);
+    errorLabel_->setProperty("role", u"fieldError"_s);
+    errorLabel_->setVisible(false);
+    layout->addWidget(caption);
+    layout->addWidget(edit_);
+    layout->addWidget(errorLabel_);
+    setFocusProxy(edit_);
+    connect(edit_, &QLineEdit::returnPressed, this, &TextField::submitted);
+}
+
+void TextField::setLeadingIcon(IconKind kind)
+{
+    edit_->addAction(Icons::icon(kind, AppTheme::current().onSurfaceVariant, 18), QLineEdit::LeadingPosition);
+}
+
+void TextField::setPassword(bool hidden)
+{
+    edit_->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void TextField::setError(const QString &message)
+{
+    errorLabel_->setText(message);
+    errorLabel_->setVisible(!message.isEmpty());
+    edit_->setProperty("error", !message.isEmpty());
+    edit_->style()->unpolish(edit_);
+    edit_->style()->polish(edit_);
+}
+
+QString TextField::error() const
+{
+    return errorLabel_->isVisible() ? errorLabel_->text() : QString();
+}
+
+PasswordToggle::PasswordToggle(QList<TextField *> fields, TextField *host)
+    : QObject(host), fields_(std::move(fields)), action_(new QAction(this))
+{
+    host->lineEdit()->addAction(action_, QLineEdit::TrailingPosition);
+    connect(action_, &QAction::triggered, this, &PasswordToggle::toggle);
+    refresh();
+}
+
+void PasswordToggle::toggle()
+{
+    hidden_ = !hidden_;
+    refresh();
+}
+
+void PasswordToggle::refresh()
+{
+    for (TextField *field : fields_)
+        field->setPassword(hidden_);
+    const QString tip = hidden_ ? u"Show password"_s : u"Hide password"_s;
+    action_->setIcon(Icons::icon(hidden_ ? IconKind::Eye : IconKind::EyeOff, AppTheme::current().onSurfaceVariant, 18));
+    action_->setToolTip(tip);
+    action_->setText(tip);
+}
