@@ -1,5 +1,12 @@
 #include "providers/inventory_provider.h"
 
+#include "services/database_service.h"
+#include "services/inventory_service.h"
+
+#include <QCoroFuture>
+#include <QException>
+#include <QPointer>
+
 #include <algorithm>
 
 InventoryProvider::InventoryProvider(QObject *parent) : QObject(parent) {}
@@ -12,8 +19,22 @@ int InventoryProvider::lowStockCount() const
 
 QCoro::Task<> InventoryProvider::load()
 {
-    // Filled in with the stock snapshot query.
-    isLoaded_ = true;
+    QPointer<InventoryProvider> self(this);
+    isLoading_ = true;
+    QList<InventoryEntry> entries;
+    bool ok = true;
+    try {
+        entries = co_await DatabaseService::instance().run([] { return InventoryService::instance().getStockSnapshot(); });
+    } catch (const QException &) {
+        // A failed load keeps the last snapshot; nothing is shown.
+        ok = false;
+    }
+    if (!self)
+        co_return;
+    isLoading_ = false;
+    if (ok) {
+        entries_ = std::move(entries);
+        isLoaded_ = true;
+    }
     emit changed();
-    co_return;
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "models/inventory_entry.h"
+
+#include <QList>
+#include <QSet>
+
+// The stock snapshot per active item. Synchronous: runs on the store thread inside
+// DatabaseService::run.
+class InventoryService final
+{
+public:
+    static InventoryService &instance();
+
+    // One entry per active item, by name. Stock on hand is purchased − sold; damage and
+    // returns to suppliers are not subtracted here.
+    QList<InventoryEntry> getStockSnapshot();
+    // Active items whose purchased − sold is above 0.
+    QSet<qint64> getItemIdsWithStock();
+
+private:
+    InventoryService() = default;
+};
