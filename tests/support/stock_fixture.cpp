@@ -1,0 +1,44 @@
+#include "support/stock_fixture.h"
+
+#include "services/database_service.h"
+
+using namespace Qt::StringLiterals;
+
+namespace StockFixture {
+
+qint64 item(const QString &name, const QString &unit, double margin, bool active)
+{
+    return DatabaseService::instance().db().rawInsert(
+        u"INSERT INTO items (name, description, unit, profit_margin, is_active, created_at, updated_at) "
+        "VALUES (?, '', ?, ?, ?, 't', 't')"_s,
+        {name, unit, margin, active ? 1 : 0});
+}
+
+qint64 purchase(qint64 itemId, double qty, double price, const QString &date, double loss, bool archived,
+                qint64 userId)
+{
+    return DatabaseService::instance().db().rawInsert(
+        u"INSERT INTO purchases (item_id, quantity, purchase_price, purchase_date, created_by, created_at, "
+        "loss_qty, is_archived) VALUES (?, ?, ?, ?, ?, 't', ?, ?)"_s,
+        {itemId, qty, price, date, userId, loss, archived ? 1 : 0});
+}
+
+qint64 sale(qint64 itemId, double qty, qint64 purchaseId, const QString &date, qint64 userId, double price)
+{
+    const QVariant lot = purchaseId > 0 ? QVariant(purchaseId) : QVariant();
+    return DatabaseService::instance().db().rawInsert(
+        u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
+        "receipt_number, transaction_id, sold_by, purchase_id, created_at) "
+        "VALUES (?, ?, ?, 1, 0, ?, 'R', 'R', ?, ?, 't')"_s,
+        {itemId, qty, price, date, userId, lot});
+}
+
+qint64 returnRow(qint64 purchaseId, qint64 itemId, double qty, const QString &date, qint64 userId)
+{
+    return DatabaseService::instance().db().rawInsert(
+        u"INSERT INTO purchase_returns (purchase_id, item_id, return_qty, return_date, returned_by, created_at) "
+        "VALUES (?, ?, ?, ?, ?, 't')"_s,
+        {purchaseId, itemId, qty, date, userId});
+}
+
+} // namespace StockFixture

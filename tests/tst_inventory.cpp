@@ -1,0 +1,182 @@
+#include "providers/inventory_provider.h"
+#include "providers/providers.h"
+#include "services/inventory_service.h"
+#include "support/stock_fixture.h"
+#include "support/temp_store.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+namespace F = StockFixture;
+
+class TestInventory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void snapshot_data();
+    void snapshot();
+    void orderAndRemovedItems();
+    void itemIdsWithStock();
+    void providerCountsOutOfStock();
+
+private:
+    std::unique_ptr<TempStore> store_;
+    qint64 user_ = 0;
+};
+
+void TestInventory::init()
+{
+    store_ = std::make_unique<TempStore>();
+    store_->open();
+    user_ = TempStore::addUser(u"owner"_s);
+    Providers::reset();
+}
+
+void TestInventory::cleanup()
+{
+    Providers::reset();
+    store_.reset();
+}
+
+namespace {
+InventoryEntry entryOf(const QString &name)
+{
+    const auto entries = TempStore::sync([] { return InventoryService::instance().getStockSnapshot(); });
+    for (const auto &e : entries)
+        if (e.itemName == name)
+            return e;
+    return {};
+}
+} // namespace
+
+// Each case: one item with its lots (qty, price, date, damage) and sales; what the snapshot shows.
+void TestInventory::snapshot_data()
+{
+    QTest::addColumn<QList<QVariantList>>("lots"); // {qty, price, date, loss, returned}
+    QTest::addColumn<QList<double>>("sales");
+    QTest::addColumn<double>("purchased");
+    QTest::addColumn<double>("sold");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<bool>("low");
+
+    QTest::newRow("never purchased counts as out of stock") << QList<QVariantList>{} << QList<double>{} << 0.0
+                                                            << 0.0 << 0.0 << true;
+    QTest::newRow("damage and returns are not subtracted")
+        << QList<QVariantList>{{10.0, 5.0, u"2025-03-01"_s, 2.0, 1.0}} << QList<double>{4.0} << 10.0 << 4.0
+        << 5.0 << false;
+    QTest::newRow("sold out is low") << QList<QVariantList>{{3.0, 2.0, u"2025-03-01"_s, 0.0, 0.0}}
+                                     << QList<double>{1.0, 2.0} << 3.0 << 3.0 << 2.0 << true;
+    QTest::newRow("oversold goes negative")
+        << QList<QVariantList>{{2.0, 4.0, u"2025-03-01"_s, 0.0, 0.0}} << QList<double>{5.0} << 2.0 << 5.0 << 4.0
+        << true;
+    QTest::newRow("half a unit left is not low")
+        << QList<QVariantList>{{1.0, 4.0, u"2025-03-01"_s, 0.0, 0.0}} << QList<double>{0.5} << 1.0 << 0.5 << 4.0
+        << false;
+    QTest::newRow("latest price by date, then by id")
+        << QList<QVariantList>{{1.0, 5.0, u"2025-03-02"_s, 0.0, 0.0},
+                               {1.0, 9.0, u"2025-03-03"_s, 0.0, 0.0},
+                               {1.0, 7.0, u"2025-03-03"_s, 0.0, 0.0},
+                               {1.0, 100.0, u"2025-01-01"_s, 0.0, 0.0}}
+        << QList<double>{} << 4.0 << 0.0 << 7.0 << false;
+}
+
+void TestInventory::snapshot()
+{
+    QFETCH(QList<QVariantList>, lots);
+    QFETCH(QList<double>, sales);
+    QFETCH(double, purchased);
+    QFETCH(double, sold);
+    QFETCH(double, price);
+    QFETCH(bool, low);
+
+    const qint64 userId = user_;
+    TempStore::sync([&] {
+        const qint64 id = F::item(u"Rice"_s, u"kg"_s);
+        qint64 lastLot = 0;
+        for (const auto &lot : lots) {
+            lastLot = F::purchase(id, lot[0].toDouble(), lot[1].toDouble(), lot[2].toString(), lot[3].toDouble(),
+                                  false, userId);
+            if (lot[4].toDouble() > 0)
+                F::returnRow(lastLot, id, lot[4].toDouble(), u"2025-03-06"_s, userId);
+        }
+        for (double q : sales)
+            F::sale(id, q, lastLot, u"2025-03-05"_s, userId);
+    });
+
+    const InventoryEntry e = entryOf(u"Rice"_s);
+    QCOMPARE(e.unit, u"kg"_s);
+    QCOMPARE(e.totalPurchased, purchased);
+    QCOMPARE(e.totalSold, sold);
+    QCOMPARE(e.latestPurchasePrice, price);
+    QCOMPARE(e.isLowStock(), low);
+    QCOMPARE(e.stockValue(), (purchased - sold) * price);
+}
+
+void TestInventory::orderAndRemovedItems()
+{
+    const qint64 userId = user_;
+    TempStore::sync([&] {
+        F::item(u"banana"_s);
+        F::item(u"Apple"_s);
+        const qint64 gone = F::item(u"Chalk"_s, u"box"_s, 0.0, /*active=*/false);
+        F::purchase(gone, 50, 1, u"2025-03-01"_s, 0, false, userId);
+        F::item(u"Zucchini"_s);
+    });
+    const auto entries = TempStore::sync([] { return InventoryService::instance().getStockSnapshot(); });
+    QStringList names;
+    for (const auto &e : entries)
+        names << e.itemName;
+    QCOMPARE(names, (QStringList{u"Apple"_s, u"Zucchini"_s, u"banana"_s}));
+}
+
+void TestInventory::itemIdsWithStock()
+{
+    const qint64 userId = user_;
+    const auto ids = TempStore::sync([&] {
+        const qint64 a = F::item(u"A"_s);
+        const qint64 b = F::item(u"B"_s);
+        const qint64 c = F::item(u"C"_s, u"Nos"_s, 0, false);
+        F::item(u"D"_s);
+        const qint64 lotA = F::purchase(a, 5, 1, u"2025-03-01"_s, /*loss=*/5, false, userId);
+        F::sale(a, 1, lotA, u"2025-03-02"_s, userId);
+        const qint64 lotB = F::purchase(b, 2, 1, u"2025-03-01"_s, 0, false, userId);
+        F::sale(b, 2, lotB, u"2025-03-02"_s, userId);
+        F::purchase(c, 2, 1, u"2025-03-01"_s, 0, false, userId);
+        return std::pair{a, InventoryService::instance().getItemIdsWithStock()};
+    });
+    // A still has 4 on hand (damage is not subtracted); B is sold out; C is removed; D never bought.
+    QCOMPARE(ids.second, QSet<qint64>{ids.first});
+}
+
+void TestInventory::providerCountsOutOfStock()
+{
+    const qint64 userId = user_;
+    TempStore::sync([&] {
+        const qint64 a = F::item(u"A"_s);
+        F::item(u"B"_s);
+        F::purchase(a, 5, 1, u"2025-03-01"_s, 0, false, userId);
+    });
+    auto &inv = Providers::inventory();
+    QVERIFY(!inv.isLoaded());
+    QSignalSpy spy(&inv, &InventoryProvider::changed);
+    inv.load();
+    QTRY_VERIFY(inv.isLoaded());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(inv.entries().size(), 2);
+    QCOMPARE(inv.lowStockCount(), 1);
+
+    // A removed item leaves the snapshot, and with it the count.
+    TempStore::sync([] { TempStore::db().rawUpdate(u"UPDATE items SET is_active = 0 WHERE name = 'B'"_s); });
+    inv.load();
+    QTRY_COMPARE(spy.count(), 2);
+    QCOMPARE(inv.entries().size(), 1);
+    QCOMPARE(inv.lowStockCount(), 0);
+}
+
+QTEST_MAIN(TestInventory)
+#include "tst_inventory.moc"
