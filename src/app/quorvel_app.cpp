@@ -10,11 +10,72 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QStackedLayout>
 
 using namespace Qt::StringLiterals;
+
+// One edge or corner of the frameless window. Asks the window manager to resize; where there
+// is none (Xvfb) the geometry follows the pointer, never below the minimum size.
+class ResizeGrip final : public QWidget
+{
+public:
+    ResizeGrip(Qt::Edges edges, QWidget *window) : QWidget(window), edges_(edges)
+    {
+        setObjectName(u"resizeGrip"_s);
+        const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+        const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+        if (horizontal && vertical) {
+            const bool diagonal = edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge);
+            setCursor(diagonal ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+        } else {
+            setCursor(horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+        }
+    }
+    Qt::Edges edges() const { return edges_; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        QWidget *w = window();
+        manual_ = false;
+        if (QWindow *handle = w->windowHandle(); handle && handle->startSystemResize(edges_))
+            return;
+        manual_ = true;
+        pressGlobal_ = event->globalPosition().toPoint();
+        startGeometry_ = w->geometry();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!manual_ || !(event->buttons() & Qt::LeftButton))
+            return;
+        QWidget *w = window();
+        const QPoint d = event->globalPosition().toPoint() - pressGlobal_;
+        QRect g = startGeometry_;
+        const QSize min = w->minimumSize();
+        if (edges_ & Qt::LeftEdge)
+            g.setLeft(qMin(g.left() + d.x(), g.right() - min.width() + 1));
+        if (edges_ & Qt::RightEdge)
+            g.setRight(qMax(g.right() + d.x(), g.left() + min.width() - 1));
+        if (edges_ & Qt::TopEdge)
+            g.setTop(qMin(g.top() + d.y(), g.bottom() - min.height() + 1));
+        if (edges_ & Qt::BottomEdge)
+            g.setBottom(qMax(g.bottom() + d.y(), g.top() + min.height() - 1));
+        w->setGeometry(g);
+    }
+    void mouseReleaseEvent(QMouseEvent *) override { manual_ = false; }
+
+private:
+    Qt::Edges edges_;
+    bool manual_ = false;
+    QPoint pressGlobal_;
+    QRect startGeometry_;
+};
 
 QuorvelApp::QuorvelApp(QWidget *parent) : QWidget(parent), stack_(new QStackedLayout(this))
 {
@@ -31,6 +92,51 @@ QuorvelApp::QuorvelApp(QWidget *parent) : QWidget(parent), stack_(new QStackedLa
         evaluateRoute();
     });
     evaluateRoute();
+    for (Qt::Edges edges : {Qt::Edges(Qt::LeftEdge), Qt::Edges(Qt::RightEdge), Qt::Edges(Qt::TopEdge),
+                            Qt::Edges(Qt::BottomEdge), Qt::TopEdge | Qt::LeftEdge, Qt::TopEdge | Qt::RightEdge,
+                            Qt::BottomEdge | Qt::LeftEdge, Qt::BottomEdge | Qt::RightEdge})
+        grips_.append(new ResizeGrip(edges, this));
+    placeGrips();
+}
+
+void QuorvelApp::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeGrips();
+}
+
+void QuorvelApp::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange)
+        placeGrips();
+    QWidget::changeEvent(event);
+}
+
+void QuorvelApp::placeGrips()
+{
+    const int t = 5;      // edge thickness
+    const int c = 12;     // corner size
+    const int w = width();
+    const int h = height();
+    // A maximised window has nothing to resize.
+    const bool show = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    for (ResizeGrip *grip : grips_) {
+        const Qt::Edges e = grip->edges();
+        QRect r;
+        if (e == Qt::LeftEdge)
+            r = QRect(0, c, t, h - 2 * c);
+        else if (e == Qt::RightEdge)
+            r = QRect(w - t, c, t, h - 2 * c);
+        else if (e == Qt::TopEdge)
+            r = QRect(c, 0, w - 2 * c, t);
+        else if (e == Qt::BottomEdge)
+            r = QRect(c, h - t, w - 2 * c, t);
+        else
+            r = QRect((e & Qt::LeftEdge) ? 0 : w - c, (e & Qt::TopEdge) ? 0 : h - c, c, c);
+        grip->setGeometry(r);
+        grip->setVisible(show);
+        grip->raise();
+    }
 }
 
 void QuorvelApp::prepareWindow()
@@ -77,6 +183,7 @@ void QuorvelApp::evaluateRoute()
         current_->deleteLater();
     }
     current_ = screen;
+    placeGrips();
     screen->setFocus();
     if (QWidget *focus = screen->focusWidget())
         focus->setFocus();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 class QStackedLayout;
+class ResizeGrip;
 
 // The one application window: frameless, with the root router inside. The router shows the
 // first-run setup, the sign-in screen or the main shell as AuthProvider's state requires.
@@ -20,7 +22,12 @@ public:
     // Applies the window options of start-up: size, centring, minimum size, title.
     void prepareWindow();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
+    void placeGrips();
     void evaluateRoute();
     void applyTheme(bool animate);
 
@@ -28,4 +35,6 @@ private:
     QWidget *current_ = nullptr;
     Route route_ = Route::None;
     bool dark_ = false;
+    // The window has no frame: thin areas along its edges and corners resize it.
+    QList<ResizeGrip *> grips_;
 };

@@ -1,25 +1,212 @@
 #include "screens/main_shell.h"
 
-#include "models/app_user.h"
 #include "providers/auth_provider.h"
+#include "providers/dashboard_provider.h"
+#include "providers/inventory_provider.h"
+#include "providers/partner_provider.h"
 #include "providers/providers.h"
+#include "sections/help/help_dialog.h"
+#include "sections/settings/profile_dialog.h"
+#include "sections/settings/settings_dialog.h"
+#include "services/store_error.h"
+#include "widgets/empty_state.h"
+#include "widgets/left_nav_pane.h"
+#include "widgets/top_bar.h"
 
-#include <QLabel>
-#include <QPushButton>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+// Sections are wired in as they become part of the build.
+#if __has_include("sections/catalog/catalog_section.h")
+#include "sections/catalog/catalog_section.h"
+#define QUORVEL_HAS_CATALOG_SECTION 1
+#endif
+#if __has_include("sections/purchases/purchases_section.h")
+#include "sections/purchases/purchases_section.h"
+#define QUORVEL_HAS_PURCHASES_SECTION 1
+#endif
+#if __has_include("sections/inventory/inventory_section.h")
+#include "sections/inventory/inventory_section.h"
+#define QUORVEL_HAS_INVENTORY_SECTION 1
+#endif
 
 using namespace Qt::StringLiterals;
 
-MainShell::MainShell(QWidget *parent) : QWidget(parent)
+namespace {
+
+QWidget *placeholder(int index)
+{
+    auto *view = new EmptyState(Nav::icon(index), Nav::label(index), u"This section is not available yet."_s);
+    return view;
+}
+
+QWidget *makeDashboard()
+{
+    return placeholder(Nav::Dashboard);
+}
+
+QWidget *makeDemand()
+{
+    return placeholder(Nav::Demand);
+}
+
+QWidget *makePurchases()
+{
+#ifdef QUORVEL_HAS_PURCHASES_SECTION
+    return new PurchasesSection;
+#else
+    return placeholder(Nav::Purchases);
+#endif
+}
+
+QWidget *makeSales()
+{
+    return placeholder(Nav::Sales);
+}
+
+QWidget *makeInventory()
+{
+#ifdef QUORVEL_HAS_INVENTORY_SECTION
+    return new InventorySection;
+#else
+    return placeholder(Nav::Inventory);
+#endif
+}
+
+QWidget *makeForecast()
+{
+    return placeholder(Nav::Forecast);
+}
+
+QWidget *makeItemMaster()
+{
+#ifdef QUORVEL_HAS_CATALOG_SECTION
+    return new CatalogSection;
+#else
+    return placeholder(Nav::ItemMaster);
+#endif
+}
+
+QWidget *makeBuyers()
+{
+    return placeholder(Nav::Buyers);
+}
+
+// Loads started by the shell are not waited for; their failures belong to the state holders.
+QCoro::Task<> detach(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const StoreError &) {
+    }
+}
+
+// The dashboard reloads the figures of its current range whenever it is selected.
+template <typename Provider>
+void reloadDashboard(Provider &provider)
+{
+    if constexpr (requires { provider.loadStats(); })
+        detach(provider.loadStats());
+}
+
+} // namespace
+
+MainShell::MainShell(QWidget *parent)
+    : QWidget(parent),
+      selected_(Providers::auth().isAdmin() ? Nav::Dashboard : Nav::Demand),
+      nav_(new LeftNavPane(selected_, Providers::auth().isAdmin(), this)),
+      topBar_(new TopBar(Nav::label(selected_))),
+      stack_(new QStackedWidget)
 {
     setObjectName(u"mainShell"_s);
-    auto *layout = new QVBoxLayout(this);
-    const auto &user = Providers::auth().currentUser();
-    auto *title = new QLabel(user ? user->displayName : QString(), this);
-    title->setObjectName(u"shellUser"_s);
-    auto *signOut = new QPushButton(u"Sign Out"_s, this);
-    connect(signOut, &QPushButton::clicked, this, [] { Providers::auth().logout(); });
-    layout->addWidget(title);
-    layout->addWidget(signOut);
-    layout->addStretch();
+    setAttribute(Qt::WA_StyledBackground, true);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(nav_);
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(topBar_);
+    auto *page = new QWidget;
+    page->setObjectName(u"page"_s);
+    page->setAttribute(Qt::WA_StyledBackground, true);
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(stack_);
+    column->addWidget(page, 1);
+    row->addLayout(column, 1);
+
+    using Factory = QWidget *(*)();
+    static constexpr Factory factories[Nav::Count] = {makeDashboard, makeDemand, makePurchases, makeSales,
+                                                      makeInventory, makeForecast, makeItemMaster, makeBuyers};
+    for (int i = 0; i < Nav::Count; ++i) {
+        QWidget *section = factories[i]();
+        section->setObjectName(section->objectName().isEmpty() || section->objectName() == u"emptyState"_s
+                                   ? u"section_"_s + QString(Nav::label(i)).remove(u' ')
+                                   : section->objectName());
+        sections_.append(section);
+        stack_->addWidget(section);
+    }
+    stack_->setCurrentIndex(selected_);
+
+    connect(nav_, &LeftNavPane::indexSelected, this, &MainShell::selectSection);
+    connect(topBar_, &TopBar::settingsRequested, this, &MainShell::openSettings);
+    connect(topBar_, &TopBar::profileRequested, this, &MainShell::openProfile);
+    connect(topBar_, &TopBar::helpRequested, this, &MainShell::openHelp);
+
+    QPointer<MainShell> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->start();
+    });
+}
+
+void MainShell::start()
+{
+    if (!Providers::auth().isAdmin() && selected_ == Nav::Dashboard)
+        selectSection(Nav::Demand);
+    detach(Providers::inventory().load());
+    detach(Providers::partner().load());
+}
+
+void MainShell::selectSection(int index)
+{
+    if (index < 0 || index >= Nav::Count)
+        return;
+    if (index == Nav::Dashboard && !Providers::auth().isAdmin())
+        return;
+    selected_ = index;
+    stack_->setCurrentIndex(index);
+    topBar_->setTitle(Nav::label(index));
+    nav_->setSelectedIndex(index);
+    if (index == Nav::Dashboard)
+        reloadDashboard(Providers::dashboard());
+    else if (index == Nav::Inventory)
+        detach(Providers::inventory().load());
+}
+
+void MainShell::openSettings()
+{
+    if (!Providers::auth().isAdmin())
+        return;
+    auto *dialog = new SettingsDialog(this, true);
+    dialog->open();
+}
+
+void MainShell::openProfile()
+{
+    if (!Providers::auth().currentUser())
+        return;
+    auto *dialog = new ProfileDialog(this);
+    dialog->open();
+}
+
+void MainShell::openHelp()
+{
+    auto *dialog = new HelpDialog(this);
+    dialog->open();
 }

@@ -1,8 +1,8 @@
 #include "widgets/confirm_dialog.h"
 
+#include "widgets/card_dialog.h"
+
 #include <QCoroSignal>
-#include <QDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -13,35 +13,27 @@ using namespace Qt::StringLiterals;
 QCoro::Task<bool> showConfirmDialog(QWidget *context, const QString &title, const QString &message,
                                     const QString &confirmText, const QColor &confirmColor)
 {
-    QPointer<QDialog> dialog = new QDialog(context ? context->window() : nullptr);
+    QPointer<CardDialog> dialog = new CardDialog(context, title);
     dialog->setObjectName(u"confirmDialog"_s);
-    dialog->setWindowTitle(title);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 24, 24, 16);
-    layout->setSpacing(16);
-    auto *heading = new QLabel(title, dialog);
-    heading->setStyleSheet(u"font-size: 15pt; font-weight: 600;"_s);
-    auto *body = new QLabel(message, dialog);
+    auto *body = new QLabel(message, dialog->card());
+    body->setObjectName(u"confirmMessage"_s);
     body->setWordWrap(true);
     body->setMinimumWidth(320);
-    auto *buttons = new QHBoxLayout;
-    auto *cancel = new QPushButton(u"Cancel"_s, dialog);
-    cancel->setProperty("flat", true);
-    auto *confirm = new QPushButton(confirmText, dialog);
-    confirm->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; font-weight: 600; }"_s
-                               .arg(confirmColor.name()));
+    body->setMaximumWidth(420);
+    dialog->body()->addWidget(body);
+    QPushButton *cancel = dialog->addTextAction(u"Cancel"_s);
+    auto *confirm = new QPushButton(confirmText);
+    confirm->setObjectName(u"confirmButton"_s);
+    const QColor text = confirmColor.lightnessF() > 0.6 ? QColor(0x16, 0x1D, 0x1C) : QColor(Qt::white);
+    confirm->setStyleSheet(u"QPushButton { background: %1; color: %2; border: none; font-weight: 600; }"
+                           " QPushButton:hover { background: %3; }"_s
+                               .arg(confirmColor.name(), text.name(), confirmColor.darker(110).name()));
     confirm->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    layout->addWidget(heading);
-    layout->addWidget(body);
-    layout->addLayout(buttons);
+    dialog->addAction(confirm);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->open();
+    confirm->setFocus();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     co_return result == QDialog::Accepted;
 }

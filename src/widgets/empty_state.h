@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 // Shown where a list or table would be when it has no rows.
 class EmptyState final : public QWidget
 {
@@ -11,4 +13,15 @@ class EmptyState final : public QWidget
 
 public:
     EmptyState(IconKind icon, const QString &title, const QString &subtitle = {}, QWidget *parent = nullptr);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void restyle();
+
+    IconKind icon_;
+    QLabel *iconLabel_;
+    QLabel *titleLabel_;
+    QLabel *subtitleLabel_ = nullptr;
 };

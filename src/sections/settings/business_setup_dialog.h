@@ -1,0 +1,49 @@
+#pragma once
+
+#include "widgets/card_dialog.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+class BusyButton;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QStackedWidget;
+class TextField;
+
+// Edits the shop's own details: name, phone, e-mail, address, the signatory and the logo.
+class BusinessSetupDialog final : public CardDialog
+{
+    Q_OBJECT
+
+public:
+    explicit BusinessSetupDialog(QWidget *context);
+
+    bool isLoading() const { return loading_; }
+    // The path "Pick Logo" chose (tests set it directly).
+    void setLogoPath(const QString &path);
+
+signals:
+    void loaded();
+
+private:
+    QCoro::Task<> load();
+    QCoro::Task<> save();
+    void pickLogo();
+    bool validate();
+
+    bool loading_ = true;
+    QStackedWidget *stack_;
+    TextField *name_;
+    TextField *phone_;
+    TextField *email_;
+    QPlainTextEdit *address_;
+    QLabel *addressError_;
+    QComboBox *signatory_;
+    QLabel *signatoryError_;
+    QLabel *logo_;
+    std::optional<QString> logoPath_;
+    BusyButton *save_;
+};

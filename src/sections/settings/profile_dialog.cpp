@@ -1,0 +1,292 @@
+#include "sections/settings/profile_dialog.h"
+
+#include "app/app_theme.h"
+#include "providers/auth_provider.h"
+#include "providers/providers.h"
+#include "services/auth_service.h"
+#include "services/database_service.h"
+#include "widgets/busy_button.h"
+#include "widgets/text_field.h"
+
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(u"background: %1;"_s.arg(AppTheme::current().outlineVariant.name()));
+    return line;
+}
+
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(u"font-size: 11pt; font-weight: 600;"_s);
+    return label;
+}
+
+QLabel *statusLine(const QString &role, const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setProperty("role", role);
+    label->setWordWrap(true);
+    label->setVisible(false);
+    return label;
+}
+
+void setLine(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+} // namespace
+
+ProfileDialog::ProfileDialog(QWidget *context)
+    : CardDialog(context, u"My Profile"_s, 360),
+      avatar_(new QLabel),
+      headerName_(new QLabel),
+      headerUsername_(new QLabel),
+      fullName_(new TextField(u"Full Name"_s)),
+      saveName_(new BusyButton(u"Save"_s)),
+      current_(new TextField(u"Current Password"_s)),
+      newPassword_(new TextField(u"New Password"_s)),
+      confirm_(new TextField(u"Confirm New Password"_s)),
+      updatePassword_(new BusyButton(u"Update Password"_s))
+{
+    setObjectName(u"profileDialog"_s);
+    auto *scroll = new QScrollArea(card());
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setObjectName(u"profileContent"_s);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(14);
+    avatar_->setFixedSize(52, 52);
+    avatar_->setObjectName(u"profileAvatar"_s);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    headerName_->setObjectName(u"profileName"_s);
+    headerName_->setStyleSheet(u"font-size: 12pt; font-weight: 600;"_s);
+    headerUsername_->setObjectName(u"profileUsername"_s);
+    headerUsername_->setProperty("role", u"caption"_s);
+    names->addStretch();
+    names->addWidget(headerName_);
+    names->addWidget(headerUsername_);
+    names->addStretch();
+    header->addWidget(avatar_);
+    header->addLayout(names, 1);
+    column->addLayout(header);
+
+    column->addWidget(divider(content));
+    column->addWidget(heading(u"Display Name"_s, content));
+    auto *nameRow = new QHBoxLayout;
+    nameRow->setSpacing(8);
+    nameRow->addWidget(fullName_, 1);
+    saveName_->setObjectName(u"saveNameButton"_s);
+    saveName_->setAutoDefault(false);
+    nameRow->addWidget(saveName_, 0, Qt::AlignBottom);
+    column->addLayout(nameRow);
+    nameError_ = statusLine(u"error"_s, u"nameError"_s, content);
+    nameSuccess_ = statusLine(u"success"_s, u"nameSuccess"_s, content);
+    column->addWidget(nameError_);
+    column->addWidget(nameSuccess_);
+
+    column->addWidget(divider(content));
+    column->addWidget(heading(u"Change Password"_s, content));
+    column->addWidget(current_);
+    column->addWidget(newPassword_);
+    column->addWidget(confirm_);
+    new PasswordToggle({current_, newPassword_, confirm_}, confirm_);
+    passwordError_ = statusLine(u"error"_s, u"passwordError"_s, content);
+    passwordSuccess_ = statusLine(u"success"_s, u"passwordSuccess"_s, content);
+    column->addWidget(passwordError_);
+    column->addWidget(passwordSuccess_);
+    column->addStretch();
+    scroll->setWidget(content);
+    scroll->setMinimumHeight(qMin(content->sizeHint().height() + 40, 520));
+    body()->addWidget(scroll);
+
+    QPushButton *close = addTextAction(u"Close"_s);
+    updatePassword_->setObjectName(u"updatePasswordButton"_s);
+    updatePassword_->setFilled(true);
+    updatePassword_->setAutoDefault(false);
+    addAction(updatePassword_);
+
+    if (const auto &user = Providers::auth().currentUser())
+        fullName_->setText(user->displayName);
+    refreshHeader();
+
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(saveName_, &QPushButton::clicked, this, [this] { saveName(); });
+    connect(fullName_, &TextField::submitted, this, [this] { saveName(); });
+    connect(fullName_->lineEdit(), &QLineEdit::textEdited, this, [this] { setNameTexts({}, {}); });
+    connect(updatePassword_, &QPushButton::clicked, this, [this] { changePassword(); });
+    for (TextField *field : {current_, newPassword_, confirm_})
+        connect(field, &TextField::submitted, this, [this] { changePassword(); });
+    connect(&Providers::auth(), &AuthProvider::changed, this, &ProfileDialog::refreshHeader);
+
+    setTabOrder(fullName_->lineEdit(), saveName_);
+    setTabOrder(saveName_, current_->lineEdit());
+    setTabOrder(current_->lineEdit(), newPassword_->lineEdit());
+    setTabOrder(newPassword_->lineEdit(), confirm_->lineEdit());
+    setTabOrder(confirm_->lineEdit(), updatePassword_);
+    setTabOrder(updatePassword_, close);
+    fullName_->setFocus();
+}
+
+void ProfileDialog::refreshHeader()
+{
+    const auto &user = Providers::auth().currentUser();
+    const QString name = user ? user->displayName : QString();
+    headerName_->setText(name);
+    headerUsername_->setText(user ? user->username : QString());
+    const ThemeColors &c = AppTheme::current();
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pm(QSize(52, 52) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c.primaryContainer);
+    p.drawEllipse(QRectF(0, 0, 52, 52));
+    QFont f = font();
+    f.setPixelSize(22);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(c.onPrimaryContainer);
+    p.drawText(QRectF(0, 0, 52, 52), Qt::AlignCenter, name.isEmpty() ? u"?"_s : name.left(1).toUpper());
+    p.end();
+    avatar_->setPixmap(pm);
+}
+
+// Each part shows its error, or else its success; a later error keeps the success underneath.
+void ProfileDialog::setNameTexts(const QString &error, const QString &success)
+{
+    setLine(nameError_, error);
+    nameSuccess_->setText(success);
+    nameSuccess_->setVisible(error.isEmpty() && !success.isEmpty());
+}
+
+void ProfileDialog::setPasswordTexts(const QString &error, const QString &success)
+{
+    setLine(passwordError_, error);
+    passwordSuccess_->setText(success);
+    passwordSuccess_->setVisible(error.isEmpty() && !success.isEmpty());
+}
+
+void ProfileDialog::setNameError(const QString &error)
+{
+    setNameTexts(error, nameSuccess_->text());
+}
+
+void ProfileDialog::setPasswordError(const QString &error)
+{
+    setPasswordTexts(error, passwordSuccess_->text());
+}
+
+QCoro::Task<> ProfileDialog::saveName()
+{
+    const auto user = Providers::auth().currentUser();
+    if (!user || saveName_->isBusy())
+        co_return;
+    const QString name = fullName_->text().trimmed();
+    if (name.isEmpty()) {
+        setNameError(u"Name cannot be empty"_s);
+        co_return;
+    }
+    QPointer<ProfileDialog> self(this);
+    saveName_->setBusy(true);
+    setNameTexts({}, {});
+    const qint64 id = user->id;
+    try {
+        co_await DatabaseService::instance().run([=] { AuthService::instance().updateUser(id, name); });
+    } catch (const StoreError &e) {
+        if (self) {
+            saveName_->setBusy(false);
+            setNameTexts(e.message(), {});
+        }
+        co_return;
+    }
+    if (const auto &current = Providers::auth().currentUser(); current && current->id == id)
+        Providers::auth().refreshCurrentUser(current->copyWith(name));
+    if (!self)
+        co_return;
+    saveName_->setBusy(false);
+    setNameTexts({}, u"Display name updated"_s);
+}
+
+QCoro::Task<> ProfileDialog::changePassword()
+{
+    const auto user = Providers::auth().currentUser();
+    if (!user || updatePassword_->isBusy())
+        co_return;
+    QPointer<ProfileDialog> self(this);
+    const qint64 id = user->id;
+    const QString currentText = current_->text();
+    const QString next = newPassword_->text();
+    const QString confirmText = confirm_->text();
+    // A change made earlier in this sign-in, here or by an admin, counts: compare with the store.
+    std::optional<QString> stored;
+    updatePassword_->setBusy(true);
+    try {
+        stored = co_await DatabaseService::instance().run([id] { return AuthService::instance().storedPasswordHash(id); });
+    } catch (const StoreError &e) {
+        if (self) {
+            updatePassword_->setBusy(false);
+            setPasswordError(e.message());
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    updatePassword_->setBusy(false);
+    if (!stored || *stored != AuthService::hashPassword(currentText)) {
+        setPasswordError(u"Current password is incorrect"_s);
+        co_return;
+    }
+    if (next != confirmText) {
+        setPasswordError(u"New passwords do not match"_s);
+        co_return;
+    }
+    if (next.size() < 6) {
+        setPasswordError(u"Password must be at least 6 characters"_s);
+        co_return;
+    }
+    updatePassword_->setBusy(true);
+    setPasswordTexts({}, {});
+    try {
+        co_await DatabaseService::instance().run([=] { AuthService::instance().changePassword(id, next); });
+    } catch (const StoreError &e) {
+        if (self) {
+            updatePassword_->setBusy(false);
+            setPasswordTexts(e.message(), {});
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    updatePassword_->setBusy(false);
+    setPasswordTexts({}, u"Password changed successfully"_s);
+    current_->setText({});
+    newPassword_->setText({});
+    confirm_->setText({});
+}

@@ -1,0 +1,274 @@
+#include "sections/settings/settings_dialog.h"
+
+#include "app/app_theme.h"
+#include "providers/auth_provider.h"
+#include "providers/providers.h"
+#include "sections/settings/business_setup_dialog.h"
+#include "sections/settings/purge_data_dialog.h"
+#include "sections/settings/user_management_dialog.h"
+#include "services/store_error.h"
+#include "widgets/message_bar.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#if __has_include("sections/settings/partners_dialog.h")
+#include "sections/settings/partners_dialog.h"
+#define QUORVEL_HAS_PARTNERS_DIALOG 1
+#elif __has_include("sections/partners/partners_dialog.h")
+#include "sections/partners/partners_dialog.h"
+#define QUORVEL_HAS_PARTNERS_DIALOG 1
+#elif __has_include("sections/customers/partners_dialog.h")
+#include "sections/customers/partners_dialog.h"
+#define QUORVEL_HAS_PARTNERS_DIALOG 1
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// An on/off switch in the Material manner: a rounded track with a sliding knob.
+class Switch final : public QAbstractButton
+{
+public:
+    explicit Switch(const QString &label, QWidget *parent) : QAbstractButton(parent)
+    {
+        setCheckable(true);
+        setAccessibleName(label);
+        setText(label);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedSize(52, 32);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ThemeColors &c = AppTheme::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+        if (isChecked()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c.primary);
+        } else {
+            p.setPen(QPen(c.outline, 2));
+            p.setBrush(c.surfaceContainerHighest);
+        }
+        p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+        const double d = isChecked() ? 22 : 16;
+        const double cx = isChecked() ? track.right() - 15 : track.left() + 15;
+        p.setPen(Qt::NoPen);
+        p.setBrush(isChecked() ? c.onPrimary : c.outline);
+        p.drawEllipse(QPointF(cx, track.center().y()), d / 2, d / 2);
+        if (hasFocus()) {
+            p.setPen(QPen(c.primary, 1, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        }
+    }
+};
+
+// A clickable row: icon, title, optional line, chevron.
+class LinkRow final : public QAbstractButton
+{
+public:
+    LinkRow(const QString &title, const QString &subtitle, IconKind icon, QWidget *parent)
+        : QAbstractButton(parent), subtitle_(subtitle), icon_(icon)
+    {
+        setText(title);
+        setAccessibleName(title);
+        setAccessibleDescription(subtitle);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedHeight(subtitle.isEmpty() ? 48 : 60);
+    }
+    QSize sizeHint() const override { return {320, height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ThemeColors &c = AppTheme::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || hasFocus()) {
+            QColor bg = c.onSurface;
+            bg.setAlphaF(0.06);
+            p.setPen(Qt::NoPen);
+            p.setBrush(bg);
+            p.drawRoundedRect(QRectF(rect()), 8, 8);
+        }
+        p.drawPixmap(8, (height() - 22) / 2, Icons::pixmap(icon_, c.onSurfaceVariant, 22));
+        QFont f = font();
+        f.setPointSizeF(10.5);
+        p.setFont(f);
+        p.setPen(c.onSurface);
+        const QRect text = rect().adjusted(46, 0, -36, 0);
+        if (subtitle_.isEmpty()) {
+            p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, this->text());
+        } else {
+            p.drawText(text.adjusted(0, 8, 0, -height() / 2), Qt::AlignBottom | Qt::AlignLeft, this->text());
+            QFont small = font();
+            small.setPointSizeF(9);
+            p.setFont(small);
+            p.setPen(c.onSurfaceVariant);
+            p.drawText(text.adjusted(0, height() / 2 + 2, 0, 0), Qt::AlignTop | Qt::AlignLeft, subtitle_);
+        }
+        p.drawPixmap(width() - 30, (height() - 20) / 2, Icons::pixmap(IconKind::ChevronRight, c.onSurfaceVariant, 20));
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+
+private:
+    QString subtitle_;
+    IconKind icon_;
+};
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setObjectName(u"settingsDivider"_s);
+    return line;
+}
+
+QCoro::Task<> runToggle(QCoro::Task<> task, QPointer<QWidget> context)
+{
+    try {
+        co_await std::move(task);
+    } catch (const StoreError &e) {
+        if (context)
+            showMessage(context, e.message());
+    }
+}
+
+void openUsers(QWidget *context)
+{
+    (new UserManagementDialog(context))->open();
+}
+
+void openBusiness(QWidget *context)
+{
+    (new BusinessSetupDialog(context))->open();
+}
+
+void openPurge(QWidget *context)
+{
+    (new PurgeDataDialog(context))->open();
+}
+
+#ifdef QUORVEL_HAS_PARTNERS_DIALOG
+void openPartners(QWidget *context)
+{
+    (new PartnersDialog(context))->open();
+}
+#endif
+
+} // namespace
+
+bool partnersDialogAvailable()
+{
+#ifdef QUORVEL_HAS_PARTNERS_DIALOG
+    return true;
+#else
+    return false;
+#endif
+}
+
+SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
+    : CardDialog(context, u"Settings"_s, 320), context_(context)
+{
+    setObjectName(u"settingsDialog"_s);
+    const ThemeColors &c = AppTheme::current();
+    auto switchRow = [this](const QString &title, const QString &subtitle, QLabel *icon, QAbstractButton *toggle) {
+        auto *row = new QWidget(card());
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(8, 0, 0, 0);
+        layout->setSpacing(16);
+        if (icon)
+            layout->addWidget(icon);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *label = new QLabel(title, row);
+        label->setStyleSheet(u"font-size: 10.5pt;"_s);
+        texts->addWidget(label);
+        if (!subtitle.isEmpty()) {
+            auto *line = new QLabel(subtitle, row);
+            line->setProperty("role", u"caption"_s);
+            texts->addWidget(line);
+        }
+        layout->addLayout(texts, 1);
+        toggle->setParent(row);
+        layout->addWidget(toggle);
+        body()->addWidget(row);
+    };
+
+    darkModeIcon_ = new QLabel(card());
+    darkMode_ = new Switch(u"Dark Mode"_s, card());
+    darkMode_->setObjectName(u"darkModeSwitch"_s);
+    switchRow(u"Dark Mode"_s, {}, darkModeIcon_, darkMode_);
+    zeroStock_ = new Switch(u"Show Out-of-Stock Items in Sales"_s, card());
+    zeroStock_->setObjectName(u"zeroStockSwitch"_s);
+    auto *stockIcon = new QLabel(card());
+    stockIcon->setPixmap(Icons::pixmap(IconKind::InventoryBox, c.onSurfaceVariant, 22));
+    switchRow(u"Show Out-of-Stock Items in Sales"_s, u"Include items with 0 remaining quantity"_s, stockIcon,
+              zeroStock_);
+
+    connect(darkMode_, &QAbstractButton::clicked, this,
+            [this] { runToggle(Providers::auth().toggleTheme(), QPointer<QWidget>(this)); });
+    connect(zeroStock_, &QAbstractButton::clicked, this,
+            [this] { runToggle(Providers::auth().toggleShowZeroStockItems(), QPointer<QWidget>(this)); });
+    connect(&Providers::auth(), &AuthProvider::changed, this, &SettingsDialog::refresh);
+
+    if (isAdmin) {
+        body()->addWidget(divider(card()));
+        addLinkRow(u"Manage Users"_s, {}, IconKind::ManageAccounts, u"manageUsersRow"_s, openUsers);
+        addLinkRow(u"Business Setup"_s, {}, IconKind::Business, u"businessSetupRow"_s, openBusiness);
+#ifdef QUORVEL_HAS_PARTNERS_DIALOG
+        addLinkRow(u"Partners"_s, u"Manage profit share partners"_s, IconKind::Handshake, u"partnersRow"_s,
+                   openPartners);
+#endif
+        addLinkRow(u"Purge Old Data"_s, u"Delete records older than 2 years"_s, IconKind::DeleteSweep,
+                   u"purgeRow"_s, openPurge);
+    }
+    body()->addWidget(divider(card()));
+    auto *version = new QLabel(u"Quorvel v2.0.0"_s, card());
+    version->setObjectName(u"versionLabel"_s);
+    version->setProperty("role", u"caption"_s);
+    body()->addWidget(version);
+
+    QPushButton *close = addTextAction(u"Close"_s);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    refresh();
+}
+
+void SettingsDialog::addLinkRow(const QString &title, const QString &subtitle, IconKind icon, const QString &name,
+                                void (*opener)(QWidget *context))
+{
+    auto *row = new LinkRow(title, subtitle, icon, card());
+    row->setObjectName(name);
+    body()->addWidget(row);
+    connect(row, &QAbstractButton::clicked, this, [this, opener] {
+        QWidget *context = context_;
+        accept();
+        if (context && Providers::auth().isAdmin())
+            opener(context);
+    });
+}
+
+void SettingsDialog::refresh()
+{
+    const AuthProvider &auth = Providers::auth();
+    const bool dark = auth.themeMode() == ThemeMode::Dark;
+    darkMode_->setChecked(dark);
+    zeroStock_->setChecked(auth.showZeroStockItems());
+    setStyleSheet(u"QFrame#settingsDivider { color: %1; }"_s.arg(AppTheme::current().outlineVariant.name()));
+    darkModeIcon_->setPixmap(Icons::pixmap(dark ? IconKind::Sun : IconKind::Moon,
+                                           AppTheme::current().onSurfaceVariant, 22));
+    update();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "widgets/card_dialog.h"
+#include "widgets/icons.h"
+
+class QAbstractButton;
+class QLabel;
+
+// Theme and out-of-stock switches for everyone who reaches it, and for admins the rows that
+// open user management, the business profile, partners and the purge of old data.
+class SettingsDialog final : public CardDialog
+{
+    Q_OBJECT
+
+public:
+    SettingsDialog(QWidget *context, bool isAdmin);
+
+    QAbstractButton *darkModeSwitch() const { return darkMode_; }
+    QAbstractButton *zeroStockSwitch() const { return zeroStock_; }
+
+private:
+    void refresh();
+    void addLinkRow(const QString &title, const QString &subtitle, IconKind icon, const QString &name,
+                    void (*opener)(QWidget *context));
+
+    QWidget *context_;
+    QAbstractButton *darkMode_;
+    QAbstractButton *zeroStock_;
+    QLabel *darkModeIcon_;
+};
+
+// Whether the partners row is offered in this build.
+bool partnersDialogAvailable();

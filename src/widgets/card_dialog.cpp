@@ -1,0 +1,152 @@
+#include "widgets/card_dialog.h"
+
+#include "app/app_theme.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+CardDialog::CardDialog(QWidget *context, const QString &title, int contentWidth)
+    : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
+      context_(context ? context->window() : nullptr),
+      card_(new QFrame(this)),
+      body_(new QVBoxLayout),
+      actions_(new QHBoxLayout)
+{
+    setWindowTitle(title);
+    setModal(true);
+    setAttribute(Qt::WA_DeleteOnClose);
+    card_->setObjectName(u"dialogCard"_s);
+    card_->setAttribute(Qt::WA_StyledBackground, true);
+
+    auto *outer = new QGridLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addWidget(card_, 1, 1);
+    outer->setRowStretch(0, 1);
+    outer->setRowStretch(2, 1);
+    outer->setColumnStretch(0, 1);
+    outer->setColumnStretch(2, 1);
+
+    auto *column = new QVBoxLayout(card_);
+    column->setContentsMargins(24, 24, 24, 16);
+    column->setSpacing(16);
+    if (!title.isEmpty()) {
+        title_ = new QLabel(title, card_);
+        title_->setObjectName(u"dialogTitle"_s);
+        title_->setWordWrap(true);
+        column->addWidget(title_);
+    }
+    body_->setSpacing(12);
+    if (contentWidth > 0) {
+        auto *holder = new QWidget(card_);
+        holder->setFixedWidth(contentWidth);
+        holder->setLayout(body_);
+        body_->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(holder, 1);
+    } else {
+        column->addLayout(body_, 1);
+    }
+    actions_->setSpacing(8);
+    actions_->addStretch();
+    column->addLayout(actions_);
+    restyle();
+}
+
+QPushButton *CardDialog::addTextAction(const QString &text)
+{
+    auto *button = new QPushButton(text, card_);
+    button->setProperty("flat", true);
+    button->setAutoDefault(false);
+    actions_->addWidget(button);
+    return button;
+}
+
+void CardDialog::addAction(QPushButton *button)
+{
+    button->setParent(card_);
+    actions_->addWidget(button);
+}
+
+void CardDialog::setCardSize(int width, int height)
+{
+    if (width > 0)
+        card_->setFixedWidth(width);
+    if (height > 0)
+        card_->setFixedHeight(height);
+}
+
+void CardDialog::restyle()
+{
+    const ThemeColors &c = AppTheme::current();
+    card_->setStyleSheet(u"QFrame#dialogCard { background: %1; border: 1px solid %2; border-radius: 16px; }"
+                         " QLabel#dialogTitle { font-size: 16pt; font-weight: 600; color: %3; }"_s
+                             .arg(c.card.name(), c.outlineVariant.name(), c.onSurface.name()));
+}
+
+void CardDialog::placeOverContext()
+{
+    if (context_ && context_->isVisible()) {
+        backdrop_ = context_->grab();
+        setGeometry(QRect(context_->mapToGlobal(QPoint(0, 0)), context_->size()));
+        return;
+    }
+    // Without a visible window the dialog is just the card with a margin.
+    backdrop_ = QPixmap();
+    adjustSize();
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void CardDialog::showEvent(QShowEvent *event)
+{
+    placeOverContext();
+    QDialog::showEvent(event);
+}
+
+void CardDialog::changeEvent(QEvent *event)
+{
+    // The theme can change while a dialog is open (the settings dialog switches it).
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) {
+        restyle();
+        // Take the new picture once the window's cross-fade has finished.
+        if (isVisible() && context_)
+            QTimer::singleShot(260, this, [this] {
+                if (context_)
+                    backdrop_ = context_->grab();
+                update();
+            });
+    }
+    QDialog::changeEvent(event);
+}
+
+void CardDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (!backdrop_.isNull())
+        p.drawPixmap(rect(), backdrop_);
+    else
+        p.fillRect(rect(), AppTheme::current().pageBackground);
+    p.fillRect(rect(), QColor(0, 0, 0, 82));
+}
+
+void CardDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (dismissible_ && !card_->geometry().contains(event->position().toPoint())) {
+        reject();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// A modal dialog drawn as a rounded card over a dimmed picture of the window it belongs to.
+// The window has no native frame, so dialogs bring their own title; a click on the dimmed
+// area outside the card dismisses the dialog like "Cancel" unless that is switched off.
+class CardDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // An empty title leaves the title line out (for dialogs that draw their own header).
+    CardDialog(QWidget *context, const QString &title, int contentWidth = -1);
+
+    QFrame *card() const { return card_; }
+    QVBoxLayout *body() const { return body_; }
+    QHBoxLayout *actions() const { return actions_; }
+    QLabel *titleLabel() const { return title_; }
+
+    // A text button ("Cancel", "Close") at the end of the action row.
+    QPushButton *addTextAction(const QString &text);
+    // Adds an existing button to the action row.
+    void addAction(QPushButton *button);
+
+    void setDismissible(bool dismissible) { dismissible_ = dismissible; }
+    bool isDismissible() const { return dismissible_; }
+    // Fixes the card's size (both < 0 leaves it to the content).
+    void setCardSize(int width, int height);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void placeOverContext();
+    void restyle();
+
+    QWidget *context_;
+    QPixmap backdrop_;
+    QFrame *card_;
+    QLabel *title_ = nullptr;
+    QVBoxLayout *body_;
+    QHBoxLayout *actions_;
+    bool dismissible_ = true;
+};

@@ -1,0 +1,168 @@
+#include "widgets/window_buttons.h"
+
+#include "app/app_theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QToolTip>
+#include <QVariantAnimation>
+#include <QWindow>
+
+using namespace Qt::StringLiterals;
+
+WindowButton::WindowButton(IconKind icon, const QString &label, bool isClose, QWidget *parent)
+    : QAbstractButton(parent), icon_(icon), isClose_(isClose), fade_(new QVariantAnimation(this)),
+      tipTimer_(new QTimer(this))
+{
+    setFixedSize(46, 56);
+    setCursor(Qt::ArrowCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setIconKind(icon, label);
+    fade_->setDuration(100);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        hover_ = v.toDouble();
+        update();
+    });
+    tipTimer_->setSingleShot(true);
+    tipTimer_->setInterval(600);
+    connect(tipTimer_, &QTimer::timeout, this, [this] {
+        if (underMouse())
+            QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), toolTip(), this);
+    });
+}
+
+void WindowButton::setIconKind(IconKind icon, const QString &label)
+{
+    icon_ = icon;
+    setObjectName(u"window"_s + QString(label).remove(u' '));
+    setText(label);
+    setToolTip(label);
+    setAccessibleName(label);
+    update();
+}
+
+bool WindowButton::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Enter:
+        fade_->stop();
+        fade_->setStartValue(hover_);
+        fade_->setEndValue(1.0);
+        fade_->start();
+        tipTimer_->start();
+        break;
+    case QEvent::Leave:
+        fade_->stop();
+        fade_->setStartValue(hover_);
+        fade_->setEndValue(0.0);
+        fade_->start();
+        tipTimer_->stop();
+        QToolTip::hideText();
+        break;
+    case QEvent::ToolTip:
+        // Our own timer shows the tip.
+        return true;
+    default:
+        break;
+    }
+    return QAbstractButton::event(event);
+}
+
+void WindowButton::paintEvent(QPaintEvent *)
+{
+    const ThemeColors &c = AppTheme::current();
+    QPainter p(this);
+    if (hover_ > 0.0) {
+        QColor bg = isClose_ ? c.error : c.onSurface;
+        bg.setAlphaF((isClose_ ? 1.0 : 0.08) * hover_);
+        p.fillRect(rect(), bg);
+    }
+    QColor fg = c.onSurfaceVariant;
+    if (isClose_ && hover_ > 0.5)
+        fg = c.onError;
+    const int s = 16;
+    p.drawPixmap((width() - s) / 2, (height() - s) / 2, Icons::pixmap(icon_, fg, s));
+}
+
+WindowControls::WindowControls(QWidget *parent)
+    : QWidget(parent),
+      minimize_(new WindowButton(IconKind::Minimize, u"Minimize"_s, false, this)),
+      maximize_(new WindowButton(IconKind::Maximize, u"Maximize"_s, false, this)),
+      close_(new WindowButton(IconKind::Close, u"Close"_s, true, this))
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(minimize_);
+    layout->addWidget(maximize_);
+    layout->addWidget(close_);
+    connect(minimize_, &QAbstractButton::clicked, this, [this] { window()->showMinimized(); });
+    connect(maximize_, &QAbstractButton::clicked, this, [this] { toggleMaximized(window()); });
+    connect(close_, &QAbstractButton::clicked, this, [this] { window()->close(); });
+    refresh();
+}
+
+void WindowControls::showEvent(QShowEvent *event)
+{
+    // The top-level window is known once the bar is placed in it.
+    if (watched_ != window()) {
+        if (watched_)
+            watched_->removeEventFilter(this);
+        watched_ = window();
+        watched_->installEventFilter(this);
+    }
+    refresh();
+    QWidget::showEvent(event);
+}
+
+bool WindowControls::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == watched_ && event->type() == QEvent::WindowStateChange)
+        refresh();
+    return QWidget::eventFilter(watched, event);
+}
+
+void WindowControls::refresh()
+{
+    const bool maximized = window()->isMaximized();
+    maximize_->setIconKind(maximized ? IconKind::Restore : IconKind::Maximize,
+                           maximized ? u"Restore"_s : u"Maximize"_s);
+}
+
+void toggleMaximized(QWidget *window)
+{
+    if (window->isMaximized())
+        window->showNormal();
+    else
+        window->showMaximized();
+}
+
+void WindowMover::press(QWidget *area, QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    window_ = area->window();
+    manual_ = false;
+    if (window_->isMaximized())
+        return;
+    if (QWindow *handle = window_->windowHandle(); handle && handle->startSystemMove())
+        return;
+    manual_ = true;
+    offset_ = event->globalPosition() - QPointF(window_->pos());
+}
+
+void WindowMover::move(QMouseEvent *event)
+{
+    if (manual_ && window_ && (event->buttons() & Qt::LeftButton))
+        window_->move((event->globalPosition() - offset_).toPoint());
+}
+
+void WindowMover::release()
+{
+    manual_ = false;
+    window_ = nullptr;
+}
