@@ -142,31 +142,31 @@ const Product Products[] = {
 };
 
 const char *const Brands[] = {
-    "Golden",  "Royal", "Fresh",   "Classic",    "Premium", "Daily",   "Super",    "Shree",  "Everyday", "Organic",
-    "Valley",  "Sunrise", "Home Choice", "Pure", "Select",  "Value",   "Kisan",    "Nature's", "Silver", "Star",
+    "Golden", "Royal",   "Fresh",       "Classic", "Premium", "Daily", "Super", "Shree",    "Everyday", "Organic",
+    "Valley", "Sunrise", "Home Choice", "Pure",    "Select",  "Value", "Kisan", "Nature's", "Silver",   "Star",
 };
 
 const char *const FirstNames[] = {
-    "Aarav", "Vivaan", "Aditya", "Arjun", "Sai",    "Reyansh", "Krishna", "Ishaan", "Rohan",  "Kabir",
-    "Ananya", "Diya",  "Saanvi", "Aadhya", "Kavya", "Meera",  "Lakshmi", "Pooja",  "Neha",   "Fatima",
-    "Imran", "Joseph", "Mary",   "Harpreet", "Gurdeep", "Farhan", "Deepa",  "Suresh", "Ramesh", "Geeta",
+    "Aarav",  "Vivaan", "Aditya", "Arjun",    "Sai",     "Reyansh", "Krishna", "Ishaan", "Rohan",  "Kabir",
+    "Ananya", "Diya",   "Saanvi", "Aadhya",   "Kavya",   "Meera",   "Lakshmi", "Pooja",  "Neha",   "Fatima",
+    "Imran",  "Joseph", "Mary",   "Harpreet", "Gurdeep", "Farhan",  "Deepa",   "Suresh", "Ramesh", "Geeta",
 };
 const char *const LastNames[] = {
-    "Sharma", "Verma", "Iyer", "Reddy", "Nair",  "Patel", "Shah",    "Khan",  "Singh", "Das",
-    "Gupta",  "Joshi", "Rao",  "Menon", "Pillai", "Bose", "Mukherjee", "Kulkarni", "D'Souza", "Mehta",
+    "Sharma", "Verma", "Iyer", "Reddy", "Nair",   "Patel", "Shah",      "Khan",     "Singh",   "Das",
+    "Gupta",  "Joshi", "Rao",  "Menon", "Pillai", "Bose",  "Mukherjee", "Kulkarni", "D'Souza", "Mehta",
 };
-const char *const Streets[] = {"MG Road", "Station Road", "Temple Street", "Gandhi Nagar", "Market Lane",
-                               "Lake View", "Nehru Colony", "Church Street", "Park Avenue", "Old Bazaar"};
+const char *const Streets[] = {"MG Road",   "Station Road", "Temple Street", "Gandhi Nagar", "Market Lane",
+                               "Lake View", "Nehru Colony", "Church Street", "Park Avenue",  "Old Bazaar"};
 
 const char *const Suppliers[] = {
-    "Balaji Traders",     "Krishna Distributors", "City Wholesale Mart", "Annapurna Suppliers", "Ganesh Agencies",
-    "Laxmi Enterprises",  "National Traders",     "Sai Distributors",    "Patel Brothers",      "Royal Agencies",
-    "Om Wholesale",       "Mahalaxmi Stores",     "Jain Traders",        "New India Suppliers", "Gupta & Sons",
-    "Deccan Agro Foods",  "Coastal Provisions",   "Metro Home Needs",
+    "Balaji Traders",    "Krishna Distributors", "City Wholesale Mart", "Annapurna Suppliers", "Ganesh Agencies",
+    "Laxmi Enterprises", "National Traders",     "Sai Distributors",    "Patel Brothers",      "Royal Agencies",
+    "Om Wholesale",      "Mahalaxmi Stores",     "Jain Traders",        "New India Suppliers", "Gupta & Sons",
+    "Deccan Agro Foods", "Coastal Provisions",   "Metro Home Needs",
 };
 
-const char *const ReturnReasons[] = {"Damaged packaging", "Expired stock", "Wrong item supplied", "Quality issue",
-                                     "Excess stock", ""};
+const char *const ReturnReasons[] = {"Damaged packaging", "Expired stock", "Wrong item supplied",
+                                     "Quality issue",     "Excess stock",  ""};
 const char *const SaleNotes[] = {"Paid by UPI", "Card payment", "Home delivery", "Regular customer"};
 const char *const DemandNotes[] = {"Urgent", "Weekly order", "Call before delivery", "Bulk order", "For a function"};
 
@@ -342,8 +342,8 @@ int Shop::pickItem(int day)
 {
     for (int tries = 0; tries < 8; ++tries) {
         const double r = rng_.unit() * cumulativeWeight_.back();
-        const int i = static_cast<int>(std::upper_bound(cumulativeWeight_.begin(), cumulativeWeight_.end(), r)
-                                       - cumulativeWeight_.begin());
+        const int i = static_cast<int>(std::upper_bound(cumulativeWeight_.begin(), cumulativeWeight_.end(), r) -
+                                       cumulativeWeight_.begin());
         if (i < static_cast<int>(items_.size()) && items_[i].lastDay >= day)
             return i;
     }
@@ -520,7 +520,9 @@ void Shop::simulate()
 void Shop::write(SQLite::Database &db)
 {
     const int lastDay = days_ - 1;
-    const auto hash = [](const char *password) { return AuthService::hashPassword(QString::fromUtf8(password)).toStdString(); };
+    const auto hash = [](const char *password) {
+        return AuthService::hashPassword(QString::fromUtf8(password)).toStdString();
+    };
 
     SQLite::Statement user(db, "INSERT INTO users (id, username, display_name, password_hash, role, is_active, "
                                "created_at, last_login_at) VALUES (?, ?, ?, ?, ?, 1, ?, ?)");
@@ -592,10 +594,11 @@ void Shop::write(SQLite::Database &db)
             buyer.bind(1, b + 1);
             buyer.bind(2, name);
             buyer.bind(3, rng_.chance(0.2) ? std::string()
-                                           : std::to_string(rng_.between(1, 250)) + ", "
-                                                 + Streets[rng_.below(static_cast<int>(std::size(Streets)))]);
+                                           : std::to_string(rng_.between(1, 250)) + ", " +
+                                                 Streets[rng_.below(static_cast<int>(std::size(Streets)))]);
             buyer.bind(4, rng_.chance(0.1) ? std::string() : "9" + std::to_string(rng_.between(100000000, 999999999)));
-            buyer.bind(5, stamp(-DaysBefore + b * (DaysBefore + days_ / 2) / std::max(1, buyers_), 15 * 3600, b % 1000));
+            buyer.bind(5,
+                       stamp(-DaysBefore + b * (DaysBefore + days_ / 2) / std::max(1, buyers_), 15 * 3600, b % 1000));
             buyer.exec();
             buyer.reset();
         }
@@ -681,9 +684,10 @@ void Shop::write(SQLite::Database &db)
     }
 
     // Demand: older entries are mostly approved and converted; the last two weeks are mostly open.
-    SQLite::Statement demand(db, "INSERT INTO demand_log (item_id, demand_date, quantity, buyer_id, notes, recorded_by, "
-                                 "created_at, is_approved, approved_by, approved_at, is_converted, converted_at, "
-                                 "converted_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    SQLite::Statement demand(db,
+                             "INSERT INTO demand_log (item_id, demand_date, quantity, buyer_id, notes, recorded_by, "
+                             "created_at, is_approved, approved_by, approved_at, is_converted, converted_at, "
+                             "converted_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const std::vector<int> demandPerDay = spread(scaled(110000), dates_, rng_);
     for (int d = 0; d < days_; ++d) {
         for (int k = 0; k < demandPerDay[d]; ++k) {
@@ -754,47 +758,45 @@ int main(int argc, char *argv[])
     auto &store = DatabaseService::instance();
     try {
         store.initialize(path).waitForFinished();
-        store.run([&shop] {
-                 auto &db = DatabaseService::instance().db();
-                 SQLite::Database &sqlite = db.sqlite();
-                 // A throw-away bulk load: nothing is lost if the machine stops half-way.
-                 sqlite.exec("PRAGMA synchronous = OFF");
-                 sqlite.exec("PRAGMA cache_size = -262144");
-                 StoreConnection::Transaction transaction(db);
-                 shop.write(sqlite);
-                 transaction.commit();
-             })
+        store
+            .run([&shop] {
+                auto &db = DatabaseService::instance().db();
+                SQLite::Database &sqlite = db.sqlite();
+                // A throw-away bulk load: nothing is lost if the machine stops half-way.
+                sqlite.exec("PRAGMA synchronous = OFF");
+                sqlite.exec("PRAGMA cache_size = -262144");
+                StoreConnection::Transaction transaction(db);
+                shop.write(sqlite);
+                transaction.commit();
+            })
             .waitForFinished();
     } catch (const StoreError &e) {
         std::fprintf(stderr, "cannot make %s: %s\n", argv[1], e.what());
         return 1;
     }
 
-    const char *const tables[] = {"users", "business", "partners", "items", "buyers", "purchases", "sales",
-                                  "purchase_returns", "demand_log"};
-    const auto counts = store.run([&tables] {
-                                 SQLite::Database &db = DatabaseService::instance().db().sqlite();
-                                 std::vector<std::pair<std::string, long long>> rows;
-                                 for (const char *table : tables)
-                                     rows.emplace_back(table, db.execAndGet(std::string("SELECT COUNT(*) FROM ") + table)
-                                                                  .getInt64());
-                                 rows.emplace_back("transactions",
-                                                   db.execAndGet("SELECT COUNT(DISTINCT transaction_id) FROM sales").getInt64());
-                                 rows.emplace_back("archived lots",
-                                                   db.execAndGet("SELECT COUNT(*) FROM purchases WHERE is_archived = 1")
-                                                       .getInt64());
-                                 rows.emplace_back("lots with damage",
-                                                   db.execAndGet("SELECT COUNT(*) FROM purchases WHERE loss_qty > 0")
-                                                       .getInt64());
-                                 rows.emplace_back("approved demand",
-                                                   db.execAndGet("SELECT COUNT(*) FROM demand_log WHERE is_approved = 1")
-                                                       .getInt64());
-                                 rows.emplace_back("converted demand",
-                                                   db.execAndGet("SELECT COUNT(*) FROM demand_log WHERE is_converted = 1")
-                                                       .getInt64());
-                                 return rows;
-                             })
-                            .result();
+    const char *const tables[] = {"users",     "business", "partners",         "items",     "buyers",
+                                  "purchases", "sales",    "purchase_returns", "demand_log"};
+    const auto counts =
+        store
+            .run([&tables] {
+                SQLite::Database &db = DatabaseService::instance().db().sqlite();
+                std::vector<std::pair<std::string, long long>> rows;
+                for (const char *table : tables)
+                    rows.emplace_back(table, db.execAndGet(std::string("SELECT COUNT(*) FROM ") + table).getInt64());
+                rows.emplace_back("transactions",
+                                  db.execAndGet("SELECT COUNT(DISTINCT transaction_id) FROM sales").getInt64());
+                rows.emplace_back("archived lots",
+                                  db.execAndGet("SELECT COUNT(*) FROM purchases WHERE is_archived = 1").getInt64());
+                rows.emplace_back("lots with damage",
+                                  db.execAndGet("SELECT COUNT(*) FROM purchases WHERE loss_qty > 0").getInt64());
+                rows.emplace_back("approved demand",
+                                  db.execAndGet("SELECT COUNT(*) FROM demand_log WHERE is_approved = 1").getInt64());
+                rows.emplace_back("converted demand",
+                                  db.execAndGet("SELECT COUNT(*) FROM demand_log WHERE is_converted = 1").getInt64());
+                return rows;
+            })
+            .result();
     store.close();
 
     std::printf("%s: %d year(s) in %.1f s (simulation %.1f s)\n", argv[1], years, timer.elapsed() / 1000.0,

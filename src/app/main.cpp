@@ -7,13 +7,48 @@
 #include <QApplication>
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QDateTime>
 #include <QFontDatabase>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Start-up timing for scripts/bench.sh, active only with QUORVEL_BENCH_EXIT_ON_SHOWN=1: on the
+// window's first painted frame it prints the wall-clock time in ms since the epoch and the
+// screen shown, then quits. The script subtracts the time at which it launched the process.
+class FirstFrameProbe final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!done_ && event->type() == QEvent::Paint) {
+            if (const auto *window = qobject_cast<QuorvelApp *>(watched)) {
+                done_ = true;
+                // Queued, so that the whole frame (children included) has been painted.
+                const QWidget *screen = window->currentScreen();
+                const char *name = screen ? screen->metaObject()->className() : "none";
+                QTimer::singleShot(0, this, [name] {
+                    std::printf("shown %lld %s\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()), name);
+                    std::fflush(stdout);
+                    QCoreApplication::quit();
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool done_ = false;
+};
 
 QCoro::Task<> start(QuorvelApp *&window)
 {
@@ -48,6 +83,8 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(u":/assets/app_icon.png"_s));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppTheme::apply(app, false);
+    if (qEnvironmentVariableIntValue("QUORVEL_BENCH_EXIT_ON_SHOWN") == 1)
+        app.installEventFilter(new FirstFrameProbe(&app));
 
     QuorvelApp *window = nullptr;
     start(window);
