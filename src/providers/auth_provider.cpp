@@ -72,11 +72,14 @@ QCoro::Task<> AuthProvider::toggleTheme()
 QCoro::Task<> AuthProvider::toggleShowZeroStockItems()
 {
     showZeroStockItems_ = !showZeroStockItems_;
-    if (currentUser_) {
-        const QString key = showZeroStockKey(currentUser_->id);
-        const QString value = showZeroStockItems_ ? u"true"_s : u"false"_s;
-        co_await DatabaseService::instance().run(
-            [key, value] { DatabaseService::instance().setSetting(key, value); });
-    }
+    // GCC 12 destroys the locals and temporaries of a co_await inside a nested block twice:
+    // keep every co_await at function scope.
+    const QString key = currentUser_ ? showZeroStockKey(currentUser_->id) : QString();
+    const QString value = showZeroStockItems_ ? u"true"_s : u"false"_s;
+    auto write = [key, value] {
+        if (!key.isEmpty())
+            DatabaseService::instance().setSetting(key, value);
+    };
+    co_await DatabaseService::instance().run(write);
     emit changed();
 }

@@ -65,18 +65,15 @@ QCoro::Task<> LoginScreen::signIn()
     setErrorText({});
     QPointer<LoginScreen> self(this);
     bool ok = false;
+    QString failure;
     try {
         ok = co_await Providers::auth().login(username_->text().trimmed(), password_->text());
     } catch (const StoreError &e) {
         // A store failure is not a wrong password: say what happened.
-        if (self) {
-            setErrorText(e.message());
-            button_->setBusy(false);
-        }
+        failure = e.message();
+    }
+    if (ok || !self)
         co_return;
-    }
-    if (!ok && self) {
-        setErrorText(u"Invalid username or password"_s);
-        button_->setBusy(false);
-    }
+    setErrorText(failure.isEmpty() ? u"Invalid username or password"_s : failure);
+    button_->setBusy(false);
 }

@@ -89,20 +89,22 @@ QCoro::Task<> SetupScreen::submit()
     const QString displayName = fullName_->text().trimmed();
     const QString password = password_->text();
     QPointer<SetupScreen> self(this);
+    // Locals stay at function scope: GCC 12 mishandles block-scoped locals across co_await.
+    std::optional<AppUser> user;
+    QString failure;
     try {
-        const AppUser user = co_await DatabaseService::instance().run([=] {
+        user = co_await DatabaseService::instance().run([=] {
             return AuthService::instance().createSuperAdmin(username, displayName, password);
         });
-        if (!self)
-            co_return;
-        // Clear busy first: the router may replace this screen as soon as the user is set.
-        button_->setBusy(false);
-        Providers::auth().refreshCurrentUser(user);
-        co_return;
     } catch (const StoreError &e) {
-        if (self)
-            setErrorText(e.message());
+        failure = e.message();
     }
-    if (self)
-        button_->setBusy(false);
+    if (!self)
+        co_return;
+    // Clear busy first: the router replaces this screen as soon as the user is set.
+    button_->setBusy(false);
+    if (user)
+        Providers::auth().refreshCurrentUser(*user);
+    else
+        setErrorText(failure);
 }

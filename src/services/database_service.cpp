@@ -150,11 +150,24 @@ DatabaseService &DatabaseService::instance()
     return service;
 }
 
-DatabaseService::DatabaseService()
+DatabaseService::DatabaseService() : worker_(new QObject)
 {
-    // One thread that never expires: every store call runs on it, in the order issued.
-    pool_.setMaxThreadCount(1);
-    pool_.setExpiryTimeout(-1);
+    thread_.setObjectName(u"store"_s);
+    worker_->moveToThread(&thread_);
+    QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    thread_.start();
+}
+
+DatabaseService::~DatabaseService()
+{
+    post([this] { connection_.reset(); });
+    thread_.quit();
+    thread_.wait();
+}
+
+void DatabaseService::post(std::function<void()> job)
+{
+    QMetaObject::invokeMethod(worker_, std::move(job), Qt::QueuedConnection);
 }
 
 QString DatabaseService::defaultPath()

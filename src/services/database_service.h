@@ -5,9 +5,10 @@
 
 #include <QDateTime>
 #include <QFuture>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPromise>
+#include <QThread>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -18,6 +19,12 @@ using TableCounts = QList<std::pair<QString, qint64>>;
 
 // Owns the one SQLite connection and the one store thread. Every store operation is queued
 // with run(); calls run one at a time in the order they were issued.
+//
+// Compiler note (GCC 12): a co_await inside a nested block (the body of an if, else, loop or
+// try) whose statement or block holds objects with destructors — a lambda capturing a QString,
+// a local QString — destroys them twice and corrupts the heap. Keep each co_await at the
+// coroutine's top scope: build the lambda before it, store results in function-scope variables,
+// and branch afterwards. Run a test under valgrind when in doubt.
 class DatabaseService final
 {
 public:
@@ -47,15 +54,27 @@ public:
     auto run(F fn) -> QFuture<std::invoke_result_t<F>>
     {
         using R = std::invoke_result_t<F>;
-        return QtConcurrent::run(&pool_, [fn = std::move(fn)]() -> R {
+        auto promise = std::make_shared<QPromise<R>>();
+        // Started here, not on the store thread: a waiter must see it as running from the start.
+        promise->start();
+        QFuture<R> future = promise->future();
+        // Queued calls to one receiver are delivered in the order posted, so store calls run
+        // one at a time in the order issued. (A thread-pool future could instead be run by a
+        // thread that waits for it, out of order.)
+        post([promise, fn = std::move(fn)]() mutable {
             try {
-                return fn();
-            } catch (const StoreError &) {
-                throw;
+                if constexpr (std::is_void_v<R>)
+                    fn();
+                else
+                    promise->addResult(fn());
+            } catch (const StoreError &e) {
+                promise->setException(e);
             } catch (const std::exception &e) {
-                throw StoreError(QString::fromUtf8(e.what()));
+                promise->setException(StoreError(QString::fromUtf8(e.what())));
             }
+            promise->finish();
         });
+        return future;
     }
 
     // Settings (store thread).
@@ -66,14 +85,18 @@ public:
     TableCounts countDataOlderThan(const QDateTime &cutoff);
     TableCounts purgeDataOlderThan(const QDateTime &cutoff);
 
+    ~DatabaseService();
+
 private:
     DatabaseService();
+    void post(std::function<void()> job);
     void openOnStoreThread(const QString &path);
     void onCreate(StoreConnection &db);
     void onUpgrade(StoreConnection &db, int oldVersion);
     void ensureExtraIndexes(StoreConnection &db);
 
-    QThreadPool pool_;
+    QThread thread_;
+    QObject *worker_;
     std::unique_ptr<StoreConnection> connection_;
     QString path_;
     OpenAction lastOpenAction_ = OpenAction::None;

@@ -1,0 +1,412 @@
+#include "services/database_service.h"
+#include "support/schema_dump.h"
+#include "support/temp_store.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <SQLiteCpp/Database.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Stores as earlier releases wrote them, one schema step per version, each with rows in it.
+void exec(SQLite::Database &db, const char *sql)
+{
+    db.exec(sql);
+}
+
+void buildLegacyStore(const QString &path, int version)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    exec(db, "CREATE TABLE app_settings (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)");
+    exec(db, "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT NOT NULL UNIQUE, "
+             "display_name TEXT NOT NULL, password_hash TEXT NOT NULL, role TEXT NOT NULL "
+             "CHECK(role IN ('super_admin','admin','shop_operator')), is_active INTEGER NOT NULL DEFAULT 1, "
+             "avatar_path TEXT, created_at TEXT NOT NULL, last_login_at TEXT)");
+    exec(db, "CREATE TABLE business (id INTEGER PRIMARY KEY CHECK(id = 1), name TEXT NOT NULL, phone TEXT NOT NULL, "
+             "email TEXT, address TEXT NOT NULL, authorized_signatory_id INTEGER NOT NULL REFERENCES users(id), "
+             "logo_path TEXT)");
+    exec(db, "CREATE TABLE items (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE, "
+             "description TEXT NOT NULL DEFAULT '', unit TEXT NOT NULL DEFAULT 'Nos', "
+             "profit_margin REAL NOT NULL DEFAULT 0.0, is_active INTEGER NOT NULL DEFAULT 1, "
+             "created_at TEXT NOT NULL, updated_at TEXT NOT NULL)");
+    exec(db, "CREATE TABLE purchases (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER NOT NULL REFERENCES "
+             "items(id), quantity REAL NOT NULL, purchase_price REAL NOT NULL, purchase_date TEXT NOT NULL, "
+             "supplier TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '', created_by INTEGER NOT NULL "
+             "REFERENCES users(id), created_at TEXT NOT NULL)");
+    exec(db, "CREATE INDEX idx_pur_item ON purchases(item_id)");
+    exec(db, "CREATE INDEX idx_pur_date ON purchases(purchase_date)");
+    exec(db, "CREATE TABLE sales (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER NOT NULL REFERENCES "
+             "items(id), quantity REAL NOT NULL, sale_price_per_unit REAL NOT NULL, purchase_price_ref REAL NOT "
+             "NULL, margin_used REAL NOT NULL, sale_date TEXT NOT NULL, receipt_number TEXT NOT NULL, notes TEXT "
+             "NOT NULL DEFAULT '', sold_by INTEGER NOT NULL REFERENCES users(id), created_at TEXT NOT NULL)");
+    exec(db, "CREATE INDEX idx_sale_item ON sales(item_id)");
+    exec(db, "CREATE INDEX idx_sale_date ON sales(sale_date)");
+    exec(db, "CREATE TABLE demand_log (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER NOT NULL REFERENCES "
+             "items(id), demand_date TEXT NOT NULL, quantity REAL NOT NULL, notes TEXT NOT NULL DEFAULT '', "
+             "recorded_by INTEGER NOT NULL REFERENCES users(id), created_at TEXT NOT NULL)");
+    exec(db, "CREATE INDEX idx_dem_item ON demand_log(item_id)");
+    exec(db, "CREATE INDEX idx_dem_date ON demand_log(demand_date)");
+    exec(db, "INSERT INTO app_settings VALUES ('theme', 'dark')");
+    exec(db, "INSERT INTO users VALUES (1, 'owner', 'Owner', 'h', 'super_admin', 1, NULL, '2023-01-01T00:00:00.000', NULL)");
+    exec(db, "INSERT INTO items (id, name, created_at, updated_at) VALUES (1, 'Rice', 't', 't'), (2, 'Salt', 't', 't')");
+    exec(db, "INSERT INTO purchases (id, item_id, quantity, purchase_price, purchase_date, created_by, created_at) "
+             "VALUES (1, 1, 10, 50, '2023-01-02', 1, 't'), (2, 2, 5, 20, '2023-01-03', 1, 't')");
+    exec(db, "INSERT INTO sales (id, item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
+             "sale_date, receipt_number, sold_by, created_at) VALUES "
+             "(1, 1, 2, 55, 50, 10, '2023-01-04', 'R-1', 1, 't'), (2, 2, 1, 22, 20, 10, '2023-01-04', 'R-2', 1, 't')");
+    exec(db, "INSERT INTO demand_log (id, item_id, demand_date, quantity, recorded_by, created_at) VALUES "
+             "(1, 1, '2023-01-05', 3, 1, 't'), (2, 2, '2023-01-05', 4, 1, 't'), (3, 1, '2023-01-06', 1, 1, 't')");
+    if (version >= 2)
+        exec(db, "ALTER TABLE sales ADD COLUMN purchase_id INTEGER REFERENCES purchases(id)");
+    if (version >= 3) {
+        exec(db, "CREATE TABLE sales_new (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER NOT NULL REFERENCES "
+                 "items(id), quantity REAL NOT NULL, sale_price_per_unit REAL NOT NULL, purchase_price_ref REAL NOT "
+                 "NULL, margin_used REAL NOT NULL, sale_date TEXT NOT NULL, receipt_number TEXT NOT NULL, "
+                 "transaction_id TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '', sold_by INTEGER NOT NULL "
+                 "REFERENCES users(id), purchase_id INTEGER REFERENCES purchases(id), created_at TEXT NOT NULL)");
+        exec(db, "INSERT INTO sales_new SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, "
+                 "margin_used, sale_date, receipt_number, receipt_number, notes, sold_by, purchase_id, created_at "
+                 "FROM sales");
+        exec(db, "DROP TABLE sales");
+        exec(db, "ALTER TABLE sales_new RENAME TO sales");
+        exec(db, "CREATE INDEX idx_sale_item ON sales(item_id)");
+        exec(db, "CREATE INDEX idx_sale_date ON sales(sale_date)");
+        exec(db, "CREATE INDEX idx_sale_txn ON sales(transaction_id)");
+    }
+    if (version >= 4) {
+        exec(db, "ALTER TABLE demand_log ADD COLUMN vendor TEXT NOT NULL DEFAULT ''");
+        exec(db, "ALTER TABLE demand_log ADD COLUMN is_approved INTEGER NOT NULL DEFAULT 0");
+        exec(db, "ALTER TABLE demand_log ADD COLUMN approved_by INTEGER");
+        exec(db, "ALTER TABLE demand_log ADD COLUMN approved_at TEXT");
+        if (version == 4) {
+            // Vendor texts that differ only by surrounding blanks name one buyer; blank names none.
+            exec(db, "UPDATE demand_log SET vendor = 'Ravi Stores' WHERE id = 1");
+            exec(db, "UPDATE demand_log SET vendor = '  Ravi Stores ', is_approved = 1, approved_by = 1 WHERE id = 2");
+            exec(db, "UPDATE demand_log SET vendor = '   ' WHERE id = 3");
+        }
+    }
+    if (version >= 5) {
+        exec(db, "CREATE TABLE buyers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE, address "
+                 "TEXT NOT NULL DEFAULT '', phone TEXT NOT NULL DEFAULT '', created_at TEXT NOT NULL)");
+        exec(db, "INSERT INTO buyers (id, name, created_at) VALUES (1, 'Ravi Stores', 't')");
+        exec(db, "CREATE TABLE demand_new (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER NOT NULL REFERENCES "
+                 "items(id), demand_date TEXT NOT NULL, quantity REAL NOT NULL, buyer_id INTEGER REFERENCES "
+                 "buyers(id), notes TEXT NOT NULL DEFAULT '', recorded_by INTEGER NOT NULL REFERENCES users(id), "
+                 "created_at TEXT NOT NULL, is_approved INTEGER NOT NULL DEFAULT 0, approved_by INTEGER REFERENCES "
+                 "users(id), approved_at TEXT)");
+        exec(db, "INSERT INTO demand_new SELECT id, item_id, demand_date, quantity, CASE id WHEN 3 THEN NULL ELSE 1 "
+                 "END, notes, recorded_by, created_at, is_approved, approved_by, approved_at FROM demand_log");
+        exec(db, "DROP TABLE demand_log");
+        exec(db, "ALTER TABLE demand_new RENAME TO demand_log");
+        exec(db, "CREATE INDEX idx_dem_item ON demand_log(item_id)");
+        exec(db, "CREATE INDEX idx_dem_date ON demand_log(demand_date)");
+        exec(db, "CREATE INDEX idx_dem_buyer ON demand_log(buyer_id)");
+    }
+    if (version >= 6) {
+        exec(db, "ALTER TABLE demand_log ADD COLUMN is_converted INTEGER NOT NULL DEFAULT 0");
+        exec(db, "ALTER TABLE demand_log ADD COLUMN converted_at TEXT");
+        exec(db, "ALTER TABLE demand_log ADD COLUMN converted_by INTEGER");
+    }
+    if (version >= 7) {
+        exec(db, "ALTER TABLE sales ADD COLUMN buyer_id INTEGER REFERENCES buyers(id)");
+        exec(db, "UPDATE sales SET buyer_id = 1 WHERE id = 2");
+    }
+    if (version >= 8) {
+        exec(db, "ALTER TABLE purchases ADD COLUMN loss_qty REAL NOT NULL DEFAULT 0.0");
+        exec(db, "ALTER TABLE purchases ADD COLUMN is_archived INTEGER NOT NULL DEFAULT 0");
+    }
+    if (version >= 9) {
+        exec(db, "CREATE TABLE partners (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE, share_pct "
+                 "REAL NOT NULL CHECK(share_pct > 0 AND share_pct <= 100), is_active INTEGER NOT NULL DEFAULT 1, "
+                 "created_at TEXT NOT NULL)");
+        exec(db, "INSERT INTO partners (name, share_pct, created_at) VALUES ('Asha', 60, 't')");
+    }
+    if (version >= 10) {
+        exec(db, "CREATE TABLE purchase_returns (id INTEGER PRIMARY KEY AUTOINCREMENT, purchase_id INTEGER NOT NULL "
+                 "REFERENCES purchases(id), item_id INTEGER NOT NULL REFERENCES items(id), return_qty REAL NOT "
+                 "NULL, return_date TEXT NOT NULL, reason TEXT NOT NULL DEFAULT '', returned_by INTEGER NOT NULL "
+                 "REFERENCES users(id), created_at TEXT NOT NULL)");
+        exec(db, "CREATE INDEX idx_ret_purchase ON purchase_returns(purchase_id)");
+        exec(db, "CREATE INDEX idx_ret_item ON purchase_returns(item_id)");
+        exec(db, "CREATE INDEX idx_ret_date ON purchase_returns(return_date)");
+        exec(db, "INSERT INTO purchase_returns (purchase_id, item_id, return_qty, return_date, returned_by, "
+                 "created_at) VALUES (1, 1, 1, '2023-01-07', 1, 't')");
+    }
+    db.exec("PRAGMA user_version = " + std::to_string(version));
+}
+
+QStringList goldenSchema()
+{
+    QFile file(QFINDTESTDATA("../fixtures/new_store_schema.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QStringList flatten(const QMap<QString, QStringList> &schema)
+{
+    QStringList lines;
+    for (auto it = schema.cbegin(); it != schema.cend(); ++it)
+        for (const QString &line : it.value())
+            lines << it.key() + u' ' + line;
+    return lines;
+}
+
+qint64 count(const QString &table)
+{
+    return TempStore::sync([table] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM "_s + table).toLongLong(); });
+}
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class TstDatabaseService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newStoreHasTheWholeSchema()
+    {
+        TempStore store;
+        QCOMPARE(DatabaseService::defaultPath(), store.path());
+        store.open();
+        QCOMPARE(DatabaseService::instance().lastOpenAction(), DatabaseService::OpenAction::Created);
+        const auto [version, schema, settings] = TempStore::sync([] {
+            auto &db = TempStore::db();
+            return std::tuple{db.userVersion(), describeSchema(db), db.rawQuery(u"SELECT * FROM app_settings"_s)};
+        });
+        QCOMPARE(version, 11);
+        QCOMPARE(flatten(schema), goldenSchema());
+        QCOMPARE(settings.size(), 1);
+        QCOMPARE(settings.first().toText(u"key"_s), u"theme"_s);
+        QCOMPARE(settings.first().toText(u"value"_s), u"light"_s);
+
+        // An up-to-date store is opened without create or upgrade.
+        store.close();
+        store.open();
+        QCOMPARE(DatabaseService::instance().lastOpenAction(), DatabaseService::OpenAction::None);
+        QCOMPARE(count(u"app_settings"_s), 1);
+    }
+
+    void foreignKeysAreEnforced()
+    {
+        TempStore store;
+        store.open();
+        QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([] {
+            TempStore::db().rawInsert(u"INSERT INTO items (name, created_at, updated_at) VALUES ('A', 't', 't')"_s);
+            TempStore::db().rawInsert(u"INSERT INTO purchases (item_id, quantity, purchase_price, purchase_date, "
+                                      "created_by, created_at) VALUES (1, 1, 1, '2025-01-01', 99, 't')"_s);
+        }));
+    }
+
+    void migratesEveryOldVersion_data()
+    {
+        QTest::addColumn<int>("version");
+        for (int v = 1; v <= 10; ++v)
+            QTest::addRow("from %d", v) << v;
+    }
+    void migratesEveryOldVersion()
+    {
+        QFETCH(int, version);
+        TempStore store;
+        buildLegacyStore(store.path(), version);
+        store.open();
+        QCOMPARE(DatabaseService::instance().lastOpenAction(), DatabaseService::OpenAction::Upgraded);
+        const auto [v, schema] = TempStore::sync([] {
+            auto &db = TempStore::db();
+            return std::pair{db.userVersion(), describeSchema(db)};
+        });
+        QCOMPARE(v, 11);
+        QCOMPARE(flatten(schema), goldenSchema());
+        // Every row kept; the stored theme survives.
+        QCOMPARE(count(u"users"_s), 1);
+        QCOMPARE(count(u"items"_s), 2);
+        QCOMPARE(count(u"purchases"_s), 2);
+        QCOMPARE(count(u"sales"_s), 2);
+        QCOMPARE(count(u"demand_log"_s), 3);
+        QCOMPARE(count(u"purchase_returns"_s), version >= 10 ? 1 : 0);
+        QCOMPARE(count(u"partners"_s), version >= 9 ? 1 : 0);
+        const QString theme = TempStore::sync([] { return *DatabaseService::instance().getSetting(u"theme"_s); });
+        QCOMPARE(theme, u"dark"_s);
+        // Old sales form transactions of their own.
+        const Rows sales = TempStore::sync([] {
+            return TempStore::db().rawQuery(u"SELECT receipt_number, transaction_id, buyer_id FROM sales ORDER BY id"_s);
+        });
+        for (const Row &sale : sales)
+            QCOMPARE(sale.toText(u"transaction_id"_s), sale.toText(u"receipt_number"_s));
+        QCOMPARE(sales.at(1).isNull(u"buyer_id"_s), version < 7);
+        store.close();
+        store.open();
+        QCOMPARE(DatabaseService::instance().lastOpenAction(), DatabaseService::OpenAction::None);
+    }
+
+    void vendorTextsBecomeBuyers()
+    {
+        TempStore store;
+        buildLegacyStore(store.path(), 4);
+        store.open();
+        const auto [buyers, demand] = TempStore::sync([] {
+            auto &db = TempStore::db();
+            return std::pair{db.rawQuery(u"SELECT id, name, created_at FROM buyers"_s),
+                             db.rawQuery(u"SELECT id, buyer_id, is_approved, approved_by FROM demand_log ORDER BY id"_s)};
+        });
+        QCOMPARE(buyers.size(), 1);
+        QCOMPARE(buyers.first().toText(u"name"_s), u"Ravi Stores"_s);
+        QVERIFY(!buyers.first().toText(u"created_at"_s).isEmpty());
+        const qint64 buyer = buyers.first().toInt(u"id"_s);
+        QCOMPARE(demand.at(0).toOptionalInt(u"buyer_id"_s), std::optional<qint64>(buyer));
+        QCOMPARE(demand.at(1).toOptionalInt(u"buyer_id"_s), std::optional<qint64>(buyer));
+        QVERIFY(demand.at(2).isNull(u"buyer_id"_s));
+        QCOMPARE(demand.at(1).toInt(u"is_approved"_s), 1);
+        QCOMPARE(demand.at(1).toInt(u"approved_by"_s), 1);
+    }
+
+    void failedMigrationLeavesTheFileAsItWas()
+    {
+        TempStore store;
+        buildLegacyStore(store.path(), 1);
+        {
+            // A leftover table makes the sales rebuild fail after the first step has run.
+            SQLite::Database db(store.path().toStdString(), SQLite::OPEN_READWRITE);
+            db.exec("CREATE TABLE sales_v2 (x INTEGER)");
+        }
+        const QByteArray before = fileDigest(store.path());
+        QVERIFY_THROWS_EXCEPTION(StoreError, store.open());
+        QVERIFY(!DatabaseService::instance().isOpen());
+        QCOMPARE(fileDigest(store.path()), before);
+        SQLite::Database db(store.path().toStdString(), SQLite::OPEN_READONLY);
+        QCOMPARE(db.execAndGet("PRAGMA user_version").getInt(), 1);
+        QCOMPARE(db.execAndGet("SELECT COUNT(*) FROM pragma_table_info('sales') WHERE name = 'purchase_id'").getInt(), 0);
+        QCOMPARE(db.execAndGet("SELECT COUNT(*) FROM sales").getInt(), 2);
+    }
+
+    void unreadableFilesAreRefusedUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("text") << QByteArray("this is not a database, just some notes\n").repeated(200);
+        QTest::newRow("binary") << QByteArray("\x00\x01\x02\xff\xfe", 5).repeated(4000);
+    }
+    void unreadableFilesAreRefusedUntouched()
+    {
+        QFETCH(QByteArray, content);
+        TempStore store;
+        QDir().mkpath(QFileInfo(store.path()).absolutePath());
+        QFile file(store.path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        try {
+            store.open();
+            QFAIL("opening a file that is no store succeeded");
+        } catch (const StoreError &e) {
+            QVERIFY(!e.message().isEmpty());
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+
+    void newerStoreOpensWithoutSchemaChanges()
+    {
+        TempStore store;
+        store.open();
+        TempStore::sync([] {
+            TempStore::db().execute(u"DROP INDEX idx_sale_purchase"_s);
+            TempStore::db().setUserVersion(12);
+        });
+        store.close();
+        store.open();
+        const auto [version, hasIndex] = TempStore::sync([] {
+            auto &db = TempStore::db();
+            return std::pair{db.userVersion(),
+                             db.scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_sale_purchase'"_s).toInt()};
+        });
+        QCOMPARE(version, 12);
+        QCOMPARE(hasIndex, 0);
+    }
+
+    void settingsOverwrite()
+    {
+        TempStore store;
+        store.open();
+        const auto [missing, value, rows] = TempStore::sync([] {
+            auto &service = DatabaseService::instance();
+            const auto none = service.getSetting(u"nothing"_s);
+            service.setSetting(u"show_zero_stock_items_7"_s, u"true"_s);
+            service.setSetting(u"show_zero_stock_items_7"_s, u"false"_s);
+            return std::tuple{none, service.getSetting(u"show_zero_stock_items_7"_s),
+                              TempStore::db().scalar(u"SELECT COUNT(*) FROM app_settings"_s).toInt()};
+        });
+        QVERIFY(!missing.has_value());
+        QCOMPARE(value, std::optional<QString>(u"false"_s));
+        QCOMPARE(rows, 2);
+    }
+
+    void storeCallsRunInOrder()
+    {
+        TempStore store;
+        store.open();
+        QList<QFuture<int>> futures;
+        for (int i = 0; i < 50; ++i)
+            futures << DatabaseService::instance().run([i] {
+                TempStore::db().setUserVersion(100 + i);
+                return TempStore::db().userVersion();
+            });
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(futures[i].result(), 100 + i);
+    }
+
+    void purgeKeepsLotsStillReferenced()
+    {
+        TempStore store;
+        store.open();
+        TempStore::sync([] {
+            auto &db = TempStore::db();
+            db.execute(u"INSERT INTO users (id, username, display_name, password_hash, role, created_at) "
+                       "VALUES (1, 'o', 'O', 'h', 'super_admin', 't')"_s);
+            db.execute(u"INSERT INTO items (id, name, created_at, updated_at) VALUES (1, 'Rice', 't', 't')"_s);
+            // Lot 1 (old) has a sale after the cutoff; lot 2 (old) only an old sale; lot 3 is dated on the
+            // cutoff; lot 4 (old) has a newer return.
+            db.execute(u"INSERT INTO purchases (id, item_id, quantity, purchase_price, purchase_date, created_by, "
+                       "created_at) VALUES (1, 1, 5, 1, '2023-05-31', 1, 't'), (2, 1, 5, 1, '2023-05-31', 1, 't'), "
+                       "(3, 1, 5, 1, '2023-06-01', 1, 't'), (4, 1, 5, 1, '2023-01-10', 1, 't')"_s);
+            db.execute(u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
+                       "sale_date, receipt_number, sold_by, purchase_id, created_at) VALUES "
+                       "(1, 1, 2, 1, 10, '2023-06-02', 'R1', 1, 1, 't'), (1, 1, 2, 1, 10, '2023-05-30', 'R2', 1, 2, 't'), "
+                       "(1, 1, 2, 1, 10, '2023-06-01', 'R3', 1, 3, 't')"_s);
+            db.execute(u"INSERT INTO purchase_returns (purchase_id, item_id, return_qty, return_date, returned_by, "
+                       "created_at) VALUES (4, 1, 1, '2023-07-01', 1, 't'), (1, 1, 1, '2023-05-31', 1, 't')"_s);
+            db.execute(u"INSERT INTO demand_log (item_id, demand_date, quantity, recorded_by, created_at) VALUES "
+                       "(1, '2023-05-31', 1, 1, 't'), (1, '2023-06-01', 1, 1, 't')"_s);
+        });
+        const QDateTime cutoff(QDate(2023, 6, 1), QTime(15, 30));
+        const TableCounts counted = TempStore::sync([cutoff] { return DatabaseService::instance().countDataOlderThan(cutoff); });
+        const TableCounts expectedCount{{u"sales"_s, 1}, {u"purchases"_s, 3}, {u"purchase_returns"_s, 1}, {u"demand_log"_s, 1}};
+        QCOMPARE(counted, expectedCount);
+
+        const TableCounts deleted = TempStore::sync([cutoff] { return DatabaseService::instance().purgeDataOlderThan(cutoff); });
+        const TableCounts expectedDeleted{{u"demand_log"_s, 1}, {u"sales"_s, 1}, {u"purchase_returns"_s, 1}, {u"purchases"_s, 1}};
+        QCOMPARE(deleted, expectedDeleted);
+        const Rows lots = TempStore::sync([] { return TempStore::db().rawQuery(u"SELECT id FROM purchases ORDER BY id"_s); });
+        QList<qint64> ids;
+        for (const Row &r : lots)
+            ids << r.toInt(u"id"_s);
+        QCOMPARE(ids, (QList<qint64>{1, 3, 4}));
+        QCOMPARE(count(u"items"_s), 1);
+        QCOMPARE(count(u"users"_s), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDatabaseService)
+#include "tst_database_service.moc"

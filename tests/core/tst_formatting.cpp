@@ -1,0 +1,88 @@
+#include "utils/date_utils.h"
+#include "utils/number_utils.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TstFormatting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void qty_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole") << 3.0 << u"3"_s;
+        QTest::newRow("negative whole") << -2.0 << u"-2"_s;
+        QTest::newRow("half") << 2.5 << u"2.50"_s;
+        QTest::newRow("rounds half up") << 0.125 << u"0.13"_s;
+        QTest::newRow("tiny") << 0.005 << u"0.01"_s;
+        QTest::newRow("huge whole") << 1e15 << u"1000000000000000"_s;
+        QTest::newRow("zero") << 0.0 << u"0"_s;
+    }
+    void qty()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        QCOMPARE(formatQty(value), expected);
+    }
+
+    void currency_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zero") << 0.0 << u"₹0.00"_s;
+        QTest::newRow("million and a half") << 1500000.0 << u"₹1,500,000.00"_s;
+        QTest::newRow("negative") << -250.0 << u"₹-250.00"_s;
+        QTest::newRow("rounding") << 1234.567 << u"₹1,234.57"_s;
+        QTest::newRow("small") << 999.99 << u"₹999.99"_s;
+    }
+    void currency()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        QCOMPARE(formatCurrency(value), expected);
+        QCOMPARE(formatCurrencyPdf(value), expected.mid(1));
+    }
+
+    void date_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("date") << u"2025-03-04"_s << u"04 Mar 2025"_s;
+        QTest::newRow("timestamp ms") << u"2025-03-04T10:15:30.123"_s << u"04 Mar 2025"_s;
+        QTest::newRow("timestamp us") << u"2025-12-31T23:59:59.123456"_s << u"31 Dec 2025"_s;
+        QTest::newRow("sqlite utc") << u"2024-02-29 08:00:00"_s << u"29 Feb 2024"_s;
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("malformed") << u"2025-13-40"_s << u"2025-13-40"_s;
+        QTest::newRow("words") << u"yesterday"_s << u"yesterday"_s;
+    }
+    void date()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(formatDate(input), expected);
+    }
+
+    void monthBounds()
+    {
+        const QDate today = QDate::currentDate();
+        QCOMPARE(todayStr(), today.toString(u"yyyy-MM-dd"_s));
+        QCOMPARE(monthStartStr(), u"%1-%2-01"_s.arg(today.year()).arg(today.month(), 2, 10, QChar(u'0')));
+        const QDate end = QDate::fromString(monthEndStr(), u"yyyy-MM-dd"_s);
+        QCOMPARE(end.month(), today.month());
+        QCOMPARE(end.day(), today.daysInMonth());
+    }
+
+    void timestampForm()
+    {
+        const QDateTime t(QDate(2025, 3, 4), QTime(10, 15, 30, 7));
+        QCOMPARE(isoTimestamp(t), u"2025-03-04T10:15:30.007"_s);
+        QCOMPARE(nowTimestamp().left(10), todayStr());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstFormatting)
+#include "tst_formatting.moc"

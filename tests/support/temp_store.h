@@ -1,0 +1,39 @@
+#pragma once
+
+#include "services/database_service.h"
+
+#include <QTemporaryDir>
+
+// A store in a temporary folder, opened on the store thread and closed on destruction.
+// XDG_DATA_HOME points at the folder too, so the default store path lands inside it.
+class TempStore final
+{
+public:
+    TempStore();
+    ~TempStore();
+    TempStore(const TempStore &) = delete;
+    TempStore &operator=(const TempStore &) = delete;
+
+    QString path() const { return dir_.filePath(QStringLiteral("Quorvel/quorvel.db")); }
+    QString dirPath() const { return dir_.path(); }
+    void open();
+    void close();
+
+    // Runs fn on the store thread and waits for its result.
+    template <typename F>
+    static auto sync(F fn)
+    {
+        auto future = DatabaseService::instance().run(std::move(fn));
+        if constexpr (std::is_void_v<std::invoke_result_t<F>>)
+            future.waitForFinished();
+        else
+            return future.result();
+    }
+    static StoreConnection &db() { return DatabaseService::instance().db(); }
+
+    // A user row, returning its id (password "secret1").
+    static qint64 addUser(const QString &username, const QString &role = QStringLiteral("admin"));
+
+private:
+    QTemporaryDir dir_;
+};
