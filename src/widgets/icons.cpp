@@ -84,6 +84,7 @@ void hollow(QPainter &p)
 void drawDashboard(QPainter &p, double s)
 {
     fill(p);
+    p.setPen(Qt::NoPen);
     p.drawRoundedRect(rc(0.14, 0.14, 0.32, 0.4, s), 0.04 * s, 0.04 * s);
     p.drawRoundedRect(rc(0.54, 0.14, 0.32, 0.22, s), 0.04 * s, 0.04 * s);
     p.drawRoundedRect(rc(0.14, 0.62, 0.32, 0.24, s), 0.04 * s, 0.04 * s);
@@ -503,6 +504,147 @@ void drawGroup(QPainter &p, double s)
     drawPeople(p, s);
 }
 
+void drawSearch(QPainter &p, double s)
+{
+    hollow(p);
+    p.drawEllipse(pt(0.42, 0.42, s), 0.24 * s, 0.24 * s);
+    p.drawLine(pt(0.6, 0.6, s), pt(0.86, 0.86, s));
+}
+
+void drawArrow(QPainter &p, double s, bool up)
+{
+    // A vertical arrow over a tray.
+    hollow(p);
+    const double top = 0.14, bottom = 0.64;
+    p.drawLine(pt(0.5, top, s), pt(0.5, bottom, s));
+    QPainterPath head;
+    if (up) {
+        head.moveTo(pt(0.3, 0.34, s));
+        head.lineTo(pt(0.5, top, s));
+        head.lineTo(pt(0.7, 0.34, s));
+    } else {
+        head.moveTo(pt(0.3, 0.44, s));
+        head.lineTo(pt(0.5, bottom, s));
+        head.lineTo(pt(0.7, 0.44, s));
+    }
+    p.drawPath(head);
+    QPainterPath tray;
+    tray.moveTo(pt(0.16, 0.66, s));
+    tray.lineTo(pt(0.16, 0.84, s));
+    tray.lineTo(pt(0.84, 0.84, s));
+    tray.lineTo(pt(0.84, 0.66, s));
+    p.drawPath(tray);
+}
+
+void drawAdd(QPainter &p, double s)
+{
+    hollow(p);
+    p.drawLine(pt(0.5, 0.18, s), pt(0.5, 0.82, s));
+    p.drawLine(pt(0.18, 0.5, s), pt(0.82, 0.5, s));
+}
+
+void drawDownloadDone(QPainter &p, double s)
+{
+    hollow(p);
+    QPainterPath tick;
+    tick.moveTo(pt(0.22, 0.42, s));
+    tick.lineTo(pt(0.42, 0.62, s));
+    tick.lineTo(pt(0.8, 0.22, s));
+    p.drawPath(tick);
+    p.drawLine(pt(0.2, 0.82, s), pt(0.8, 0.82, s));
+}
+
+void drawArchive(QPainter &p, double s)
+{
+    hollow(p);
+    p.drawRoundedRect(rc(0.12, 0.16, 0.76, 0.18, s), 0.03 * s, 0.03 * s);
+    p.drawRect(rc(0.18, 0.34, 0.64, 0.5, s));
+    p.drawLine(pt(0.4, 0.48, s), pt(0.6, 0.48, s));
+}
+
+void drawPrint(QPainter &p, double s)
+{
+    hollow(p);
+    p.drawRect(rc(0.28, 0.12, 0.44, 0.22, s));
+    p.drawRoundedRect(rc(0.12, 0.34, 0.76, 0.34, s), 0.05 * s, 0.05 * s);
+    p.drawRect(rc(0.28, 0.56, 0.44, 0.3, s));
+    fill(p);
+    p.drawEllipse(pt(0.76, 0.44, s), 0.03 * s, 0.03 * s);
+}
+
+void drawRefresh(QPainter &p, double s)
+{
+    hollow(p);
+    p.drawArc(rc(0.18, 0.18, 0.64, 0.64, s), 60 * 16, 300 * 16);
+    QPainterPath head;
+    head.moveTo(pt(0.58, 0.12, s));
+    head.lineTo(pt(0.7, 0.24, s));
+    head.lineTo(pt(0.56, 0.34, s));
+    p.drawPath(head);
+}
+
+void drawUndo(QPainter &p, double s)
+{
+    hollow(p);
+    QPainterPath path;
+    path.moveTo(pt(0.2, 0.42, s));
+    path.lineTo(pt(0.62, 0.42, s));
+    path.cubicTo(pt(0.92, 0.42, s), pt(0.92, 0.82, s), pt(0.62, 0.82, s));
+    path.lineTo(pt(0.4, 0.82, s));
+    p.drawPath(path);
+    QPainterPath head;
+    head.moveTo(pt(0.36, 0.24, s));
+    head.lineTo(pt(0.18, 0.42, s));
+    head.lineTo(pt(0.36, 0.6, s));
+    p.drawPath(head);
+}
+
+void drawReceipt(QPainter &p, double s)
+{
+    hollow(p);
+    QPainterPath paper;
+    paper.moveTo(pt(0.22, 0.1, s));
+    paper.lineTo(pt(0.78, 0.1, s));
+    paper.lineTo(pt(0.78, 0.9, s));
+    for (int i = 0; i < 4; ++i) {
+        paper.lineTo(pt(0.71 - i * 0.14, 0.82, s));
+        paper.lineTo(pt(0.64 - i * 0.14, 0.9, s));
+    }
+    paper.lineTo(pt(0.22, 0.9, s));
+    paper.closeSubpath();
+    p.drawPath(paper);
+    p.drawLine(pt(0.34, 0.3, s), pt(0.66, 0.3, s));
+    p.drawLine(pt(0.34, 0.46, s), pt(0.66, 0.46, s));
+    p.drawLine(pt(0.34, 0.62, s), pt(0.56, 0.62, s));
+}
+
+void drawTrendingDown(QPainter &p, double s)
+{
+    hollow(p);
+    QPainterPath line;
+    line.moveTo(pt(0.1, 0.26, s));
+    line.lineTo(pt(0.38, 0.54, s));
+    line.lineTo(pt(0.54, 0.38, s));
+    line.lineTo(pt(0.86, 0.7, s));
+    p.drawPath(line);
+    QPainterPath head;
+    head.moveTo(pt(0.62, 0.72, s));
+    head.lineTo(pt(0.88, 0.72, s));
+    head.lineTo(pt(0.88, 0.46, s));
+    p.drawPath(head);
+}
+
+void drawCalendar(QPainter &p, double s)
+{
+    hollow(p);
+    p.drawRoundedRect(rc(0.14, 0.2, 0.72, 0.66, s), 0.06 * s, 0.06 * s);
+    p.drawLine(pt(0.14, 0.4, s), pt(0.86, 0.4, s));
+    p.drawLine(pt(0.34, 0.1, s), pt(0.34, 0.26, s));
+    p.drawLine(pt(0.66, 0.1, s), pt(0.66, 0.26, s));
+    fill(p);
+    p.drawRect(rc(0.3, 0.54, 0.14, 0.12, s));
+}
+
 } // namespace
 
 namespace Icons {
@@ -629,6 +771,39 @@ QPixmap pixmap(IconKind kind, const QColor &color, int size)
         break;
     case IconKind::Group:
         drawGroup(p, s);
+        break;
+    case IconKind::Search:
+        drawSearch(p, s);
+        break;
+    case IconKind::Upload:
+        drawArrow(p, s, true);
+        break;
+    case IconKind::Add:
+        drawAdd(p, s);
+        break;
+    case IconKind::DownloadDone:
+        drawDownloadDone(p, s);
+        break;
+    case IconKind::Archive:
+        drawArchive(p, s);
+        break;
+    case IconKind::Print:
+        drawPrint(p, s);
+        break;
+    case IconKind::Refresh:
+        drawRefresh(p, s);
+        break;
+    case IconKind::Undo:
+        drawUndo(p, s);
+        break;
+    case IconKind::Receipt:
+        drawReceipt(p, s);
+        break;
+    case IconKind::TrendingDown:
+        drawTrendingDown(p, s);
+        break;
+    case IconKind::Calendar:
+        drawCalendar(p, s);
         break;
     }
     return pm;

@@ -48,6 +48,18 @@ enum class IconKind {
     Handshake,
     DeleteSweep,
     Group,
+    // Stock: catalog, purchases and inventory
+    Search,
+    Upload,
+    Add,
+    DownloadDone,
+    Archive,
+    Print,
+    Refresh,
+    Undo,
+    Receipt,
+    TrendingDown,
+    Calendar,
 };
 
 namespace Icons {
