@@ -1,7 +1,12 @@
 #pragma once
 
+#include "models/item.h"
+
+#include <QCoroTask>
+#include <QList>
 #include <QObject>
 
+// The active items, by name; the item pickers of every form read this list.
 class CatalogProvider final : public QObject
 {
     Q_OBJECT
@@ -9,6 +14,19 @@ class CatalogProvider final : public QObject
 public:
     explicit CatalogProvider(QObject *parent = nullptr);
 
+    const QList<Item> &items() const { return items_; }
+    bool isLoaded() const { return isLoaded_; }
+
+    // Failures pass to the caller; the list stays as it was.
+    QCoro::Task<> load();
+    QCoro::Task<Item> addItem(QString name, QString description, QString unit, double profitMargin);
+    QCoro::Task<> editItem(qint64 id, QString name, QString description, QString unit, double profitMargin);
+    QCoro::Task<> deactivateItem(qint64 id);
+
 signals:
     void changed();
+
+private:
+    QList<Item> items_;
+    bool isLoaded_ = false;
 };

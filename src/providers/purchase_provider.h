@@ -1,7 +1,13 @@
 #pragma once
 
+#include "models/purchase.h"
+#include "models/purchase_return.h"
+
+#include <QCoroTask>
+#include <QList>
 #include <QObject>
 
+// The lots of the purchases section (open or archived, never both) and the return log.
 class PurchaseProvider final : public QObject
 {
     Q_OBJECT
@@ -9,6 +15,26 @@ class PurchaseProvider final : public QObject
 public:
     explicit PurchaseProvider(QObject *parent = nullptr);
 
+    const QList<Purchase> &purchases() const { return purchases_; }
+    const QList<PurchaseReturn> &returns() const { return returns_; }
+    bool showArchived() const { return showArchived_; }
+    bool isLoaded() const { return isLoaded_; }
+
+    // Failures pass to the caller; the lists stay as they were.
+    QCoro::Task<> load();
+    QCoro::Task<> setShowArchived(bool archived);
+    QCoro::Task<Purchase> addPurchase(qint64 createdBy, qint64 itemId, QString notes, QString purchaseDate,
+                                      QString supplier, double pricePerUnit, double quantity);
+    QCoro::Task<> addReturn(qint64 itemId, qint64 purchaseId, QString reason, QString returnDate, qint64 returnedBy,
+                            double returnQty);
+    QCoro::Task<> reportLoss(qint64 purchaseId, double damagedQty);
+
 signals:
     void changed();
+
+private:
+    QList<Purchase> purchases_;
+    QList<PurchaseReturn> returns_;
+    bool showArchived_ = false;
+    bool isLoaded_ = false;
 };

@@ -1,0 +1,149 @@
+#include "services/purchase_service.h"
+
+#include "services/database_service.h"
+#include "utils/date_utils.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Sums over the sales and returns of lot p.
+const QString SoldSum = u"COALESCE((SELECT SUM(s.quantity) FROM sales s WHERE s.purchase_id = p.id), 0.0)"_s;
+const QString ReturnSum =
+    u"COALESCE((SELECT SUM(r.return_qty) FROM purchase_returns r WHERE r.purchase_id = p.id), 0.0)"_s;
+
+// Sums of doubles leave residues such as 5.6e-17 where nothing is left; a lot within this of
+// empty counts as used up.
+constexpr double UsedUpTolerance = 1e-9;
+
+} // namespace
+
+PurchaseService &PurchaseService::instance()
+{
+    static PurchaseService service;
+    return service;
+}
+
+QList<Purchase> PurchaseService::getPurchases(bool archived)
+{
+    const QStringList conditions{u"p.is_archived = ?"_s};
+    const QString sql = u"SELECT p.*, i.name AS item_name, i.unit AS item_unit, "_s + SoldSum + u" AS sold_qty, "_s
+        + ReturnSum + u" AS return_qty FROM purchases p JOIN items i ON i.id = p.item_id WHERE "_s
+        + conditions.join(u" AND "_s) + u" ORDER BY p.purchase_date DESC, p.id DESC"_s;
+    const Rows rows = DatabaseService::instance().db().rawQuery(sql, {archived ? 1 : 0});
+    QList<Purchase> purchases;
+    purchases.reserve(rows.size());
+    for (const Row &row : rows)
+        purchases.append(Purchase::fromMap(row));
+    return purchases;
+}
+
+QList<PurchaseReturn> PurchaseService::getReturns()
+{
+    static const QString sql =
+        u"SELECT r.*, i.name AS item_name, i.unit AS item_unit, u.display_name AS returned_by_name "
+        "FROM purchase_returns r JOIN purchases p ON p.id = r.purchase_id JOIN items i ON i.id = r.item_id "
+        "JOIN users u ON u.id = r.returned_by ORDER BY r.return_date DESC, r.id DESC"_s;
+    const Rows rows = DatabaseService::instance().db().rawQuery(sql);
+    QList<PurchaseReturn> returns;
+    returns.reserve(rows.size());
+    for (const Row &row : rows)
+        returns.append(PurchaseReturn::fromMap(row));
+    return returns;
+}
+
+Purchase PurchaseService::addPurchase(qint64 createdBy, qint64 itemId, const QString &notes,
+                                      const QString &purchaseDate, const QString &supplier, double pricePerUnit,
+                                      double quantity)
+{
+    auto &db = DatabaseService::instance().db();
+    const QString now = nowTimestamp();
+    Purchase p;
+    p.id = db.insert(u"purchases"_s, {
+                                         {u"item_id"_s, itemId},
+                                         {u"quantity"_s, quantity},
+                                         {u"purchase_price"_s, pricePerUnit},
+                                         {u"purchase_date"_s, purchaseDate},
+                                         {u"supplier"_s, supplier},
+                                         {u"notes"_s, notes},
+                                         {u"created_by"_s, createdBy},
+                                         {u"created_at"_s, now},
+                                     });
+    const Rows items = db.query(u"items"_s, u"id = ?"_s, {itemId});
+    if (!items.isEmpty()) {
+        p.itemName = items.first().toText(u"name"_s);
+        p.itemUnit = items.first().toText(u"unit"_s);
+    }
+    p.itemId = itemId;
+    p.quantity = quantity;
+    p.purchasePrice = pricePerUnit;
+    p.purchaseDate = purchaseDate;
+    p.supplier = supplier;
+    p.notes = notes;
+    p.createdBy = createdBy;
+    p.createdAt = now;
+    return p;
+}
+
+void PurchaseService::addReturn(qint64 itemId, qint64 purchaseId, const QString &reason, const QString &returnDate,
+                                qint64 returnedBy, double returnQty)
+{
+    auto &db = DatabaseService::instance().db();
+    db.transaction([&](StoreConnection &t) {
+        t.insert(u"purchase_returns"_s, {
+                                            {u"purchase_id"_s, purchaseId},
+                                            {u"item_id"_s, itemId},
+                                            {u"return_qty"_s, returnQty},
+                                            {u"return_date"_s, returnDate},
+                                            {u"reason"_s, reason},
+                                            {u"returned_by"_s, returnedBy},
+                                            {u"created_at"_s, nowTimestamp()},
+                                        });
+        maybeAutoArchive(purchaseId);
+    });
+}
+
+void PurchaseService::reportLoss(qint64 purchaseId, double damagedQty)
+{
+    auto &db = DatabaseService::instance().db();
+    db.transaction([&](StoreConnection &t) {
+        if (t.query(u"purchases"_s, u"id = ?"_s, {purchaseId}).isEmpty())
+            return;
+        t.rawUpdate(u"UPDATE purchases SET loss_qty = loss_qty + ? WHERE id = ?"_s, {damagedQty, purchaseId});
+        maybeAutoArchive(purchaseId);
+    });
+}
+
+bool PurchaseService::maybeAutoArchive(qint64 purchaseId)
+{
+    auto &db = DatabaseService::instance().db();
+    const Rows rows = db.rawQuery(u"SELECT p.quantity, p.loss_qty, "_s + SoldSum + u" AS sold_qty, "_s + ReturnSum
+                                      + u" AS return_qty FROM purchases p WHERE p.id = ?"_s,
+                                  {purchaseId});
+    if (rows.isEmpty())
+        return false;
+    const Row &r = rows.first();
+    const double left = r.toReal(u"quantity"_s) - r.toReal(u"sold_qty"_s) - r.toReal(u"loss_qty"_s)
+        - r.toReal(u"return_qty"_s);
+    if (left > UsedUpTolerance)
+        return false;
+    db.update(u"purchases"_s, {{u"is_archived"_s, 1}}, u"id = ?"_s, {purchaseId});
+    return true;
+}
+
+QList<PurchaseLot> PurchaseService::getLotsWithRemainingForItem(qint64 itemId)
+{
+    static const QString sql = u"SELECT p.id, p.item_id, p.quantity, p.purchase_price, p.purchase_date, p.supplier, "
+                               "p.loss_qty, i.unit AS unit, "_s
+        + SoldSum + u" AS sold_qty, "_s + ReturnSum
+        + u" AS return_qty FROM purchases p JOIN items i ON i.id = p.item_id "
+          "WHERE p.item_id = ? AND p.is_archived = 0 ORDER BY p.purchase_date DESC, p.id DESC"_s;
+    const Rows rows = DatabaseService::instance().db().rawQuery(sql, {itemId});
+    QList<PurchaseLot> lots;
+    for (const Row &row : rows) {
+        PurchaseLot lot = PurchaseLot::fromMap(row);
+        if (lot.remainingQty() > 0)
+            lots.append(lot);
+    }
+    return lots;
+}

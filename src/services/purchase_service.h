@@ -1,0 +1,34 @@
+#pragma once
+
+#include "models/purchase.h"
+#include "models/purchase_return.h"
+
+#include <QList>
+
+// Purchase lots, their returns and damage, and the archiving of used-up lots. Synchronous:
+// runs on the store thread inside DatabaseService::run.
+class PurchaseService final
+{
+public:
+    static PurchaseService &instance();
+
+    // Open or archived lots, newest purchase date first, then latest recorded.
+    QList<Purchase> getPurchases(bool archived);
+    // Every return, newest return date first.
+    QList<PurchaseReturn> getReturns();
+    Purchase addPurchase(qint64 createdBy, qint64 itemId, const QString &notes, const QString &purchaseDate,
+                         const QString &supplier, double pricePerUnit, double quantity);
+    // The return and the archive check are written together or not at all.
+    void addReturn(qint64 itemId, qint64 purchaseId, const QString &reason, const QString &returnDate,
+                   qint64 returnedBy, double returnQty);
+    // Adds to the lot's damaged quantity, with the archive check in the same transaction.
+    // A lot that no longer exists is left alone.
+    void reportLoss(qint64 purchaseId, double damagedQty);
+    // Archives the lot once quantity − sold − damaged − returned is 0 or less.
+    bool maybeAutoArchive(qint64 purchaseId);
+    // The item's open lots with stock left, newest first.
+    QList<PurchaseLot> getLotsWithRemainingForItem(qint64 itemId);
+
+private:
+    PurchaseService() = default;
+};
