@@ -102,7 +102,9 @@ std::shared_ptr<SQLite::Statement> StoreConnection::prepare(const QString &sql, 
         if (!statements_.contains(sql))
             statements_.insert(sql, stmt);
     } else {
-        stmt->reset();
+        // sqlite3_reset repeats the error of the last step; a statement whose last run was
+        // refused (a UNIQUE name, say) must still be reusable.
+        stmt->tryReset();
         stmt->clearBindings();
     }
     for (qsizetype i = 0; i < args.size(); ++i)

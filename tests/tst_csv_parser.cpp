@@ -1,0 +1,194 @@
+#include "services/catalog_service.h"
+#include "support/stock_fixture.h"
+#include "support/temp_store.h"
+#include "utils/csv_utils.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestCsvParser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void splitLine_data();
+    void splitLine();
+    void parse_data();
+    void parse();
+    void decode_data();
+    void decode();
+    void randomLinesNeverHang();
+    void importCountsAddedAndSkipped();
+};
+
+void TestCsvParser::splitLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("fields");
+
+    QTest::newRow("plain") << u"a,b,c"_s << QStringList{u"a"_s, u"b"_s, u"c"_s};
+    QTest::newRow("no comma") << u"Apple"_s << QStringList{u"Apple"_s};
+    QTest::newRow("trailing comma gives empty field") << u"Apple,"_s << QStringList{u"Apple"_s, u""_s};
+    QTest::newRow("blanks kept") << u" a , b "_s << QStringList{u" a "_s, u" b "_s};
+    QTest::newRow("quoted comma") << u"\"Tomato, Fresh\",red,kg,5"_s
+                                  << QStringList{u"Tomato, Fresh"_s, u"red"_s, u"kg"_s, u"5"_s};
+    QTest::newRow("doubled quote inside quotes") << u"\"5\"\" pipe\",x"_s << QStringList{u"5\" pipe"_s, u"x"_s};
+    QTest::newRow("lone quote switches quoting") << u"ab\"c,d"_s << QStringList{u"abc,d"_s};
+    QTest::newRow("quote opens mid-field") << u"ab\"c,d\"e,f"_s << QStringList{u"abc,de"_s, u"f"_s};
+    QTest::newRow("empty quoted field") << u"\"\",x"_s << QStringList{u""_s, u"x"_s};
+    QTest::newRow("doubled quote outside quotes") << u"a\"\"b,c"_s << QStringList{u"ab"_s, u"c"_s};
+    QTest::newRow("empty line") << u""_s << QStringList{u""_s};
+}
+
+void TestCsvParser::splitLine()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, fields);
+    QCOMPARE(splitCsvLine(line), fields);
+}
+
+namespace {
+// One parsed row as "row|name|description|unit|margin|warning".
+QStringList describe(const QList<CsvItemRow> &rows)
+{
+    QStringList out;
+    for (const auto &r : rows)
+        out << u"%1|%2|%3|%4|%5|%6"_s.arg(r.rowNumber).arg(r.name, r.description, r.unit).arg(r.margin).arg(r.warning);
+    return out;
+}
+const QString UnitWarning = u"— defaulted to Nos. Valid: Nos, kg, lt, g, ml, pack, box, dozen, pair, set"_s;
+} // namespace
+
+void TestCsvParser::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("header then one line is row 2")
+        << u"name,description,unit,profit_margin\nRice,Basmati,kg,12.5\n"_s << QStringList{u"2|Rice|Basmati|kg|12.5|"_s};
+    QTest::newRow("header with byte-order mark and blanks") << u"\uFEFF  Name,desc\nRice,x\n"_s
+                                                            << QStringList{u"2|Rice|x|Nos|0|"_s};
+    QTest::newRow("first line starting with name is a header") << u"Nameplate, brass\nBolt,steel\n"_s
+                                                               << QStringList{u"2|Bolt|steel|Nos|0|"_s};
+    QTest::newRow("only the first line can be a header") << u"Rice,a\nname,b\n"_s
+                                                         << QStringList{u"1|Rice|a|Nos|0|"_s, u"2|name|b|Nos|0|"_s};
+    QTest::newRow("CR LF, LF and lone CR; blank lines get no number")
+        << u"A,1\r\n\r\n   \nB,2\rC,3\n"_s << QStringList{u"1|A|1|Nos|0|"_s, u"2|B|2|Nos|0|"_s, u"3|C|3|Nos|0|"_s};
+    QTest::newRow("fewer than two fields dropped but numbered") << u"Apple\nApple,\n"_s
+                                                                << QStringList{u"2|Apple||Nos|0|"_s};
+    QTest::newRow("extra fields ignored") << u"Salt,fine,kg,5,extra,more\n"_s << QStringList{u"1|Salt|fine|kg|5|"_s};
+    QTest::newRow("quoted name with comma, trimmed") << u"\" Tomato, Fresh \",red,kg,5\n"_s
+                                                     << QStringList{u"1|Tomato, Fresh|red|kg|5|"_s};
+    QTest::newRow("unit is case-sensitive") << u"Sugar,white,KG,3\n"_s
+                                            << QStringList{u"1|Sugar|white|Nos|3|Unknown unit \"KG\" "_s + UnitWarning};
+    QTest::newRow("empty unit field warns") << u"Sugar,white,,3\n"_s
+                                            << QStringList{u"1|Sugar|white|Nos|3|Unknown unit \"\" "_s + UnitWarning};
+    QTest::newRow("empty name") << u" ,desc,kg\n"_s << QStringList{u"1||desc|kg|0|Item name is empty"_s};
+    QTest::newRow("empty name wins over unknown unit") << u",desc,tray\n"_s
+                                                       << QStringList{u"1||desc|Nos|0|Item name is empty"_s};
+    QTest::newRow("margin not validated") << u"A,x,g,-4\nB,x,g,12%\nC,x,g,nan\nD,x,g, 7.5 \n"_s
+                                          << QStringList{u"1|A|x|g|-4|"_s, u"2|B|x|g|0|"_s, u"3|C|x|g|0|"_s,
+                                                         u"4|D|x|g|7.5|"_s};
+    QTest::newRow("only blank lines") << u"\n  \r\n\r"_s << QStringList{};
+    QTest::newRow("only a header") << u"name,description,unit,profit_margin"_s << QStringList{};
+}
+
+void TestCsvParser::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, rows);
+    QCOMPARE(describe(parseCsv(text)), rows);
+}
+
+void TestCsvParser::decode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("utf-8 with BOM") << QByteArray("\xEF\xBB\xBFname,x\nCaf\xC3\xA9,y") << u"name,x\nCafé,y"_s
+                                    << QString();
+    QTest::newRow("empty") << QByteArray() << QString() << u"The file is empty."_s;
+    QTest::newRow("binary") << QByteArray("PK\x03\x04\x00\x00", 6) << QString() << u"The file is not a text file."_s;
+    QTest::newRow("latin-1") << QByteArray("Caf\xE9,y\n") << QString()
+                             << u"The file is not UTF-8 text. Save it as CSV (UTF-8) and pick it again."_s;
+    QTest::newRow("too large") << QByteArray(MaxCsvFileBytes + 1, 'a') << QString()
+                               << u"The file is too large to import (more than 10 MB)."_s;
+}
+
+void TestCsvParser::decode()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    const CsvText result = decodeCsvBytes(bytes);
+    QCOMPARE(result.error, error);
+    QCOMPARE(result.text, text);
+}
+
+void TestCsvParser::randomLinesNeverHang()
+{
+    // Seeded: quotes, commas, line ends, blanks and stray bytes in every mix.
+    QRandomGenerator rng(20261215);
+    const QByteArray alphabet("\"\",,,\r\n\n ab12.kg-\xC3\xA9\xFF\xFE\t");
+    QByteArray bytes;
+    for (int line = 0; line < 4000; ++line) {
+        const int len = rng.bounded(40);
+        for (int i = 0; i < len; ++i)
+            bytes += alphabet.at(rng.bounded(alphabet.size()));
+        bytes += '\n';
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const CsvText decoded = decodeCsvBytes(bytes);
+    QVERIFY(!decoded.error.isEmpty()); // the stray bytes are not UTF-8
+    const QList<CsvItemRow> rows = parseCsv(QString::fromUtf8(bytes));
+    QVERIFY(timer.elapsed() < 2000);
+    int previous = 0;
+    for (const auto &row : rows) {
+        QVERIFY(row.rowNumber > previous);
+        previous = row.rowNumber;
+        QVERIFY(itemUnits().contains(row.unit));
+        QCOMPARE(row.name, row.name.trimmed());
+        QCOMPARE(row.warning.isEmpty(), !row.name.isEmpty() && row.warning.isEmpty());
+    }
+}
+
+void TestCsvParser::importCountsAddedAndSkipped()
+{
+    TempStore store;
+    store.open();
+    TempStore::sync([] {
+        // A removed item keeps its name taken.
+        StockFixture::item(u"Chalk"_s, u"box"_s, 0.0, /*active=*/false);
+        StockFixture::item(u"Rice"_s);
+    });
+    const QList<CsvItemRow> rows =
+        parseCsv(u"name,description,unit,profit_margin\nRice,dup,kg,1\nSalt,fine,kg,2\nChalk,again,box,0\n"
+                 "Salt,second,g,3\n,empty,g,1\nPepper,black,g,4\n"_s);
+    QList<NewItem> items;
+    for (const auto &r : rows)
+        if (!r.name.isEmpty())
+            items.append({r.name, r.description, r.unit, r.margin});
+    QCOMPARE(items.size(), 5);
+    QList<int> progress;
+    const ImportResult result = TempStore::sync([&] {
+        return CatalogService::instance().importItems(items, [&](int done) { progress.append(done); });
+    });
+    QCOMPARE(result.added, 2);
+    QCOMPARE(result.skipped, 3);
+    QCOMPARE(progress.last(), 5);
+    const auto names = TempStore::sync([] {
+        QStringList out;
+        for (const Item &i : CatalogService::instance().getItems())
+            out << i.name + u'/' + i.unit;
+        return out;
+    });
+    QCOMPARE(names, (QStringList{u"Pepper/g"_s, u"Rice/Nos"_s, u"Salt/kg"_s}));
+}
+
+QTEST_MAIN(TestCsvParser)
+#include "tst_csv_parser.moc"
