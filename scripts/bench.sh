@@ -15,6 +15,11 @@ STARTUP_BUDGET_MS=1000
 export QT_QPA_PLATFORM=offscreen
 
 mkdir -p "$BENCH"
+# Qt wants a private runtime folder; without one it warns on every start.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR=$PWD/$BENCH/runtime
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+fi
 if ! scripts/build.sh >"$BENCH/build.log" 2>&1; then
   cat "$BENCH/build.log" >&2
   echo "bench: the build failed" >&2
