@@ -1,0 +1,168 @@
+#include "sections/catalog/catalog_models.h"
+
+#include "app/app_theme.h"
+#include "sections/catalog/stock_widgets.h"
+#include "widgets/icons.h"
+
+using namespace Qt::StringLiterals;
+
+void CatalogTableModel::setItems(const QList<Item> &items)
+{
+    items_ = items;
+    refilter();
+}
+
+void CatalogTableModel::setSearch(const QString &text)
+{
+    search_ = text;
+    refilter();
+}
+
+void CatalogTableModel::setAdmin(bool admin)
+{
+    if (admin_ == admin)
+        return;
+    admin_ = admin;
+    if (!shown_.isEmpty())
+        emit dataChanged(index(0, Actions), index(int(shown_.size()) - 1, Actions));
+}
+
+void CatalogTableModel::refilter()
+{
+    beginResetModel();
+    shown_.clear();
+    const QString needle = search_.toLower();
+    for (const Item &item : items_)
+        if (needle.isEmpty() || item.name.toLower().contains(needle))
+            shown_.append(item);
+    endResetModel();
+}
+
+int CatalogTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(shown_.size());
+}
+
+int CatalogTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant CatalogTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const Item &item = shown_.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case Name:
+            return item.name;
+        case Description:
+            return item.description;
+        case Unit:
+            return item.unit;
+        case Margin:
+            return QString(QString::number(item.profitMargin, 'f', 1) + u'%');
+        default:
+            return {};
+        }
+    case Qt::FontRole:
+        if (index.column() == Name)
+            return weightedFont(QFont::Medium);
+        return {};
+    case Qt::TextAlignmentRole:
+        if (index.column() == Margin)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case RowActionsDelegate::ActionsRole:
+        if (index.column() == Actions && admin_)
+            return QVariant::fromValue(QList<int>{EditAction, RemoveAction});
+        return QVariant::fromValue(QList<int>{});
+    default:
+        return {};
+    }
+}
+
+QVariant CatalogTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return int((section == Margin ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    static const QStringList headings{u"Item Name"_s, u"Description"_s, u"Unit"_s, u"Margin %"_s, u"Actions"_s};
+    return section >= 0 && section < ColumnCount ? QVariant(headings.at(section)) : QVariant();
+}
+
+void CsvPreviewModel::setRows(const QList<CsvItemRow> &rows)
+{
+    beginResetModel();
+    rows_ = rows;
+    endResetModel();
+}
+
+int CsvPreviewModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int CsvPreviewModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant CsvPreviewModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const CsvItemRow &row = rows_.at(index.row());
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case RowNumber:
+            return row.rowNumber;
+        case Name:
+            if (row.name.isEmpty())
+                return u"(empty)"_s;
+            return row.description.isEmpty() ? row.name : QString(row.name + u'\n' + row.description);
+        case Unit:
+            return row.unit;
+        case Margin:
+            return QString(QString::number(row.margin, 'f', 1) + u'%');
+        default:
+            return {};
+        }
+    case DescriptionRole:
+        return row.description;
+    case Qt::ForegroundRole:
+        if (column == Name && row.name.isEmpty())
+            return StatusColors::Red;
+        return {};
+    case Qt::DecorationRole:
+        if (column == Status)
+            return row.warning.isEmpty() ? Icons::icon(IconKind::CheckCircle, StatusColors::Green, 18)
+                                         : Icons::icon(IconKind::Warning, StatusColors::Orange, 18);
+        return {};
+    case Qt::ToolTipRole:
+        if (column == Status && !row.warning.isEmpty())
+            return row.warning;
+        return {};
+    case Qt::TextAlignmentRole:
+        if (column == Margin)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant CsvPreviewModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const QStringList headings{u"#"_s, u"Name"_s, u"Unit"_s, u"Margin %"_s, u"Status"_s};
+    return section >= 0 && section < ColumnCount ? QVariant(headings.at(section)) : QVariant();
+}

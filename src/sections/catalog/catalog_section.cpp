@@ -1,0 +1,133 @@
+#include "sections/catalog/catalog_section.h"
+
+#include "app/app_theme.h"
+#include "providers/auth_provider.h"
+#include "providers/catalog_provider.h"
+#include "providers/providers.h"
+#include "sections/catalog/catalog_models.h"
+#include "sections/catalog/csv_import_dialog.h"
+#include "sections/catalog/item_form_dialog.h"
+#include "sections/catalog/stock_widgets.h"
+#include "services/store_error.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/empty_state.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+CatalogSection::CatalogSection(QWidget *parent)
+    : QWidget(parent),
+      search_(new QLineEdit),
+      importButton_(new QPushButton(u"Import CSV"_s)),
+      addButton_(new QPushButton(u"Add Item"_s)),
+      stack_(new QStackedWidget),
+      model_(new CatalogTableModel(this)),
+      table_(new StockTable)
+{
+    setObjectName(u"catalogSection"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(16);
+
+    auto *tools = new QHBoxLayout;
+    tools->setSpacing(12);
+    search_->setObjectName(u"catalogSearch"_s);
+    search_->setPlaceholderText(u"Search items..."_s);
+    search_->setAccessibleName(u"Search items"_s);
+    search_->setClearButtonEnabled(true);
+    search_->addAction(Icons::icon(IconKind::Search, AppTheme::current().onSurfaceVariant, 18),
+                       QLineEdit::LeadingPosition);
+    tools->addWidget(search_, 1);
+    importButton_->setObjectName(u"importCsvButton"_s);
+    importButton_->setIcon(Icons::icon(IconKind::Upload, AppTheme::current().primary, 18));
+    tools->addWidget(importButton_);
+    addButton_->setObjectName(u"addItemButton"_s);
+    addButton_->setProperty("filled", true);
+    addButton_->setIcon(Icons::icon(IconKind::Add, AppTheme::current().onPrimary, 18));
+    tools->addWidget(addButton_);
+    column->addLayout(tools);
+
+    auto *empty = new EmptyState(IconKind::InventoryBox, u"No items in catalog"_s, u"Add items to get started"_s);
+    empty->setObjectName(u"catalogEmpty"_s);
+    stack_->addWidget(empty);
+    table_->setObjectName(u"catalogTable"_s);
+    table_->setModel(model_);
+    table_->setColumnWidths({220, -1, 80, 100, 100});
+    auto *delegate = new RowActionsDelegate(
+        {{CatalogTableModel::EditAction, IconKind::Edit, {}, u"Edit"_s},
+         {CatalogTableModel::RemoveAction, IconKind::Delete, StatusColors::Red, u"Remove"_s}},
+        table_);
+    table_->setItemDelegateForColumn(CatalogTableModel::Actions, delegate);
+    stack_->addWidget(tableCard(table_));
+    column->addWidget(stack_, 1);
+
+    connect(search_, &QLineEdit::textChanged, model_, &CatalogTableModel::setSearch);
+    connect(addButton_, &QPushButton::clicked, this, [this] { openItemForm(std::nullopt); });
+    connect(importButton_, &QPushButton::clicked, this, [this] {
+        auto *dialog = new CsvImportDialog(this);
+        dialog->open();
+    });
+    connect(delegate, &RowActionsDelegate::actionClicked, this, [this](const QModelIndex &index, int action) {
+        const Item item = model_->itemAt(index.row());
+        if (action == CatalogTableModel::EditAction)
+            openItemForm(item);
+        else
+            confirmRemove(item);
+    });
+    connect(&Providers::catalog(), &CatalogProvider::changed, this, &CatalogSection::redraw);
+    connect(&Providers::auth(), &AuthProvider::changed, this, &CatalogSection::redraw);
+    redraw();
+
+    // After the first frame: load once for the whole run.
+    QTimer::singleShot(0, this, [this] {
+        if (!Providers::catalog().isLoaded())
+            loadCatalog();
+    });
+}
+
+CatalogSection::~CatalogSection() = default;
+
+QCoro::Task<> CatalogSection::loadCatalog()
+{
+    try {
+        co_await Providers::catalog().load();
+    } catch (const StoreError &) {
+        // The list stays as it was.
+    }
+}
+
+void CatalogSection::redraw()
+{
+    const bool admin = Providers::auth().isAdmin();
+    importButton_->setVisible(admin);
+    model_->setAdmin(admin);
+    model_->setItems(Providers::catalog().items());
+    stack_->setCurrentIndex(Providers::catalog().items().isEmpty() ? 0 : 1);
+}
+
+void CatalogSection::openItemForm(std::optional<Item> item)
+{
+    auto *dialog = new ItemFormDialog(this, std::move(item));
+    dialog->open();
+}
+
+QCoro::Task<> CatalogSection::confirmRemove(Item item)
+{
+    QPointer<CatalogSection> self(this);
+    const bool confirmed = co_await showConfirmDialog(this, u"Remove Item"_s,
+                                                      u"Remove \"%1\" from catalog?"_s.arg(item.name), u"Remove"_s);
+    if (!confirmed || !self)
+        co_return;
+    try {
+        co_await Providers::catalog().deactivateItem(item.id);
+    } catch (const StoreError &) {
+        // A failed removal leaves the list as it was.
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "models/item.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <optional>
+
+class CatalogTableModel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class StockTable;
+
+// The item master: search, add, edit, remove and import items.
+class CatalogSection final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CatalogSection(QWidget *parent = nullptr);
+    ~CatalogSection() override;
+
+    CatalogTableModel *model() const { return model_; }
+
+private:
+    void redraw();
+    void openItemForm(std::optional<Item> item);
+    QCoro::Task<> confirmRemove(Item item);
+    QCoro::Task<> loadCatalog();
+
+    QLineEdit *search_;
+    QPushButton *importButton_;
+    QPushButton *addButton_;
+    QStackedWidget *stack_;
+    CatalogTableModel *model_;
+    StockTable *table_;
+};

@@ -1,0 +1,272 @@
+#include "sections/catalog/csv_import_dialog.h"
+
+#include "app/app_theme.h"
+#include "providers/catalog_provider.h"
+#include "providers/providers.h"
+#include "sections/catalog/catalog_models.h"
+#include "sections/catalog/stock_widgets.h"
+#include "services/catalog_service.h"
+#include "services/database_service.h"
+#include "widgets/busy_button.h"
+
+#include <QApplication>
+#include <QCoroFuture>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+enum Page { HintPage, PreviewPage, DonePage };
+}
+
+CsvImportDialog::CsvImportDialog(QWidget *context)
+    : CardDialog(context, u"Import Items from CSV"_s),
+      fileName_(new QLabel),
+      body_(new QStackedWidget),
+      hint_(new QLabel),
+      previewLine_(new QLabel),
+      warningCount_(new QLabel),
+      model_(new CsvPreviewModel(this)),
+      table_(new StockTable),
+      progressLine_(new QLabel),
+      progress_(new QProgressBar),
+      result_(new QLabel),
+      importButton_(new BusyButton(QString()))
+{
+    setObjectName(u"csvImportDialog"_s);
+    setCardSize(600, 440);
+    const ThemeColors &c = AppTheme::current();
+
+    auto *format = new QFrame(card());
+    format->setObjectName(u"csvFormatBox"_s);
+    format->setStyleSheet(u"QFrame#csvFormatBox { background: %1; border-radius: 8px; }"_s.arg(c.surfaceContainer.name()));
+    auto *formatColumn = new QVBoxLayout(format);
+    formatColumn->setContentsMargins(12, 10, 12, 10);
+    formatColumn->setSpacing(2);
+    auto *formatTitle = new QLabel(u"CSV Format"_s, format);
+    formatTitle->setStyleSheet(u"font-weight: 600;"_s);
+    formatColumn->addWidget(formatTitle);
+    for (const QString &line : QStringList{u"name, description, unit, profit_margin"_s, u"Units: "_s + itemUnits().join(u", "_s),
+                                u"First row is skipped if it starts with \"name\"."_s}) {
+        auto *label = new QLabel(line, format);
+        label->setProperty("role", u"caption"_s);
+        formatColumn->addWidget(label);
+    }
+    auto *pickRow = new QHBoxLayout;
+    auto *choose = new QPushButton(Icons::icon(IconKind::Upload, c.primary, 18), u"Choose CSV File"_s, format);
+    choose->setObjectName(u"chooseCsvButton"_s);
+    choose->setAutoDefault(false);
+    connect(choose, &QPushButton::clicked, this, &CsvImportDialog::pickFile);
+    pickRow->addWidget(choose);
+    fileName_->setObjectName(u"csvFileName"_s);
+    fileName_->setMinimumWidth(10);
+    pickRow->addWidget(fileName_, 1);
+    formatColumn->addSpacing(6);
+    formatColumn->addLayout(pickRow);
+    body()->addWidget(format);
+
+    hint_->setObjectName(u"csvHint"_s);
+    hint_->setAlignment(Qt::AlignCenter);
+    hint_->setWordWrap(true);
+    body_->addWidget(hint_);
+
+    auto *preview = new QWidget;
+    auto *previewColumn = new QVBoxLayout(preview);
+    previewColumn->setContentsMargins(0, 0, 0, 0);
+    auto *previewHeader = new QHBoxLayout;
+    previewLine_->setObjectName(u"csvPreviewLine"_s);
+    previewLine_->setStyleSheet(u"font-weight: 600;"_s);
+    warningCount_->setObjectName(u"csvWarningCount"_s);
+    warningCount_->setStyleSheet(u"color: %1;"_s.arg(StatusColors::Orange.name()));
+    previewHeader->addWidget(previewLine_, 1);
+    previewHeader->addWidget(warningCount_);
+    previewColumn->addLayout(previewHeader);
+    table_->setObjectName(u"csvPreviewTable"_s);
+    table_->setModel(model_);
+    table_->verticalHeader()->setDefaultSectionSize(44);
+    table_->setColumnWidths({48, -1, 70, 90, 64});
+    previewColumn->addWidget(tableCard(table_, preview), 1);
+    progressLine_->setObjectName(u"csvProgressLine"_s);
+    progressLine_->setProperty("role", u"caption"_s);
+    progress_->setObjectName(u"csvProgress"_s);
+    progress_->setTextVisible(false);
+    progress_->setFixedHeight(6);
+    progressLine_->hide();
+    progress_->hide();
+    previewColumn->addWidget(progressLine_);
+    previewColumn->addWidget(progress_);
+    body_->addWidget(preview);
+
+    auto *done = new QWidget;
+    auto *doneColumn = new QVBoxLayout(done);
+    auto *doneBox = new QFrame(done);
+    doneBox->setObjectName(u"csvDoneBox"_s);
+    doneBox->setStyleSheet(u"QFrame#csvDoneBox { background: %1; border-radius: 8px; }"_s
+                               .arg(AppTheme::tint(StatusColors::Green).name()));
+    auto *doneRow = new QHBoxLayout(doneBox);
+    auto *check = new QLabel(doneBox);
+    check->setPixmap(Icons::pixmap(IconKind::CheckCircle, StatusColors::Green, 24));
+    result_->setObjectName(u"csvResult"_s);
+    result_->setWordWrap(true);
+    result_->setStyleSheet(u"color: %1;"_s.arg(AppTheme::darkText(StatusColors::Green).name()));
+    doneRow->addWidget(check);
+    doneRow->addWidget(result_, 1);
+    doneColumn->addWidget(doneBox);
+    doneColumn->addStretch();
+    body_->addWidget(done);
+    body()->addWidget(body_, 1);
+
+    QPushButton *close = addTextAction(u"Close"_s);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    importButton_->setObjectName(u"csvImportButton"_s);
+    importButton_->setFilled(true);
+    importButton_->setAutoDefault(false);
+    importButton_->setIcon(Icons::icon(IconKind::DownloadDone, c.onPrimary, 18));
+    addAction(importButton_);
+    connect(importButton_, &QPushButton::clicked, this, [this] { import(); });
+    refresh();
+}
+
+int CsvImportDialog::namedRowCount() const
+{
+    return int(std::count_if(rows_.cbegin(), rows_.cend(), [](const CsvItemRow &r) { return !r.name.isEmpty(); }));
+}
+
+void CsvImportDialog::pickFile()
+{
+    const QString path = QFileDialog::getOpenFileName(this, u"Choose CSV File"_s, {}, u"CSV files (*.csv *.txt)"_s);
+    if (!path.isEmpty())
+        loadFile(path);
+}
+
+void CsvImportDialog::loadFile(const QString &path)
+{
+    if (importing_)
+        return;
+    QFile file(path);
+    CsvText decoded;
+    if (!file.open(QIODevice::ReadOnly)) {
+        decoded.error = u"The file could not be read: "_s + file.errorString();
+    } else if (file.size() > MaxCsvFileBytes) {
+        decoded.error = u"The file is too large to import (more than 10 MB)."_s;
+    } else {
+        // Read at most one byte past the limit: a device that reports no size still stops there.
+        decoded = decodeCsvBytes(file.read(MaxCsvFileBytes + 1));
+    }
+    path_ = path;
+    fileError_ = decoded.error;
+    rows_ = decoded.error.isEmpty() ? parseCsv(decoded.text) : QList<CsvItemRow>{};
+    picked_ = decoded.error.isEmpty();
+    done_ = false;
+    added_ = 0;
+    skipped_ = 0;
+    model_->setRows(rows_);
+    refresh();
+}
+
+void CsvImportDialog::refresh()
+{
+    const QString name = QFileInfo(path_).fileName();
+    fileName_->setText(fontMetrics().elidedText(name, Qt::ElideRight, 380));
+    fileName_->setToolTip(name);
+    fileName_->setVisible(!path_.isEmpty());
+    const int n = namedRowCount();
+    if (!fileError_.isEmpty()) {
+        hint_->setText(fileError_);
+        hint_->setStyleSheet(u"color: %1;"_s.arg(AppTheme::current().error.name()));
+        body_->setCurrentIndex(HintPage);
+    } else if (!picked_) {
+        hint_->setText(u"Pick a CSV file to preview items before importing."_s);
+        hint_->setStyleSheet(u"color: %1;"_s.arg(StatusColors::Grey.name()));
+        body_->setCurrentIndex(HintPage);
+    } else if (done_) {
+        result_->setText(u"Import complete — %1 added, %2 skipped (duplicates)."_s.arg(added_).arg(skipped_));
+        body_->setCurrentIndex(DonePage);
+    } else {
+        previewLine_->setText(u"Preview: %1 item(s) to import"_s.arg(n));
+        const auto warnings = std::count_if(rows_.cbegin(), rows_.cend(),
+                                            [](const CsvItemRow &r) { return !r.warning.isEmpty(); });
+        warningCount_->setText(u"%1 warning(s)"_s.arg(warnings));
+        warningCount_->setVisible(warnings > 0);
+        body_->setCurrentIndex(PreviewPage);
+    }
+    importButton_->setVisible(picked_ && !done_ && n > 0);
+    importButton_->setText(importing_ ? u"Importing…"_s : u"Import %1 Items"_s.arg(n));
+    importButton_->setBusy(importing_);
+    progressLine_->setVisible(importing_);
+    progress_->setVisible(importing_);
+}
+
+QCoro::Task<> CsvImportDialog::import()
+{
+    if (importing_ || !picked_ || done_)
+        co_return;
+    QList<NewItem> items;
+    for (const CsvItemRow &r : rows_)
+        if (!r.name.isEmpty())
+            items.append({r.name, r.description, r.unit, r.margin});
+    if (items.isEmpty())
+        co_return;
+    QPointer<CsvImportDialog> self(this);
+    importing_ = true;
+    added_ = 0;
+    skipped_ = 0;
+    progress_->setRange(0, int(items.size()));
+    progress_->setValue(0);
+    progressLine_->setText(u"Importing 0 of %1…"_s.arg(items.size()));
+    refresh();
+
+    const int total = int(items.size());
+    // Progress is reported from the store thread and shown here, if the dialog is still open.
+    auto onProgress = [self, total](int done) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, done, total] {
+                if (!self)
+                    return;
+                self->progress_->setValue(done);
+                self->progressLine_->setText(u"Importing %1 of %2…"_s.arg(done).arg(total));
+            },
+            Qt::QueuedConnection);
+    };
+    QString error;
+    ImportResult result;
+    try {
+        result = co_await DatabaseService::instance().run(
+            [items, onProgress] { return CatalogService::instance().importItems(items, onProgress); });
+    } catch (const StoreError &e) {
+        error = e.message();
+    }
+    if (error.isEmpty()) {
+        try {
+            co_await Providers::catalog().load();
+        } catch (const StoreError &) {
+            // The items are stored; the list catches up on the next load.
+        }
+    }
+    if (!self)
+        co_return;
+    importing_ = false;
+    if (!error.isEmpty()) {
+        // Nothing was kept: the whole file is one transaction.
+        fileError_.clear();
+        progressLine_->setText(u"Import failed: "_s + error);
+        refresh();
+        progressLine_->show();
+        co_return;
+    }
+    added_ = result.added;
+    skipped_ = result.skipped;
+    done_ = true;
+    refresh();
+}

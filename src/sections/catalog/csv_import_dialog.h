@@ -1,0 +1,56 @@
+#pragma once
+
+#include "utils/csv_utils.h"
+#include "widgets/card_dialog.h"
+
+#include <QCoroTask>
+
+class BusyButton;
+class CsvPreviewModel;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class StockTable;
+
+// Picks a CSV file of items, previews every row with its warnings, and imports them.
+class CsvImportDialog final : public CardDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CsvImportDialog(QWidget *context);
+
+    // Reads and previews one file (the file picker ends here; tests call it directly).
+    void loadFile(const QString &path);
+    QCoro::Task<> import();
+
+    int namedRowCount() const;
+    int added() const { return added_; }
+    int skipped() const { return skipped_; }
+
+private:
+    void pickFile();
+    void refresh();
+
+    QString path_;
+    QString fileError_;
+    QList<CsvItemRow> rows_;
+    bool picked_ = false;
+    bool importing_ = false;
+    bool done_ = false;
+    int added_ = 0;
+    int skipped_ = 0;
+
+    QLabel *fileName_;
+    QStackedWidget *body_;
+    QLabel *hint_;
+    QLabel *previewLine_;
+    QLabel *warningCount_;
+    CsvPreviewModel *model_;
+    StockTable *table_;
+    QLabel *progressLine_;
+    QProgressBar *progress_;
+    QLabel *result_;
+    BusyButton *importButton_;
+};

@@ -1,0 +1,141 @@
+#include "sections/catalog/item_form_dialog.h"
+
+#include "providers/auth_provider.h"
+#include "providers/catalog_provider.h"
+#include "providers/providers.h"
+#include "services/catalog_service.h"
+#include "services/store_error.h"
+#include "widgets/busy_button.h"
+#include "widgets/message_bar.h"
+#include "widgets/text_field.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QLabel *fieldLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setProperty("role", u"caption"_s);
+    return label;
+}
+
+} // namespace
+
+ItemFormDialog::ItemFormDialog(QWidget *context, std::optional<Item> item)
+    : CardDialog(context, item ? u"Edit Item"_s : u"Add Item to Catalog"_s, 360),
+      item_(std::move(item)),
+      unit_(item_ ? item_->unit : u"Nos"_s),
+      name_(new TextField(u"Item Name *"_s)),
+      description_(new QPlainTextEdit),
+      unitBox_(new QComboBox),
+      margin_(new TextField(u"Profit Margin (%)"_s)),
+      saveButton_(new BusyButton(item_ ? u"Update"_s : u"Add"_s))
+{
+    setObjectName(u"itemFormDialog"_s);
+    const bool admin = Providers::auth().isAdmin();
+
+    name_->setObjectName(u"itemNameField"_s);
+    name_->setText(item_ ? item_->name : QString());
+    name_->lineEdit()->setEnabled(admin);
+    body()->addWidget(name_);
+
+    body()->addWidget(fieldLabel(u"Description"_s, card()));
+    description_->setObjectName(u"itemDescriptionField"_s);
+    description_->setAccessibleName(u"Description"_s);
+    description_->setPlainText(item_ ? item_->description : QString());
+    description_->setTabChangesFocus(true);
+    description_->setFixedHeight(description_->fontMetrics().lineSpacing() * 2 + 24);
+    body()->addWidget(description_);
+
+    body()->addWidget(fieldLabel(u"Unit *"_s, card()));
+    unitBox_->setObjectName(u"itemUnitField"_s);
+    unitBox_->setAccessibleName(u"Unit *"_s);
+    unitBox_->addItems(itemUnits());
+    // A stored unit outside the choices shows as "Nos" but is kept unless the user picks one.
+    const qsizetype known = itemUnits().indexOf(unit_);
+    unitBox_->setCurrentIndex(known >= 0 ? int(known) : 0);
+    connect(unitBox_, &QComboBox::activated, this, [this](int index) {
+        unit_ = index >= 0 ? unitBox_->itemText(index) : u"Nos"_s;
+    });
+    body()->addWidget(unitBox_);
+
+    margin_->setObjectName(u"itemMarginField"_s);
+    margin_->lineEdit()->setPlaceholderText(u"0.0"_s);
+    margin_->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    margin_->setText(QString::number(item_ ? item_->profitMargin : 0.0, 'f', 1));
+    margin_->lineEdit()->setEnabled(admin);
+    body()->addWidget(margin_);
+
+    QPushButton *cancel = addTextAction(u"Cancel"_s);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    saveButton_->setObjectName(u"itemSaveButton"_s);
+    saveButton_->setFilled(true);
+    saveButton_->setAutoDefault(false);
+    addAction(saveButton_);
+    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    connect(name_, &TextField::submitted, this, [this] { save(); });
+}
+
+bool ItemFormDialog::validate()
+{
+    bool ok = true;
+    if (name_->text().trimmed().isEmpty()) {
+        name_->setError(u"Required"_s);
+        ok = false;
+    } else {
+        name_->setError({});
+    }
+    const QString marginText = margin_->text().trimmed();
+    bool number = true;
+    const double margin = marginText.toDouble(&number);
+    if (!marginText.isEmpty() && (!number || !(margin >= 0) || !std::isfinite(margin))) {
+        margin_->setError(u"Enter a valid positive number"_s);
+        ok = false;
+    } else {
+        margin_->setError({});
+    }
+    return ok;
+}
+
+QCoro::Task<> ItemFormDialog::save()
+{
+    if (saveButton_->isBusy() || !validate())
+        co_return;
+    QPointer<ItemFormDialog> self(this);
+    saveButton_->setBusy(true);
+    bool number = false;
+    double margin = margin_->text().trimmed().toDouble(&number);
+    if (!number)
+        margin = 0.0;
+    const QString name = name_->text().trimmed();
+    const QString description = description_->toPlainText().trimmed();
+    QString error;
+    try {
+        if (item_)
+            co_await Providers::catalog().editItem(item_->id, name, description, unit_, margin);
+        else
+            co_await Providers::catalog().addItem(name, description, unit_, margin);
+    } catch (const StoreError &e) {
+        error = e.message();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (error.isEmpty()) {
+        accept();
+        co_return;
+    }
+    showMessage(this, u"Error: "_s + error);
+    saveButton_->setBusy(false);
+}

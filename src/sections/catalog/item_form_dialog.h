@@ -1,0 +1,37 @@
+#pragma once
+
+#include "models/item.h"
+#include "widgets/card_dialog.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+class BusyButton;
+class QComboBox;
+class QPlainTextEdit;
+class TextField;
+
+// Adds a catalog item, or edits one. Name and margin are editable by admins only.
+class ItemFormDialog final : public CardDialog
+{
+    Q_OBJECT
+
+public:
+    ItemFormDialog(QWidget *context, std::optional<Item> item = std::nullopt);
+
+    // The unit that will be saved (a stored unit outside the choices stays until one is picked).
+    QString unit() const { return unit_; }
+
+private:
+    bool validate();
+    QCoro::Task<> save();
+
+    std::optional<Item> item_;
+    QString unit_;
+    TextField *name_;
+    QPlainTextEdit *description_;
+    QComboBox *unitBox_;
+    TextField *margin_;
+    BusyButton *saveButton_;
+};
