@@ -5,10 +5,10 @@
 // and is otherwise the same on every run (fixed seed).
 //
 // The shop is simulated day by day so that the rows agree with each other as the application
-// would have left them: every sale line comes out of an earlier lot of its item that still had
-// stock, no lot is ever oversold, returns and damage take only what is left, and a lot that is
-// used up is archived. Users (password in brackets): owner (owner123, super admin), manager
-// (manager123, admin), counter1 and counter2 (counter123, shop operators).
+// would have left them: every sale line comes out of a lot of its item, bought on or before the
+// sale date, that still had stock; no lot is ever oversold; returns and damage take only what is
+// left; a used-up lot is archived. Users (password in brackets): owner (owner123, super admin),
+// manager (manager123, admin), counter1 and counter2 (counter123, shop operators).
 
 #include "services/auth_service.h"
 #include "services/database_service.h"
