@@ -1,0 +1,83 @@
+#pragma once
+
+#include "models/row.h"
+
+#include <QList>
+#include <QString>
+
+// Figures of one day with sales. The day's profit leaves damage out.
+struct DailyStat
+{
+    QString date; // "yyyy-MM-dd"
+    double revenue = 0.0;
+    double cost = 0.0;
+    double soldQty = 0.0;
+
+    double profit() const { return revenue - cost; }
+
+    static DailyStat fromMap(const Row &row);
+};
+
+// Sales value of one item in a range.
+struct ItemStat
+{
+    QString itemName;
+    double revenue = 0.0;
+
+    static ItemStat fromMap(const Row &row);
+};
+
+// The figures of one date range; put together from several queries, so it has no fromMap.
+struct DashboardStats
+{
+    double revenue = 0.0;
+    double cost = 0.0;
+    double profit = 0.0; // revenue − cost − damage of the purchases dated in the range
+    qint64 transactionCount = 0;
+    qint64 purchaseCount = 0;
+    double purchaseTotal = 0.0; // purchases less returns, each by its own date
+    QList<DailyStat> dailyStats; // oldest first
+    QList<ItemStat> topItems; // at most 6, highest revenue first
+};
+
+// One item of the profit-and-loss report.
+struct PnlItemRow
+{
+    QString itemName;
+    QString unit;
+    double soldQty = 0.0;
+    double inventoryOnHand = 0.0; // of all time, not of the range
+    double lossQty = 0.0;
+    double saleValue = 0.0;
+    double lossValue = 0.0;
+    double pvOfSold = 0.0;
+
+    double profitLoss() const { return saleValue - pvOfSold - lossValue; }
+
+    static PnlItemRow fromMap(const Row &row);
+};
+
+// Approved demand of one buyer for one item beside what was sold to that buyer. Every
+// comparison allows 0.001 for rounding.
+struct DemandVsSaleRow
+{
+    static constexpr double Tolerance = 0.001;
+
+    QString buyerName;
+    QString itemName;
+    QString unit;
+    double demandedQty = 0.0;
+    double soldQty = 0.0;
+
+    bool hasDemand() const { return demandedQty > Tolerance; }
+    bool hasSale() const { return soldQty > Tolerance; }
+    bool isFullyMet() const { return hasDemand() && soldQty >= demandedQty - Tolerance; }
+    bool isPartial() const { return hasDemand() && hasSale() && soldQty < demandedQty - Tolerance; }
+    bool noSale() const { return hasDemand() && !hasSale(); }
+    // Sold without approved demand.
+    bool extraSale() const { return !hasDemand() && hasSale(); }
+    // Never below 0.
+    double shortfall() const;
+
+    static DemandVsSaleRow fromMap(const Row &row);
+};

@@ -1,0 +1,1049 @@
+#include "services/pdf_service.h"
+
+#include "utils/date_utils.h"
+#include "utils/number_utils.h"
+
+#include <QBuffer>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QMap>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+PdfError::PdfError(const QString &message) : message_(message), utf8_(message.toUtf8()) {}
+
+namespace {
+
+// Material 2 swatches, the same as the views use.
+const QColor Black(0x00, 0x00, 0x00);
+const QColor White(0xFF, 0xFF, 0xFF);
+const QColor Grey(0x9E, 0x9E, 0x9E);
+const QColor DarkGrey(0x61, 0x61, 0x61);
+const QColor LightGrey(0xE0, 0xE0, 0xE0);
+const QColor LighterGrey(0xF5, 0xF5, 0xF5);
+const QColor DarkGreen(0x2E, 0x7D, 0x32);
+const QColor DarkRed(0xC6, 0x28, 0x28);
+const QColor Red(0xF4, 0x43, 0x36);
+const QColor Orange(0xFF, 0x98, 0x00);
+const QColor Blue(0x21, 0x96, 0xF3);
+const QColor PaleRed(0xFF, 0xEB, 0xEE);
+const QColor PaleGreen(0xE8, 0xF5, 0xE9);
+
+// A4 in points.
+constexpr double PageShort = 595.28;
+constexpr double PageLong = 841.89;
+// Layout is in points; the writer works at 720 dpi so that text is measured without hinting.
+constexpr int WriterDpi = 720;
+constexpr double Unit = WriterDpi / 72.0;
+
+QString businessName(const std::optional<Business> &business)
+{
+    return business && !business->name.isEmpty() ? business->name : u"Quorvel"_s;
+}
+
+// Money of a profit or loss cell: the amount without its sign, coloured by the sign.
+QColor profitColor(double value)
+{
+    return value >= 0 ? DarkGreen : DarkRed;
+}
+
+QString quantityWithUnit(double quantity, const QString &unit)
+{
+    return unit.isEmpty() ? formatQty(quantity) : formatQty(quantity) + u' ' + unit;
+}
+
+// One PDF being painted: pages, the content area and the place where the next block goes.
+class Document final
+{
+public:
+    Document(QPageLayout::Orientation orientation, double margin)
+    {
+        buffer_.setBuffer(&bytes_);
+        buffer_.open(QIODevice::WriteOnly);
+        writer_ = std::make_unique<QPdfWriter>(&buffer_);
+        writer_->setResolution(WriterDpi);
+        writer_->setCreator(u"Quorvel"_s);
+        writer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0)));
+        const bool portrait = orientation == QPageLayout::Portrait;
+        const QSizeF page = portrait ? QSizeF(PageShort, PageLong) : QSizeF(PageLong, PageShort);
+        area_ = QRectF(QPointF(margin, margin), page - QSizeF(2 * margin, 2 * margin));
+        y_ = area_.top();
+        if (!painter_.begin(writer_.get()))
+            throw PdfError(u"The PDF writer could not start"_s);
+        family_ = PdfService::fontFamily();
+    }
+
+    QByteArray finish()
+    {
+        if (!painter_.end())
+            throw PdfError(u"The PDF writer could not finish the document"_s);
+        buffer_.close();
+        return bytes_;
+    }
+
+    const QRectF &area() const { return area_; }
+    double y() const { return y_; }
+    bool atPageTop() const { return y_ <= area_.top(); }
+    bool fits(double height) const { return y_ + height <= area_.bottom() + 0.01; }
+    void advance(double height) { y_ += height; }
+    void newPage()
+    {
+        if (!writer_->newPage())
+            throw PdfError(u"The PDF writer could not start a page"_s);
+        y_ = area_.top();
+    }
+
+    QFont font(double size, bool bold) const
+    {
+        QFont f(family_);
+        f.setPointSizeF(size);
+        f.setWeight(bold ? QFont::Bold : QFont::Normal);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        // No ligatures: a copied or extracted "fi" must stay two letters.
+        f.setStyleStrategy(QFont::PreferNoShaping);
+        return f;
+    }
+
+    double textWidth(const QString &text, const QFont &font) const
+    {
+        return QFontMetricsF(font, writer_.get()).horizontalAdvance(text) / Unit;
+    }
+
+    double lineHeight(const QFont &font) const { return QFontMetricsF(font, writer_.get()).height() / Unit; }
+
+    // Height of a text set in the given width: wrapped at words, or one line per "\n".
+    double textHeight(const QString &text, const QFont &font, double width, bool wrap) const
+    {
+        const double one = lineHeight(font);
+        if (text.isEmpty())
+            return one;
+        const int flags = wrap ? Qt::TextWordWrap : 0;
+        const QRectF box = QFontMetricsF(font, writer_.get())
+                               .boundingRect(QRectF(0, 0, std::max(width, 1.0) * Unit, 1e9), flags, text);
+        return std::max(one, box.height() / Unit);
+    }
+
+    void drawText(const QRectF &rect, int flags, const QString &text, const QFont &font, const QColor &color)
+    {
+        painter_.setFont(font);
+        painter_.setPen(color);
+        painter_.drawText(scaled(rect), flags | Qt::TextDontClip, text);
+    }
+
+    // Width of a text whose letters stand `tracking` points apart.
+    double trackedWidth(const QString &text, const QFont &font, double tracking) const
+    {
+        return textWidth(text, font) + tracking * std::max<qsizetype>(0, text.size() - 1);
+    }
+
+    // Letter-spaced text. A PDF reader would read the gaps as blanks, so the letters are drawn
+    // as outlines and the text itself is laid over them invisibly, to be selected and copied.
+    void drawTracked(const QRectF &rect, Qt::Alignment align, const QString &text, const QFont &font,
+                     const QColor &color, double tracking)
+    {
+        const double width = trackedWidth(text, font, tracking);
+        double x = rect.left();
+        if (align & Qt::AlignRight)
+            x = rect.right() - width;
+        else if (align & Qt::AlignHCenter)
+            x = rect.left() + (rect.width() - width) / 2;
+        const QFontMetricsF metrics(font, writer_.get());
+        const double baseline = rect.top() + metrics.ascent() / Unit;
+        QFont outlineFont = font;
+        outlineFont.setPixelSize(qRound(font.pointSizeF() * Unit));
+        QPainterPath outline;
+        double letterX = x;
+        for (const QChar letter : text) {
+            outline.addText(QPointF(letterX * Unit, baseline * Unit), outlineFont, QString(letter));
+            letterX += metrics.horizontalAdvance(letter) / Unit + tracking;
+        }
+        painter_.fillPath(outline, color);
+        painter_.setFont(font);
+        painter_.setPen(Qt::transparent);
+        painter_.drawText(QPointF(x * Unit, baseline * Unit), text);
+    }
+
+    void fillRect(const QRectF &rect, const QColor &color) { painter_.fillRect(scaled(rect), color); }
+
+    void strokeRect(const QRectF &rect, double width, const QColor &color, double radius = 0)
+    {
+        painter_.setPen(QPen(color, width * Unit, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter_.setBrush(Qt::NoBrush);
+        if (radius > 0)
+            painter_.drawRoundedRect(scaled(rect), radius * Unit, radius * Unit);
+        else
+            painter_.drawRect(scaled(rect));
+    }
+
+private:
+    static QRectF scaled(const QRectF &r) { return QRectF(r.x() * Unit, r.y() * Unit, r.width() * Unit, r.height() * Unit); }
+
+    QByteArray bytes_;
+    QBuffer buffer_;
+    std::unique_ptr<QPdfWriter> writer_;
+    QPainter painter_;
+    QString family_;
+    QRectF area_;
+    double y_ = 0;
+};
+
+// Content laid out top to bottom: each block has a height known in advance and is moved to the
+// next page as a whole when it does not fit. Space at the top of a page is dropped.
+struct Block
+{
+    enum Kind { Content, Space, PageBreak, Continuation };
+    Kind kind = Content;
+    double height = 0;
+    std::function<void(Document &, double top)> draw;
+};
+
+class Flow final
+{
+public:
+    void add(double height, std::function<void(Document &, double top)> draw)
+    {
+        blocks_.append({Block::Content, height, std::move(draw)});
+    }
+    void space(double height) { blocks_.append({Block::Space, height, {}}); }
+    void pageBreak() { blocks_.append({Block::PageBreak, 0, {}}); }
+    // Drawn at the top of every further page that this flow's content runs onto, until the
+    // next page break. Takes no room where it is added.
+    void continuation(double height, std::function<void(Document &, double top)> draw)
+    {
+        blocks_.append({Block::Continuation, height, std::move(draw)});
+    }
+    void append(const Flow &other) { blocks_.append(other.blocks_); }
+    void rule(double thickness, const QColor &color)
+    {
+        add(thickness, [thickness, color](Document &doc, double top) {
+            doc.fillRect(QRectF(doc.area().left(), top, doc.area().width(), thickness), color);
+        });
+    }
+
+    // Height on one page, without breaks.
+    double height() const
+    {
+        double h = 0;
+        for (const Block &b : blocks_)
+            h += b.kind == Block::Continuation ? 0 : b.height;
+        return h;
+    }
+
+    void layout(Document &doc) const
+    {
+        const Block *continuation = nullptr;
+        const auto nextPage = [&] {
+            doc.newPage();
+            if (continuation) {
+                continuation->draw(doc, doc.y());
+                doc.advance(continuation->height);
+            }
+        };
+        for (const Block &b : blocks_) {
+            switch (b.kind) {
+            case Block::Continuation:
+                continuation = &b;
+                break;
+            case Block::PageBreak:
+                continuation = nullptr;
+                if (!doc.atPageTop())
+                    doc.newPage();
+                break;
+            case Block::Space:
+                if (doc.atPageTop())
+                    break;
+                if (!doc.fits(b.height))
+                    nextPage();
+                else
+                    doc.advance(b.height);
+                break;
+            case Block::Content:
+                if (!doc.fits(b.height) && !doc.atPageTop())
+                    nextPage();
+                b.draw(doc, doc.y());
+                doc.advance(b.height);
+                break;
+            }
+        }
+    }
+
+private:
+    QList<Block> blocks_;
+};
+
+// Lines stacked in one column, each aligned within the column's width.
+struct StackLine
+{
+    QString text;
+    QFont font;
+    QColor color = Black;
+    double spaceBefore = 0;
+    double tracking = 0; // points between letters; such a line does not wrap
+};
+
+double stackHeight(const Document &doc, const QList<StackLine> &lines, double width)
+{
+    double h = 0;
+    for (const StackLine &l : lines)
+        h += l.spaceBefore + doc.textHeight(l.text, l.font, width, l.tracking == 0);
+    return h;
+}
+
+void drawStack(Document &doc, const QList<StackLine> &lines, double x, double top, double width, Qt::Alignment align)
+{
+    double y = top;
+    for (const StackLine &l : lines) {
+        y += l.spaceBefore;
+        const double h = doc.textHeight(l.text, l.font, width, l.tracking == 0);
+        if (l.tracking != 0)
+            doc.drawTracked(QRectF(x, y, width, h), align, l.text, l.font, l.color, l.tracking);
+        else
+            doc.drawText(QRectF(x, y, width, h), int(align | Qt::AlignTop | Qt::TextWordWrap), l.text, l.font, l.color);
+        y += h;
+    }
+}
+
+double stackWidth(const Document &doc, const QList<StackLine> &lines)
+{
+    double w = 0;
+    for (const StackLine &l : lines)
+        w = std::max(w, doc.trackedWidth(l.text, l.font, l.tracking));
+    return w;
+}
+
+// A row of two stacks pushed to the left and right edges, both aligned at the top.
+void addTwoColumns(Flow &flow, const Document &doc, const QList<StackLine> &left, const QList<StackLine> &right)
+{
+    constexpr double Gap = 16;
+    const double full = doc.area().width();
+    const double rightWidth = std::min(stackWidth(doc, right) + 1, full * 0.6);
+    const double leftWidth = full - rightWidth - Gap;
+    const double height = std::max(stackHeight(doc, left, leftWidth), stackHeight(doc, right, rightWidth));
+    flow.add(height, [left, right, leftWidth, rightWidth](Document &d, double top) {
+        drawStack(d, left, d.area().left(), top, leftWidth, Qt::AlignLeft);
+        drawStack(d, right, d.area().right() - rightWidth, top, rightWidth, Qt::AlignRight);
+    });
+}
+
+QList<StackLine> businessLines(const Document &doc, const std::optional<Business> &business, double nameSize)
+{
+    QList<StackLine> lines{{businessName(business), doc.font(nameSize, true)}};
+    if (business && !business->address.isEmpty())
+        lines.append({business->address, doc.font(9, false), DarkGrey});
+    if (business && !business->phone.isEmpty())
+        lines.append({u"Ph: "_s + business->phone, doc.font(9, false)});
+    return lines;
+}
+
+// The block at the top of the first page of every report.
+void addPageHeader(Flow &flow, const Document &doc, const QString &title, const std::optional<Business> &business)
+{
+    const QList<StackLine> right{
+        {title, doc.font(11, true)},
+        {u"Generated: "_s + formatDate(todayStr()), doc.font(9, false), Grey},
+    };
+    addTwoColumns(flow, doc, businessLines(doc, business, 14), right);
+    flow.space(8);
+    flow.rule(0.8, Grey);
+    flow.space(6);
+}
+
+void addSummaryLine(Flow &flow, const Document &doc, const QString &text)
+{
+    flow.space(8);
+    const QFont font = doc.font(9, true);
+    const double h = doc.textHeight(text, font, doc.area().width(), true);
+    flow.add(h, [text, font](Document &d, double top) {
+        d.drawText(QRectF(d.area().left(), top, d.area().width(), 1e3), Qt::AlignLeft | Qt::AlignTop, text, font, Black);
+    });
+}
+
+// One table cell: 9-point text padded 5 by 4 unless a report asks for another.
+struct Cell
+{
+    QString text;
+    bool bold = false;
+    Qt::Alignment align = Qt::AlignLeft;
+    QColor color = Black;
+    double size = 9;
+    QMarginsF padding{5, 4, 5, 4};
+    // Codes, dates and numbers stay on one line; names and labels wrap at words.
+    bool wrap = true;
+};
+
+Cell headerCell(const QString &text, Qt::Alignment align = Qt::AlignLeft)
+{
+    return {text, true, align};
+}
+
+Cell rightCell(const QString &text, bool bold = false, const QColor &color = Black)
+{
+    return {text, bold, Qt::AlignRight, color, 9, {5, 4, 5, 4}, false};
+}
+
+Cell profitCell(double value)
+{
+    return rightCell(formatCurrencyPdf(std::abs(value)), true, profitColor(value));
+}
+
+// "+ 1,234.00" or "- 200.00".
+Cell profitTotalCell(double value)
+{
+    const QString sign = value >= 0 ? u"+ "_s : u"- "_s;
+    return rightCell(sign + formatCurrencyPdf(std::abs(value)), true, profitColor(value));
+}
+
+struct TableRow
+{
+    TableRow(QList<Cell> rowCells, const QColor &rowBackground = {})
+        : cells(std::move(rowCells)), background(rowBackground)
+    {
+    }
+
+    QList<Cell> cells;
+    QColor background; // invalid: none
+};
+
+struct TableStyle
+{
+    QList<double> widths;
+    double borderWidth = 0.5;
+    QColor borderColor = LightGrey;
+};
+
+// A word wider than its cell would spill over the border: its text is set smaller until it fits.
+double fittedSize(const Document &doc, const Cell &cell, double innerWidth)
+{
+    static const QRegularExpression blanks(u"\\s+"_s);
+    const QFont font = doc.font(cell.size, cell.bold);
+    const QStringList parts = cell.wrap ? cell.text.split(blanks, Qt::SkipEmptyParts) : cell.text.split(u'\n');
+    double widest = 0;
+    for (const QString &part : parts)
+        widest = std::max(widest, doc.textWidth(part, font));
+    if (widest <= innerWidth)
+        return cell.size;
+    return std::max(5.0, std::floor(cell.size * innerWidth / widest * 10) / 10);
+}
+
+// Each row is one block, so a long table continues on the next page row by row; the header row
+// is an ordinary first row and is not repeated there.
+void addTable(Flow &flow, const Document &doc, const TableStyle &style, const QList<TableRow> &rows)
+{
+    struct Measured
+    {
+        TableRow row;
+        QList<QFont> fonts;
+    };
+    for (const TableRow &row : rows) {
+        Measured m{row, {}};
+        double height = 0;
+        for (qsizetype i = 0; i < row.cells.size() && i < style.widths.size(); ++i) {
+            const Cell &c = row.cells.at(i);
+            const double inner = style.widths.at(i) - c.padding.left() - c.padding.right();
+            const QFont font = doc.font(fittedSize(doc, c, inner), c.bold);
+            m.fonts.append(font);
+            height = std::max(height, doc.textHeight(c.text, font, inner, c.wrap) + c.padding.top() + c.padding.bottom());
+        }
+        flow.add(height, [m, style, height](Document &d, double top) {
+            double x = d.area().left();
+            double total = 0;
+            for (double w : style.widths)
+                total += w;
+            if (m.row.background.isValid())
+                d.fillRect(QRectF(x, top, total, height), m.row.background);
+            for (qsizetype i = 0; i < m.fonts.size(); ++i) {
+                const Cell &c = m.row.cells.at(i);
+                const QRectF cell(x, top, style.widths.at(i), height);
+                const int flags = int(c.align | Qt::AlignVCenter) | (c.wrap ? Qt::TextWordWrap : 0);
+                d.drawText(cell.marginsRemoved(c.padding), flags, c.text, m.fonts.at(i), c.color);
+                x += style.widths.at(i);
+            }
+            x = d.area().left();
+            for (double w : style.widths) {
+                d.strokeRect(QRectF(x, top, w, height), style.borderWidth, style.borderColor);
+                x += w;
+            }
+        });
+    }
+}
+
+// ---- Receipt ----------------------------------------------------------------------------
+
+Flow buildCopy(const Document &doc, const QList<Sale> &lines, const std::optional<Business> &business,
+               const QString &label)
+{
+    const Sale first = lines.value(0);
+    const double width = doc.area().width();
+    Flow flow;
+
+    // A copy too long for its page says on each further page whose copy it is.
+    const QFont continuedFont = doc.font(7, false);
+    const QString continued = u"%1 — %2 (continued)"_s.arg(label, first.receiptNumber);
+    const double continuedH = doc.lineHeight(continuedFont);
+    flow.continuation(continuedH + 6, [=](Document &d, double top) {
+        d.drawText(QRectF(d.area().left(), top, width, continuedH), Qt::AlignRight | Qt::AlignTop, continued,
+                   continuedFont, Grey);
+    });
+
+    const QList<StackLine> right{
+        {u"RECEIPT"_s, doc.font(11, true), Black, 0, 1.5},
+        {first.receiptNumber, doc.font(9, false), Black, 2},
+        {u"Date: "_s + formatDate(first.saleDate), doc.font(9, false)},
+        {label, doc.font(7, false), Grey, 2},
+    };
+    addTwoColumns(flow, doc, businessLines(doc, business, 15), right);
+    flow.space(8);
+    flow.rule(0.8, Grey);
+
+    if (!first.buyerName.isEmpty()) {
+        flow.space(4);
+        const QFont bold = doc.font(9, true);
+        const QFont regular = doc.font(9, false);
+        const QString caption = u"Buyer: "_s;
+        const double captionWidth = doc.textWidth(caption, bold);
+        const double h = std::max(doc.lineHeight(bold), doc.textHeight(first.buyerName, regular, width - captionWidth, true));
+        flow.add(h, [=](Document &d, double top) {
+            const double x = d.area().left();
+            d.drawText(QRectF(x, top, captionWidth, h), Qt::AlignLeft | Qt::AlignTop, caption, bold, Black);
+            d.drawText(QRectF(x + captionWidth, top, width - captionWidth, h),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, first.buyerName, regular, Black);
+        });
+    }
+
+    flow.space(4);
+    const TableStyle style{{width * 3.5 / 9, width * 1.5 / 9, width * 2 / 9, width * 2 / 9}};
+    QList<TableRow> rows{{{headerCell(u"Item"_s), headerCell(u"Qty"_s, Qt::AlignRight),
+                           headerCell(u"Rate"_s, Qt::AlignRight), headerCell(u"Amount"_s, Qt::AlignRight)},
+                          LightGrey}};
+    double total = 0;
+    for (const Sale &s : lines) {
+        const double amount = s.quantity * s.salePricePerUnit;
+        total += amount;
+        rows.append({{Cell{s.itemName}, rightCell(quantityWithUnit(s.quantity, s.itemUnit)),
+                      rightCell(formatCurrencyPdf(s.salePricePerUnit)), rightCell(formatCurrencyPdf(amount))}});
+    }
+    addTable(flow, doc, style, rows);
+
+    // The total, the thanks and the signature stay together.
+    flow.space(6);
+    const QFont totalFont = doc.font(11, true);
+    const QString totalText = u"Total: "_s + formatCurrencyPdf(total);
+    const QSizeF totalBox(doc.textWidth(totalText, totalFont) + 20, doc.lineHeight(totalFont) + 8);
+
+    const QFont thanksFont = doc.font(10, false);
+    const QString thanks = u"Thank you for your purchase!"_s;
+    const double thanksH = doc.textHeight(thanks, thanksFont, width, true);
+
+    const QFont forFont = doc.font(9, true);
+    const QFont nameFont = doc.font(8, true);
+    const QFont roleFont = doc.font(8, false);
+    const QString forText = u"For "_s + businessName(business);
+    const QString signatory = business ? business->signatoryName : QString();
+    const QString role = u"Authorized Signatory"_s;
+    constexpr double LineLength = 120;
+    const double signatureW = std::max({doc.textWidth(forText, forFont), LineLength,
+                                        doc.textWidth(signatory, nameFont), doc.textWidth(role, roleFont)}) + 1;
+    const double forH = doc.lineHeight(forFont);
+    const double nameH = signatory.isEmpty() ? 0 : doc.lineHeight(nameFont);
+    const double roleH = doc.lineHeight(roleFont);
+    const double signatureH = forH + 28 + 0.5 + 3 + nameH + roleH;
+
+    flow.add(totalBox.height() + 14 + thanksH + 20 + signatureH, [=](Document &d, double top) {
+        const QRectF box(d.area().right() - totalBox.width(), top, totalBox.width(), totalBox.height());
+        d.strokeRect(box, 0.5, Grey, 4);
+        d.drawText(box.marginsRemoved(QMarginsF(10, 4, 10, 4)), Qt::AlignCenter, totalText, totalFont, Black);
+        double y = box.bottom() + 14;
+
+        d.drawText(QRectF(d.area().left(), y, width, thanksH), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, thanks,
+                   thanksFont, DarkGrey);
+        y += thanksH + 20;
+
+        // The signature lines are centred on each other, the block at the right edge.
+        const double x = d.area().right() - signatureW;
+        d.drawText(QRectF(x, y, signatureW, forH), Qt::AlignHCenter | Qt::AlignTop, forText, forFont, Black);
+        y += forH + 28;
+        d.fillRect(QRectF(x + (signatureW - LineLength) / 2, y, LineLength, 0.5), Grey);
+        y += 0.5 + 3;
+        if (!signatory.isEmpty()) {
+            d.drawText(QRectF(x, y, signatureW, nameH), Qt::AlignHCenter | Qt::AlignTop, signatory, nameFont, Black);
+            y += nameH;
+        }
+        d.drawText(QRectF(x, y, signatureW, roleH), Qt::AlignHCenter | Qt::AlignTop, role, roleFont, Grey);
+    });
+    return flow;
+}
+
+// Across the full width: 80 segments 1 point high, white and light grey in turn.
+void addCutLine(Flow &flow)
+{
+    flow.add(1, [](Document &d, double top) {
+        const double segment = d.area().width() / 80;
+        for (int i = 0; i < 80; ++i)
+            d.fillRect(QRectF(d.area().left() + i * segment, top, segment, 1), i % 2 == 0 ? White : LightGrey);
+    });
+}
+
+} // namespace
+
+PdfService &PdfService::instance()
+{
+    static PdfService service;
+    return service;
+}
+
+QString PdfService::fontFamily()
+{
+    static const QString family = [] {
+        QString name;
+        for (const QString &face : {u"Regular"_s, u"Bold"_s}) {
+            const int id = QFontDatabase::addApplicationFont(u":/fonts/NotoSans-"_s + face + u".ttf"_s);
+            if (id < 0)
+                return QString();
+            name = QFontDatabase::applicationFontFamilies(id).value(0);
+        }
+        return name;
+    }();
+    if (family.isEmpty())
+        throw PdfError(u"The Noto Sans fonts of the documents could not be loaded"_s);
+    return family;
+}
+
+QByteArray PdfService::generateReceipt(const QList<Sale> &lines, const std::optional<Business> &business) const
+{
+    Document doc(QPageLayout::Portrait, 24);
+    const Flow shop = buildCopy(doc, lines, business, u"SHOP COPY"_s);
+    const Flow customer = buildCopy(doc, lines, business, u"CUSTOMER COPY"_s);
+    Flow page;
+    page.append(shop);
+    if (shop.height() + 14 + 1 + 14 + customer.height() <= doc.area().height()) {
+        page.space(14);
+        addCutLine(page);
+        page.space(14);
+    } else {
+        // Too many lines for both copies on one page: each copy continues over pages of its
+        // own, so that neither loses a line.
+        page.pageBreak();
+    }
+    page.append(customer);
+    page.layout(doc);
+    return doc.finish();
+}
+
+QByteArray PdfService::generateSalesReport(const QList<Sale> &lines, const std::optional<Business> &business) const
+{
+    struct LogRow
+    {
+        QString receipt;
+        QString date;
+        QString buyer;
+        int itemCount = 0;
+        double total = 0;
+        double profit = 0;
+    };
+    QList<LogRow> rows;
+    QHash<QString, qsizetype> byTransaction;
+    for (const Sale &s : lines) {
+        const QString key = s.transactionId.isEmpty() ? s.receiptNumber : s.transactionId;
+        const double amount = s.salePricePerUnit * s.quantity;
+        const double profit = amount - s.quantity * s.purchasePriceRef;
+        const auto it = byTransaction.constFind(key);
+        if (it == byTransaction.cend()) {
+            byTransaction.insert(key, rows.size());
+            rows.append({s.receiptNumber, s.saleDate, s.buyerName, 1, amount, profit});
+        } else {
+            LogRow &r = rows[it.value()];
+            r.itemCount += 1;
+            r.total += amount;
+            r.profit += profit;
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const LogRow &a, const LogRow &b) { return a.date > b.date; });
+    double total = 0;
+    double profit = 0;
+    for (const LogRow &r : rows) {
+        total += r.total;
+        profit += r.profit;
+    }
+
+    Document doc(QPageLayout::Portrait, 24);
+    Flow flow;
+    addPageHeader(flow, doc, u"SALES LOG"_s, business);
+    QList<TableRow> table{{{headerCell(u"Date"_s), headerCell(u"Receipt #"_s), headerCell(u"Buyer"_s),
+                            headerCell(u"Items"_s, Qt::AlignRight), headerCell(u"Total Amount"_s, Qt::AlignRight),
+                            headerCell(u"Profit"_s, Qt::AlignRight)},
+                           LightGrey}};
+    table.reserve(rows.size() + 2);
+    for (const LogRow &r : rows) {
+        table.append({{Cell{formatDate(r.date), false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
+                       Cell{r.receipt, false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
+                       Cell{r.buyer.isEmpty() ? u"—"_s : r.buyer}, rightCell(QString::number(r.itemCount)),
+                       rightCell(formatCurrencyPdf(r.total), true),
+                       rightCell(formatCurrencyPdf(std::abs(r.profit)), false, profitColor(r.profit))}});
+    }
+    table.append({{headerCell(u"TOTAL"_s), Cell{}, Cell{}, rightCell(QString::number(rows.size()), true),
+                   rightCell(formatCurrencyPdf(total), true),
+                   rightCell(formatCurrencyPdf(std::abs(profit)), true, profitColor(profit))},
+                  LighterGrey});
+    addTable(flow, doc, {{72, 88, 128, 35, 82, 72}}, table);
+    addSummaryLine(flow, doc, QString::number(rows.size()) + u" transactions"_s);
+    flow.layout(doc);
+    return doc.finish();
+}
+
+QByteArray PdfService::generateInventoryReport(const QList<InventoryEntry> &rows,
+                                               const std::optional<Business> &business) const
+{
+    Document doc(QPageLayout::Portrait, 24);
+    Flow flow;
+    addPageHeader(flow, doc, u"INVENTORY REPORT — As of "_s + formatDate(todayStr()), business);
+    QList<TableRow> table{{{headerCell(u"Item"_s), headerCell(u"Unit"_s),
+                            headerCell(u"Total Purchased"_s, Qt::AlignRight), headerCell(u"Total Sold"_s, Qt::AlignRight),
+                            headerCell(u"Stock on Hand"_s, Qt::AlignRight), headerCell(u"Est. Value"_s, Qt::AlignRight)},
+                           LightGrey}};
+    table.reserve(rows.size() + 2);
+    double purchased = 0;
+    double sold = 0;
+    double onHand = 0;
+    double value = 0;
+    for (const InventoryEntry &e : rows) {
+        purchased += e.totalPurchased;
+        sold += e.totalSold;
+        onHand += e.stockOnHand();
+        value += e.stockValue();
+        const bool out = e.isLowStock();
+        table.append({{Cell{e.itemName, out, Qt::AlignLeft, out ? Red : Black}, Cell{e.unit},
+                       rightCell(formatQty(e.totalPurchased)), rightCell(formatQty(e.totalSold)),
+                       rightCell(formatQty(e.stockOnHand()), true, out ? Red : DarkGreen),
+                       rightCell(formatCurrencyPdf(e.stockValue()))}});
+    }
+    table.append({{headerCell(u"TOTAL"_s), Cell{}, rightCell(formatQty(purchased), true),
+                   rightCell(formatQty(sold), true), rightCell(formatQty(onHand), true),
+                   rightCell(formatCurrencyPdf(value), true)},
+                  LighterGrey});
+    addTable(flow, doc, {{145, 32, 78, 72, 85, 78}}, table);
+    flow.layout(doc);
+    return doc.finish();
+}
+
+QByteArray PdfService::generateConsolidatedPurchases(const QList<Purchase> &purchases,
+                                                     const std::optional<Business> &business) const
+{
+    struct SummaryRow
+    {
+        QString date;
+        QString itemName;
+        QString itemUnit;
+        double totalQty = 0;
+        double remaining = 0;
+        double totalAmount = 0;
+    };
+    QList<SummaryRow> rows;
+    QHash<QString, qsizetype> byDateAndItem;
+    for (const Purchase &p : purchases) {
+        const QString key = p.purchaseDate + u'|' + QString::number(p.itemId);
+        const double amount = p.purchasePrice * p.quantity;
+        const auto it = byDateAndItem.constFind(key);
+        if (it == byDateAndItem.cend()) {
+            byDateAndItem.insert(key, rows.size());
+            rows.append({p.purchaseDate, p.itemName, p.itemUnit, p.quantity, p.remainingQty(), amount});
+        } else {
+            SummaryRow &r = rows[it.value()];
+            r.totalQty += p.quantity;
+            r.remaining += p.remainingQty();
+            r.totalAmount += amount;
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const SummaryRow &a, const SummaryRow &b) {
+        if (a.date != b.date)
+            return a.date > b.date;
+        return a.itemName < b.itemName;
+    });
+    double qty = 0;
+    double remaining = 0;
+    double amount = 0;
+    for (const SummaryRow &r : rows) {
+        qty += r.totalQty;
+        remaining += r.remaining;
+        amount += r.totalAmount;
+    }
+
+    Document doc(QPageLayout::Portrait, 24);
+    Flow flow;
+    addPageHeader(flow, doc, u"PURCHASE SUMMARY"_s, business);
+    QList<TableRow> table{{{headerCell(u"Date"_s), headerCell(u"Item"_s), headerCell(u"Unit"_s),
+                            headerCell(u"Purchased Qty"_s, Qt::AlignRight), headerCell(u"Remaining Qty"_s, Qt::AlignRight),
+                            headerCell(u"Total Value"_s, Qt::AlignRight)},
+                           LightGrey}};
+    table.reserve(rows.size() + 2);
+    for (const SummaryRow &r : rows) {
+        table.append({{Cell{formatDate(r.date), false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
+                       Cell{r.itemName}, Cell{r.itemUnit}, rightCell(formatQty(r.totalQty)),
+                       rightCell(formatQty(r.remaining)), rightCell(formatCurrencyPdf(r.totalAmount))}});
+    }
+    table.append({{headerCell(u"TOTAL"_s), Cell{}, Cell{}, rightCell(formatQty(qty), true),
+                   rightCell(formatQty(remaining), true), rightCell(formatCurrencyPdf(amount), true)},
+                  LighterGrey});
+    addTable(flow, doc, {{78, 130, 30, 78, 78, 85}}, table);
+    addSummaryLine(flow, doc, u"Total rows: "_s + QString::number(rows.size()));
+    flow.layout(doc);
+    return doc.finish();
+}
+
+QByteArray PdfService::generateDashboardDateWise(const QList<DailyStat> &dailyStats,
+                                                 const std::optional<Business> &business, const QString &title) const
+{
+    double sold = 0;
+    double revenue = 0;
+    double cost = 0;
+    for (const DailyStat &d : dailyStats) {
+        sold += d.soldQty;
+        revenue += d.revenue;
+        cost += d.cost;
+    }
+
+    Document doc(QPageLayout::Portrait, 24);
+    Flow flow;
+    addPageHeader(flow, doc, title, business);
+    QList<TableRow> table{{{headerCell(u"Date"_s), headerCell(u"Sold Qty"_s, Qt::AlignRight),
+                            headerCell(u"Sale Amount"_s, Qt::AlignRight),
+                            headerCell(u"Purchase Value of Sold"_s, Qt::AlignRight),
+                            headerCell(u"Profit / Loss"_s, Qt::AlignRight)},
+                           LightGrey}};
+    table.reserve(dailyStats.size() + 2);
+    for (const DailyStat &d : dailyStats) {
+        table.append({{Cell{formatDate(d.date), false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
+                       rightCell(formatQty(d.soldQty)), rightCell(formatCurrencyPdf(d.revenue)),
+                       rightCell(formatCurrencyPdf(d.cost)), profitCell(d.profit())}});
+    }
+    table.append({{headerCell(u"TOTAL"_s), rightCell(formatQty(sold), true), rightCell(formatCurrencyPdf(revenue), true),
+                   rightCell(formatCurrencyPdf(cost), true), profitTotalCell(revenue - cost)},
+                  LighterGrey});
+    addTable(flow, doc, {{78, 68, 92, 105, 90}}, table);
+    flow.layout(doc);
+    return doc.finish();
+}
+
+QByteArray PdfService::generateDashboardItemWise(const QList<PnlItemRow> &pnlRows,
+                                                 const std::optional<Business> &business, const QString &title) const
+{
+    PnlItemRow sum;
+    for (const PnlItemRow &r : pnlRows) {
+        sum.soldQty += r.soldQty;
+        sum.inventoryOnHand += r.inventoryOnHand;
+        sum.lossQty += r.lossQty;
+        sum.saleValue += r.saleValue;
+        sum.lossValue += r.lossValue;
+        sum.pvOfSold += r.pvOfSold;
+    }
+
+    // Denser than the other reports so that ten columns fit on a portrait page.
+    const QMarginsF bodyPadding(3, 4, 3, 4);
+    const auto numberHeader = [](const QString &text) {
+        return Cell{text, true, Qt::AlignRight, Black, 7, {3, 3, 3, 3}, false};
+    };
+    const auto body = [&bodyPadding](const QString &text, Qt::Alignment align = Qt::AlignRight, bool bold = false,
+                                     const QColor &color = Black, bool wrap = false) {
+        return Cell{text, bold, align, color, 8, bodyPadding, wrap};
+    };
+
+    Document doc(QPageLayout::Portrait, 24);
+    Flow flow;
+    addPageHeader(flow, doc, title, business);
+    QList<TableRow> table{{{headerCell(u"#"_s), headerCell(u"Item"_s), headerCell(u"Unit"_s),
+                            numberHeader(u"Sold\nQty"_s), numberHeader(u"Stock\non Hand"_s), numberHeader(u"Dmg\nQty"_s),
+                            numberHeader(u"Sale\nValue"_s), numberHeader(u"Dmg\nValue"_s),
+                            numberHeader(u"Cost\nof Sold"_s), numberHeader(u"Profit/\nLoss"_s)},
+                           LightGrey}};
+    table.reserve(pnlRows.size() + 2);
+    int number = 0;
+    for (const PnlItemRow &r : pnlRows) {
+        const double pl = r.profitLoss();
+        table.append({{body(QString::number(++number), Qt::AlignLeft), body(r.itemName, Qt::AlignLeft, false, Black, true),
+                       body(r.unit, Qt::AlignLeft, false, Black, true), body(formatQty(r.soldQty)),
+                       body(formatQty(r.inventoryOnHand)), body(formatQty(r.lossQty)),
+                       body(formatCurrencyPdf(r.saleValue)), body(formatCurrencyPdf(r.lossValue)),
+                       body(formatCurrencyPdf(r.pvOfSold)), body(formatCurrencyPdf(std::abs(pl)), Qt::AlignRight, true,
+                                                                 profitColor(pl))}});
+    }
+    const double pl = sum.profitLoss();
+    const QString sign = pl >= 0 ? u"+ "_s : u"- "_s;
+    table.append({{body({}, Qt::AlignLeft), body(u"TOTAL"_s, Qt::AlignLeft, true), body({}, Qt::AlignLeft),
+                   body(formatQty(sum.soldQty), Qt::AlignRight, true),
+                   body(formatQty(sum.inventoryOnHand), Qt::AlignRight, true),
+                   body(formatQty(sum.lossQty), Qt::AlignRight, true),
+                   body(formatCurrencyPdf(sum.saleValue), Qt::AlignRight, true),
+                   body(formatCurrencyPdf(sum.lossValue), Qt::AlignRight, true),
+                   body(formatCurrencyPdf(sum.pvOfSold), Qt::AlignRight, true),
+                   body(sign + formatCurrencyPdf(std::abs(pl)), Qt::AlignRight, true, profitColor(pl))},
+                  LighterGrey});
+    addTable(flow, doc, {{16, 100, 22, 38, 38, 38, 60, 60, 64, 64}}, table);
+    flow.layout(doc);
+    return doc.finish();
+}
+
+QByteArray PdfService::generateConsolidatedDemandReport(const QList<DemandEntry> &entries,
+                                                        const std::optional<Business> &business) const
+{
+    struct ItemInfo
+    {
+        qint64 id = 0;
+        QString name;
+        QString unit;
+    };
+    QList<ItemInfo> items;
+    QHash<qint64, qsizetype> itemIndex;
+    QStringList buyers; // in order of first appearance
+    QHash<QString, QHash<qint64, double>> quantities;
+    QHash<QString, bool> approved;
+    for (const DemandEntry &e : entries) {
+        if (e.isConverted)
+            continue;
+        const auto it = itemIndex.constFind(e.itemId);
+        if (it == itemIndex.cend()) {
+            itemIndex.insert(e.itemId, items.size());
+            items.append({e.itemId, e.itemName, e.itemUnit});
+        } else {
+            items[it.value()] = {e.itemId, e.itemName, e.itemUnit};
+        }
+        const QString buyer = e.buyerName.isEmpty() ? u"(No Buyer)"_s : e.buyerName;
+        if (!approved.contains(buyer)) {
+            buyers.append(buyer);
+            approved.insert(buyer, true);
+        }
+        quantities[buyer][e.itemId] += e.quantity;
+        if (!e.isApproved)
+            approved[buyer] = false;
+    }
+    std::stable_sort(items.begin(), items.end(), [](const ItemInfo &a, const ItemInfo &b) { return a.name < b.name; });
+
+    Document doc(QPageLayout::Landscape, 20);
+    Flow flow;
+    addPageHeader(flow, doc, u"CONSOLIDATED DEMAND"_s, business);
+
+    constexpr int ChunkSize = 8;
+    const qsizetype itemCount = items.size();
+    const qsizetype chunkCount = (itemCount + ChunkSize - 1) / ChunkSize;
+    const QMarginsF padding(4, 4, 4, 4);
+    const auto cell = [&padding](const QString &text, bool bold = false, Qt::Alignment align = Qt::AlignLeft) {
+        return Cell{text, bold, align, Black, 9, padding, true};
+    };
+    for (qsizetype k = 0; k < chunkCount; ++k) {
+        const QList<ItemInfo> chunk = items.mid(k * ChunkSize, ChunkSize);
+        if (chunkCount > 1) {
+            if (k > 0)
+                flow.space(16);
+            const QString caption = u"Items %1–%2 of %3"_s.arg(k * ChunkSize + 1).arg(k * ChunkSize + chunk.size()).arg(itemCount);
+            const QFont font = doc.font(9, true);
+            const double h = doc.lineHeight(font);
+            flow.add(h, [caption, font, h](Document &d, double top) {
+                d.drawText(QRectF(d.area().left(), top, d.area().width(), h), Qt::AlignLeft | Qt::AlignTop, caption, font,
+                           DarkGrey);
+            });
+            flow.space(4);
+        }
+        const double itemWidth = std::clamp(627.0 / chunk.size(), 60.0, 140.0);
+        TableStyle style{{20, 100}, 0.8, Grey};
+        TableRow header{{cell(u"#"_s, true), cell(u"Buyer"_s, true)}, LightGrey};
+        for (const ItemInfo &item : chunk) {
+            style.widths.append(itemWidth);
+            header.cells.append(cell(item.name, true));
+        }
+        style.widths.append(55);
+        header.cells.append(cell(u"Status"_s, true));
+
+        QList<TableRow> rows{header};
+        QHash<qint64, double> sums;
+        for (qsizetype b = 0; b < buyers.size(); ++b) {
+            const QString &buyer = buyers.at(b);
+            const QHash<qint64, double> &mine = quantities.value(buyer);
+            TableRow row{{cell(QString::number(b + 1)), cell(buyer)}, {}};
+            for (const ItemInfo &item : chunk) {
+                const auto q = mine.constFind(item.id);
+                if (q == mine.cend()) {
+                    row.cells.append(cell(u"-"_s, false, Qt::AlignHCenter));
+                } else {
+                    sums[item.id] += q.value();
+                    row.cells.append(cell(quantityWithUnit(q.value(), item.unit), false, Qt::AlignHCenter));
+                }
+            }
+            row.cells.append(cell(approved.value(buyer) ? u"Approved"_s : u"Unapproved"_s));
+            rows.append(row);
+        }
+        TableRow totals{{cell({}), cell(u"TOTAL"_s, true)}, LighterGrey};
+        for (const ItemInfo &item : chunk) {
+            const double sum = sums.value(item.id);
+            totals.cells.append(cell(sum > 0 ? quantityWithUnit(sum, item.unit) : u"-"_s, true, Qt::AlignHCenter));
+        }
+        totals.cells.append(cell({}));
+        rows.append(totals);
+        addTable(flow, doc, style, rows);
+    }
+
+    addSummaryLine(flow, doc, u"%1 buyers · %2 items"_s.arg(buyers.size()).arg(itemCount));
+    flow.layout(doc);
+    return doc.finish();
+}
+
+QByteArray PdfService::generateDemandStatusReport(const QList<DemandVsSaleRow> &rows,
+                                                  const std::optional<Business> &business, const QString &period) const
+{
+    const QString none = u"—"_s;
+    Document doc(QPageLayout::Portrait, 24);
+    Flow flow;
+    addPageHeader(flow, doc, u"DEMAND STATUS — "_s + period, business);
+    QList<TableRow> table{{{headerCell(u"Buyer"_s), headerCell(u"Item"_s), headerCell(u"Unit"_s),
+                            headerCell(u"Demanded"_s, Qt::AlignRight), headerCell(u"Sold"_s, Qt::AlignRight),
+                            headerCell(u"Shortfall"_s, Qt::AlignRight), headerCell(u"Status"_s)},
+                           LightGrey}};
+    table.reserve(rows.size() + 1);
+    int shortfalls = 0;
+    QString previousBuyer;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const DemandVsSaleRow &r = rows.at(i);
+        const bool firstOfBuyer = i == 0 || r.buyerName != previousBuyer;
+        previousBuyer = r.buyerName;
+        QString status;
+        QColor statusColor;
+        QColor background;
+        if (r.noSale()) {
+            status = u"No Sale"_s;
+            statusColor = Red;
+            background = PaleRed;
+        } else if (r.isPartial()) {
+            status = u"Partial"_s;
+            statusColor = Orange;
+            background = PaleRed;
+        } else if (r.isFullyMet()) {
+            status = u"Met"_s;
+            statusColor = DarkGreen;
+            background = PaleGreen;
+        } else {
+            status = u"No Demand"_s;
+            statusColor = Blue;
+        }
+        if (r.noSale() || r.isPartial())
+            ++shortfalls;
+        const QColor soldColor = r.isFullyMet() ? DarkGreen : r.isPartial() ? Orange : Black;
+        const bool hasShortfall = r.shortfall() > DemandVsSaleRow::Tolerance;
+        table.append({{Cell{firstOfBuyer ? r.buyerName : QString(), true}, Cell{r.itemName}, Cell{r.unit},
+                       rightCell(r.hasDemand() ? formatQty(r.demandedQty) : none),
+                       rightCell(r.hasSale() ? formatQty(r.soldQty) : none, false, soldColor),
+                       rightCell(hasShortfall ? formatQty(r.shortfall()) : none, false, hasShortfall ? Red : Black),
+                       Cell{status, true, Qt::AlignLeft, statusColor}},
+                      background});
+    }
+    addTable(flow, doc, {{100, 110, 26, 55, 55, 60, 65}}, table);
+    addSummaryLine(flow, doc, u"%1 rows · %2 shortfalls"_s.arg(rows.size()).arg(shortfalls));
+    flow.layout(doc);
+    return doc.finish();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "models/business.h"
+#include "models/demand_entry.h"
+#include "models/inventory_entry.h"
+#include "models/purchase.h"
+#include "models/report_records.h"
+#include "models/sale.h"
+
+#include <QByteArray>
+#include <QException>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// A document could not be built (the fonts could not be loaded or the writer failed).
+class PdfError : public QException
+{
+public:
+    explicit PdfError(const QString &message);
+
+    QString message() const { return message_; }
+    const char *what() const noexcept override { return utf8_.constData(); }
+    void raise() const override { throw *this; }
+    PdfError *clone() const override { return new PdfError(*this); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};
+
+// Lays out records that the caller has already loaded into finished PDF files (A4, Noto Sans
+// Regular and Bold embedded). Never reads the store, never prints or saves; holds no state, so
+// documents may be built on any thread. Every operation throws PdfError on failure.
+class PdfService final
+{
+public:
+    static PdfService &instance();
+
+    // Both copies of one transaction's receipt; lines holds at least one line.
+    QByteArray generateReceipt(const QList<Sale> &lines, const std::optional<Business> &business) const;
+    QByteArray generateSalesReport(const QList<Sale> &lines, const std::optional<Business> &business) const;
+    QByteArray generateInventoryReport(const QList<InventoryEntry> &rows,
+                                       const std::optional<Business> &business) const;
+    QByteArray generateConsolidatedPurchases(const QList<Purchase> &purchases,
+                                             const std::optional<Business> &business) const;
+    QByteArray generateDashboardDateWise(const QList<DailyStat> &dailyStats, const std::optional<Business> &business,
+                                         const QString &title) const;
+    QByteArray generateDashboardItemWise(const QList<PnlItemRow> &pnlRows, const std::optional<Business> &business,
+                                         const QString &title) const;
+    QByteArray generateConsolidatedDemandReport(const QList<DemandEntry> &entries,
+                                                const std::optional<Business> &business) const;
+    QByteArray generateDemandStatusReport(const QList<DemandVsSaleRow> &rows, const std::optional<Business> &business,
+                                          const QString &period) const;
+
+    // The family name of the embedded typeface; loads both faces on first use.
+    static QString fontFamily();
+
+private:
+    PdfService() = default;
+};
