@@ -100,18 +100,16 @@ const bool receipt = addBench({"receipt_4_lines", 100, [] {
                                    check(PdfService::instance().generateReceipt(lines, business()), "receipt");
                                }});
 
-const bool inventory = addBench({"inventory_report_800", 500, [] {
-                                     static const QList<InventoryEntry> rows = stockRows();
-                                     check(PdfService::instance().generateInventoryReport(rows, business()),
-                                           "inventory report");
-                                 }});
+const bool inventory =
+    addBench({"inventory_report_800", 500, [] {
+                  static const QList<InventoryEntry> rows = stockRows();
+                  check(PdfService::instance().generateInventoryReport(rows, business()), "inventory report");
+              }});
 
 // Reading the month is not timed: only the document.
-const bool salesLog = addBench({"sales_log_month", 0,
-                                [] {
-                                    check(PdfService::instance().generateSalesReport(monthOfSales(), business()),
-                                          "sales log");
-                                },
-                                5, [] { monthOfSales(); }});
+const bool salesLog =
+    addBench({"sales_log_month", 0,
+              [] { check(PdfService::instance().generateSalesReport(monthOfSales(), business()), "sales log"); }, 5,
+              [] { monthOfSales(); }});
 
 } // namespace

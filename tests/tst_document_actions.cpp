@@ -241,8 +241,8 @@ void TestDocumentActions::previewOffersOnlyAllowedActions()
 
 void TestDocumentActions::previewBuildsOnRequest()
 {
-    auto *dialog = new PdfPreviewDialog(nullptr, u"Consolidated Demand"_s, u"Consolidated demand"_s,
-                                        PdfPreviewDialog::Print);
+    auto *dialog =
+        new PdfPreviewDialog(nullptr, u"Consolidated Demand"_s, u"Consolidated demand"_s, PdfPreviewDialog::Print);
     int calls = 0;
     dialog->setBuilder([&calls] {
         ++calls;
@@ -271,9 +271,9 @@ void TestDocumentActions::previewReportsBuildFailure()
 
 void TestDocumentActions::previewOpenAndPrint()
 {
-    auto *dialog = new PdfPreviewDialog(nullptr, u"Receipt"_s, u"DS-20250304-0002"_s,
-                                        PdfPreviewDialog::Print | PdfPreviewDialog::SavePdf |
-                                            PdfPreviewDialog::OpenInViewer);
+    auto *dialog =
+        new PdfPreviewDialog(nullptr, u"Receipt"_s, u"DS-20250304-0002"_s,
+                             PdfPreviewDialog::Print | PdfPreviewDialog::SavePdf | PdfPreviewDialog::OpenInViewer);
     dialog->setPdf(receipt());
     dialog->show();
 

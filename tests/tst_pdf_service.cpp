@@ -278,7 +278,7 @@ QList<DemandEntry> demandEntries()
 {
     QList<DemandEntry> entries;
     const QStringList names{u"Apple"_s, u"Banana"_s, u"Cherry"_s, u"Date"_s, u"Fig"_s,
-                            u"Grape"_s, u"Guava"_s, u"Kiwi"_s, u"Mango"_s};
+                            u"Grape"_s, u"Guava"_s,  u"Kiwi"_s,   u"Mango"_s};
     // Item ids run against the names so that sorting by name matters.
     for (qsizetype i = 0; i < names.size(); ++i)
         entries.append(demand(100 - i, names.at(i), u"Asha"_s, 2, true));
@@ -327,6 +327,7 @@ private slots:
     void consolidatedDemandChunks();
     void demandStatusRows();
     void longReportHeaderOnFirstPageOnly();
+    void longConsolidatedDemandKeepsCaptionsWithTables();
     void longReceiptKeepsEveryLineInBothCopies();
     void colours_data();
     void colours();
@@ -346,56 +347,58 @@ void TestPdfService::documents_data()
                              << 1 << false
                              << Counts{{u"SHOP COPY"_s, 1},
                                        {u"RECEIPT"_s, 2},
-                                                   {u"CUSTOMER COPY"_s, 1},
-                                                   {u"Green Grocers"_s, 4},
-                                                   {u"12 Market Road, Pune"_s, 2},
-                                                   {u"Ph: 98200 12345"_s, 2},
-                                                   {u"DS-20250304-0001"_s, 2},
-                                                   {u"Date: 04 Mar 2025"_s, 2},
-                                                   {u"Buyer: Asha Traders"_s, 2},
-                                                   {u"2.50 kg"_s, 2},
-                                                   {u"3 Nos"_s, 2},
-                                                   {u"Basmati Rice 2.50 kg 40.00 100.00"_s, 2},
-                                                   {u"Soap Bar 3 Nos 25.50 76.50"_s, 2},
-                                                   {u"Total: 176.50"_s, 2},
-                                                   {u"Thank you for your purchase!"_s, 2},
-                                                   {u"For Green Grocers"_s, 2},
-                                                   {u"Meera Rao"_s, 2},
-                                                   {u"Authorized Signatory"_s, 2}};
+                                       {u"CUSTOMER COPY"_s, 1},
+                                       {u"Green Grocers"_s, 4},
+                                       {u"12 Market Road, Pune"_s, 2},
+                                       {u"Ph: 98200 12345"_s, 2},
+                                       {u"DS-20250304-0001"_s, 2},
+                                       {u"Date: 04 Mar 2025"_s, 2},
+                                       {u"Buyer: Asha Traders"_s, 2},
+                                       {u"2.50 kg"_s, 2},
+                                       {u"3 Nos"_s, 2},
+                                       {u"Basmati Rice 2.50 kg 40.00 100.00"_s, 2},
+                                       {u"Soap Bar 3 Nos 25.50 76.50"_s, 2},
+                                       {u"Total: 176.50"_s, 2},
+                                       {u"Thank you for your purchase!"_s, 2},
+                                       {u"For Green Grocers"_s, 2},
+                                       {u"Meera Rao"_s, 2},
+                                       {u"Authorized Signatory"_s, 2}};
     QTest::newRow("receipt-no-buyer-no-profile")
         << Build([&] { return pdf.generateReceipt(receiptLines({}), std::nullopt); }) << 1 << false
-        << Counts{{u"SHOP COPY"_s, 1}, {u"CUSTOMER COPY"_s, 1}, {u"Buyer:"_s, 0}, {u"Quorvel"_s, 4},
-                              {u"For Quorvel"_s, 2}, {u"Ph:"_s, 0}, {u"Authorized Signatory"_s, 2}};
+        << Counts{{u"SHOP COPY"_s, 1},
+                  {u"CUSTOMER COPY"_s, 1},
+                  {u"Buyer:"_s, 0},
+                  {u"Quorvel"_s, 4},
+                  {u"For Quorvel"_s, 2},
+                  {u"Ph:"_s, 0},
+                  {u"Authorized Signatory"_s, 2}};
     QTest::newRow("sales-log") << Build([&] { return pdf.generateSalesReport(salesLogLines(), business()); }) << 1
                                << false
                                << Counts{{u"SALES LOG"_s, 1},
-                                                     {generated, 1},
-                                                     {u"Receipt # Buyer Items Total Amount Profit"_s, 1},
-                                                     {u"3 transactions"_s, 1},
-                                                     {u"TOTAL 3 470.00 2.00"_s, 1}};
-    QTest::newRow("sales-log-empty") << Build([&] { return pdf.generateSalesReport({}, std::nullopt); }) << 1 << false
-                                     << Counts{{u"Quorvel"_s, 1},
-                                                           {u"TOTAL 0 0.00 0.00"_s, 1},
-                                                           {u"0 transactions"_s, 1}};
+                                         {generated, 1},
+                                         {u"Receipt # Buyer Items Total Amount Profit"_s, 1},
+                                         {u"3 transactions"_s, 1},
+                                         {u"TOTAL 3 470.00 2.00"_s, 1}};
+    QTest::newRow("sales-log-empty") << Build([&] {
+        return pdf.generateSalesReport({}, std::nullopt);
+    }) << 1 << false << Counts{{u"Quorvel"_s, 1}, {u"TOTAL 0 0.00 0.00"_s, 1}, {u"0 transactions"_s, 1}};
     QTest::newRow("inventory") << Build([&] { return pdf.generateInventoryReport(stockRows(), business()); }) << 1
                                << false
                                << Counts{{u"INVENTORY REPORT — As of "_s + formatDate(todayStr()), 1},
-                                                     {u"Basmati Rice kg 100 40.50 59.50 2,975.00"_s, 1},
-                                                     {u"Sugar kg 10 10 0 0.00"_s, 1},
-                                                     {u"Tea pkt 5 7 -2 -240.00"_s, 1},
-                                                     {u"TOTAL 115 57.50 57.50 2,735.00"_s, 1}};
-    QTest::newRow("purchases") << Build([&] { return pdf.generateConsolidatedPurchases(purchases(), business()); })
-                               << 1 << false
-                               << Counts{{u"PURCHASE SUMMARY"_s, 1},
-                                                     {u"TOTAL 43 39 1,538.00"_s, 1},
-                                                     {u"Total rows: 3"_s, 1}};
+                                         {u"Basmati Rice kg 100 40.50 59.50 2,975.00"_s, 1},
+                                         {u"Sugar kg 10 10 0 0.00"_s, 1},
+                                         {u"Tea pkt 5 7 -2 -240.00"_s, 1},
+                                         {u"TOTAL 115 57.50 57.50 2,735.00"_s, 1}};
+    QTest::newRow("purchases") << Build([&] {
+        return pdf.generateConsolidatedPurchases(purchases(), business());
+    }) << 1 << false << Counts{{u"PURCHASE SUMMARY"_s, 1}, {u"TOTAL 43 39 1,538.00"_s, 1}, {u"Total rows: 3"_s, 1}};
     QTest::newRow("pnl-date-wise") << Build([&] {
         return pdf.generateDashboardDateWise(dailyStats(), business(), u"Monthly Summary — March 2025"_s);
     }) << 1 << false
                                    << Counts{{u"Monthly Summary — March 2025"_s, 1},
-                                                         {u"01 Mar 2025 12 1,500.00 1,100.00 400.00"_s, 1},
-                                                         {u"02 Mar 2025 7.50 1,000.00 1,200.00 200.00"_s, 1},
-                                                         {u"TOTAL 19.50 2,500.00 2,300.00 + 200.00"_s, 1}};
+                                             {u"01 Mar 2025 12 1,500.00 1,100.00 400.00"_s, 1},
+                                             {u"02 Mar 2025 7.50 1,000.00 1,200.00 200.00"_s, 1},
+                                             {u"TOTAL 19.50 2,500.00 2,300.00 + 200.00"_s, 1}};
     QTest::newRow("pnl-date-wise-loss") << Build([&] {
         return pdf.generateDashboardDateWise(dailyStats().mid(1), std::nullopt, u"P&L — 02 Mar 2025"_s);
     }) << 1 << false << Counts{{u"TOTAL 7.50 1,000.00 1,200.00 - 200.00"_s, 1}, {u"Quorvel"_s, 1}};
@@ -406,13 +409,13 @@ void TestPdfService::documents_data()
         return pdf.generateDashboardItemWise(pnlRows(), business(), u"Daily P&L — 04 Mar 2025"_s);
     }) << 1 << false
                                    << Counts{{u"Daily P&L — 04 Mar 2025"_s, 1},
-                                                         {u"1 Rice kg 10 40 1 500.00 40.00 400.00 60.00"_s, 1},
-                                                         {u"2 Tea kg 3 -2 0 300.00 0.00 360.00 60.00"_s, 1},
-                                                         {u"TOTAL 13 38 1 800.00 40.00 760.00 + 0.00"_s, 1}};
-    QTest::newRow("consolidated-demand")
-        << Build([&] { return pdf.generateConsolidatedDemandReport(demandEntries(), business()); }) << 1 << true
-        << Counts{{u"CONSOLIDATED DEMAND"_s, 1}, {u"Items 1–8 of 9"_s, 1}, {u"Items 9–9 of 9"_s, 1},
-                              {u"(No Buyer)"_s, 2},       {u"Converted Co"_s, 0},   {u"Unapproved"_s, 2},
+                                             {u"1 Rice kg 10 40 1 500.00 40.00 400.00 60.00"_s, 1},
+                                             {u"2 Tea kg 3 -2 0 300.00 0.00 360.00 60.00"_s, 1},
+                                             {u"TOTAL 13 38 1 800.00 40.00 760.00 + 0.00"_s, 1}};
+    QTest::newRow("consolidated-demand") << Build([&] {
+        return pdf.generateConsolidatedDemandReport(demandEntries(), business());
+    }) << 1 << true << Counts{{u"CONSOLIDATED DEMAND"_s, 1}, {u"Items 1–8 of 9"_s, 1}, {u"Items 9–9 of 9"_s, 1},
+                              {u"(No Buyer)"_s, 2},          {u"Converted Co"_s, 0},   {u"Unapproved"_s, 2},
                               {u"3 buyers · 9 items"_s, 1}};
     QTest::newRow("consolidated-demand-converted-only") << Build([&] {
         return pdf.generateConsolidatedDemandReport({demand(1, u"Rice"_s, u"Asha"_s, 2, true, true)}, business());
@@ -421,8 +424,8 @@ void TestPdfService::documents_data()
         return pdf.generateDemandStatusReport(demandRows(), business(), u"01 Mar 2025 – 31 Mar 2025"_s);
     }) << 1 << false
                                    << Counts{{u"DEMAND STATUS — 01 Mar 2025 – 31 Mar 2025"_s, 1},
-                                                         {u"4 rows · 2 shortfalls"_s, 1},
-                                                         {u"Asha"_s, 1}};
+                                             {u"4 rows · 2 shortfalls"_s, 1},
+                                             {u"Asha"_s, 1}};
 }
 
 void TestPdfService::documents()
@@ -453,7 +456,8 @@ void TestPdfService::documents()
 
 void TestPdfService::fontsAreEmbedded()
 {
-    const QString path = writeDocument(u"fonts"_s, PdfService::instance().generateReceipt(receiptLines(u"A"_s), business()));
+    const QString path =
+        writeDocument(u"fonts"_s, PdfService::instance().generateReceipt(receiptLines(u"A"_s), business()));
     const QStringList rows = run(u"pdffonts"_s, {path}).split(u'\n').mid(2);
     for (const QString &face : {u"NotoSans-Regular"_s, u"NotoSans-Bold"_s}) {
         bool embedded = false;
@@ -469,8 +473,8 @@ void TestPdfService::fontsAreEmbedded()
 
 void TestPdfService::salesLogGroupsTransactions()
 {
-    const QString path = writeDocument(u"sales-log-grouping"_s,
-                                       PdfService::instance().generateSalesReport(salesLogLines(), business()));
+    const QString path =
+        writeDocument(u"sales-log-grouping"_s, PdfService::instance().generateSalesReport(salesLogLines(), business()));
     const QString text = pageTexts(path).join(u'\n');
     // Three lines of one transaction make one row of three items; newest date first.
     QCOMPARE(lineWith(text, u"DS-20250304-0001"_s), u"04 Mar 2025 DS-20250304-0001 Asha Traders 3 240.00 48.00"_s);
@@ -482,8 +486,8 @@ void TestPdfService::salesLogGroupsTransactions()
 
 void TestPdfService::stockReportMarksOutOfStock()
 {
-    const QString path = writeDocument(u"inventory-colours"_s,
-                                       PdfService::instance().generateInventoryReport(stockRows(), business()));
+    const QString path =
+        writeDocument(u"inventory-colours"_s, PdfService::instance().generateInventoryReport(stockRows(), business()));
     const QImage page = renderPage(path, 0);
     QVERIFY_COLOR(inkOf(page, findWord(path, u"Sugar"_s), Qt::white), Red);
     QVERIFY_COLOR(inkOf(page, findWord(path, u"-2"_s), Qt::white), Red);
@@ -503,8 +507,9 @@ void TestPdfService::purchaseSummaryGroupsByDateAndItem()
 
 void TestPdfService::consolidatedDemandChunks()
 {
-    const QString path = writeDocument(u"consolidated-demand-chunks"_s,
-                                       PdfService::instance().generateConsolidatedDemandReport(demandEntries(), business()));
+    const QString path =
+        writeDocument(u"consolidated-demand-chunks"_s,
+                      PdfService::instance().generateConsolidatedDemandReport(demandEntries(), business()));
     const QStringList all = lines(pageTexts(path).join(u'\n'));
     const qsizetype first = all.indexOf(u"Items 1–8 of 9"_s);
     const qsizetype second = all.indexOf(u"Items 9–9 of 9"_s);
@@ -512,7 +517,8 @@ void TestPdfService::consolidatedDemandChunks()
     const QStringList chunk1 = all.mid(first, second - first);
     const QStringList chunk2 = all.mid(second);
     // Items sorted by name, eight to a table; every chunk repeats the buyers.
-    QCOMPARE(chunk1.filter(u"# Buyer"_s), QStringList{u"# Buyer Apple Banana Cherry Date Fig Grape Guava Kiwi Status"_s});
+    QCOMPARE(chunk1.filter(u"# Buyer"_s),
+             QStringList{u"# Buyer Apple Banana Cherry Date Fig Grape Guava Kiwi Status"_s});
     QCOMPARE(chunk2.filter(u"# Buyer"_s), QStringList{u"# Buyer Mango Status"_s});
     QCOMPARE(chunk1.filter(u"1 Asha"_s), QStringList{u"1 Asha 3.50 kg 2 kg 2 kg 2 kg 2 kg 2 kg 2 kg 2 kg Approved"_s});
     QCOMPARE(chunk1.filter(u"2 Vikram"_s), QStringList{u"2 Vikram - 4 kg - - - - - - Unapproved"_s});
@@ -524,9 +530,9 @@ void TestPdfService::consolidatedDemandChunks()
 
 void TestPdfService::demandStatusRows()
 {
-    const QString path = writeDocument(u"demand-status-rows"_s,
-                                       PdfService::instance().generateDemandStatusReport(demandRows(), business(),
-                                                                                         u"March 2025"_s));
+    const QString path =
+        writeDocument(u"demand-status-rows"_s,
+                      PdfService::instance().generateDemandStatusReport(demandRows(), business(), u"March 2025"_s));
     const QString text = pageTexts(path).join(u'\n');
     QCOMPARE(lineWith(text, u"Rice"_s), u"Asha Rice kg 5 5.00 — Met"_s);
     QCOMPARE(lineWith(text, u"Dal"_s), u"Dal kg 5 4.90 0.10 Partial"_s);
@@ -550,6 +556,37 @@ void TestPdfService::longReportHeaderOnFirstPageOnly()
     for (int i = 1; i <= 120; ++i)
         QVERIFY(all.contains(u"DS-20250301-%1"_s.arg(i, 4, 10, QChar(u'0'))));
     QVERIFY(pages.last().contains(u"120 transactions"_s));
+}
+
+// Tables of item chunks continue on further pages; a caption and a header row never stand at
+// the foot of a page without the rows under them.
+void TestPdfService::longConsolidatedDemandKeepsCaptionsWithTables()
+{
+    constexpr int BuyerCount = 20;
+    QList<DemandEntry> entries;
+    for (int b = 1; b <= BuyerCount; ++b) {
+        for (int i = 1; i <= 17; ++i)
+            entries.append(demand(i, u"Item %1"_s.arg(i, 2, 10, QChar(u'0')), u"Buyer %1"_s.arg(b), b, true));
+    }
+    const QString path = writeDocument(u"consolidated-demand-long"_s,
+                                       PdfService::instance().generateConsolidatedDemandReport(entries, business()));
+    const QStringList pages = pageTexts(path);
+    QVERIFY(pages.size() >= 3);
+    const QString all = lines(pages.join(u'\n')).join(u'\n');
+    for (const QString &caption : {u"Items 1–8 of 17"_s, u"Items 9–16 of 17"_s, u"Items 17–17 of 17"_s})
+        QCOMPARE(all.count(caption), 1);
+    QCOMPARE(all.count(u"%1 Buyer %1 "_s.arg(BuyerCount)), 3);
+    QVERIFY(all.contains(u"%1 buyers · 17 items"_s.arg(BuyerCount)));
+    for (const QString &page : pages) {
+        const QStringList rows = lines(page);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).startsWith(u"Items "_s) || rows.at(i).startsWith(u"# Buyer"_s)) {
+                const QStringList below = rows.mid(i + 1);
+                QVERIFY2(!below.filter(QRegularExpression(u"^1 Buyer 1 "_s)).isEmpty(),
+                         qPrintable(u"\"%1\" stands without rows under it"_s.arg(rows.at(i))));
+            }
+        }
+    }
 }
 
 // A sale too long for both copies on one page continues each copy on pages of its own.
@@ -595,9 +632,8 @@ void TestPdfService::colours_data()
     QTest::addColumn<QColor>("background");
 
     const PdfService &pdf = PdfService::instance();
-    QTest::newRow("receipt copy label grey")
-        << Build([&] { return pdf.generateReceipt(receiptLines({}), business()); }) << u"SHOP"_s << 0 << Grey
-        << QColor(Qt::white);
+    QTest::newRow("receipt copy label grey") << Build([&] { return pdf.generateReceipt(receiptLines({}), business()); })
+                                             << u"SHOP"_s << 0 << Grey << QColor(Qt::white);
     QTest::newRow("receipt header on light grey")
         << Build([&] { return pdf.generateReceipt(receiptLines({}), business()); }) << u"Item"_s << 0
         << QColor(Qt::black) << LightGrey;
@@ -605,8 +641,8 @@ void TestPdfService::colours_data()
         << Build([&] { return pdf.generateSalesReport(salesLogLines(), business()); }) << u"60.00"_s << 0 << DarkRed
         << QColor(Qt::white);
     QTest::newRow("sales log profit dark green")
-        << Build([&] { return pdf.generateSalesReport(salesLogLines(), business()); }) << u"48.00"_s << 0
-        << DarkGreen << QColor(Qt::white);
+        << Build([&] { return pdf.generateSalesReport(salesLogLines(), business()); }) << u"48.00"_s << 0 << DarkGreen
+        << QColor(Qt::white);
     QTest::newRow("purchases header light grey")
         << Build([&] { return pdf.generateConsolidatedPurchases(purchases(), business()); }) << u"Purchased"_s << 0
         << QColor(Qt::black) << LightGrey;
@@ -626,8 +662,8 @@ void TestPdfService::colours_data()
         << Build([&] { return pdf.generateDemandStatusReport(demandRows(), business(), u"March 2025"_s); })
         << u"Partial"_s << 0 << QColor(0xFF, 0x98, 0x00) << PaleRed;
     QTest::newRow("demand status met on pale green")
-        << Build([&] { return pdf.generateDemandStatusReport(demandRows(), business(), u"March 2025"_s); })
-        << u"Met"_s << 0 << DarkGreen << PaleGreen;
+        << Build([&] { return pdf.generateDemandStatusReport(demandRows(), business(), u"March 2025"_s); }) << u"Met"_s
+        << 0 << DarkGreen << PaleGreen;
 }
 
 void TestPdfService::colours()

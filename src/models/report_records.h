@@ -35,9 +35,9 @@ struct DashboardStats
     double profit = 0.0; // revenue − cost − damage of the purchases dated in the range
     qint64 transactionCount = 0;
     qint64 purchaseCount = 0;
-    double purchaseTotal = 0.0; // purchases less returns, each by its own date
+    double purchaseTotal = 0.0;  // purchases less returns, each by its own date
     QList<DailyStat> dailyStats; // oldest first
-    QList<ItemStat> topItems; // at most 6, highest revenue first
+    QList<ItemStat> topItems;    // at most 6, highest revenue first
 };
 
 // One item of the profit-and-loss report.

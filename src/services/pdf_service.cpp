@@ -20,7 +20,9 @@
 
 using namespace Qt::StringLiterals;
 
-PdfError::PdfError(const QString &message) : message_(message), utf8_(message.toUtf8()) {}
+PdfError::PdfError(const QString &message) : message_(message), utf8_(message.toUtf8())
+{
+}
 
 namespace {
 
@@ -186,7 +188,10 @@ public:
     }
 
 private:
-    static QRectF scaled(const QRectF &r) { return QRectF(r.x() * Unit, r.y() * Unit, r.width() * Unit, r.height() * Unit); }
+    static QRectF scaled(const QRectF &r)
+    {
+        return QRectF(r.x() * Unit, r.y() * Unit, r.width() * Unit, r.height() * Unit);
+    }
 
     QByteArray bytes_;
     QBuffer buffer_;
@@ -205,6 +210,8 @@ struct Block
     Kind kind = Content;
     double height = 0;
     std::function<void(Document &, double top)> draw;
+    // Moves to the next page with the following content block rather than stay without it.
+    bool keepWithNext = false;
 };
 
 class Flow final
@@ -215,6 +222,11 @@ public:
         blocks_.append({Block::Content, height, std::move(draw)});
     }
     void space(double height) { blocks_.append({Block::Space, height, {}}); }
+    void keepLastWithNext()
+    {
+        if (!blocks_.isEmpty())
+            blocks_.last().keepWithNext = true;
+    }
     void pageBreak() { blocks_.append({Block::PageBreak, 0, {}}); }
     // Drawn at the top of every further page that this flow's content runs onto, until the
     // next page break. Takes no room where it is added.
@@ -249,7 +261,8 @@ public:
                 doc.advance(continuation->height);
             }
         };
-        for (const Block &b : blocks_) {
+        for (qsizetype i = 0; i < blocks_.size(); ++i) {
+            const Block &b = blocks_.at(i);
             switch (b.kind) {
             case Block::Continuation:
                 continuation = &b;
@@ -268,7 +281,7 @@ public:
                     doc.advance(b.height);
                 break;
             case Block::Content:
-                if (!doc.fits(b.height) && !doc.atPageTop())
+                if (!doc.fits(keptHeight(i)) && !doc.atPageTop())
                     nextPage();
                 b.draw(doc, doc.y());
                 doc.advance(b.height);
@@ -278,6 +291,22 @@ public:
     }
 
 private:
+    // The height of a content block together with the blocks it is kept with.
+    double keptHeight(qsizetype index) const
+    {
+        double h = blocks_.at(index).height;
+        bool keep = blocks_.at(index).keepWithNext;
+        for (qsizetype j = index + 1; keep && j < blocks_.size(); ++j) {
+            const Block &b = blocks_.at(j);
+            if (b.kind == Block::PageBreak)
+                break;
+            h += b.kind == Block::Continuation ? 0 : b.height;
+            if (b.kind == Block::Content)
+                keep = b.keepWithNext;
+        }
+        return h;
+    }
+
     QList<Block> blocks_;
 };
 
@@ -364,7 +393,8 @@ void addSummaryLine(Flow &flow, const Document &doc, const QString &text)
     const QFont font = doc.font(9, true);
     const double h = doc.textHeight(text, font, doc.area().width(), true);
     flow.add(h, [text, font](Document &d, double top) {
-        d.drawText(QRectF(d.area().left(), top, d.area().width(), 1e3), Qt::AlignLeft | Qt::AlignTop, text, font, Black);
+        d.drawText(QRectF(d.area().left(), top, d.area().width(), 1e3), Qt::AlignLeft | Qt::AlignTop, text, font,
+                   Black);
     });
 }
 
@@ -421,8 +451,9 @@ struct TableStyle
     QColor borderColor = LightGrey;
 };
 
-// A word wider than its cell would spill over the border: its text is set smaller until it fits.
-double fittedSize(const Document &doc, const Cell &cell, double innerWidth)
+// A word wider than its cell would spill over the border. Such a cell gives up side padding
+// down to 2 points first; what still does not fit is set smaller until it does.
+Cell fitted(const Document &doc, Cell cell, double width)
 {
     static const QRegularExpression blanks(u"\\s+"_s);
     const QFont font = doc.font(cell.size, cell.bold);
@@ -430,9 +461,17 @@ double fittedSize(const Document &doc, const Cell &cell, double innerWidth)
     double widest = 0;
     for (const QString &part : parts)
         widest = std::max(widest, doc.textWidth(part, font));
-    if (widest <= innerWidth)
-        return cell.size;
-    return std::max(5.0, std::floor(cell.size * innerWidth / widest * 10) / 10);
+    const double sides = cell.padding.left() + cell.padding.right();
+    if (widest <= width - sides)
+        return cell;
+    constexpr double MinSide = 2;
+    const double side = std::max(MinSide, std::min(sides, width - widest) / 2);
+    cell.padding.setLeft(std::min(cell.padding.left(), side));
+    cell.padding.setRight(std::min(cell.padding.right(), side));
+    const double inner = width - cell.padding.left() - cell.padding.right();
+    if (widest > inner)
+        cell.size = std::max(5.0, std::floor(cell.size * inner / widest * 10) / 10);
+    return cell;
 }
 
 // Each row is one block, so a long table continues on the next page row by row; the header row
@@ -448,11 +487,12 @@ void addTable(Flow &flow, const Document &doc, const TableStyle &style, const QL
         Measured m{row, {}};
         double height = 0;
         for (qsizetype i = 0; i < row.cells.size() && i < style.widths.size(); ++i) {
-            const Cell &c = row.cells.at(i);
+            const Cell &c = m.row.cells[i] = fitted(doc, row.cells.at(i), style.widths.at(i));
             const double inner = style.widths.at(i) - c.padding.left() - c.padding.right();
-            const QFont font = doc.font(fittedSize(doc, c, inner), c.bold);
+            const QFont font = doc.font(c.size, c.bold);
             m.fonts.append(font);
-            height = std::max(height, doc.textHeight(c.text, font, inner, c.wrap) + c.padding.top() + c.padding.bottom());
+            height =
+                std::max(height, doc.textHeight(c.text, font, inner, c.wrap) + c.padding.top() + c.padding.bottom());
         }
         flow.add(height, [m, style, height](Document &d, double top) {
             double x = d.area().left();
@@ -474,6 +514,9 @@ void addTable(Flow &flow, const Document &doc, const TableStyle &style, const QL
                 x += w;
             }
         });
+        // A header row never stands alone at the foot of a page.
+        if (&row == &rows.first() && rows.size() > 1)
+            flow.keepLastWithNext();
     }
 }
 
@@ -511,7 +554,8 @@ Flow buildCopy(const Document &doc, const QList<Sale> &lines, const std::optiona
         const QFont regular = doc.font(9, false);
         const QString caption = u"Buyer: "_s;
         const double captionWidth = doc.textWidth(caption, bold);
-        const double h = std::max(doc.lineHeight(bold), doc.textHeight(first.buyerName, regular, width - captionWidth, true));
+        const double h =
+            std::max(doc.lineHeight(bold), doc.textHeight(first.buyerName, regular, width - captionWidth, true));
         flow.add(h, [=](Document &d, double top) {
             const double x = d.area().left();
             d.drawText(QRectF(x, top, captionWidth, h), Qt::AlignLeft | Qt::AlignTop, caption, bold, Black);
@@ -551,8 +595,9 @@ Flow buildCopy(const Document &doc, const QList<Sale> &lines, const std::optiona
     const QString signatory = business ? business->signatoryName : QString();
     const QString role = u"Authorized Signatory"_s;
     constexpr double LineLength = 120;
-    const double signatureW = std::max({doc.textWidth(forText, forFont), LineLength,
-                                        doc.textWidth(signatory, nameFont), doc.textWidth(role, roleFont)}) + 1;
+    const double signatureW = std::max({doc.textWidth(forText, forFont), LineLength, doc.textWidth(signatory, nameFont),
+                                        doc.textWidth(role, roleFont)}) +
+                              1;
     const double forH = doc.lineHeight(forFont);
     const double nameH = signatory.isEmpty() ? 0 : doc.lineHeight(nameFont);
     const double roleH = doc.lineHeight(roleFont);
@@ -564,8 +609,8 @@ Flow buildCopy(const Document &doc, const QList<Sale> &lines, const std::optiona
         d.drawText(box.marginsRemoved(QMarginsF(10, 4, 10, 4)), Qt::AlignCenter, totalText, totalFont, Black);
         double y = box.bottom() + 14;
 
-        d.drawText(QRectF(d.area().left(), y, width, thanksH), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, thanks,
-                   thanksFont, DarkGrey);
+        d.drawText(QRectF(d.area().left(), y, width, thanksH), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                   thanks, thanksFont, DarkGrey);
         y += thanksH + 20;
 
         // The signature lines are centred on each other, the block at the right edge.
@@ -706,10 +751,11 @@ QByteArray PdfService::generateInventoryReport(const QList<InventoryEntry> &rows
     Document doc(QPageLayout::Portrait, 24);
     Flow flow;
     addPageHeader(flow, doc, u"INVENTORY REPORT — As of "_s + formatDate(todayStr()), business);
-    QList<TableRow> table{{{headerCell(u"Item"_s), headerCell(u"Unit"_s),
-                            headerCell(u"Total Purchased"_s, Qt::AlignRight), headerCell(u"Total Sold"_s, Qt::AlignRight),
-                            headerCell(u"Stock on Hand"_s, Qt::AlignRight), headerCell(u"Est. Value"_s, Qt::AlignRight)},
-                           LightGrey}};
+    QList<TableRow> table{
+        {{headerCell(u"Item"_s), headerCell(u"Unit"_s), headerCell(u"Total Purchased"_s, Qt::AlignRight),
+          headerCell(u"Total Sold"_s, Qt::AlignRight), headerCell(u"Stock on Hand"_s, Qt::AlignRight),
+          headerCell(u"Est. Value"_s, Qt::AlignRight)},
+         LightGrey}};
     table.reserve(rows.size() + 2);
     double purchased = 0;
     double sold = 0;
@@ -726,10 +772,10 @@ QByteArray PdfService::generateInventoryReport(const QList<InventoryEntry> &rows
                        rightCell(formatQty(e.stockOnHand()), true, out ? Red : DarkGreen),
                        rightCell(formatCurrencyPdf(e.stockValue()))}});
     }
-    table.append({{headerCell(u"TOTAL"_s), Cell{}, rightCell(formatQty(purchased), true),
-                   rightCell(formatQty(sold), true), rightCell(formatQty(onHand), true),
-                   rightCell(formatCurrencyPdf(value), true)},
-                  LighterGrey});
+    table.append(
+        {{headerCell(u"TOTAL"_s), Cell{}, rightCell(formatQty(purchased), true), rightCell(formatQty(sold), true),
+          rightCell(formatQty(onHand), true), rightCell(formatCurrencyPdf(value), true)},
+         LighterGrey});
     addTable(flow, doc, {{145, 32, 78, 72, 85, 78}}, table);
     flow.layout(doc);
     return doc.finish();
@@ -780,15 +826,16 @@ QByteArray PdfService::generateConsolidatedPurchases(const QList<Purchase> &purc
     Document doc(QPageLayout::Portrait, 24);
     Flow flow;
     addPageHeader(flow, doc, u"PURCHASE SUMMARY"_s, business);
-    QList<TableRow> table{{{headerCell(u"Date"_s), headerCell(u"Item"_s), headerCell(u"Unit"_s),
-                            headerCell(u"Purchased Qty"_s, Qt::AlignRight), headerCell(u"Remaining Qty"_s, Qt::AlignRight),
-                            headerCell(u"Total Value"_s, Qt::AlignRight)},
-                           LightGrey}};
+    QList<TableRow> table{
+        {{headerCell(u"Date"_s), headerCell(u"Item"_s), headerCell(u"Unit"_s),
+          headerCell(u"Purchased Qty"_s, Qt::AlignRight), headerCell(u"Remaining Qty"_s, Qt::AlignRight),
+          headerCell(u"Total Value"_s, Qt::AlignRight)},
+         LightGrey}};
     table.reserve(rows.size() + 2);
     for (const SummaryRow &r : rows) {
-        table.append({{Cell{formatDate(r.date), false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
-                       Cell{r.itemName}, Cell{r.itemUnit}, rightCell(formatQty(r.totalQty)),
-                       rightCell(formatQty(r.remaining)), rightCell(formatCurrencyPdf(r.totalAmount))}});
+        table.append({{Cell{formatDate(r.date), false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false}, Cell{r.itemName},
+                       Cell{r.itemUnit}, rightCell(formatQty(r.totalQty)), rightCell(formatQty(r.remaining)),
+                       rightCell(formatCurrencyPdf(r.totalAmount))}});
     }
     table.append({{headerCell(u"TOTAL"_s), Cell{}, Cell{}, rightCell(formatQty(qty), true),
                    rightCell(formatQty(remaining), true), rightCell(formatCurrencyPdf(amount), true)},
@@ -814,20 +861,21 @@ QByteArray PdfService::generateDashboardDateWise(const QList<DailyStat> &dailySt
     Document doc(QPageLayout::Portrait, 24);
     Flow flow;
     addPageHeader(flow, doc, title, business);
-    QList<TableRow> table{{{headerCell(u"Date"_s), headerCell(u"Sold Qty"_s, Qt::AlignRight),
-                            headerCell(u"Sale Amount"_s, Qt::AlignRight),
-                            headerCell(u"Purchase Value of Sold"_s, Qt::AlignRight),
-                            headerCell(u"Profit / Loss"_s, Qt::AlignRight)},
-                           LightGrey}};
+    QList<TableRow> table{
+        {{headerCell(u"Date"_s), headerCell(u"Sold Qty"_s, Qt::AlignRight),
+          headerCell(u"Sale Amount"_s, Qt::AlignRight), headerCell(u"Purchase Value of Sold"_s, Qt::AlignRight),
+          headerCell(u"Profit / Loss"_s, Qt::AlignRight)},
+         LightGrey}};
     table.reserve(dailyStats.size() + 2);
     for (const DailyStat &d : dailyStats) {
         table.append({{Cell{formatDate(d.date), false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
                        rightCell(formatQty(d.soldQty)), rightCell(formatCurrencyPdf(d.revenue)),
                        rightCell(formatCurrencyPdf(d.cost)), profitCell(d.profit())}});
     }
-    table.append({{headerCell(u"TOTAL"_s), rightCell(formatQty(sold), true), rightCell(formatCurrencyPdf(revenue), true),
-                   rightCell(formatCurrencyPdf(cost), true), profitTotalCell(revenue - cost)},
-                  LighterGrey});
+    table.append(
+        {{headerCell(u"TOTAL"_s), rightCell(formatQty(sold), true), rightCell(formatCurrencyPdf(revenue), true),
+          rightCell(formatCurrencyPdf(cost), true), profitTotalCell(revenue - cost)},
+         LighterGrey});
     addTable(flow, doc, {{78, 68, 92, 105, 90}}, table);
     flow.layout(doc);
     return doc.finish();
@@ -859,21 +907,21 @@ QByteArray PdfService::generateDashboardItemWise(const QList<PnlItemRow> &pnlRow
     Document doc(QPageLayout::Portrait, 24);
     Flow flow;
     addPageHeader(flow, doc, title, business);
-    QList<TableRow> table{{{headerCell(u"#"_s), headerCell(u"Item"_s), headerCell(u"Unit"_s),
-                            numberHeader(u"Sold\nQty"_s), numberHeader(u"Stock\non Hand"_s), numberHeader(u"Dmg\nQty"_s),
-                            numberHeader(u"Sale\nValue"_s), numberHeader(u"Dmg\nValue"_s),
-                            numberHeader(u"Cost\nof Sold"_s), numberHeader(u"Profit/\nLoss"_s)},
-                           LightGrey}};
+    QList<TableRow> table{
+        {{headerCell(u"#"_s), headerCell(u"Item"_s), headerCell(u"Unit"_s), numberHeader(u"Sold\nQty"_s),
+          numberHeader(u"Stock\non Hand"_s), numberHeader(u"Dmg\nQty"_s), numberHeader(u"Sale\nValue"_s),
+          numberHeader(u"Dmg\nValue"_s), numberHeader(u"Cost\nof Sold"_s), numberHeader(u"Profit/\nLoss"_s)},
+         LightGrey}};
     table.reserve(pnlRows.size() + 2);
     int number = 0;
     for (const PnlItemRow &r : pnlRows) {
         const double pl = r.profitLoss();
-        table.append({{body(QString::number(++number), Qt::AlignLeft), body(r.itemName, Qt::AlignLeft, false, Black, true),
-                       body(r.unit, Qt::AlignLeft, false, Black, true), body(formatQty(r.soldQty)),
-                       body(formatQty(r.inventoryOnHand)), body(formatQty(r.lossQty)),
-                       body(formatCurrencyPdf(r.saleValue)), body(formatCurrencyPdf(r.lossValue)),
-                       body(formatCurrencyPdf(r.pvOfSold)), body(formatCurrencyPdf(std::abs(pl)), Qt::AlignRight, true,
-                                                                 profitColor(pl))}});
+        table.append(
+            {{body(QString::number(++number), Qt::AlignLeft), body(r.itemName, Qt::AlignLeft, false, Black, true),
+              body(r.unit, Qt::AlignLeft, false, Black, true), body(formatQty(r.soldQty)),
+              body(formatQty(r.inventoryOnHand)), body(formatQty(r.lossQty)), body(formatCurrencyPdf(r.saleValue)),
+              body(formatCurrencyPdf(r.lossValue)), body(formatCurrencyPdf(r.pvOfSold)),
+              body(formatCurrencyPdf(std::abs(pl)), Qt::AlignRight, true, profitColor(pl))}});
     }
     const double pl = sum.profitLoss();
     const QString sign = pl >= 0 ? u"+ "_s : u"- "_s;
@@ -942,13 +990,15 @@ QByteArray PdfService::generateConsolidatedDemandReport(const QList<DemandEntry>
         if (chunkCount > 1) {
             if (k > 0)
                 flow.space(16);
-            const QString caption = u"Items %1–%2 of %3"_s.arg(k * ChunkSize + 1).arg(k * ChunkSize + chunk.size()).arg(itemCount);
+            const QString caption =
+                u"Items %1–%2 of %3"_s.arg(k * ChunkSize + 1).arg(k * ChunkSize + chunk.size()).arg(itemCount);
             const QFont font = doc.font(9, true);
             const double h = doc.lineHeight(font);
             flow.add(h, [caption, font, h](Document &d, double top) {
-                d.drawText(QRectF(d.area().left(), top, d.area().width(), h), Qt::AlignLeft | Qt::AlignTop, caption, font,
-                           DarkGrey);
+                d.drawText(QRectF(d.area().left(), top, d.area().width(), h), Qt::AlignLeft | Qt::AlignTop, caption,
+                           font, DarkGrey);
             });
+            flow.keepLastWithNext();
             flow.space(4);
         }
         const double itemWidth = std::clamp(627.0 / chunk.size(), 60.0, 140.0);

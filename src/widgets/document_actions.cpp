@@ -142,8 +142,8 @@ SaveResult savePdf(const QByteArray &pdf, const QString &title, const QString &s
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString path = QFileDialog::getSaveFileName(parent, title, QDir(folder).filePath(suggestedName),
-                                                u"PDF documents (*.pdf)"_s);
+    QString path =
+        QFileDialog::getSaveFileName(parent, title, QDir(folder).filePath(suggestedName), u"PDF documents (*.pdf)"_s);
     if (path.isEmpty())
         return {};
     if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))

@@ -14,7 +14,7 @@ enum class PrintResult {
     Printed,
     Cancelled, // the user closed the print dialog
     NoPrinter, // the system offers no printer; no dialog was shown
-    Failed, // the bytes are no PDF, or the printer could not start
+    Failed,    // the bytes are no PDF, or the printer could not start
 };
 
 // Whether the system has a printer to offer.
@@ -38,7 +38,7 @@ bool writePdf(const QString &path, const QByteArray &pdf, QString *error = nullp
 
 struct SaveResult
 {
-    QString path; // empty when the user cancelled
+    QString path;  // empty when the user cancelled
     QString error; // set when the file could not be written
     bool saved() const { return !path.isEmpty() && error.isEmpty(); }
 };

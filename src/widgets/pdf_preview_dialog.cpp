@@ -21,8 +21,7 @@
 
 using namespace Qt::StringLiterals;
 
-PdfPreviewDialog::PdfPreviewDialog(QWidget *context, const QString &title, const QString &documentName,
-                                   Actions actions)
+PdfPreviewDialog::PdfPreviewDialog(QWidget *context, const QString &title, const QString &documentName, Actions actions)
     : CardDialog(context, title)
     , documentName_(documentName)
     , saveTitle_(u"Save PDF"_s)
@@ -188,8 +187,7 @@ void PdfPreviewDialog::openInViewer()
         return;
     opening_ = true;
     updateButtons();
-    const DocumentActions::OpenResult result =
-        DocumentActions::openPdfInSystemViewer(pdf_, documentName_ + u".pdf"_s);
+    const DocumentActions::OpenResult result = DocumentActions::openPdfInSystemViewer(pdf_, documentName_ + u".pdf"_s);
     opening_ = false;
     updateButtons();
     if (result.opened) {
