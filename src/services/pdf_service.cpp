@@ -7,7 +7,6 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
-#include <QMap>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
@@ -26,7 +25,8 @@ PdfError::PdfError(const QString &message) : message_(message), utf8_(message.to
 
 namespace {
 
-// Material 2 swatches, the same as the views use.
+// Material swatches: grey 500, 700, 300 and 100; green and red 800 for money; red, orange and
+// blue 500 for states; red and green 50 for row tints.
 const QColor Black(0x00, 0x00, 0x00);
 const QColor White(0xFF, 0xFF, 0xFF);
 const QColor Grey(0x9E, 0x9E, 0x9E);
