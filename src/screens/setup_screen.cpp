@@ -75,36 +75,31 @@ bool SetupScreen::validate()
     return confirm_->error().isEmpty() && ok;
 }
 
-QCoro::Task<> SetupScreen::submit()
+void SetupScreen::submit()
 {
     if (button_->isBusy() || !validate())
-        co_return;
+        return;
     if (password_->text() != confirm_->text()) {
         setErrorText(u"Passwords do not match"_s);
-        co_return;
+        return;
     }
     button_->setBusy(true);
     setErrorText({});
-    const QString username = username_->text().trimmed();
-    const QString displayName = fullName_->text().trimmed();
-    const QString password = password_->text();
+    create(username_->text().trimmed(), fullName_->text().trimmed(), password_->text());
+}
+
+QCoro::Task<> SetupScreen::create(QString username, QString displayName, QString password)
+{
     QPointer<SetupScreen> self(this);
-    // Locals stay at function scope: GCC 12 mishandles block-scoped locals across co_await.
-    std::optional<AppUser> user;
-    QString failure;
-    try {
-        user = co_await DatabaseService::instance().run([=] {
-            return AuthService::instance().createSuperAdmin(username, displayName, password);
-        });
-    } catch (const StoreError &e) {
-        failure = e.message();
-    }
+    const auto outcome = co_await DatabaseService::instance().attempt([username, displayName, password] {
+        return AuthService::instance().createSuperAdmin(username, displayName, password);
+    });
     if (!self)
         co_return;
     // Clear busy first: the router replaces this screen as soon as the user is set.
     button_->setBusy(false);
-    if (user)
-        Providers::auth().refreshCurrentUser(*user);
+    if (outcome.ok())
+        Providers::auth().refreshCurrentUser(*outcome.value);
     else
-        setErrorText(failure);
+        setErrorText(outcome.error);
 }

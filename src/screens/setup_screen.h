@@ -16,7 +16,8 @@ public:
     explicit SetupScreen(QWidget *parent = nullptr);
 
 private:
-    QCoro::Task<> submit();
+    void submit();
+    QCoro::Task<> create(QString username, QString displayName, QString password);
     bool validate();
     void setErrorText(const QString &text);
 

@@ -14,6 +14,24 @@
 #include <type_traits>
 #include <utility>
 
+// The result of a store call that may fail, for callers that show the failure instead of
+// passing it on.
+template <typename T>
+struct StoreOutcome
+{
+    std::optional<T> value;
+    QString error; // SQLite's message when the call failed
+    bool ok() const { return value.has_value(); }
+};
+
+template <>
+struct StoreOutcome<void>
+{
+    bool succeeded = false;
+    QString error;
+    bool ok() const { return succeeded; }
+};
+
 // Counts per table, in the order the operation names them.
 using TableCounts = QList<std::pair<QString, qint64>>;
 
@@ -24,7 +42,8 @@ using TableCounts = QList<std::pair<QString, qint64>>;
 // try) whose statement or block holds objects with destructors — a lambda capturing a QString,
 // a local QString — destroys them twice and corrupts the heap. Keep each co_await at the
 // coroutine's top scope: build the lambda before it, store results in function-scope variables,
-// and branch afterwards. Run a test under valgrind when in doubt.
+// and branch afterwards; use attempt() instead of a try block around a co_await. Run a test
+// under valgrind when in doubt.
 class DatabaseService final
 {
 public:
@@ -75,6 +94,30 @@ public:
             promise->finish();
         });
         return future;
+    }
+
+    // Like run(), but a failure arrives as the outcome's error text rather than as an
+    // exception, so a coroutine can await it without a try block around the co_await.
+    template <typename F>
+    auto attempt(F fn) -> QFuture<StoreOutcome<std::invoke_result_t<F>>>
+    {
+        using R = std::invoke_result_t<F>;
+        return run([fn = std::move(fn)]() mutable {
+            StoreOutcome<R> outcome;
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    fn();
+                    outcome.succeeded = true;
+                } else {
+                    outcome.value = fn();
+                }
+            } catch (const StoreError &e) {
+                outcome.error = e.message();
+            } catch (const std::exception &e) {
+                outcome.error = QString::fromUtf8(e.what());
+            }
+            return outcome;
+        });
     }
 
     // Settings (store thread).
