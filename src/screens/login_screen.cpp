@@ -45,7 +45,7 @@ LoginScreen::LoginScreen(QWidget *parent)
     connect(password_, &TextField::submitted, this, [this] { signIn(); });
     setTabOrder(username_->lineEdit(), password_->lineEdit());
     setTabOrder(password_->lineEdit(), button_);
-    username_->setFocus();
+    setFocusProxy(username_);
 }
 
 void LoginScreen::setErrorText(const QString &text)

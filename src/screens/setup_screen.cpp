@@ -52,7 +52,7 @@ SetupScreen::SetupScreen(QWidget *parent)
     setTabOrder(username_->lineEdit(), password_->lineEdit());
     setTabOrder(password_->lineEdit(), confirm_->lineEdit());
     setTabOrder(confirm_->lineEdit(), button_);
-    fullName_->setFocus();
+    setFocusProxy(fullName_);
 }
 
 void SetupScreen::setErrorText(const QString &text)
