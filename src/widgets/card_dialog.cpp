@@ -2,7 +2,9 @@
 
 #include "app/app_theme.h"
 
+#include <QCoroSignal>
 #include <QFrame>
+#include <QPointer>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -149,4 +151,15 @@ void CardDialog::mousePressEvent(QMouseEvent *event)
         return;
     }
     QDialog::mousePressEvent(event);
+}
+
+QCoro::Task<int> runDialog(QDialog *dialog)
+{
+    QPointer<QDialog> guard(dialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->open();
+    const int result = co_await qCoro(dialog, &QDialog::finished);
+    if (guard)
+        guard->deleteLater();
+    co_return result;
 }

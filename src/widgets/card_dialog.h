@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QDialog>
 
 class QFrame;
@@ -52,3 +53,7 @@ private:
     QHBoxLayout *actions_;
     bool dismissible_ = true;
 };
+
+// Opens a dialog and waits until it is closed; the result code of QDialog. The dialog is
+// deleted afterwards (not on close: the wait is resumed by a queued call to the dialog).
+QCoro::Task<int> runDialog(QDialog *dialog);

@@ -2,7 +2,6 @@
 
 #include "widgets/card_dialog.h"
 
-#include <QCoroSignal>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -32,8 +31,7 @@ QCoro::Task<bool> showConfirmDialog(QWidget *context, const QString &title, cons
     dialog->addAction(confirm);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->open();
     confirm->setFocus();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await runDialog(dialog);
     co_return result == QDialog::Accepted;
 }

@@ -184,7 +184,6 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
     : CardDialog(context, u"Settings"_s, 320), context_(context)
 {
     setObjectName(u"settingsDialog"_s);
-    const ThemeColors &c = AppTheme::current();
     auto switchRow = [this](const QString &title, const QString &subtitle, QLabel *icon, QAbstractButton *toggle) {
         auto *row = new QWidget(card());
         auto *layout = new QHBoxLayout(row);
@@ -195,10 +194,12 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *label = new QLabel(title, row);
+        label->setWordWrap(true);
         label->setStyleSheet(u"font-size: 10.5pt;"_s);
         texts->addWidget(label);
         if (!subtitle.isEmpty()) {
             auto *line = new QLabel(subtitle, row);
+            line->setWordWrap(true);
             line->setProperty("role", u"caption"_s);
             texts->addWidget(line);
         }
@@ -214,8 +215,8 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
     switchRow(u"Dark Mode"_s, {}, darkModeIcon_, darkMode_);
     zeroStock_ = new Switch(u"Show Out-of-Stock Items in Sales"_s, card());
     zeroStock_->setObjectName(u"zeroStockSwitch"_s);
-    auto *stockIcon = new QLabel(card());
-    stockIcon->setPixmap(Icons::pixmap(IconKind::InventoryBox, c.onSurfaceVariant, 22));
+    stockIcon_ = new QLabel(card());
+    auto *stockIcon = stockIcon_;
     switchRow(u"Show Out-of-Stock Items in Sales"_s, u"Include items with 0 remaining quantity"_s, stockIcon,
               zeroStock_);
 
@@ -270,5 +271,6 @@ void SettingsDialog::refresh()
     setStyleSheet(u"QFrame#settingsDivider { color: %1; }"_s.arg(AppTheme::current().outlineVariant.name()));
     darkModeIcon_->setPixmap(Icons::pixmap(dark ? IconKind::Sun : IconKind::Moon,
                                            AppTheme::current().onSurfaceVariant, 22));
+    stockIcon_->setPixmap(Icons::pixmap(IconKind::InventoryBox, AppTheme::current().onSurfaceVariant, 22));
     update();
 }

@@ -27,6 +27,7 @@ private:
     QAbstractButton *darkMode_;
     QAbstractButton *zeroStock_;
     QLabel *darkModeIcon_;
+    QLabel *stockIcon_;
 };
 
 // Whether the partners row is offered in this build.

@@ -205,6 +205,9 @@ UserManagementDialog::UserManagementDialog(QWidget *context)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(list_);
     list_->setObjectName(u"userList"_s);
+    scroll->viewport()->setAutoFillBackground(false);
+    list_->setAutoFillBackground(false);
+    list_->setStyleSheet(u"QWidget#userList { background: transparent; }"_s);
     listLayout_->setContentsMargins(0, 0, 8, 0);
     listLayout_->setSpacing(0);
     stack_->addWidget(new Spinner(card()));
@@ -304,9 +307,7 @@ void UserManagementDialog::rebuildList()
 QCoro::Task<> UserManagementDialog::addUser()
 {
     QPointer<UserManagementDialog> self(this);
-    QPointer<AddUserDialog> dialog = new AddUserDialog(this);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await runDialog(new AddUserDialog(this));
     if (self && result == QDialog::Accepted)
         co_await reload();
 }
@@ -336,8 +337,7 @@ QCoro::Task<> UserManagementDialog::editUser(AppUser row)
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
     name->setFocus();
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await runDialog(dialog);
     if (!self || !dialog || result != QDialog::Accepted)
         co_return;
     const QString newName = name->text().trimmed();
@@ -383,8 +383,7 @@ QCoro::Task<> UserManagementDialog::resetPassword(AppUser row)
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(reset, &QPushButton::clicked, dialog, &QDialog::accept);
     password->setFocus();
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await runDialog(dialog);
     if (!self || !dialog || result != QDialog::Accepted)
         co_return;
     const QString text = password->text();

@@ -1,0 +1,272 @@
+#include "app/quorvel_app.h"
+#include "providers/auth_provider.h"
+#include "providers/inventory_provider.h"
+#include "providers/providers.h"
+#include "screens/main_shell.h"
+#include "sections/settings/business_setup_dialog.h"
+#include "sections/settings/purge_data_dialog.h"
+#include "sections/settings/settings_dialog.h"
+#include "sections/settings/user_management_dialog.h"
+#include "support/shell_harness.h"
+#include "widgets/card_dialog.h"
+#include "widgets/left_nav_pane.h"
+#include "widgets/top_bar.h"
+#include "widgets/window_buttons.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+class TestMainShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roleMatrix_data();
+    void roleMatrix();
+    void operatorReachesNoAdminDialog();
+    void inventoryBadge();
+    void moreExpandsForSelectedEntry();
+    void signOutNeedsConfirmation();
+    void settingsSwitchesPersist();
+    void windowButtonsFollowState();
+    void dragMovesWindowWithoutWindowManager();
+};
+
+void TestMainShell::roleMatrix_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("startTitle");
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<QString>("badge");
+    QTest::newRow("operator") << u"shop_operator"_s << u"Demand"_s << false << u"Operator"_s;
+    QTest::newRow("admin") << u"admin"_s << u"Dashboard"_s << true << u"Admin"_s;
+}
+
+void TestMainShell::roleMatrix()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, startTitle);
+    QFETCH(bool, admin);
+    QFETCH(QString, badge);
+    ShellHarness h;
+    h.addUser(u"boss"_s, u"Boss"_s, u"super_admin"_s);
+    h.addUser(u"user"_s, u"Ravi Kumar"_s, role);
+    QVERIFY(h.signIn(u"user"_s));
+    MainShell *shell = h.shell();
+    QTRY_COMPARE(shell->topBar()->title(), startTitle);
+    QCOMPARE(shell->selectedIndex(), admin ? 0 : 1);
+    QCOMPARE(shell->navPane()->tile(0) != nullptr, admin);
+    auto *settings = shell->topBar()->findChild<QToolButton *>(u"settingsButton"_s);
+    QCOMPARE(settings->isVisibleTo(shell), admin);
+    QCOMPARE(shell->topBar()->findChild<QLabel *>(u"roleBadge"_s)->text(), badge);
+    QCOMPARE(shell->topBar()->findChild<QLabel *>(u"topBarUserName"_s)->text(), u"Ravi Kumar"_s);
+
+    // All eight sections exist from the start.
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(shell->section(i));
+    shell->selectSection(2);
+    shell->selectSection(0);
+    QCOMPARE(shell->selectedIndex(), admin ? 0 : 2);
+    QCOMPARE(shell->topBar()->title(), admin ? u"Dashboard"_s : u"Purchases"_s);
+}
+
+void TestMainShell::operatorReachesNoAdminDialog()
+{
+    ShellHarness h;
+    h.addUser(u"boss"_s, u"Boss"_s, u"super_admin"_s);
+    h.addUser(u"op"_s, u"Op"_s, u"shop_operator"_s);
+    QVERIFY(h.signIn(u"op"_s));
+    MainShell *shell = h.shell();
+    shell->openSettings();
+    QCoreApplication::processEvents();
+    QVERIFY(!ShellHarness::dialog<SettingsDialog>());
+
+    // Reached some other way, the admin dialogs close at once without touching the store.
+    const QString before = ShellHarness::sync([] {
+        return ShellHarness::db().scalar(u"SELECT group_concat(display_name || role) FROM users"_s).toString();
+    });
+    QList<QPointer<CardDialog>> dialogs{new UserManagementDialog(shell), new BusinessSetupDialog(shell),
+                                        new PurgeDataDialog(shell)};
+    for (const auto &d : dialogs)
+        d->open();
+    QTRY_VERIFY(std::all_of(dialogs.cbegin(), dialogs.cend(), [](const auto &d) { return !d || !d->isVisible(); }));
+    QPointer<UserManagementDialog> users = new UserManagementDialog(shell);
+    QTest::qWait(50);
+    QVERIFY(!users || users->users().isEmpty());
+    QCOMPARE(ShellHarness::sync([] {
+                 return ShellHarness::db().scalar(u"SELECT group_concat(display_name || role) FROM users"_s).toString();
+             }),
+             before);
+}
+
+void TestMainShell::inventoryBadge()
+{
+    ShellHarness h;
+    const qint64 admin = h.addUser(u"boss"_s, u"Boss"_s, u"super_admin"_s);
+    ShellHarness::sync([admin] {
+        auto &db = ShellHarness::db();
+        const QVariantList stamp{u"2025-01-01T10:00:00.000"_s};
+        db.rawInsert(u"INSERT INTO items (name, created_at, updated_at) VALUES ('Rice', ?, ?)"_s,
+                     {stamp[0], stamp[0]});
+        db.rawInsert(u"INSERT INTO purchases (item_id, quantity, purchase_price, purchase_date, created_by, created_at)"
+                     " VALUES (1, 5, 40, '2025-01-01', ?, ?)"_s,
+                     {admin, stamp[0]});
+        db.rawInsert(u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used,"
+                     " sale_date, receipt_number, transaction_id, sold_by, purchase_id, created_at)"
+                     " VALUES (1, 5, 50, 40, 25, '2025-01-02', 'R1', 'R1', ?, 1, ?)"_s,
+                     {admin, stamp[0]});
+    });
+    QVERIFY(h.signIn(u"boss"_s));
+    NavTile *inventory = h.shell()->navPane()->tile(4);
+    QTRY_COMPARE(inventory->badge(), 1);
+    QCOMPARE(Providers::inventory().lowStockCount(), 1);
+    for (int i : {0, 1, 2, 3, 5, 6, 7})
+        QCOMPARE(h.shell()->navPane()->tile(i)->badge(), 0);
+
+    ShellHarness::sync([admin] {
+        ShellHarness::db().rawInsert(u"INSERT INTO purchases (item_id, quantity, purchase_price, purchase_date,"
+                                     " created_by, created_at) VALUES (1, 3, 40, '2025-01-03', ?, ?)"_s,
+                                     {admin, u"2025-01-03T10:00:00.000"_s});
+    });
+    h.shell()->selectSection(2);
+    QTest::qWait(50);
+    QCOMPARE(inventory->badge(), 1); // not reloaded until Inventory is visited
+    QTest::mouseClick(inventory, Qt::LeftButton);
+    QTRY_COMPARE(inventory->badge(), 0);
+    QCOMPARE(h.shell()->topBar()->title(), u"Inventory"_s);
+}
+
+void TestMainShell::moreExpandsForSelectedEntry()
+{
+    ShellHarness h;
+    h.addUser(u"boss"_s, u"Boss"_s, u"super_admin"_s);
+    QVERIFY(h.signIn(u"boss"_s));
+    LeftNavPane *nav = h.shell()->navPane();
+    if (nav->isMoreExpanded())
+        QTest::mouseClick(nav->findChild<QAbstractButton *>(u"navMore"_s), Qt::LeftButton);
+    QVERIFY(!nav->isMoreExpanded());
+    QVERIFY(!nav->tile(7)->isVisibleTo(nav));
+    h.shell()->selectSection(7);
+    QTRY_VERIFY(nav->isMoreExpanded());
+    QVERIFY(nav->tile(7)->isVisible());
+    QVERIFY(nav->tile(7)->isSelected());
+    QCOMPARE(h.shell()->topBar()->title(), u"Buyers"_s);
+    // The user may still collapse it by its title.
+    QTest::mouseClick(nav->findChild<QAbstractButton *>(u"navMore"_s), Qt::LeftButton);
+    QVERIFY(!nav->isMoreExpanded());
+}
+
+void TestMainShell::signOutNeedsConfirmation()
+{
+    ShellHarness h;
+    h.addUser(u"boss"_s, u"Boss"_s, u"super_admin"_s);
+    QVERIFY(h.signIn(u"boss"_s));
+    auto *signOut = h.shell()->navPane()->findChild<QAbstractButton *>(u"navSignOut"_s);
+
+    // Cancel, then a click outside the card: still signed in.
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    QTRY_VERIFY(ShellHarness::dialog<CardDialog>());
+    CardDialog *confirm = ShellHarness::dialog<CardDialog>();
+    QCOMPARE(confirm->windowTitle(), u"Sign Out"_s);
+    QCOMPARE(confirm->findChild<QLabel *>(u"confirmMessage"_s)->text(), u"Are you sure you want to sign out?"_s);
+    const auto buttons = confirm->findChildren<QPushButton *>();
+    auto cancel = std::find_if(buttons.cbegin(), buttons.cend(), [](auto *b) { return b->text() == u"Cancel"_s; });
+    QVERIFY(cancel != buttons.cend());
+    QTest::mouseClick(*cancel, Qt::LeftButton);
+    QTRY_VERIFY(!ShellHarness::dialog<CardDialog>());
+    QVERIFY(Providers::auth().currentUser());
+
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    QTRY_VERIFY(ShellHarness::dialog<CardDialog>());
+    confirm = ShellHarness::dialog<CardDialog>();
+    QTest::mouseClick(confirm, Qt::LeftButton, {}, QPoint(3, 3));
+    QTRY_VERIFY(!ShellHarness::dialog<CardDialog>());
+    QVERIFY(Providers::auth().currentUser());
+    QCOMPARE(h.window()->route(), QuorvelApp::Route::Shell);
+
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    QTRY_VERIFY(ShellHarness::dialog<CardDialog>());
+    auto *ok = ShellHarness::dialog<CardDialog>()->findChild<QPushButton *>(u"confirmButton"_s);
+    QCOMPARE(ok->text(), u"Sign Out"_s);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTRY_VERIFY(!ShellHarness::dialog<CardDialog>());
+    QTRY_VERIFY(!Providers::auth().currentUser());
+    QTRY_COMPARE(h.window()->route(), QuorvelApp::Route::Login);
+    QVERIFY(!Providers::auth().currentUser());
+}
+
+void TestMainShell::settingsSwitchesPersist()
+{
+    ShellHarness h;
+    const qint64 id = h.addUser(u"boss"_s, u"Boss"_s, u"super_admin"_s);
+    QVERIFY(h.signIn(u"boss"_s));
+    QTest::mouseClick(h.shell()->topBar()->findChild<QToolButton *>(u"settingsButton"_s), Qt::LeftButton);
+    QTRY_VERIFY(ShellHarness::dialog<SettingsDialog>());
+    SettingsDialog *settings = ShellHarness::dialog<SettingsDialog>();
+    QVERIFY(settings->findChild<QLabel *>(u"versionLabel"_s));
+    QCOMPARE(settings->findChild<QLabel *>(u"versionLabel"_s)->text(), u"Quorvel v2.0.0"_s);
+    for (const QString &row : {u"manageUsersRow"_s, u"businessSetupRow"_s, u"purgeRow"_s})
+        QVERIFY2(settings->findChild<QAbstractButton *>(row), qPrintable(row));
+    QCOMPARE(settings->findChild<QAbstractButton *>(u"partnersRow"_s) != nullptr, partnersDialogAvailable());
+    QVERIFY(!settings->darkModeSwitch()->isChecked());
+
+    QTest::mouseClick(settings->darkModeSwitch(), Qt::LeftButton);
+    QTRY_COMPARE(Providers::auth().themeMode(), ThemeMode::Dark);
+    QTRY_COMPARE(ShellHarness::sync([] { return DatabaseService::instance().getSetting(u"theme"_s); }),
+                 std::optional<QString>(u"dark"_s));
+    QVERIFY(settings->darkModeSwitch()->isChecked());
+
+    const QString key = u"show_zero_stock_items_"_s + QString::number(id);
+    QTest::mouseClick(settings->zeroStockSwitch(), Qt::LeftButton);
+    QTRY_VERIFY(Providers::auth().showZeroStockItems());
+    QTRY_COMPARE(ShellHarness::sync([key] { return DatabaseService::instance().getSetting(key); }),
+                 std::optional<QString>(u"true"_s));
+    QVERIFY(settings->zeroStockSwitch()->isChecked());
+
+    // Each admin row closes the settings and opens its own dialog.
+    QTest::mouseClick(settings->findChild<QAbstractButton *>(u"purgeRow"_s), Qt::LeftButton);
+    QTRY_VERIFY(ShellHarness::dialog<PurgeDataDialog>());
+    QVERIFY(!ShellHarness::dialog<SettingsDialog>());
+}
+
+void TestMainShell::windowButtonsFollowState()
+{
+    ShellHarness h;
+    h.addUser(u"boss"_s, u"Boss"_s, u"super_admin"_s);
+    QVERIFY(h.signIn(u"boss"_s));
+    WindowButton *middle = h.shell()->topBar()->windowControls()->maximizeButton();
+    QCOMPARE(middle->toolTip(), u"Maximize"_s);
+    // Maximised by the platform's own means, not by the button.
+    h.window()->setWindowState(Qt::WindowMaximized);
+    QTRY_COMPARE(middle->toolTip(), u"Restore"_s);
+    QCOMPARE(middle->accessibleName(), u"Restore"_s);
+    QTest::mouseClick(middle, Qt::LeftButton);
+    QTRY_COMPARE(middle->toolTip(), u"Maximize"_s);
+    QVERIFY(!h.window()->isMaximized());
+}
+
+void TestMainShell::dragMovesWindowWithoutWindowManager()
+{
+    ShellHarness h;
+    h.addUser(u"boss"_s, u"Boss"_s, u"super_admin"_s);
+    QVERIFY(h.signIn(u"boss"_s));
+    TopBar *bar = h.shell()->topBar();
+    const QPoint start = h.window()->pos();
+    const QPoint grab(300, 20);
+    QMouseEvent press(QEvent::MouseButtonPress, grab, bar->mapToGlobal(grab), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(bar, &press);
+    const QPoint to = grab + QPoint(40, 25);
+    QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(grab) + QPoint(40, 25), Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(bar, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, bar->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(bar, &release);
+    QTRY_COMPARE(h.window()->pos(), start + QPoint(40, 25));
+}
+
+QTEST_MAIN(TestMainShell)
+#include "tst_main_shell.moc"
