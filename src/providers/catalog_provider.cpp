@@ -13,7 +13,9 @@ CatalogProvider::CatalogProvider(QObject *parent) : QObject(parent) {}
 QCoro::Task<> CatalogProvider::load()
 {
     QPointer<CatalogProvider> self(this);
-    QList<Item> items = co_await DatabaseService::instance().run([] { return CatalogService::instance().getItems(); });
+    // Awaited objects are named: GCC 12 destroys temporaries of a co_await expression twice.
+    auto future = DatabaseService::instance().run([] { return CatalogService::instance().getItems(); });
+    QList<Item> items = co_await future;
     if (!self)
         co_return;
     items_ = std::move(items);
@@ -21,12 +23,15 @@ QCoro::Task<> CatalogProvider::load()
     emit changed();
 }
 
-QCoro::Task<Item> CatalogProvider::addItem(QString name, QString description, QString unit, double profitMargin)
+QCoro::Task<Item> CatalogProvider::addItem(const QString &nameRef, const QString &descriptionRef,
+                                           const QString &unitRef, double profitMargin)
 {
+    // Copied before the first suspension: callers may pass temporaries.
+    const QString name = nameRef, description = descriptionRef, unit = unitRef;
     QPointer<CatalogProvider> self(this);
-    const Item item = co_await DatabaseService::instance().run([=] {
-        return CatalogService::instance().createItem(name, description, unit, profitMargin);
-    });
+    auto future = DatabaseService::instance().run(
+        [=] { return CatalogService::instance().createItem(name, description, unit, profitMargin); });
+    const Item item = co_await future;
     if (self) {
         items_.prepend(item);
         // Plain code-unit order, as the store's own: upper-case before lower-case.
@@ -36,20 +41,32 @@ QCoro::Task<Item> CatalogProvider::addItem(QString name, QString description, QS
     co_return item;
 }
 
-QCoro::Task<> CatalogProvider::editItem(qint64 id, QString name, QString description, QString unit,
-                                        double profitMargin)
+QCoro::Task<> CatalogProvider::editItem(qint64 id, const QString &nameRef, const QString &descriptionRef,
+                                        const QString &unitRef, double profitMargin)
 {
+    // Copied before the first suspension: callers may pass temporaries.
+    const QString name = nameRef, description = descriptionRef, unit = unitRef;
+    // The update and the reload in one store call; only futures are awaited here, so callers
+    // can await this task without a chain of nested tasks.
     QPointer<CatalogProvider> self(this);
-    co_await DatabaseService::instance().run(
-        [=] { CatalogService::instance().updateItem(id, name, description, unit, profitMargin); });
-    if (self)
-        co_await load();
+    auto future = DatabaseService::instance().run([=] {
+        auto &service = CatalogService::instance();
+        service.updateItem(id, name, description, unit, profitMargin);
+        return service.getItems();
+    });
+    QList<Item> items = co_await future;
+    if (!self)
+        co_return;
+    items_ = std::move(items);
+    isLoaded_ = true;
+    emit changed();
 }
 
 QCoro::Task<> CatalogProvider::deactivateItem(qint64 id)
 {
     QPointer<CatalogProvider> self(this);
-    co_await DatabaseService::instance().run([id] { CatalogService::instance().deactivateItem(id); });
+    auto future = DatabaseService::instance().run([id] { CatalogService::instance().deactivateItem(id); });
+    co_await future;
     if (!self)
         co_return;
     items_.removeIf([id](const Item &item) { return item.id == id; });

@@ -19,8 +19,10 @@ public:
 
     // Failures pass to the caller; the list stays as it was.
     QCoro::Task<> load();
-    QCoro::Task<Item> addItem(QString name, QString description, QString unit, double profitMargin);
-    QCoro::Task<> editItem(qint64 id, QString name, QString description, QString unit, double profitMargin);
+    QCoro::Task<Item> addItem(const QString &name, const QString &description, const QString &unit,
+                              double profitMargin);
+    QCoro::Task<> editItem(qint64 id, const QString &name, const QString &description, const QString &unit,
+                           double profitMargin);
     QCoro::Task<> deactivateItem(qint64 id);
 
 signals:

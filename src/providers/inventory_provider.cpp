@@ -24,7 +24,9 @@ QCoro::Task<> InventoryProvider::load()
     QList<InventoryEntry> entries;
     bool ok = true;
     try {
-        entries = co_await DatabaseService::instance().run([] { return InventoryService::instance().getStockSnapshot(); });
+        // Named: GCC 12 destroys temporaries of a co_await expression twice.
+        auto future = DatabaseService::instance().run([] { return InventoryService::instance().getStockSnapshot(); });
+        entries = co_await future;
     } catch (const QException &) {
         // A failed load keeps the last snapshot; nothing is shown.
         ok = false;

@@ -8,17 +8,38 @@
 
 PurchaseProvider::PurchaseProvider(QObject *parent) : QObject(parent) {}
 
+namespace {
+struct Lists
+{
+    QList<Purchase> purchases;
+    QList<PurchaseReturn> returns;
+};
+
+Lists fetchLists(bool archived)
+{
+    auto &service = PurchaseService::instance();
+    Lists lists;
+    lists.purchases = service.getPurchases(archived);
+    lists.returns = service.getReturns();
+    return lists;
+}
+} // namespace
+
+// Awaited objects are named: GCC 12 destroys temporaries of a co_await expression twice.
+// Every operation awaits one store call that writes and reads back together; none awaits
+// another task, so the views can await these without nesting tasks in tasks.
 QCoro::Task<> PurchaseProvider::load()
 {
     QPointer<PurchaseProvider> self(this);
     const bool archived = showArchived_;
-    auto [purchases, returns] = co_await DatabaseService::instance().run([archived] {
-        auto &service = PurchaseService::instance();
-        auto lots = service.getPurchases(archived);
-        return std::pair{std::move(lots), service.getReturns()};
-    });
-    if (!self)
-        co_return;
+    auto future = DatabaseService::instance().run([archived] { return fetchLists(archived); });
+    Lists lists = co_await future;
+    if (self)
+        apply(archived, std::move(lists.purchases), std::move(lists.returns));
+}
+
+void PurchaseProvider::apply(bool archived, QList<Purchase> purchases, QList<PurchaseReturn> returns)
+{
     // The switch moved while this ran: the load it started brings the right lots.
     if (archived == showArchived_)
         purchases_ = std::move(purchases);
@@ -32,19 +53,26 @@ QCoro::Task<> PurchaseProvider::setShowArchived(bool archived)
     if (archived == showArchived_)
         co_return;
     showArchived_ = archived;
-    co_await load();
+    QPointer<PurchaseProvider> self(this);
+    auto future = DatabaseService::instance().run([archived] { return fetchLists(archived); });
+    Lists lists = co_await future;
+    if (self)
+        apply(archived, std::move(lists.purchases), std::move(lists.returns));
 }
 
-QCoro::Task<Purchase> PurchaseProvider::addPurchase(qint64 createdBy, qint64 itemId, QString notes,
-                                                    QString purchaseDate, QString supplier, double pricePerUnit,
-                                                    double quantity)
+QCoro::Task<Purchase> PurchaseProvider::addPurchase(qint64 createdBy, qint64 itemId, const QString &notesRef,
+                                                    const QString &purchaseDateRef, const QString &supplierRef,
+                                                    double pricePerUnit, double quantity)
 {
+    // Copied before the first suspension: callers may pass temporaries.
+    const QString notes = notesRef, purchaseDate = purchaseDateRef, supplier = supplierRef;
     QPointer<PurchaseProvider> self(this);
-    auto [purchase, returns] = co_await DatabaseService::instance().run([=] {
+    auto future = DatabaseService::instance().run([=] {
         auto &service = PurchaseService::instance();
         Purchase p = service.addPurchase(createdBy, itemId, notes, purchaseDate, supplier, pricePerUnit, quantity);
         return std::pair{p, service.getReturns()};
     });
+    auto [purchase, returns] = co_await future;
     if (self) {
         // A new lot is open: it does not belong in the archived view.
         if (!showArchived_)
@@ -55,22 +83,31 @@ QCoro::Task<Purchase> PurchaseProvider::addPurchase(qint64 createdBy, qint64 ite
     co_return purchase;
 }
 
-QCoro::Task<> PurchaseProvider::addReturn(qint64 itemId, qint64 purchaseId, QString reason, QString returnDate,
-                                          qint64 returnedBy, double returnQty)
+QCoro::Task<> PurchaseProvider::addReturn(qint64 itemId, qint64 purchaseId, const QString &reasonRef,
+                                          const QString &returnDateRef, qint64 returnedBy, double returnQty)
 {
+    // Copied before the first suspension: callers may pass temporaries.
+    const QString reason = reasonRef, returnDate = returnDateRef;
     QPointer<PurchaseProvider> self(this);
-    co_await DatabaseService::instance().run([=] {
+    const bool archived = showArchived_;
+    auto future = DatabaseService::instance().run([=] {
         PurchaseService::instance().addReturn(itemId, purchaseId, reason, returnDate, returnedBy, returnQty);
+        return fetchLists(archived);
     });
+    Lists lists = co_await future;
     if (self)
-        co_await load();
+        apply(archived, std::move(lists.purchases), std::move(lists.returns));
 }
 
 QCoro::Task<> PurchaseProvider::reportLoss(qint64 purchaseId, double damagedQty)
 {
     QPointer<PurchaseProvider> self(this);
-    co_await DatabaseService::instance().run(
-        [=] { PurchaseService::instance().reportLoss(purchaseId, damagedQty); });
+    const bool archived = showArchived_;
+    auto future = DatabaseService::instance().run([=] {
+        PurchaseService::instance().reportLoss(purchaseId, damagedQty);
+        return fetchLists(archived);
+    });
+    Lists lists = co_await future;
     if (self)
-        co_await load();
+        apply(archived, std::move(lists.purchases), std::move(lists.returns));
 }

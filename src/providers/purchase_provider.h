@@ -23,16 +23,19 @@ public:
     // Failures pass to the caller; the lists stay as they were.
     QCoro::Task<> load();
     QCoro::Task<> setShowArchived(bool archived);
-    QCoro::Task<Purchase> addPurchase(qint64 createdBy, qint64 itemId, QString notes, QString purchaseDate,
-                                      QString supplier, double pricePerUnit, double quantity);
-    QCoro::Task<> addReturn(qint64 itemId, qint64 purchaseId, QString reason, QString returnDate, qint64 returnedBy,
-                            double returnQty);
+    QCoro::Task<Purchase> addPurchase(qint64 createdBy, qint64 itemId, const QString &notes,
+                                      const QString &purchaseDate, const QString &supplier, double pricePerUnit,
+                                      double quantity);
+    QCoro::Task<> addReturn(qint64 itemId, qint64 purchaseId, const QString &reason, const QString &returnDate,
+                            qint64 returnedBy, double returnQty);
     QCoro::Task<> reportLoss(qint64 purchaseId, double damagedQty);
 
 signals:
     void changed();
 
 private:
+    void apply(bool archived, QList<Purchase> purchases, QList<PurchaseReturn> returns);
+
     QList<Purchase> purchases_;
     QList<PurchaseReturn> returns_;
     bool showArchived_ = false;

@@ -97,7 +97,8 @@ CatalogSection::~CatalogSection() = default;
 QCoro::Task<> CatalogSection::loadCatalog()
 {
     try {
-        co_await Providers::catalog().load();
+        auto task = Providers::catalog().load();
+        co_await task;
     } catch (const StoreError &) {
         // The list stays as it was.
     }
@@ -118,15 +119,21 @@ void CatalogSection::openItemForm(std::optional<Item> item)
     dialog->open();
 }
 
-QCoro::Task<> CatalogSection::confirmRemove(Item item)
+QCoro::Task<> CatalogSection::confirmRemove(const Item &itemRef)
 {
+    const Item item = itemRef; // copied before the first suspension
     QPointer<CatalogSection> self(this);
-    const bool confirmed = co_await showConfirmDialog(this, u"Remove Item"_s,
-                                                      u"Remove \"%1\" from catalog?"_s.arg(item.name), u"Remove"_s);
+    // Awaited objects are named: GCC 12 destroys temporaries of a co_await expression twice.
+    const QString title = u"Remove Item"_s;
+    const QString message = u"Remove \"%1\" from catalog?"_s.arg(item.name);
+    const QString confirmText = u"Remove"_s;
+    auto confirm = showConfirmDialog(this, title, message, confirmText);
+    const bool confirmed = co_await confirm;
     if (!confirmed || !self)
         co_return;
     try {
-        co_await Providers::catalog().deactivateItem(item.id);
+        auto task = Providers::catalog().deactivateItem(item.id);
+        co_await task;
     } catch (const StoreError &) {
         // A failed removal leaves the list as it was.
     }

@@ -242,14 +242,17 @@ QCoro::Task<> CsvImportDialog::import()
     QString error;
     ImportResult result;
     try {
-        result = co_await DatabaseService::instance().run(
+        // Named: GCC 12 destroys temporaries of a co_await expression twice.
+        auto future = DatabaseService::instance().run(
             [items, onProgress] { return CatalogService::instance().importItems(items, onProgress); });
+        result = co_await future;
     } catch (const StoreError &e) {
         error = e.message();
     }
     if (error.isEmpty()) {
         try {
-            co_await Providers::catalog().load();
+            auto task = Providers::catalog().load();
+            co_await task;
         } catch (const StoreError &) {
             // The items are stored; the list catches up on the next load.
         }

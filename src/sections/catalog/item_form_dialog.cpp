@@ -121,10 +121,14 @@ QCoro::Task<> ItemFormDialog::save()
     const QString description = description_->toPlainText().trimmed();
     QString error;
     try {
-        if (item_)
-            co_await Providers::catalog().editItem(item_->id, name, description, unit_, margin);
-        else
-            co_await Providers::catalog().addItem(name, description, unit_, margin);
+        // Named: GCC 12 destroys temporaries of a co_await expression twice.
+        if (item_) {
+            auto task = Providers::catalog().editItem(item_->id, name, description, unit_, margin);
+            co_await task;
+        } else {
+            auto task = Providers::catalog().addItem(name, description, unit_, margin);
+            co_await task;
+        }
     } catch (const StoreError &e) {
         error = e.message();
     } catch (const std::exception &e) {
