@@ -1,0 +1,32 @@
+#include "sections/catalog/stock_print.h"
+
+#include "services/business_service.h"
+#include "services/database_service.h"
+#include "widgets/pdf_preview_dialog.h"
+
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QPointer>
+
+QCoro::Task<> printStockDocument(QWidget *context, const QString &titleRef, const QString &documentNameRef,
+                                 const std::function<QByteArray(const std::optional<Business> &)> &buildRef)
+{
+    // Copied before the first suspension: callers may pass temporaries.
+    const QString title = titleRef;
+    const QString documentName = documentNameRef;
+    const auto build = buildRef;
+    QPointer<QWidget> guard(context);
+    // The document is laid out on the store thread, right after the profile is read, so a
+    // long list does not hold up the window.
+    auto future = DatabaseService::instance().run([build] { return build(BusinessService::instance().getBusiness()); });
+    const QByteArray pdf = co_await future;
+    if (!guard)
+        co_return;
+    QPointer<PdfPreviewDialog> dialog =
+        new PdfPreviewDialog(context, title, documentName, PdfPreviewDialog::Print | PdfPreviewDialog::SavePdf);
+    dialog->setObjectName(QStringLiteral("stockPrintPreview"));
+    dialog->setPdf(pdf);
+    dialog->open();
+    auto closed = qCoro(dialog.data(), &QDialog::finished);
+    co_await closed;
+}

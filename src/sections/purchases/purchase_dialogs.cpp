@@ -1,0 +1,473 @@
+#include "sections/purchases/purchase_dialogs.h"
+
+#include "app/app_theme.h"
+#include "providers/auth_provider.h"
+#include "providers/catalog_provider.h"
+#include "providers/providers.h"
+#include "providers/purchase_provider.h"
+#include "sections/catalog/stock_widgets.h"
+#include "sections/purchases/purchase_models.h"
+#include "services/database_service.h"
+#include "services/sale_service.h"
+#include "utils/date_utils.h"
+#include "utils/number_utils.h"
+#include "widgets/busy_button.h"
+#include "widgets/message_bar.h"
+#include "widgets/spinner.h"
+#include "widgets/text_field.h"
+
+#include <QComboBox>
+#include <QCoroFuture>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setProperty("role", u"caption"_s);
+    return label;
+}
+
+QDateEdit *datePicker(const QDate &date, const QString &format, const QString &name, QWidget *parent)
+{
+    auto *picker = new QDateEdit(parent);
+    picker->setCalendarPopup(true);
+    picker->setDateRange(earliestStockDate(), QDate::currentDate());
+    picker->setDisplayFormat(format);
+    picker->setDate(date);
+    picker->setAccessibleName(name);
+    return picker;
+}
+
+// A positive finite number read from trimmed text.
+std::optional<double> positiveNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+void setUnitSuffix(TextField *field, const QString &unit)
+{
+    // The unit shows at the end of the field, as a trailing label.
+    auto *label = field->findChild<QLabel *>(u"unitSuffix"_s);
+    if (!label) {
+        label = new QLabel(field->lineEdit());
+        label->setObjectName(u"unitSuffix"_s);
+        label->setProperty("role", u"caption"_s);
+    }
+    label->setText(unit);
+    label->adjustSize();
+    label->setVisible(!unit.isEmpty());
+    field->lineEdit()->setTextMargins(0, 0, unit.isEmpty() ? 0 : label->width() + 8, 0);
+    label->move(field->lineEdit()->width() - label->width() - 12,
+                (field->lineEdit()->height() - label->height()) / 2);
+}
+
+QString errorText(const std::exception &e)
+{
+    if (const auto *store = dynamic_cast<const StoreError *>(&e))
+        return store->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+QDate earliestStockDate()
+{
+    return QDate(2020, 1, 1);
+}
+
+// --- purchase form
+
+PurchaseFormDialog::PurchaseFormDialog(QWidget *context)
+    : CardDialog(context, u"Record Purchase"_s, 380),
+      item_(new QComboBox),
+      itemError_(new QLabel),
+      quantity_(new TextField(u"Quantity *"_s)),
+      price_(new TextField(u"Price/Unit (₹) *"_s)),
+      date_(datePicker(QDate::currentDate(), u"dd MMM yyyy"_s, u"Purchase Date"_s, nullptr)),
+      supplier_(new TextField(u"Supplier (optional)"_s)),
+      notes_(new TextField(u"Notes (optional)"_s)),
+      saveButton_(new BusyButton(u"Record Purchase"_s))
+{
+    setObjectName(u"purchaseFormDialog"_s);
+    body()->addWidget(caption(u"Select Item *"_s, card()));
+    item_->setObjectName(u"purchaseItemField"_s);
+    item_->setAccessibleName(u"Select Item *"_s);
+    for (const Item &item : Providers::catalog().items())
+        item_->addItem(item.name, QVariant::fromValue(item.id));
+    item_->setCurrentIndex(-1);
+    body()->addWidget(item_);
+    itemError_->setObjectName(u"purchaseItemError"_s);
+    itemError_->setProperty("role", u"fieldError"_s);
+    itemError_->hide();
+    body()->addWidget(itemError_);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    quantity_->setObjectName(u"purchaseQuantityField"_s);
+    quantity_->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    price_->setObjectName(u"purchasePriceField"_s);
+    price_->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    row->addWidget(quantity_);
+    row->addWidget(price_);
+    body()->addLayout(row);
+
+    body()->addWidget(caption(u"Purchase Date"_s, card()));
+    date_->setObjectName(u"purchaseDateField"_s);
+    body()->addWidget(date_);
+    supplier_->setObjectName(u"purchaseSupplierField"_s);
+    body()->addWidget(supplier_);
+    notes_->setObjectName(u"purchaseNotesField"_s);
+    body()->addWidget(notes_);
+
+    connect(item_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const auto &items = Providers::catalog().items();
+        setUnitSuffix(quantity_, index >= 0 && index < items.size() ? items.at(index).unit : QString());
+    });
+
+    QPushButton *cancel = addTextAction(u"Cancel"_s);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    saveButton_->setObjectName(u"purchaseSaveButton"_s);
+    saveButton_->setFilled(true);
+    saveButton_->setAutoDefault(false);
+    addAction(saveButton_);
+    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+}
+
+bool PurchaseFormDialog::validate()
+{
+    bool ok = true;
+    const bool picked = item_->currentIndex() >= 0;
+    itemError_->setText(picked ? QString() : u"Required"_s);
+    itemError_->setVisible(!picked);
+    ok = ok && picked;
+    for (TextField *field : {quantity_, price_}) {
+        const bool valid = positiveNumber(field->text()).has_value();
+        field->setError(valid ? QString() : u"Invalid"_s);
+        ok = ok && valid;
+    }
+    return ok;
+}
+
+QCoro::Task<> PurchaseFormDialog::save()
+{
+    if (saveButton_->isBusy() || !validate())
+        co_return;
+    const auto &user = Providers::auth().currentUser();
+    if (!user)
+        co_return;
+    QPointer<PurchaseFormDialog> self(this);
+    saveButton_->setBusy(true);
+    const qint64 itemId = item_->currentData().toLongLong();
+    const QString notes = notes_->text().trimmed();
+    const QString date = date_->date().toString(u"yyyy-MM-dd"_s);
+    const QString supplier = supplier_->text().trimmed();
+    const double price = *positiveNumber(price_->text());
+    const double quantity = *positiveNumber(quantity_->text());
+    QString error;
+    try {
+        // Named: GCC 12 destroys temporaries of a co_await expression twice.
+        auto task = Providers::purchase().addPurchase(user->id, itemId, notes, date, supplier, price, quantity);
+        co_await task;
+    } catch (const std::exception &e) {
+        error = errorText(e);
+    }
+    if (!self)
+        co_return;
+    if (error.isEmpty()) {
+        accept();
+        co_return;
+    }
+    // The input stays so the user can correct it and press again.
+    showMessage(this, u"Error: "_s + error);
+    saveButton_->setBusy(false);
+}
+
+// --- return
+
+RecordReturnDialog::RecordReturnDialog(QWidget *context, const Purchase &lot)
+    : CardDialog(context, u"Record Return to Supplier"_s, 420),
+      lot_(lot),
+      date_(datePicker(QDate::currentDate(), u"yyyy-MM-dd"_s, u"Return Date"_s, nullptr)),
+      quantity_(new TextField(u"Return Quantity *"_s)),
+      reason_(new QPlainTextEdit),
+      cancel_(nullptr),
+      saveButton_(new BusyButton(u"Record Return"_s))
+{
+    setObjectName(u"recordReturnDialog"_s);
+    const ThemeColors &c = AppTheme::current();
+    auto *box = new QFrame(card());
+    box->setObjectName(u"returnLotBox"_s);
+    box->setStyleSheet(u"QFrame#returnLotBox { background: %1; border-radius: 8px; }"_s.arg(c.surfaceContainer.name()));
+    auto *boxColumn = new QVBoxLayout(box);
+    boxColumn->setContentsMargins(12, 10, 12, 10);
+    auto *name = new QLabel(lot_.itemName, box);
+    name->setStyleSheet(u"font-weight: 600;"_s);
+    boxColumn->addWidget(name);
+    auto *dateLine = new QLabel(u"Purchase date: %1  ·  %2/%3"_s.arg(lot_.purchaseDate, formatCurrency(lot_.purchasePrice),
+                                                                     lot_.itemUnit),
+                                box);
+    dateLine->setObjectName(u"returnLotLine"_s);
+    boxColumn->addWidget(dateLine);
+    auto *available =
+        new QLabel(u"Available to return: %1 %2"_s.arg(formatQty(lot_.remainingQty()), lot_.itemUnit), box);
+    available->setObjectName(u"returnAvailable"_s);
+    available->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(c.primary.name()));
+    boxColumn->addWidget(available);
+    body()->addWidget(box);
+
+    body()->addWidget(caption(u"Return Date"_s, card()));
+    date_->setObjectName(u"returnDateField"_s);
+    body()->addWidget(date_);
+
+    quantity_->setObjectName(u"returnQuantityField"_s);
+    quantity_->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // Only digits and one decimal point can be typed.
+    quantity_->lineEdit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(u"^\\d*\\.?\\d*$"_s), quantity_->lineEdit()));
+    body()->addWidget(quantity_);
+    setUnitSuffix(quantity_, lot_.itemUnit);
+
+    body()->addWidget(caption(u"Reason (optional)"_s, card()));
+    reason_->setObjectName(u"returnReasonField"_s);
+    reason_->setAccessibleName(u"Reason (optional)"_s);
+    reason_->setTabChangesFocus(true);
+    reason_->setFixedHeight(reason_->fontMetrics().lineSpacing() * 2 + 24);
+    body()->addWidget(reason_);
+
+    cancel_ = addTextAction(u"Cancel"_s);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    saveButton_->setObjectName(u"returnSaveButton"_s);
+    saveButton_->setFilled(true);
+    saveButton_->setAutoDefault(false);
+    addAction(saveButton_);
+    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+}
+
+QString RecordReturnDialog::validateQuantity(const QString &text, double remaining, const QString &unit)
+{
+    if (text.trimmed().isEmpty())
+        return u"Required"_s;
+    const auto qty = positiveNumber(text);
+    if (!qty)
+        return u"Must be > 0"_s;
+    if (*qty > remaining + 0.0001)
+        return u"Cannot exceed %1 %2"_s.arg(formatQty(remaining), unit);
+    return {};
+}
+
+QCoro::Task<> RecordReturnDialog::save()
+{
+    if (saveButton_->isBusy())
+        co_return;
+    const QString message = validateQuantity(quantity_->text(), lot_.remainingQty(), lot_.itemUnit);
+    quantity_->setError(message);
+    const auto &user = Providers::auth().currentUser();
+    if (!message.isEmpty() || !user)
+        co_return;
+    QPointer<RecordReturnDialog> self(this);
+    const double qty = *positiveNumber(quantity_->text());
+    const QString reason = reason_->toPlainText().trimmed();
+    const QString returnDate = date_->date().toString(u"yyyy-MM-dd"_s);
+    saveButton_->setBusy(true);
+    cancel_->setEnabled(false);
+    QString error;
+    try {
+        auto task = Providers::purchase().addReturn(lot_.itemId, lot_.id, reason, returnDate, user->id, qty);
+        co_await task;
+    } catch (const std::exception &e) {
+        error = errorText(e);
+    }
+    if (!self)
+        co_return;
+    saveButton_->setBusy(false);
+    cancel_->setEnabled(true);
+    if (error.isEmpty()) {
+        accept();
+        co_return;
+    }
+    showMessage(this, u"Error: "_s + error);
+}
+
+// --- damage
+
+ReportLossDialog::ReportLossDialog(QWidget *context, const Purchase &lot)
+    : CardDialog(context, u"Record Damage"_s, 340),
+      lot_(lot),
+      quantity_(new TextField(u"Damage Quantity *"_s)),
+      saveButton_(new BusyButton(u"Record Damage"_s))
+{
+    setObjectName(u"reportLossDialog"_s);
+    const ThemeColors &c = AppTheme::current();
+    auto *name = new QLabel(lot_.itemName, card());
+    name->setStyleSheet(u"font-weight: 600;"_s);
+    body()->addWidget(name);
+    body()->addWidget(caption(formatDate(lot_.purchaseDate), card()));
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setColumnMinimumWidth(0, 120);
+    const QList<std::pair<QString, double>> lines{{u"Purchased"_s, lot_.quantity},
+                                                  {u"Already Sold"_s, lot_.soldQty},
+                                                  {u"Previous Damage"_s, lot_.lossQty},
+                                                  {u"Remaining"_s, lot_.remainingQty()}};
+    for (int i = 0; i < lines.size(); ++i) {
+        auto *label = new QLabel(lines[i].first, card());
+        label->setFixedWidth(120);
+        label->setStyleSheet(u"color: %1;"_s.arg(c.onSurfaceVariant.name()));
+        auto *value = new QLabel(formatQty(lines[i].second) + u' ' + lot_.itemUnit, card());
+        value->setObjectName(u"damageLine%1"_s.arg(i));
+        if (i == 3)
+            value->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(c.primary.name()));
+        grid->addWidget(label, i, 0);
+        grid->addWidget(value, i, 1);
+    }
+    body()->addLayout(grid);
+
+    quantity_->setObjectName(u"damageQuantityField"_s);
+    quantity_->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    body()->addWidget(quantity_);
+    setUnitSuffix(quantity_, lot_.itemUnit);
+    auto *note = new QLabel(u"If damage equals remaining quantity the purchase will be auto-archived."_s, card());
+    note->setWordWrap(true);
+    note->setStyleSheet(u"font-size: 9pt; font-style: italic; color: %1;"_s.arg(c.onSurfaceVariant.name()));
+    body()->addWidget(note);
+
+    QPushButton *cancel = addTextAction(u"Cancel"_s);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    saveButton_->setObjectName(u"damageSaveButton"_s);
+    saveButton_->setFilled(true);
+    saveButton_->setAutoDefault(false);
+    addAction(saveButton_);
+    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    quantity_->lineEdit()->setFocus();
+}
+
+QString ReportLossDialog::validateQuantity(const QString &text, double remaining)
+{
+    const auto qty = positiveNumber(text);
+    if (!qty)
+        return u"Enter a valid quantity"_s;
+    if (*qty > remaining)
+        return u"Cannot exceed remaining (%1)"_s.arg(formatQty(remaining));
+    return {};
+}
+
+QCoro::Task<> ReportLossDialog::save()
+{
+    if (saveButton_->isBusy())
+        co_return;
+    const QString message = validateQuantity(quantity_->text(), lot_.remainingQty());
+    quantity_->setError(message);
+    if (!message.isEmpty())
+        co_return;
+    QPointer<ReportLossDialog> self(this);
+    const double qty = *positiveNumber(quantity_->text());
+    saveButton_->setBusy(true);
+    QString error;
+    try {
+        auto task = Providers::purchase().reportLoss(lot_.id, qty);
+        co_await task;
+    } catch (const std::exception &e) {
+        error = errorText(e);
+    }
+    if (!self)
+        co_return;
+    if (error.isEmpty()) {
+        accept();
+        co_return;
+    }
+    showMessage(this, u"Error: "_s + error);
+    saveButton_->setBusy(false);
+}
+
+// --- sales log
+
+PurchaseSalesLogDialog::PurchaseSalesLogDialog(QWidget *context, const Purchase &lot)
+    : CardDialog(context, QString()), lot_(lot), body_(new QStackedWidget), model_(new SalesLogModel(this))
+{
+    setObjectName(u"purchaseSalesLogDialog"_s);
+    QRect area = context && context->window() ? context->window()->geometry() : QRect(0, 0, 1200, 800);
+    if (QScreen *screen = QGuiApplication::primaryScreen(); screen && !(context && context->window()))
+        area = screen->availableGeometry();
+    // 40 from the sides and 48 from top and bottom, less the dialog's own margin.
+    setCardSize(qMax(400, area.width() - 80 - 48), qMax(300, area.height() - 96 - 48));
+
+    auto *header = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    auto *title = new QLabel(u"Sales Log"_s, card());
+    title->setStyleSheet(u"font-size: 16pt; font-weight: 600;"_s);
+    titles->addWidget(title);
+    auto *subtitle = new QLabel(u"%1  ·  %2  ·  %3 %4 purchased @ %5"_s.arg(lot_.itemName, formatDate(lot_.purchaseDate),
+                                                                          formatQty(lot_.quantity), lot_.itemUnit,
+                                                                          formatCurrency(lot_.purchasePrice)),
+                                card());
+    subtitle->setObjectName(u"salesLogSubtitle"_s);
+    subtitle->setProperty("role", u"caption"_s);
+    titles->addWidget(subtitle);
+    header->addLayout(titles, 1);
+    auto *closeIcon = new QPushButton(card());
+    closeIcon->setIcon(Icons::icon(IconKind::Close, AppTheme::current().onSurfaceVariant, 18));
+    closeIcon->setProperty("flat", true);
+    closeIcon->setToolTip(u"Close"_s);
+    closeIcon->setAccessibleName(u"Close"_s);
+    connect(closeIcon, &QPushButton::clicked, this, &QDialog::reject);
+    header->addWidget(closeIcon, 0, Qt::AlignTop);
+    body()->addLayout(header);
+
+    body_->addWidget(new Spinner(body_));
+    auto *none = new QLabel(u"No sales recorded against this purchase."_s);
+    none->setObjectName(u"salesLogEmpty"_s);
+    none->setAlignment(Qt::AlignCenter);
+    body_->addWidget(none);
+    auto *table = new StockTable;
+    table->setObjectName(u"salesLogTable"_s);
+    table->setModel(model_);
+    table->setColumnWidths({110, -1, 110, 110, 120, 150, -1});
+    body_->addWidget(table);
+    body()->addWidget(body_, 1);
+
+    QPushButton *close = addTextAction(u"Close"_s);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    load();
+}
+
+QCoro::Task<> PurchaseSalesLogDialog::load()
+{
+    QPointer<PurchaseSalesLogDialog> self(this);
+    const qint64 lotId = lot_.id;
+    QList<Sale> sales;
+    try {
+        auto future = DatabaseService::instance().run([lotId] { return SaleService::instance().getSales(lotId); });
+        sales = co_await future;
+    } catch (const std::exception &) {
+        // A failed read shows as an empty log.
+    }
+    if (!self)
+        co_return;
+    model_->setSales(sales);
+    body_->setCurrentIndex(sales.isEmpty() ? 1 : 2);
+}

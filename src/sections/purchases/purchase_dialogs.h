@@ -1,0 +1,99 @@
+#pragma once
+
+#include "models/purchase.h"
+#include "widgets/card_dialog.h"
+
+#include <QCoroTask>
+#include <QDate>
+
+class BusyButton;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class SalesLogModel;
+class TextField;
+
+// Dates offered by the purchase and return pickers: 1 January 2020 up to today.
+QDate earliestStockDate();
+
+// Records a purchased lot.
+class PurchaseFormDialog final : public CardDialog
+{
+    Q_OBJECT
+
+public:
+    explicit PurchaseFormDialog(QWidget *context);
+
+private:
+    bool validate();
+    QCoro::Task<> save();
+
+    QComboBox *item_;
+    QLabel *itemError_;
+    TextField *quantity_;
+    TextField *price_;
+    QDateEdit *date_;
+    TextField *supplier_;
+    TextField *notes_;
+    BusyButton *saveButton_;
+};
+
+// Returns part of a lot to its supplier.
+class RecordReturnDialog final : public CardDialog
+{
+    Q_OBJECT
+
+public:
+    RecordReturnDialog(QWidget *context, const Purchase &lot);
+
+    // Empty when valid; otherwise the message under the quantity.
+    static QString validateQuantity(const QString &text, double remaining, const QString &unit);
+
+private:
+    QCoro::Task<> save();
+
+    Purchase lot_;
+    QDateEdit *date_;
+    TextField *quantity_;
+    QPlainTextEdit *reason_;
+    QPushButton *cancel_;
+    BusyButton *saveButton_;
+};
+
+// Writes off damaged stock of a lot.
+class ReportLossDialog final : public CardDialog
+{
+    Q_OBJECT
+
+public:
+    ReportLossDialog(QWidget *context, const Purchase &lot);
+
+    static QString validateQuantity(const QString &text, double remaining);
+
+private:
+    QCoro::Task<> save();
+
+    Purchase lot_;
+    TextField *quantity_;
+    BusyButton *saveButton_;
+};
+
+// The sales drawn from one lot.
+class PurchaseSalesLogDialog final : public CardDialog
+{
+    Q_OBJECT
+
+public:
+    PurchaseSalesLogDialog(QWidget *context, const Purchase &lot);
+
+private:
+    QCoro::Task<> load();
+
+    Purchase lot_;
+    QStackedWidget *body_;
+    SalesLogModel *model_;
+};

@@ -1,0 +1,373 @@
+#include "sections/purchases/purchase_models.h"
+
+#include "app/app_theme.h"
+#include "sections/catalog/stock_widgets.h"
+#include "utils/date_utils.h"
+#include "utils/number_utils.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Dash = u"—"_s;
+
+QString qtyWithUnit(double qty, const QString &unit)
+{
+    return unit.isEmpty() ? formatQty(qty) : formatQty(qty) + u' ' + unit;
+}
+
+QVariant alignment(bool numeric)
+{
+    return int((numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+}
+
+QVariant heading(const QStringList &headings, int section, Qt::Orientation orientation, int role,
+                 const QList<int> &numeric)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= headings.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return headings.at(section);
+    if (role == Qt::TextAlignmentRole)
+        return alignment(numeric.contains(section));
+    return {};
+}
+
+} // namespace
+
+QColor remainingColor(const Purchase &lot)
+{
+    if (lot.isArchived)
+        return mutedColor();
+    const double share = lot.quantity > 0 ? lot.remainingQty() / lot.quantity : 0.0;
+    if (share > 0.5)
+        return StatusColors::Green;
+    if (share > 0.15)
+        return StatusColors::Orange;
+    return StatusColors::Red;
+}
+
+QList<ConsolidatedRow> consolidate(const QList<Purchase> &lots)
+{
+    QList<ConsolidatedRow> rows;
+    QHash<QString, qsizetype> byKey;
+    for (const Purchase &lot : lots) {
+        const QString key = lot.purchaseDate + u'|' + QString::number(lot.itemId);
+        auto it = byKey.constFind(key);
+        if (it == byKey.cend()) {
+            it = byKey.insert(key, rows.size());
+            rows.append({lot.purchaseDate, lot.itemName, lot.itemUnit, 0.0, 0.0, 0.0});
+        }
+        ConsolidatedRow &row = rows[*it];
+        row.purchasedQty += lot.quantity;
+        row.remainingQty += lot.remainingQty();
+        row.totalValue += lot.quantity * lot.purchasePrice;
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const ConsolidatedRow &a, const ConsolidatedRow &b) {
+        if (a.purchaseDate != b.purchaseDate)
+            return a.purchaseDate > b.purchaseDate;
+        return a.itemName < b.itemName;
+    });
+    return rows;
+}
+
+// --- by lot
+
+void LotTableModel::setLots(const QList<Purchase> &lots, bool showArchived)
+{
+    beginResetModel();
+    lots_ = lots;
+    showArchived_ = showArchived;
+    endResetModel();
+}
+
+int LotTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(lots_.size());
+}
+
+int LotTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant LotTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const Purchase &lot = lots_.at(index.row());
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case Date:
+            return formatDate(lot.purchaseDate);
+        case Item:
+            return lot.itemName;
+        case Purchased:
+            return qtyWithUnit(lot.quantity, lot.itemUnit);
+        case Sold:
+            return qtyWithUnit(lot.soldQty, lot.itemUnit);
+        case Damage:
+            return lot.lossQty > 0 ? qtyWithUnit(lot.lossQty, lot.itemUnit) : Dash;
+        case Returned:
+            return lot.returnQty > 0 ? qtyWithUnit(lot.returnQty, lot.itemUnit) : Dash;
+        case Remaining:
+            return qtyWithUnit(lot.remainingQty(), lot.itemUnit);
+        case PricePerUnit:
+            return formatCurrency(lot.purchasePrice);
+        case Total:
+            return formatCurrency(lot.quantity * lot.purchasePrice);
+        default:
+            return {};
+        }
+    case Qt::ForegroundRole:
+        switch (column) {
+        case Sold:
+            return mutedColor();
+        case Damage:
+            return lot.lossQty > 0 ? QVariant(StatusColors::Red) : QVariant();
+        case Returned:
+            return lot.returnQty > 0 ? QVariant(StatusColors::Blue) : QVariant();
+        case Remaining:
+            return remainingColor(lot);
+        default:
+            return {};
+        }
+    case Qt::FontRole:
+        if (column == Item)
+            return weightedFont(QFont::Medium);
+        if (column == Remaining || column == Total)
+            return weightedFont(QFont::Bold);
+        return {};
+    case Qt::TextAlignmentRole:
+        return alignment(column >= Purchased && column <= Total);
+    case RowActionsDelegate::ActionsRole: {
+        if (column != Actions)
+            return {};
+        QList<int> actions;
+        if (!showArchived_ && lot.remainingQty() > 0)
+            actions << DamageAction << ReturnAction;
+        actions << SalesLogAction;
+        return QVariant::fromValue(actions);
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant LotTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const QStringList headings{u"Date"_s,     u"Item"_s,      u"Purchased"_s,  u"Sold"_s,  u"Damage"_s,
+                                      u"Returned"_s, u"Remaining"_s, u"Price/Unit"_s, u"Total"_s, u"Actions"_s};
+    return heading(headings, section, orientation, role,
+                   {Purchased, Sold, Damage, Returned, Remaining, PricePerUnit, Total});
+}
+
+// --- consolidated
+
+void ConsolidatedModel::setLots(const QList<Purchase> &lots)
+{
+    beginResetModel();
+    rows_ = consolidate(lots);
+    total_ = ConsolidatedRow{u"TOTAL"_s, {}, {}, 0.0, 0.0, 0.0};
+    for (const ConsolidatedRow &row : rows_) {
+        total_.purchasedQty += row.purchasedQty;
+        total_.remainingQty += row.remainingQty;
+        total_.totalValue += row.totalValue;
+    }
+    endResetModel();
+}
+
+int ConsolidatedModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || rows_.isEmpty() ? 0 : int(rows_.size()) + 1;
+}
+
+int ConsolidatedModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ConsolidatedModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const bool isTotal = index.row() == rows_.size();
+    const ConsolidatedRow &row = isTotal ? total_ : rows_.at(index.row());
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case Date:
+            return isTotal ? row.purchaseDate : formatDate(row.purchaseDate);
+        case Item:
+            return row.itemName;
+        case Unit:
+            return row.unit;
+        case PurchasedQty:
+            return formatQty(row.purchasedQty);
+        case RemainingQty:
+            return formatQty(row.remainingQty);
+        case TotalValue:
+            return formatCurrency(row.totalValue);
+        default:
+            return {};
+        }
+    case Qt::ForegroundRole:
+        if (column == RemainingQty && !isTotal)
+            return row.remainingQty > 0 ? StatusColors::Green : StatusColors::Red;
+        return {};
+    case Qt::BackgroundRole:
+        if (isTotal) {
+            QColor shade = AppTheme::current().primaryContainer;
+            shade.setAlphaF(0.28);
+            return shade;
+        }
+        return {};
+    case Qt::FontRole:
+        if (isTotal || column == RemainingQty || column == TotalValue)
+            return weightedFont(QFont::Bold);
+        if (column == Item)
+            return weightedFont(QFont::Medium);
+        return {};
+    case Qt::TextAlignmentRole:
+        return alignment(column >= PurchasedQty);
+    default:
+        return {};
+    }
+}
+
+QVariant ConsolidatedModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const QStringList headings{u"Date"_s,          u"Item"_s,          u"Unit"_s,
+                                      u"Purchased Qty"_s, u"Remaining Qty"_s, u"Total Value"_s};
+    return heading(headings, section, orientation, role, {PurchasedQty, RemainingQty, TotalValue});
+}
+
+// --- return log
+
+void ReturnLogModel::setReturns(const QList<PurchaseReturn> &returns)
+{
+    beginResetModel();
+    returns_ = returns;
+    endResetModel();
+}
+
+int ReturnLogModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(returns_.size());
+}
+
+int ReturnLogModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ReturnLogModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const PurchaseReturn &r = returns_.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case ReturnDate:
+            return formatDate(r.returnDate);
+        case Item:
+            return r.itemName;
+        case ReturnQty:
+            return qtyWithUnit(r.returnQty, r.itemUnit);
+        case Reason:
+            return r.reason.isEmpty() ? Dash : r.reason;
+        case ReturnedBy:
+            return r.returnedByName;
+        default:
+            return {};
+        }
+    case Qt::FontRole:
+        return index.column() == Item ? QVariant(weightedFont(QFont::Medium)) : QVariant();
+    case Qt::TextAlignmentRole:
+        return alignment(index.column() == ReturnQty);
+    default:
+        return {};
+    }
+}
+
+QVariant ReturnLogModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const QStringList headings{u"Return Date"_s, u"Item"_s, u"Return Qty"_s, u"Reason"_s, u"Returned By"_s};
+    return heading(headings, section, orientation, role, {ReturnQty});
+}
+
+// --- sales log
+
+void SalesLogModel::setSales(const QList<Sale> &sales)
+{
+    beginResetModel();
+    sales_ = sales;
+    endResetModel();
+}
+
+int SalesLogModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(sales_.size());
+}
+
+int SalesLogModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant SalesLogModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const Sale &s = sales_.at(index.row());
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case Date:
+            return formatDate(s.saleDate);
+        case Buyer:
+            return s.buyerName.isEmpty() ? Dash : s.buyerName;
+        case Qty:
+            return qtyWithUnit(s.quantity, s.itemUnit);
+        case PricePerUnit:
+            return formatCurrency(s.salePricePerUnit);
+        case Amount:
+            return formatCurrency(s.quantity * s.salePricePerUnit);
+        case Receipt:
+            return s.receiptNumber;
+        case SoldBy:
+            return s.soldByName;
+        default:
+            return {};
+        }
+    case Qt::FontRole:
+        if (column == Amount)
+            return weightedFont(QFont::Bold);
+        if (column == Receipt) {
+            QFont font = weightedFont(QFont::Normal);
+            font.setPointSizeF(font.pointSizeF() * 0.85);
+            return font;
+        }
+        return {};
+    case Qt::TextAlignmentRole:
+        return alignment(column == Qty || column == PricePerUnit || column == Amount);
+    default:
+        return {};
+    }
+}
+
+QVariant SalesLogModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const QStringList headings{u"Date"_s,   u"Buyer"_s,    u"Qty"_s,    u"Price/Unit"_s,
+                                      u"Amount"_s, u"Receipt#"_s, u"Sold By"_s};
+    return heading(headings, section, orientation, role, {Qty, PricePerUnit, Amount});
+}

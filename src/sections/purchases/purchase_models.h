@@ -1,0 +1,114 @@
+#pragma once
+
+#include "models/purchase.h"
+#include "models/purchase_return.h"
+#include "models/sale.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+
+// Colour of a lot's remaining quantity: muted once archived; otherwise by the share left,
+// green above 0.5, orange above 0.15, red at or below.
+QColor remainingColor(const Purchase &lot);
+
+// One row of the consolidated view: the lots of one item on one date.
+struct ConsolidatedRow
+{
+    QString purchaseDate;
+    QString itemName;
+    QString unit;
+    double purchasedQty = 0.0;
+    double remainingQty = 0.0;
+    double totalValue = 0.0;
+};
+
+// Groups lots by date and item; newest date first, then item name (case-sensitive).
+QList<ConsolidatedRow> consolidate(const QList<Purchase> &lots);
+
+// The by-lot table.
+class LotTableModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { Date, Item, Purchased, Sold, Damage, Returned, Remaining, PricePerUnit, Total, Actions, ColumnCount };
+    enum Action { DamageAction, ReturnAction, SalesLogAction };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setLots(const QList<Purchase> &lots, bool showArchived);
+    const Purchase &lotAt(int row) const { return lots_.at(row); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<Purchase> lots_;
+    bool showArchived_ = false;
+};
+
+// The consolidated view, with its TOTAL row last.
+class ConsolidatedModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { Date, Item, Unit, PurchasedQty, RemainingQty, TotalValue, ColumnCount };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setLots(const QList<Purchase> &lots);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<ConsolidatedRow> rows_;
+    ConsolidatedRow total_;
+};
+
+// The return log.
+class ReturnLogModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { ReturnDate, Item, ReturnQty, Reason, ReturnedBy, ColumnCount };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setReturns(const QList<PurchaseReturn> &returns);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<PurchaseReturn> returns_;
+};
+
+// The sales drawn from one lot.
+class SalesLogModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { Date, Buyer, Qty, PricePerUnit, Amount, Receipt, SoldBy, ColumnCount };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setSales(const QList<Sale> &sales);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<Sale> sales_;
+};

@@ -1,0 +1,251 @@
+#include "sections/purchases/purchases_section.h"
+
+#include "app/app_theme.h"
+#include "providers/catalog_provider.h"
+#include "providers/providers.h"
+#include "providers/purchase_provider.h"
+#include "sections/catalog/stock_print.h"
+#include "sections/catalog/stock_widgets.h"
+#include "sections/purchases/purchase_dialogs.h"
+#include "sections/purchases/purchase_models.h"
+#include "services/pdf_service.h"
+#include "widgets/busy_button.h"
+#include "widgets/empty_state.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+enum PurchasesPage { EmptyRecordedPage, EmptyArchivedPage, LotsPage, ConsolidatedPage };
+enum TabPage { PurchasesTab, ReturnLogTab };
+} // namespace
+
+PurchasesSection::PurchasesSection(QWidget *parent)
+    : QWidget(parent),
+      recordButton_(new QPushButton(u"Record Purchase"_s)),
+      listTools_(new QWidget),
+      archivedIcon_(new QLabel),
+      archivedSwitch_(new ToggleSwitch(u"Show Archived"_s)),
+      consolidatedButton_(new QPushButton(u"Consolidated"_s)),
+      byLotButton_(new QPushButton(u"By Lot"_s)),
+      printButton_(new BusyButton(u"Print"_s)),
+      tabs_(new QTabBar),
+      tabStack_(new QStackedWidget),
+      purchasesStack_(new QStackedWidget),
+      returnsStack_(new QStackedWidget),
+      lotModel_(new LotTableModel(this)),
+      consolidatedModel_(new ConsolidatedModel(this)),
+      returnModel_(new ReturnLogModel(this)),
+      lotTable_(new StockTable),
+      consolidatedTable_(new StockTable),
+      returnTable_(new StockTable)
+{
+    setObjectName(u"purchasesSection"_s);
+    const ThemeColors &c = AppTheme::current();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    recordButton_->setObjectName(u"recordPurchaseButton"_s);
+    recordButton_->setProperty("filled", true);
+    recordButton_->setIcon(Icons::icon(IconKind::Add, c.onPrimary, 18));
+    header->addWidget(recordButton_);
+    header->addStretch();
+    auto *tools = new QHBoxLayout(listTools_);
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->setSpacing(12);
+    tools->addWidget(archivedIcon_);
+    archivedSwitch_->setObjectName(u"showArchivedSwitch"_s);
+    tools->addWidget(archivedSwitch_);
+    auto *segments = new QButtonGroup(this);
+    segments->setExclusive(true);
+    for (QPushButton *b : {consolidatedButton_, byLotButton_}) {
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+        segments->addButton(b);
+    }
+    consolidatedButton_->setObjectName(u"consolidatedButton"_s);
+    byLotButton_->setObjectName(u"byLotButton"_s);
+    consolidatedButton_->setChecked(true);
+    consolidatedButton_->setStyleSheet(u"QPushButton { border-top-right-radius: 0; border-bottom-right-radius: 0; }"
+                                       " QPushButton:checked { background: %1; color: %2; }"_s
+                                           .arg(c.secondaryContainer.name(), c.onSecondaryContainer.name()));
+    byLotButton_->setStyleSheet(u"QPushButton { border-top-left-radius: 0; border-bottom-left-radius: 0; }"
+                                " QPushButton:checked { background: %1; color: %2; }"_s
+                                    .arg(c.secondaryContainer.name(), c.onSecondaryContainer.name()));
+    auto *segmentRow = new QHBoxLayout;
+    segmentRow->setSpacing(0);
+    segmentRow->addWidget(consolidatedButton_);
+    segmentRow->addWidget(byLotButton_);
+    tools->addLayout(segmentRow);
+    printButton_->setObjectName(u"printPurchasesButton"_s);
+    printButton_->setIcon(Icons::icon(IconKind::Print, c.primary, 18));
+    tools->addWidget(printButton_);
+    header->addWidget(listTools_);
+    column->addLayout(header);
+
+    tabs_->setObjectName(u"purchaseTabs"_s);
+    tabs_->addTab(u"Purchases"_s);
+    tabs_->addTab(u"Return Log"_s);
+    tabs_->setExpanding(false);
+    column->addWidget(tabs_);
+
+    // Purchases tab: two empty states, the by-lot table, the consolidated table.
+    auto *emptyRecorded = new EmptyState(IconKind::Cart, u"No purchases recorded"_s);
+    emptyRecorded->setObjectName(u"purchasesEmpty"_s);
+    auto *emptyArchived = new EmptyState(IconKind::Cart, u"No archived purchases"_s);
+    emptyArchived->setObjectName(u"archivedEmpty"_s);
+    purchasesStack_->addWidget(emptyRecorded);
+    purchasesStack_->addWidget(emptyArchived);
+    lotTable_->setObjectName(u"lotTable"_s);
+    lotTable_->setModel(lotModel_);
+    lotTable_->setColumnWidths({100, -1, 86, 86, 86, 86, 86, 86, 86, 110});
+    // Below 922 of room the item column is fixed at 160 and the 972-wide table scrolls sideways.
+    lotTable_->setNarrowRule(922, 160);
+    auto *actions = new RowActionsDelegate(
+        {{LotTableModel::DamageAction, IconKind::TrendingDown, StatusColors::Red, u"Record Damage"_s},
+         {LotTableModel::ReturnAction, IconKind::Undo, StatusColors::Blue, u"Record Return"_s},
+         {LotTableModel::SalesLogAction, IconKind::Receipt, {}, u"Show Sales Log"_s}},
+        lotTable_);
+    lotTable_->setItemDelegateForColumn(LotTableModel::Actions, actions);
+    purchasesStack_->addWidget(tableCard(lotTable_));
+    consolidatedTable_->setObjectName(u"consolidatedTable"_s);
+    consolidatedTable_->setModel(consolidatedModel_);
+    consolidatedTable_->setColumnWidths({100, -1, 55, 110, 110, 110});
+    purchasesStack_->addWidget(tableCard(consolidatedTable_));
+    tabStack_->addWidget(purchasesStack_);
+
+    auto *emptyReturns = new EmptyState(IconKind::Undo, u"No returns recorded"_s);
+    emptyReturns->setObjectName(u"returnsEmpty"_s);
+    returnsStack_->addWidget(emptyReturns);
+    returnTable_->setObjectName(u"returnTable"_s);
+    returnTable_->setModel(returnModel_);
+    returnTable_->setColumnWidths({100, -1, 100, -1, 130});
+    returnsStack_->addWidget(tableCard(returnTable_));
+    tabStack_->addWidget(returnsStack_);
+    column->addWidget(tabStack_, 1);
+
+    connect(recordButton_, &QPushButton::clicked, this, [this] {
+        auto *dialog = new PurchaseFormDialog(this);
+        dialog->open();
+    });
+    connect(archivedSwitch_, &QAbstractButton::toggled, this, [](bool on) {
+        if (on != Providers::purchase().showArchived())
+            Providers::purchase().setShowArchived(on);
+    });
+    connect(segments, &QButtonGroup::buttonClicked, this, [this] { redraw(); });
+    connect(printButton_, &QPushButton::clicked, this, [this] { printPurchases(); });
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+        tabStack_->setCurrentIndex(index);
+        redraw();
+    });
+    connect(actions, &RowActionsDelegate::actionClicked, this, [this](const QModelIndex &index, int action) {
+        const Purchase lot = lotModel_->lotAt(index.row());
+        QDialog *dialog = nullptr;
+        if (action == LotTableModel::DamageAction)
+            dialog = new ReportLossDialog(this, lot);
+        else if (action == LotTableModel::ReturnAction)
+            dialog = new RecordReturnDialog(this, lot);
+        else
+            dialog = new PurchaseSalesLogDialog(this, lot);
+        dialog->open();
+    });
+    connect(&Providers::purchase(), &PurchaseProvider::changed, this, &PurchasesSection::redraw);
+    redraw();
+
+    // After the first frame: load once.
+    QTimer::singleShot(0, this, [this] {
+        if (!Providers::purchase().isLoaded())
+            load();
+        if (!Providers::catalog().isLoaded())
+            loadCatalog();
+    });
+}
+
+PurchasesSection::~PurchasesSection() = default;
+
+bool PurchasesSection::isConsolidated() const
+{
+    return consolidatedButton_->isChecked();
+}
+
+QCoro::Task<> PurchasesSection::load()
+{
+    try {
+        auto task = Providers::purchase().load();
+        co_await task;
+    } catch (const std::exception &) {
+        // The lists stay as they were.
+    }
+}
+
+QCoro::Task<> PurchasesSection::loadCatalog()
+{
+    // The purchase form picks its items from the catalog.
+    try {
+        auto task = Providers::catalog().load();
+        co_await task;
+    } catch (const std::exception &) {
+    }
+}
+
+void PurchasesSection::redraw()
+{
+    const auto &provider = Providers::purchase();
+    const bool archived = provider.showArchived();
+    const QList<Purchase> &lots = provider.purchases();
+    {
+        const QSignalBlocker block(archivedSwitch_);
+        archivedSwitch_->setChecked(archived);
+    }
+    archivedIcon_->setPixmap(Icons::pixmap(archived ? IconKind::Archive : IconKind::InventoryBox,
+                                           archived ? AppTheme::current().primary : mutedColor(), 20));
+    listTools_->setVisible(tabs_->currentIndex() == PurchasesTab);
+    printButton_->setEnabled(!lots.isEmpty() && !printing_);
+
+    if (isConsolidated()) {
+        consolidatedModel_->setLots(lots);
+        purchasesStack_->setCurrentIndex(lots.isEmpty() ? EmptyRecordedPage : ConsolidatedPage);
+    } else {
+        lotModel_->setLots(lots, archived);
+        purchasesStack_->setCurrentIndex(lots.isEmpty() ? (archived ? EmptyArchivedPage : EmptyRecordedPage)
+                                                        : LotsPage);
+    }
+    returnModel_->setReturns(provider.returns());
+    returnsStack_->setCurrentIndex(provider.returns().isEmpty() ? 0 : 1);
+}
+
+QCoro::Task<> PurchasesSection::printPurchases()
+{
+    const QList<Purchase> lots = Providers::purchase().purchases();
+    if (lots.isEmpty() || printing_)
+        co_return;
+    QPointer<PurchasesSection> self(this);
+    printing_ = true;
+    printButton_->setBusy(true);
+    try {
+        const QString title = u"Purchase Summary"_s;
+        const QString name = u"purchase-summary"_s;
+        auto task = printStockDocument(this, title, name, [lots](const std::optional<Business> &business) {
+            return PdfService::instance().generateConsolidatedPurchases(lots, business);
+        });
+        co_await task;
+    } catch (const std::exception &) {
+        // A failed print only clears the busy state.
+    }
+    if (!self)
+        co_return;
+    printing_ = false;
+    printButton_->setBusy(false);
+    printButton_->setEnabled(!Providers::purchase().purchases().isEmpty());
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QWidget>
+
+class BusyButton;
+class ConsolidatedModel;
+class LotTableModel;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class ReturnLogModel;
+class StockTable;
+class ToggleSwitch;
+
+// Purchase lots (consolidated or one row per lot, open or archived) and the return log.
+class PurchasesSection final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PurchasesSection(QWidget *parent = nullptr);
+    ~PurchasesSection() override;
+
+    LotTableModel *lotModel() const { return lotModel_; }
+    ConsolidatedModel *consolidatedModel() const { return consolidatedModel_; }
+    ReturnLogModel *returnModel() const { return returnModel_; }
+    bool isConsolidated() const;
+
+private:
+    void redraw();
+    QCoro::Task<> load();
+    QCoro::Task<> loadCatalog();
+    QCoro::Task<> printPurchases();
+
+    QPushButton *recordButton_;
+    QWidget *listTools_;
+    QLabel *archivedIcon_;
+    ToggleSwitch *archivedSwitch_;
+    QPushButton *consolidatedButton_;
+    QPushButton *byLotButton_;
+    BusyButton *printButton_;
+    QTabBar *tabs_;
+    QStackedWidget *tabStack_;
+    QStackedWidget *purchasesStack_;
+    QStackedWidget *returnsStack_;
+    LotTableModel *lotModel_;
+    ConsolidatedModel *consolidatedModel_;
+    ReturnLogModel *returnModel_;
+    StockTable *lotTable_;
+    StockTable *consolidatedTable_;
+    StockTable *returnTable_;
+    bool printing_ = false;
+};
