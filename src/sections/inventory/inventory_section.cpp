@@ -1,0 +1,134 @@
+#include "sections/inventory/inventory_section.h"
+
+#include "app/app_theme.h"
+#include "providers/inventory_provider.h"
+#include "providers/providers.h"
+#include "sections/catalog/stock_print.h"
+#include "sections/catalog/stock_widgets.h"
+#include "sections/inventory/inventory_table_model.h"
+#include "services/pdf_service.h"
+#include "widgets/busy_button.h"
+#include "widgets/empty_state.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+InventorySection::InventorySection(QWidget *parent)
+    : QWidget(parent),
+      printButton_(new BusyButton(u"Print"_s)),
+      refreshButton_(new QToolButton),
+      notice_(new QFrame),
+      noticeText_(new QLabel),
+      stack_(new QStackedWidget),
+      model_(new InventoryTableModel(this)),
+      table_(new StockTable)
+{
+    setObjectName(u"inventorySection"_s);
+    const ThemeColors &c = AppTheme::current();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    auto *title = new QLabel(u"Inventory"_s);
+    title->setStyleSheet(u"font-size: 14pt; font-weight: 600;"_s);
+    header->addWidget(title);
+    auto *chip = new QLabel(u"Read-only • Auto-computed"_s);
+    chip->setObjectName(u"inventoryChip"_s);
+    chip->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 10px; padding: 2px 10px; font-size: 9pt; }"_s
+                            .arg(c.surfaceContainerHigh.name(), c.onSurfaceVariant.name()));
+    header->addWidget(chip);
+    header->addStretch();
+    printButton_->setObjectName(u"printInventoryButton"_s);
+    printButton_->setIcon(Icons::icon(IconKind::Print, c.primary, 18));
+    header->addWidget(printButton_);
+    refreshButton_->setObjectName(u"refreshInventoryButton"_s);
+    refreshButton_->setIcon(Icons::icon(IconKind::Refresh, c.onSurfaceVariant, 20));
+    refreshButton_->setToolTip(u"Refresh"_s);
+    refreshButton_->setAccessibleName(u"Refresh"_s);
+    refreshButton_->setAutoRaise(true);
+    header->addWidget(refreshButton_);
+    column->addLayout(header);
+
+    notice_->setObjectName(u"outOfStockNotice"_s);
+    notice_->setStyleSheet(u"QFrame#outOfStockNotice { background: %1; border-radius: 8px; }"_s
+                               .arg(AppTheme::tint(StatusColors::Orange).name()));
+    auto *noticeRow = new QHBoxLayout(notice_);
+    noticeRow->setContentsMargins(12, 8, 12, 8);
+    auto *warning = new QLabel;
+    warning->setPixmap(Icons::pixmap(IconKind::Warning, StatusColors::Orange, 20));
+    noticeRow->addWidget(warning);
+    noticeText_->setObjectName(u"outOfStockText"_s);
+    noticeText_->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(AppTheme::darkText(StatusColors::Orange).name()));
+    noticeRow->addWidget(noticeText_, 1);
+    column->addWidget(notice_);
+
+    auto *empty = new EmptyState(IconKind::Warehouse, u"No inventory data"_s, u"Add purchases to track inventory"_s);
+    empty->setObjectName(u"inventoryEmpty"_s);
+    stack_->addWidget(empty);
+    table_->setObjectName(u"inventoryTable"_s);
+    table_->setModel(model_);
+    table_->setColumnWidths({-1, 55, 90, 80, 110, 100});
+    stack_->addWidget(tableCard(table_));
+    column->addWidget(stack_, 1);
+
+    connect(refreshButton_, &QToolButton::clicked, this, [this] { load(); });
+    connect(printButton_, &QPushButton::clicked, this, [this] { printInventory(); });
+    connect(&Providers::inventory(), &InventoryProvider::changed, this, &InventorySection::redraw);
+    redraw();
+
+    // After the first frame: load once; the shell reloads on every visit.
+    QTimer::singleShot(0, this, [this] { load(); });
+}
+
+InventorySection::~InventorySection() = default;
+
+QCoro::Task<> InventorySection::load()
+{
+    // The holder keeps its last snapshot on failure and shows nothing.
+    auto task = Providers::inventory().load();
+    co_await task;
+}
+
+void InventorySection::redraw()
+{
+    const auto &inventory = Providers::inventory();
+    const int low = inventory.lowStockCount();
+    notice_->setVisible(low > 0);
+    noticeText_->setText(u"%1 item(s) are out of stock"_s.arg(low));
+    model_->setEntries(inventory.entries());
+    stack_->setCurrentIndex(inventory.entries().isEmpty() ? 0 : 1);
+    printButton_->setEnabled(!inventory.entries().isEmpty() && !printing_);
+}
+
+QCoro::Task<> InventorySection::printInventory()
+{
+    const QList<InventoryEntry> entries = Providers::inventory().entries();
+    if (entries.isEmpty() || printing_)
+        co_return;
+    QPointer<InventorySection> self(this);
+    printing_ = true;
+    printButton_->setBusy(true);
+    try {
+        const QString title = u"Inventory Report"_s;
+        const QString name = u"inventory-report"_s;
+        auto task = printStockDocument(this, title, name, [entries](const std::optional<Business> &business) {
+            return PdfService::instance().generateInventoryReport(entries, business);
+        });
+        co_await task;
+    } catch (const std::exception &) {
+        // A failed print only clears the busy state.
+    }
+    if (!self)
+        co_return;
+    printing_ = false;
+    printButton_->setBusy(false);
+    printButton_->setEnabled(!Providers::inventory().entries().isEmpty());
+}

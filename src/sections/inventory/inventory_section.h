@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QWidget>
+
+class BusyButton;
+class InventoryTableModel;
+class QFrame;
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class StockTable;
+
+// The read-only stock snapshot with its out-of-stock notice.
+class InventorySection final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit InventorySection(QWidget *parent = nullptr);
+    ~InventorySection() override;
+
+    InventoryTableModel *model() const { return model_; }
+
+private:
+    void redraw();
+    QCoro::Task<> load();
+    QCoro::Task<> printInventory();
+
+    BusyButton *printButton_;
+    QToolButton *refreshButton_;
+    QFrame *notice_;
+    QLabel *noticeText_;
+    QStackedWidget *stack_;
+    InventoryTableModel *model_;
+    StockTable *table_;
+    bool printing_ = false;
+};

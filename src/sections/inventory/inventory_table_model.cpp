@@ -1,0 +1,87 @@
+#include "sections/inventory/inventory_table_model.h"
+
+#include "app/app_theme.h"
+#include "sections/catalog/stock_widgets.h"
+#include "utils/number_utils.h"
+#include "widgets/icons.h"
+
+using namespace Qt::StringLiterals;
+
+void InventoryTableModel::setEntries(const QList<InventoryEntry> &entries)
+{
+    beginResetModel();
+    entries_ = entries;
+    endResetModel();
+}
+
+int InventoryTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(entries_.size());
+}
+
+int InventoryTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant InventoryTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const InventoryEntry &e = entries_.at(index.row());
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case Item:
+            return e.itemName;
+        case Unit:
+            return e.unit;
+        case Purchased:
+            return formatQty(e.totalPurchased);
+        case Sold:
+            return formatQty(e.totalSold);
+        case StockOnHand:
+            return formatQty(e.stockOnHand());
+        case EstValue:
+            return formatCurrency(e.stockValue());
+        default:
+            return {};
+        }
+    case Qt::DecorationRole:
+        if (column == Item && e.isLowStock())
+            return Icons::icon(IconKind::Warning, StatusColors::Red, 16);
+        return {};
+    case Qt::ForegroundRole:
+        if (column == StockOnHand)
+            return e.isLowStock() ? StatusColors::Red : StatusColors::Green;
+        return {};
+    case Qt::BackgroundRole:
+        if (e.isLowStock())
+            return AppTheme::tint(StatusColors::Red);
+        return {};
+    case Qt::FontRole:
+        if (column == Item)
+            return weightedFont(QFont::Medium);
+        if (column == StockOnHand)
+            return weightedFont(QFont::Bold);
+        return {};
+    case Qt::TextAlignmentRole:
+        return int((column >= Purchased ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant InventoryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const QStringList headings{u"Item"_s, u"Unit"_s,          u"Purchased"_s,
+                                      u"Sold"_s, u"Stock On Hand"_s, u"Est. Value"_s};
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return headings.at(section);
+    if (role == Qt::TextAlignmentRole)
+        return int((section >= Purchased ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    return {};
+}

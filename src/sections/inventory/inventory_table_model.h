@@ -1,0 +1,26 @@
+#pragma once
+
+#include "models/inventory_entry.h"
+
+#include <QAbstractTableModel>
+
+// The stock snapshot table; out-of-stock rows are shaded light red.
+class InventoryTableModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { Item, Unit, Purchased, Sold, StockOnHand, EstValue, ColumnCount };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setEntries(const QList<InventoryEntry> &entries);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<InventoryEntry> entries_;
+};
