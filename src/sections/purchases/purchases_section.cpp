@@ -50,6 +50,7 @@ PurchasesSection::PurchasesSection(QWidget *parent)
       returnTable_(new StockTable)
 {
     setObjectName(u"purchasesSection"_s);
+    purchasesStack_->setObjectName(u"purchasesStack"_s);
     const ThemeColors &c = AppTheme::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);

@@ -1,0 +1,573 @@
+#include "app/app_theme.h"
+#include "providers/catalog_provider.h"
+#include "providers/providers.h"
+#include "providers/purchase_provider.h"
+#include "sections/purchases/purchase_dialogs.h"
+#include "sections/purchases/purchase_models.h"
+#include "sections/purchases/purchases_section.h"
+#include "services/purchase_service.h"
+#include "services/sale_service.h"
+#include "support/stock_fixture.h"
+#include "support/stock_ui.h"
+#include "support/temp_store.h"
+#include "widgets/busy_button.h"
+#include "widgets/message_bar.h"
+#include "widgets/text_field.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+namespace F = StockFixture;
+using Steps = QList<QPair<QString, double>>;
+
+class TestPurchases : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void remainingAndArchive_data();
+    void remainingAndArchive();
+    void returnAndDamageAreAtomic_data();
+    void returnAndDamageAreAtomic();
+    void addPurchaseWhileShowingArchived();
+    void lotsOfItemForSale();
+    void consolidation();
+    void remainingColour_data();
+    void remainingColour();
+    void actionsPerLotState();
+    void returnValidation_data();
+    void returnValidation();
+    void damageValidation_data();
+    void damageValidation();
+    void datePickersAreLimited();
+    void sectionViewsAndTabs();
+    void purchaseFormSavesAndRecoversFromFailure();
+    void returnDialogFilterAndFailure();
+    void salesLog();
+
+private:
+    PurchasesSection *showSection();
+
+    std::unique_ptr<TempStore> store_;
+    std::unique_ptr<QWidget> window_;
+    qint64 user_ = 0;
+};
+
+void TestPurchases::initTestCase()
+{
+    AppTheme::apply(*qApp, false);
+}
+
+void TestPurchases::init()
+{
+    store_ = std::make_unique<TempStore>();
+    store_->open();
+    Providers::reset();
+    user_ = StockUi::signIn(u"clerk"_s, u"shop_operator"_s);
+}
+
+void TestPurchases::cleanup()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog *>(w))
+            w->close();
+    window_.reset();
+    Providers::reset();
+    store_.reset();
+}
+
+PurchasesSection *TestPurchases::showSection()
+{
+    window_ = std::make_unique<QWidget>();
+    window_->resize(1200, 700);
+    auto *section = new PurchasesSection(window_.get());
+    section->resize(window_->size());
+    window_->show();
+    [] { QTRY_VERIFY(Providers::purchase().isLoaded()); }();
+    for (QAbstractItemModel *m : std::initializer_list<QAbstractItemModel *>{
+             section->lotModel(), section->consolidatedModel(), section->returnModel()})
+        new QAbstractItemModelTester(m, QAbstractItemModelTester::FailureReportingMode::QtTest, section);
+    return section;
+}
+
+namespace {
+Purchase lotById(qint64 id)
+{
+    for (bool archived : {false, true})
+        for (const Purchase &p : TempStore::sync([archived] { return PurchaseService::instance().getPurchases(archived); }))
+            if (p.id == id)
+                return p;
+    return {};
+}
+} // namespace
+
+// Each case: a lot, sales straight into the store, then damage/return steps through the service.
+void TestPurchases::remainingAndArchive_data()
+{
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<double>("sold");
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<double>("remaining");
+    QTest::addColumn<bool>("archived");
+
+    QTest::newRow("10 = 4 + 3 + 3, return last") << 10.0 << 4.0 << Steps{{u"damage"_s, 3}, {u"return"_s, 3}} << 0.0 << true;
+    QTest::newRow("10 = 4 + 3 + 3, damage last") << 10.0 << 4.0 << Steps{{u"return"_s, 3}, {u"damage"_s, 3}} << 0.0 << true;
+    QTest::newRow("stock left stays open") << 10.0 << 4.0 << Steps{{u"damage"_s, 3}} << 3.0 << false;
+    QTest::newRow("over-subtraction clamps to 0") << 5.0 << 4.0 << Steps{{u"damage"_s, 3}} << 0.0 << true;
+    QTest::newRow("1.99995 left, return of 2") << 3.99995 << 2.0 << Steps{{u"return"_s, 2}} << 0.0 << true;
+    QTest::newRow("decimal residue counts as used up") << 1.0 << 0.7 << Steps{{u"return"_s, 0.3}} << 0.0 << true;
+    QTest::newRow("damage on a missing lot is ignored") << 10.0 << 0.0 << Steps{{u"damage-missing"_s, 3}} << 10.0
+                                                        << false;
+}
+
+void TestPurchases::remainingAndArchive()
+{
+    QFETCH(double, quantity);
+    QFETCH(double, sold);
+    QFETCH(Steps, steps);
+    QFETCH(double, remaining);
+    QFETCH(bool, archived);
+
+    const qint64 userId = user_;
+    const qint64 lot = TempStore::sync([&] {
+        const qint64 item = F::item(u"Rice"_s, u"kg"_s);
+        const qint64 id = F::purchase(item, quantity, 10.0, u"2025-03-01"_s, 0.0, false, userId);
+        if (sold > 0)
+            F::sale(item, sold, id, u"2025-03-02"_s, userId);
+        for (const auto &[kind, qty] : steps) {
+            if (kind == u"damage"_s)
+                PurchaseService::instance().reportLoss(id, qty);
+            else if (kind == u"damage-missing"_s)
+                PurchaseService::instance().reportLoss(id + 1000, qty);
+            else
+                PurchaseService::instance().addReturn(item, id, u"torn bags"_s, u"2025-03-03"_s, userId, qty);
+        }
+        return id;
+    });
+    const Purchase p = lotById(lot);
+    QCOMPARE(p.id, lot);
+    QVERIFY(qAbs(p.remainingQty() - remaining) < 1e-9);
+    QVERIFY(p.remainingQty() >= 0);
+    QCOMPARE(p.isArchived, archived);
+}
+
+void TestPurchases::returnAndDamageAreAtomic_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("return") << u"return"_s;
+    QTest::newRow("damage") << u"damage"_s;
+}
+
+void TestPurchases::returnAndDamageAreAtomic()
+{
+    QFETCH(QString, kind);
+    const qint64 userId = user_;
+    const auto [item, lot] = TempStore::sync([&] {
+        const qint64 i = F::item(u"Rice"_s);
+        const qint64 l = F::purchase(i, 2, 10, u"2025-03-01"_s, 0, false, userId);
+        // The archive step fails: the write before it must not stay.
+        TempStore::db().execute(u"CREATE TRIGGER no_archive BEFORE UPDATE OF is_archived ON purchases "
+                                "BEGIN SELECT RAISE(ABORT, 'archive refused'); END"_s);
+        return std::pair{i, l};
+    });
+    bool failed = false;
+    try {
+        TempStore::sync([&] {
+            if (kind == u"return"_s)
+                PurchaseService::instance().addReturn(item, lot, {}, u"2025-03-02"_s, userId, 2);
+            else
+                PurchaseService::instance().reportLoss(lot, 2);
+        });
+    } catch (const StoreError &e) {
+        failed = e.message().contains(u"archive refused"_s);
+    }
+    QVERIFY(failed);
+    const Purchase p = lotById(lot);
+    QCOMPARE(p.returnQty, 0.0);
+    QCOMPARE(p.lossQty, 0.0);
+    QCOMPARE(p.isArchived, false);
+}
+
+void TestPurchases::addPurchaseWhileShowingArchived()
+{
+    const qint64 userId = user_;
+    const qint64 item = TempStore::sync([&] {
+        const qint64 i = F::item(u"Rice"_s);
+        F::purchase(i, 5, 10, u"2025-03-01"_s, 5, /*archived=*/true, userId);
+        F::purchase(i, 5, 10, u"2025-03-05"_s, 0, false, userId);
+        return i;
+    });
+    auto &provider = Providers::purchase();
+    bool done = false;
+    [](bool &flag, qint64 itemId, qint64 uid) -> QCoro::Task<> {
+        auto &p = Providers::purchase();
+        auto show = p.setShowArchived(true);
+        co_await show;
+        const QString none, date = u"2025-03-09"_s;
+        auto add = p.addPurchase(uid, itemId, none, date, none, 12.0, 4.0);
+        co_await add;
+        auto hide = p.setShowArchived(false);
+        co_await hide;
+        // A back-dated purchase stands first until the next load.
+        const QString early = u"2024-01-01"_s;
+        auto back = p.addPurchase(uid, itemId, none, early, none, 12.0, 1.0);
+        co_await back;
+        flag = true;
+    }(done, item, userId);
+    QTRY_VERIFY(done);
+    QCOMPARE(provider.purchases().size(), 3);
+    QCOMPARE(provider.purchases().first().purchaseDate, u"2024-01-01"_s);
+    QCOMPARE(provider.purchases().at(1).purchaseDate, u"2025-03-09"_s);
+    QCOMPARE(provider.purchases().first().itemName, u"Rice"_s);
+}
+
+void TestPurchases::lotsOfItemForSale()
+{
+    const qint64 userId = user_;
+    const auto [item, lots] = TempStore::sync([&] {
+        const qint64 i = F::item(u"Rice"_s);
+        const qint64 a = F::purchase(i, 5, 10, u"2025-03-01"_s, 0, false, userId);
+        const qint64 b = F::purchase(i, 5, 10, u"2025-03-03"_s, 0, false, userId);
+        const qint64 c = F::purchase(i, 5, 10, u"2025-03-03"_s, 0, false, userId);
+        F::purchase(i, 5, 10, u"2025-03-04"_s, 0, /*archived=*/true, userId);
+        const qint64 used = F::purchase(i, 5, 10, u"2025-03-05"_s, 2, false, userId);
+        F::sale(i, 3, used, u"2025-03-06"_s, userId);
+        return std::pair{i, QList<qint64>{c, b, a}};
+    });
+    const auto found = TempStore::sync([item] { return PurchaseService::instance().getLotsWithRemainingForItem(item); });
+    QList<qint64> ids;
+    for (const PurchaseLot &l : found)
+        ids << l.id;
+    QCOMPARE(ids, lots);
+    const auto none = TempStore::sync([] { return PurchaseService::instance().getLotsWithRemainingForItem(999); });
+    QVERIFY(none.isEmpty());
+}
+
+void TestPurchases::consolidation()
+{
+    auto lot = [](QString date, qint64 item, QString name, double qty, double price, double sold) {
+        Purchase p;
+        p.purchaseDate = date;
+        p.itemId = item;
+        p.itemName = name;
+        p.itemUnit = u"kg"_s;
+        p.quantity = qty;
+        p.purchasePrice = price;
+        p.soldQty = sold;
+        return p;
+    };
+    const QList<Purchase> lots{lot(u"2025-03-01"_s, 2, u"Banana"_s, 4, 2, 0),
+                               lot(u"2025-03-01"_s, 1, u"Apple"_s, 10, 3, 12), // oversold: adds 0, not -2
+                               lot(u"2025-03-02"_s, 2, u"Banana"_s, 1, 5, 0),
+                               lot(u"2025-03-01"_s, 1, u"Apple"_s, 5, 4, 1),
+                               lot(u"2025-03-01"_s, 3, u"apple"_s, 1, 1, 0)};
+    QStringList rows;
+    for (const ConsolidatedRow &r : consolidate(lots))
+        rows << u"%1 %2 %3 %4 %5"_s.arg(r.purchaseDate, r.itemName).arg(r.purchasedQty).arg(r.remainingQty).arg(r.totalValue);
+    QCOMPARE(rows, (QStringList{u"2025-03-02 Banana 1 1 5"_s, u"2025-03-01 Apple 15 4 50"_s,
+                                u"2025-03-01 Banana 4 4 8"_s, u"2025-03-01 apple 1 1 1"_s}));
+
+    ConsolidatedModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setLots(lots);
+    QCOMPARE(model.rowCount(), 5);
+    QCOMPARE(model.index(4, ConsolidatedModel::Date).data().toString(), u"TOTAL"_s);
+    QCOMPARE(model.index(4, ConsolidatedModel::PurchasedQty).data().toString(), u"21"_s);
+    QCOMPARE(model.index(4, ConsolidatedModel::TotalValue).data().toString(), u"₹64.00"_s);
+    QCOMPARE(model.index(0, ConsolidatedModel::Date).data().toString(), u"02 Mar 2025"_s);
+    model.setLots({});
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void TestPurchases::remainingColour_data()
+{
+    QTest::addColumn<double>("remaining");
+    QTest::addColumn<bool>("archived");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("more than half") << 5.1 << false << StatusColors::Green;
+    QTest::newRow("exactly half is orange") << 5.0 << false << StatusColors::Orange;
+    QTest::newRow("just above 0.15") << 1.6 << false << StatusColors::Orange;
+    QTest::newRow("exactly 0.15 is red") << 1.5 << false << StatusColors::Red;
+    QTest::newRow("used up, still open") << 0.0 << false << StatusColors::Red;
+    QTest::newRow("archived is muted") << 0.0 << true << AppTheme::current().onSurfaceVariant;
+}
+
+void TestPurchases::remainingColour()
+{
+    QFETCH(double, remaining);
+    QFETCH(bool, archived);
+    QFETCH(QColor, colour);
+    Purchase p;
+    p.quantity = 10;
+    p.soldQty = 10 - remaining;
+    p.isArchived = archived;
+    QCOMPARE(remainingColor(p), colour);
+}
+
+void TestPurchases::actionsPerLotState()
+{
+    Purchase open;
+    open.quantity = 5;
+    open.soldQty = 2;
+    Purchase usedUp = open;
+    usedUp.soldQty = 5;
+    LotTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    auto actions = [&](int row) {
+        return model.index(row, LotTableModel::Actions).data(RowActionsDelegate::ActionsRole).value<QList<int>>();
+    };
+    model.setLots({open, usedUp}, false);
+    QCOMPARE(actions(0), (QList<int>{LotTableModel::DamageAction, LotTableModel::ReturnAction,
+                                     LotTableModel::SalesLogAction}));
+    QCOMPARE(actions(1), QList<int>{LotTableModel::SalesLogAction});
+    QCOMPARE(model.index(0, LotTableModel::Damage).data().toString(), u"—"_s);
+    model.setLots({open}, true);
+    QCOMPARE(actions(0), QList<int>{LotTableModel::SalesLogAction});
+}
+
+void TestPurchases::returnValidation_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("remaining");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("all of it") << u"3"_s << 3.0 << QString();
+    QTest::newRow("within 0.0001") << u"3.00005"_s << 3.0 << QString();
+    QTest::newRow("too much") << u"3.1"_s << 3.0 << u"Cannot exceed 3 kg"_s;
+    QTest::newRow("fraction in message") << u"9"_s << 2.5 << u"Cannot exceed 2.50 kg"_s;
+    QTest::newRow("zero") << u"0"_s << 3.0 << u"Must be > 0"_s;
+    QTest::newRow("a lone point") << u"."_s << 3.0 << u"Must be > 0"_s;
+    QTest::newRow("empty") << u" "_s << 3.0 << u"Required"_s;
+}
+
+void TestPurchases::returnValidation()
+{
+    QFETCH(QString, text);
+    QFETCH(double, remaining);
+    QFETCH(QString, message);
+    QCOMPARE(RecordReturnDialog::validateQuantity(text, remaining, u"kg"_s), message);
+}
+
+void TestPurchases::damageValidation_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("all of it") << u"3"_s << QString();
+    QTest::newRow("no tolerance") << u"3.00005"_s << u"Cannot exceed remaining (3)"_s;
+    QTest::newRow("zero") << u"0"_s << u"Enter a valid quantity"_s;
+    QTest::newRow("negative") << u"-1"_s << u"Enter a valid quantity"_s;
+    QTest::newRow("empty") << u""_s << u"Enter a valid quantity"_s;
+    QTest::newRow("text") << u"two"_s << u"Enter a valid quantity"_s;
+}
+
+void TestPurchases::damageValidation()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QCOMPARE(ReportLossDialog::validateQuantity(text, 3.0), message);
+}
+
+void TestPurchases::datePickersAreLimited()
+{
+    window_ = std::make_unique<QWidget>();
+    window_->show();
+    Purchase lot;
+    lot.quantity = 3;
+    auto *form = new PurchaseFormDialog(window_.get());
+    auto *ret = new RecordReturnDialog(window_.get(), lot);
+    for (QDateEdit *picker : {form->findChild<QDateEdit *>(u"purchaseDateField"_s),
+                              ret->findChild<QDateEdit *>(u"returnDateField"_s)}) {
+        QVERIFY(picker);
+        QCOMPARE(picker->minimumDate(), QDate(2020, 1, 1));
+        QCOMPARE(picker->maximumDate(), QDate::currentDate());
+        QCOMPARE(picker->date(), QDate::currentDate());
+        picker->setDate(QDate::currentDate().addDays(1));
+        QCOMPARE(picker->date(), QDate::currentDate());
+    }
+    QCOMPARE(form->findChild<QDateEdit *>(u"purchaseDateField"_s)->text(),
+             QDate::currentDate().toString(u"dd MMM yyyy"_s));
+    QCOMPARE(ret->findChild<QDateEdit *>(u"returnDateField"_s)->text(), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+    delete form;
+    delete ret;
+}
+
+void TestPurchases::sectionViewsAndTabs()
+{
+    PurchasesSection *section = showSection();
+    auto *print = section->findChild<BusyButton *>(u"printPurchasesButton"_s);
+    QVERIFY(section->isConsolidated());
+    QVERIFY(!print->isEnabled());
+    const qint64 userId = user_;
+    TempStore::sync([&] {
+        const qint64 i = F::item(u"Rice"_s, u"kg"_s);
+        F::purchase(i, 10, 5, u"2025-03-01"_s, 0, false, userId);
+        const qint64 done = F::purchase(i, 4, 5, u"2025-02-01"_s, 0, true, userId);
+        F::returnRow(done, i, 4, u"2025-02-10"_s, userId);
+    });
+    Providers::purchase().load();
+    QTRY_COMPARE(section->consolidatedModel()->rowCount(), 2); // one group and TOTAL
+    QVERIFY(print->isEnabled());
+
+    section->findChild<QPushButton *>(u"byLotButton"_s)->click();
+    QCOMPARE(section->lotModel()->rowCount(), 1);
+    QCOMPARE(section->lotModel()->index(0, LotTableModel::Remaining).data().toString(), u"10 kg"_s);
+
+    auto *archived = section->findChild<QAbstractButton *>(u"showArchivedSwitch"_s);
+    archived->click();
+    QTRY_VERIFY(Providers::purchase().showArchived());
+    QTRY_COMPARE(section->lotModel()->index(0, LotTableModel::Date).data().toString(), u"01 Feb 2025"_s);
+    QCOMPARE(section->lotModel()->index(0, LotTableModel::Returned).data().toString(), u"4 kg"_s);
+
+    // The return log lists every return and hides the list tools; "Record Purchase" stays.
+    auto *tabs = section->findChild<QTabBar *>(u"purchaseTabs"_s);
+    tabs->setCurrentIndex(1);
+    QVERIFY(!archived->isVisible());
+    QVERIFY(!print->isVisible());
+    QVERIFY(section->findChild<QPushButton *>(u"recordPurchaseButton"_s)->isVisible());
+    QCOMPARE(section->returnModel()->rowCount(), 1);
+    QCOMPARE(section->returnModel()->index(0, ReturnLogModel::Reason).data().toString(), u"—"_s);
+    QCOMPARE(section->returnModel()->index(0, ReturnLogModel::ReturnedBy).data().toString(), u"clerk"_s);
+    tabs->setCurrentIndex(0);
+    QVERIFY(archived->isVisible());
+
+    // An archived view with nothing in it says so.
+    TempStore::sync([] { TempStore::db().execute(u"DELETE FROM purchase_returns; DELETE FROM purchases WHERE is_archived = 1"_s); });
+    Providers::purchase().load();
+    QTRY_COMPARE(section->lotModel()->rowCount(), 0);
+    auto *purchasesStack = section->findChild<QStackedWidget *>(u"purchasesStack"_s);
+    QCOMPARE(purchasesStack->currentWidget()->objectName(), u"archivedEmpty"_s);
+    QVERIFY(!print->isEnabled());
+}
+
+void TestPurchases::purchaseFormSavesAndRecoversFromFailure()
+{
+    TempStore::sync([] { F::item(u"Rice"_s, u"kg"_s); });
+    PurchasesSection *section = showSection();
+    [] { QTRY_VERIFY(Providers::catalog().isLoaded()); }();
+    section->findChild<QPushButton *>(u"recordPurchaseButton"_s)->click();
+    PurchaseFormDialog *form = nullptr;
+    QTRY_VERIFY((form = StockUi::topLevel<PurchaseFormDialog>(u"purchaseFormDialog"_s)));
+    auto *save = form->findChild<BusyButton *>(u"purchaseSaveButton"_s);
+    auto *qty = form->findChild<TextField *>(u"purchaseQuantityField"_s);
+    auto *price = form->findChild<TextField *>(u"purchasePriceField"_s);
+    save->click();
+    QCOMPARE(form->findChild<QLabel *>(u"purchaseItemError"_s)->text(), u"Required"_s);
+    QCOMPARE(qty->error(), u"Invalid"_s);
+    QCOMPARE(price->error(), u"Invalid"_s);
+
+    form->findChild<QComboBox *>(u"purchaseItemField"_s)->setCurrentIndex(0);
+    qty->setText(u"12"_s);
+    price->setText(u"40.5"_s);
+    form->findChild<TextField *>(u"purchaseSupplierField"_s)->setText(u"  Mills  "_s);
+    // The store refuses the first try: the dialog says why and stays usable with its input.
+    TempStore::sync([] {
+        TempStore::db().execute(u"CREATE TRIGGER no_purchase BEFORE INSERT ON purchases "
+                                "BEGIN SELECT RAISE(ABORT, 'disk says no'); END"_s);
+    });
+    save->click();
+    QTRY_COMPARE(currentMessage(form), u"Error: disk says no"_s);
+    QVERIFY(!save->isBusy());
+    QCOMPARE(qty->text(), u"12"_s);
+    TempStore::sync([] { TempStore::db().execute(u"DROP TRIGGER no_purchase"_s); });
+    save->click();
+    QTRY_VERIFY(!StockUi::topLevel<PurchaseFormDialog>(u"purchaseFormDialog"_s));
+    QCOMPARE(Providers::purchase().purchases().size(), 1);
+    const Purchase p = Providers::purchase().purchases().first();
+    QCOMPARE(p.quantity, 12.0);
+    QCOMPARE(p.purchasePrice, 40.5);
+    QCOMPARE(p.supplier.value_or(QString()), u"Mills"_s);
+    QCOMPARE(p.createdBy, user_);
+    QCOMPARE(p.purchaseDate, QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+}
+
+void TestPurchases::returnDialogFilterAndFailure()
+{
+    const qint64 userId = user_;
+    TempStore::sync([&] {
+        const qint64 i = F::item(u"Rice"_s, u"kg"_s);
+        const qint64 l = F::purchase(i, 10, 5, u"2025-03-01"_s, 0, false, userId);
+        F::sale(i, 7.5, l, u"2025-03-02"_s, userId);
+    });
+    PurchasesSection *section = showSection();
+    section->findChild<QPushButton *>(u"byLotButton"_s)->click();
+    QTRY_COMPARE(section->lotModel()->rowCount(), 1);
+    auto *table = section->findChild<QTableView *>(u"lotTable"_s);
+    QVERIFY(StockUi::clickRowAction(table, 0, LotTableModel::Actions, LotTableModel::ReturnAction));
+    RecordReturnDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = StockUi::topLevel<RecordReturnDialog>(u"recordReturnDialog"_s)));
+    QCOMPARE(dialog->findChild<QLabel *>(u"returnAvailable"_s)->text(), u"Available to return: 2.50 kg"_s);
+    QCOMPARE(dialog->findChild<QLabel *>(u"returnLotLine"_s)->text(), u"Purchase date: 2025-03-01  ·  ₹5.00/kg"_s);
+    auto *qty = dialog->findChild<TextField *>(u"returnQuantityField"_s);
+    QTest::keyClicks(qty->lineEdit(), u"-1a.2.5"_s);
+    QCOMPARE(qty->text(), u"1.25"_s);
+
+    TempStore::sync([] {
+        TempStore::db().execute(u"CREATE TRIGGER no_return BEFORE INSERT ON purchase_returns "
+                                "BEGIN SELECT RAISE(ABORT, 'supplier closed'); END"_s);
+    });
+    auto *save = dialog->findChild<BusyButton *>(u"returnSaveButton"_s);
+    save->click();
+    QTRY_COMPARE(currentMessage(dialog), u"Error: supplier closed"_s);
+    QVERIFY(!save->isBusy());
+    QCOMPARE(qty->text(), u"1.25"_s);
+    TempStore::sync([] { TempStore::db().execute(u"DROP TRIGGER no_return"_s); });
+    qty->setText(u"2.5"_s);
+    save->click();
+    QTRY_VERIFY(!StockUi::topLevel<RecordReturnDialog>(u"recordReturnDialog"_s));
+    // The used-up lot has left the open list.
+    QTRY_COMPARE(section->lotModel()->rowCount(), 0);
+    QCOMPARE(Providers::purchase().returns().size(), 1);
+}
+
+void TestPurchases::salesLog()
+{
+    const qint64 userId = user_;
+    const auto [sold, unsold] = TempStore::sync([&] {
+        const qint64 i = F::item(u"Rice"_s, u"kg"_s);
+        const qint64 a = F::purchase(i, 10, 5, u"2025-03-01"_s, 0, false, userId);
+        const qint64 b = F::purchase(i, 10, 5, u"2025-03-02"_s, 0, false, userId);
+        F::sale(i, 2, a, u"2025-03-03"_s, userId, 6.5);
+        F::sale(i, 1, a, u"2025-03-04"_s, userId, 7.0);
+        F::sale(i, 4, b, u"2025-03-04"_s, userId, 7.0);
+        return std::pair{a, b};
+    });
+    const QList<Sale> sales = TempStore::sync([sold] { return SaleService::instance().getSales(sold); });
+    QCOMPARE(sales.size(), 2);
+    QCOMPARE(sales.first().saleDate, u"2025-03-04"_s);
+    QCOMPARE(sales.first().soldByName, u"clerk"_s);
+
+    window_ = std::make_unique<QWidget>();
+    window_->resize(1000, 700);
+    window_->show();
+    Purchase lot = lotById(sold);
+    auto *dialog = new PurchaseSalesLogDialog(window_.get(), lot);
+    dialog->open();
+    auto *table = dialog->findChild<QTableView *>(u"salesLogTable"_s);
+    QAbstractItemModelTester tester(table->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QTRY_COMPARE(table->model()->rowCount(), 2);
+    QVERIFY(table->isVisible());
+    QCOMPARE(table->model()->index(1, SalesLogModel::Amount).data().toString(), u"₹13.00"_s);
+    QCOMPARE(table->model()->index(1, SalesLogModel::Buyer).data().toString(), u"—"_s);
+    QCOMPARE(dialog->findChild<QLabel *>(u"salesLogSubtitle"_s)->text(),
+             u"Rice  ·  01 Mar 2025  ·  10 kg purchased @ ₹5.00"_s);
+    dialog->close();
+
+    TempStore::sync([] { TempStore::db().execute(u"DELETE FROM sales"_s); });
+    auto *empty = new PurchaseSalesLogDialog(window_.get(), lotById(unsold));
+    empty->open();
+    QTRY_VERIFY(empty->findChild<QLabel *>(u"salesLogEmpty"_s)->isVisible());
+    QCOMPARE(empty->findChild<QLabel *>(u"salesLogEmpty"_s)->text(), u"No sales recorded against this purchase."_s);
+}
+
+QTEST_MAIN(TestPurchases)
+#include "tst_purchases.moc"
