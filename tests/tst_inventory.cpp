@@ -1,10 +1,19 @@
+#include "app/app_theme.h"
 #include "providers/inventory_provider.h"
+#include "sections/inventory/inventory_section.h"
+#include "sections/inventory/inventory_table_model.h"
+#include "widgets/busy_button.h"
 #include "providers/providers.h"
 #include "services/inventory_service.h"
 #include "support/stock_fixture.h"
 #include "support/temp_store.h"
 
+#include <QAbstractItemModelTester>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +32,7 @@ private slots:
     void orderAndRemovedItems();
     void itemIdsWithStock();
     void providerCountsOutOfStock();
+    void sectionShowsNoticeAndShading();
 
 private:
     std::unique_ptr<TempStore> store_;
@@ -176,6 +186,49 @@ void TestInventory::providerCountsOutOfStock()
     QTRY_COMPARE(spy.count(), 2);
     QCOMPARE(inv.entries().size(), 1);
     QCOMPARE(inv.lowStockCount(), 0);
+}
+
+void TestInventory::sectionShowsNoticeAndShading()
+{
+    AppTheme::apply(*qApp, false);
+    QWidget window;
+    window.resize(900, 600);
+    auto *section = new InventorySection(&window);
+    section->resize(window.size());
+    window.show();
+    QAbstractItemModelTester tester(section->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    auto *notice = section->findChild<QFrame *>(u"outOfStockNotice"_s);
+    auto *print = section->findChild<BusyButton *>(u"printInventoryButton"_s);
+    QTRY_VERIFY(Providers::inventory().isLoaded());
+    QCOMPARE(section->findChild<QStackedWidget *>()->currentWidget()->objectName(), u"inventoryEmpty"_s);
+    QVERIFY(!notice->isVisible());
+    QVERIFY(!print->isEnabled());
+
+    const qint64 userId = user_;
+    TempStore::sync([&] {
+        const qint64 a = F::item(u"Apple"_s, u"kg"_s);
+        F::item(u"Bread"_s);
+        const qint64 lot = F::purchase(a, 2, 30, u"2025-03-01"_s, 0, false, userId);
+        F::sale(a, 5, lot, u"2025-03-02"_s, userId);
+        const qint64 c = F::item(u"Cheese"_s);
+        F::purchase(c, 4, 10, u"2025-03-01"_s, 0, false, userId);
+    });
+    // Shown only after a refresh: the snapshot is as fresh as its last load.
+    QCOMPARE(section->model()->rowCount(), 0);
+    section->findChild<QToolButton *>(u"refreshInventoryButton"_s)->click();
+    QTRY_COMPARE(section->model()->rowCount(), 3);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(section->findChild<QLabel *>(u"outOfStockText"_s)->text(), u"2 item(s) are out of stock"_s);
+    QVERIFY(print->isEnabled());
+    auto cell = [&](int row, int column, int role = Qt::DisplayRole) { return section->model()->index(row, column).data(role); };
+    QCOMPARE(cell(0, InventoryTableModel::StockOnHand).toString(), u"-3"_s);
+    QCOMPARE(cell(0, InventoryTableModel::EstValue).toString(), u"₹-90.00"_s);
+    QCOMPARE(cell(0, InventoryTableModel::StockOnHand, Qt::ForegroundRole).value<QColor>(), StatusColors::Red);
+    QCOMPARE(cell(0, InventoryTableModel::Unit, Qt::BackgroundRole).value<QColor>(), AppTheme::tint(StatusColors::Red));
+    QVERIFY(!cell(0, InventoryTableModel::Item, Qt::DecorationRole).isNull());
+    QCOMPARE(cell(2, InventoryTableModel::StockOnHand, Qt::ForegroundRole).value<QColor>(), StatusColors::Green);
+    QVERIFY(cell(2, InventoryTableModel::Unit, Qt::BackgroundRole).isNull());
+    QVERIFY(cell(2, InventoryTableModel::Item, Qt::DecorationRole).isNull());
 }
 
 QTEST_MAIN(TestInventory)
