@@ -240,6 +240,15 @@ void DatabaseService::ensureExtraIndexes(StoreConnection &db)
     // Beyond the schema's own indexes; created on every open without a version change.
     // Listing lots with their sold quantities looks sales up by lot.
     db.execute(index(u"idx_sale_purchase", u"sales", u"purchase_id"));
+    // Covering indexes of the stock queries: sold quantity per lot and per item, returned
+    // quantity per lot, purchase totals and the latest price per item, and the open or
+    // archived lots in list order.
+    db.execute(index(u"idx_sale_purchase_qty", u"sales", u"purchase_id, quantity"));
+    db.execute(index(u"idx_sale_item_qty", u"sales", u"item_id, quantity"));
+    db.execute(index(u"idx_ret_purchase_qty", u"purchase_returns", u"purchase_id, return_qty"));
+    db.execute(index(u"idx_pur_item_latest", u"purchases",
+                     u"item_id, purchase_date, id, quantity, purchase_price, loss_qty"));
+    db.execute(index(u"idx_pur_archived_date", u"purchases", u"is_archived, purchase_date, id"));
 }
 
 void DatabaseService::onCreate(StoreConnection &db)

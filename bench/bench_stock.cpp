@@ -1,0 +1,94 @@
+// Stock figures: the purchases section's lists, the stock snapshot, the sale form's lot
+// query and a 10,000-line catalog import.
+
+#include "bench.h"
+
+#include "services/catalog_service.h"
+#include "services/database_service.h"
+#include "services/inventory_service.h"
+#include "services/purchase_service.h"
+#include "utils/csv_utils.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <typename F>
+auto onStore(F fn)
+{
+    return DatabaseService::instance().run(std::move(fn)).result();
+}
+
+template <typename T>
+void expectRows(const char *name, const T &rows)
+{
+    if (rows.isEmpty()) {
+        std::fprintf(stderr, "%s: no rows; is this a generated store?\n", name);
+        std::exit(1);
+    }
+}
+
+// The item with the most open lots: the sale form's worst case.
+qint64 busiestItem()
+{
+    static const qint64 id = onStore([] {
+        return DatabaseService::instance()
+            .db()
+            .scalar(u"SELECT item_id FROM purchases WHERE is_archived = 0 GROUP BY item_id "
+                    "ORDER BY COUNT(*) DESC LIMIT 1"_s)
+            .toLongLong();
+    });
+    return id;
+}
+
+QString importText()
+{
+    static const QString text = [] {
+        QString csv = u"name,description,unit,profit_margin\n"_s;
+        const QStringList &units = itemUnits();
+        for (int i = 0; i < 10000; ++i)
+            csv += u"\"Bench import item %1\",Imported for timing,%2,%3\r\n"_s.arg(i, 5, 10, QChar(u'0'))
+                       .arg(units.at(i % units.size()))
+                       .arg(i % 40);
+        return csv;
+    }();
+    return text;
+}
+
+const bool registered = [] {
+    addBench({"open_lots", 100, [] { expectRows("open_lots", onStore([] { return PurchaseService::instance().getPurchases(false); })); }});
+    addBench({"archived_lots", 500, [] { expectRows("archived_lots", onStore([] { return PurchaseService::instance().getPurchases(true); })); }});
+    addBench({"return_log", 100, [] { onStore([] { return PurchaseService::instance().getReturns(); }); }});
+    addBench({"stock_snapshot", 100, [] { expectRows("stock_snapshot", onStore([] { return InventoryService::instance().getStockSnapshot(); })); }});
+    addBench({"items_with_stock", 100, [] { onStore([] { return InventoryService::instance().getItemIdsWithStock(); }); }});
+    addBench({"lots_of_item", 5, [] {
+                  const qint64 id = busiestItem();
+                  onStore([id] { return PurchaseService::instance().getLotsWithRemainingForItem(id); });
+              }});
+    // Parsing and importing a 10,000-line file; the import runs inside an outer transaction
+    // that is rolled back, so the store is the same for every run.
+    addBench({"csv_import_10k", 2000, [] {
+                  const QList<CsvItemRow> rows = parseCsv(importText());
+                  QList<NewItem> items;
+                  items.reserve(rows.size());
+                  for (const CsvItemRow &r : rows)
+                      items.append({r.name, r.description, r.unit, r.margin});
+                  const ImportResult result = onStore([items] {
+                      auto &db = DatabaseService::instance().db();
+                      StoreConnection::Transaction restore(db);
+                      return CatalogService::instance().importItems(items);
+                  });
+                  if (result.added != 10000) {
+                      std::fprintf(stderr, "csv_import_10k: %d added, %d skipped\n", result.added, result.skipped);
+                      std::exit(1);
+                  }
+              }, 5});
+    return true;
+}();
+
+} // namespace
