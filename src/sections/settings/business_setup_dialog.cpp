@@ -164,11 +164,13 @@ QCoro::Task<> BusinessSetupDialog::load()
     QPointer<BusinessSetupDialog> self(this);
     QList<AppUser> users;
     std::optional<Business> business;
+    // Started outside the try block: a coroutine must not keep the call's temporaries.
+    auto pending = DatabaseService::instance().run([] {
+        QList<AppUser> all = AuthService::instance().getAllUsers();
+        return std::pair{all, BusinessService::instance().getBusiness()};
+    });
     try {
-        std::tie(users, business) = co_await DatabaseService::instance().run([] {
-            QList<AppUser> all = AuthService::instance().getAllUsers();
-            return std::pair{all, BusinessService::instance().getBusiness()};
-        });
+        std::tie(users, business) = co_await pending;
     } catch (const StoreError &e) {
         if (self)
             showMessage(this, e.message());
@@ -241,8 +243,10 @@ QCoro::Task<> BusinessSetupDialog::save()
     business.logoPath = logoPath_;
     QPointer<BusinessSetupDialog> self(this);
     save_->setBusy(true);
+    // Started outside the try block: a coroutine must not keep the call's temporaries.
+    auto pending2 = DatabaseService::instance().run([business] { BusinessService::instance().saveBusiness(business); });
     try {
-        co_await DatabaseService::instance().run([business] { BusinessService::instance().saveBusiness(business); });
+        co_await pending2;
     } catch (const StoreError &e) {
         if (self) {
             save_->setBusy(false);

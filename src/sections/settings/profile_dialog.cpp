@@ -217,8 +217,10 @@ QCoro::Task<> ProfileDialog::saveName()
     saveName_->setBusy(true);
     setNameTexts({}, {});
     const qint64 id = user->id;
+    // Started outside the try block: a coroutine must not keep the call's temporaries.
+    auto pending = DatabaseService::instance().run([=] { AuthService::instance().updateUser(id, name); });
     try {
-        co_await DatabaseService::instance().run([=] { AuthService::instance().updateUser(id, name); });
+        co_await pending;
     } catch (const StoreError &e) {
         if (self) {
             saveName_->setBusy(false);
@@ -247,8 +249,10 @@ QCoro::Task<> ProfileDialog::changePassword()
     // A change made earlier in this sign-in, here or by an admin, counts: compare with the store.
     std::optional<QString> stored;
     updatePassword_->setBusy(true);
+    // Started outside the try block: a coroutine must not keep the call's temporaries.
+    auto pending2 = DatabaseService::instance().run([id] { return AuthService::instance().storedPasswordHash(id); });
     try {
-        stored = co_await DatabaseService::instance().run([id] { return AuthService::instance().storedPasswordHash(id); });
+        stored = co_await pending2;
     } catch (const StoreError &e) {
         if (self) {
             updatePassword_->setBusy(false);
@@ -273,8 +277,10 @@ QCoro::Task<> ProfileDialog::changePassword()
     }
     updatePassword_->setBusy(true);
     setPasswordTexts({}, {});
+    // Started outside the try block: a coroutine must not keep the call's temporaries.
+    auto pending3 = DatabaseService::instance().run([=] { AuthService::instance().changePassword(id, next); });
     try {
-        co_await DatabaseService::instance().run([=] { AuthService::instance().changePassword(id, next); });
+        co_await pending3;
     } catch (const StoreError &e) {
         if (self) {
             updatePassword_->setBusy(false);

@@ -133,9 +133,11 @@ QCoro::Task<> PurgeDataDialog::loadCounts()
 {
     QPointer<PurgeDataDialog> self(this);
     const QDateTime cutoff = purgeCutoff();
+    // Started outside the try block: a coroutine must not keep the call's temporaries.
+    auto pending = DatabaseService::instance().run(
+        [cutoff] { return DatabaseService::instance().countDataOlderThan(cutoff); });
     try {
-        counts_ = co_await DatabaseService::instance().run(
-            [cutoff] { return DatabaseService::instance().countDataOlderThan(cutoff); });
+        counts_ = co_await pending;
     } catch (const StoreError &e) {
         if (!self)
             co_return;
@@ -212,9 +214,11 @@ QCoro::Task<> PurgeDataDialog::purge()
     purge_->setBusy(true);
     cancel_->setEnabled(false);
     const QDateTime cutoff = purgeCutoff();
+    // Started outside the try block: a coroutine must not keep the call's temporaries.
+    auto pending2 = DatabaseService::instance().run(
+        [cutoff] { return DatabaseService::instance().purgeDataOlderThan(cutoff); });
     try {
-        result_ = co_await DatabaseService::instance().run(
-            [cutoff] { return DatabaseService::instance().purgeDataOlderThan(cutoff); });
+        result_ = co_await pending2;
     } catch (const StoreError &e) {
         // The store rolled the whole purge back: offer it again.
         if (!self)

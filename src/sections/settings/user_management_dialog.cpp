@@ -131,9 +131,11 @@ private:
         QPointer<AddUserDialog> self(this);
         add_->setBusy(true);
         error_->setVisible(false);
+        // Started outside the try block: a coroutine must not keep the call's temporaries.
+        auto pending = DatabaseService::instance().run(
+            [=] { AuthService::instance().createUser(username, name, password, role); });
         try {
-            co_await DatabaseService::instance().run(
-                [=] { AuthService::instance().createUser(username, name, password, role); });
+            co_await pending;
         } catch (const StoreError &e) {
             if (!self)
                 co_return;
@@ -231,8 +233,10 @@ QCoro::Task<> UserManagementDialog::reload()
 {
     QPointer<UserManagementDialog> self(this);
     QList<AppUser> users;
+    // Started outside the try block: a coroutine must not keep the call's temporaries.
+    auto pending2 = DatabaseService::instance().run([] { return AuthService::instance().getAllUsers(); });
     try {
-        users = co_await DatabaseService::instance().run([] { return AuthService::instance().getAllUsers(); });
+        users = co_await pending2;
     } catch (const StoreError &e) {
         if (self)
             showMessage(this, e.message());
@@ -351,8 +355,10 @@ QCoro::Task<> UserManagementDialog::editUser(AppUser row)
             newRole = chosen;
     }
     const qint64 id = row.id;
+    // Started outside the try block: a coroutine must not keep the call's temporaries.
+    auto pending3 = DatabaseService::instance().run([=] { AuthService::instance().updateUser(id, newName, newRole); });
     try {
-        co_await DatabaseService::instance().run([=] { AuthService::instance().updateUser(id, newName, newRole); });
+        co_await pending3;
     } catch (const StoreError &e) {
         if (self)
             showMessage(this, e.message());
@@ -390,8 +396,10 @@ QCoro::Task<> UserManagementDialog::resetPassword(AppUser row)
     if (text.size() < 6)
         co_return;
     const qint64 id = row.id;
+    // Started outside the try block: a coroutine must not keep the call's temporaries.
+    auto pending4 = DatabaseService::instance().run([=] { AuthService::instance().changePassword(id, text); });
     try {
-        co_await DatabaseService::instance().run([=] { AuthService::instance().changePassword(id, text); });
+        co_await pending4;
     } catch (const StoreError &e) {
         if (self)
             showMessage(this, e.message());
@@ -412,8 +420,10 @@ QCoro::Task<> UserManagementDialog::deleteUser(AppUser row)
     if (!confirmed || !self)
         co_return;
     const qint64 id = row.id;
+    // Started outside the try block: a coroutine must not keep the call's temporaries.
+    auto pending5 = DatabaseService::instance().run([id] { AuthService::instance().deleteUser(id); });
     try {
-        co_await DatabaseService::instance().run([id] { AuthService::instance().deleteUser(id); });
+        co_await pending5;
     } catch (const StoreError &e) {
         if (self)
             showMessage(this, e.message());
