@@ -30,7 +30,7 @@ enum Page { HintPage, PreviewPage, DonePage };
 }
 
 CsvImportDialog::CsvImportDialog(QWidget *context)
-    : CardDialog(context, u"Import Items from CSV"_s),
+    : CardDialog(context, u"Import Items from CSV"_s, 600),
       fileName_(new QLabel),
       body_(new QStackedWidget),
       hint_(new QLabel),
@@ -44,7 +44,8 @@ CsvImportDialog::CsvImportDialog(QWidget *context)
       importButton_(new BusyButton(QString()))
 {
     setObjectName(u"csvImportDialog"_s);
-    setCardSize(600, 440);
+    // The content area is 600 by 440; title and actions come on top of it.
+    body()->parentWidget()->setFixedHeight(440);
     const ThemeColors &c = AppTheme::current();
 
     auto *format = new QFrame(card());

@@ -24,7 +24,9 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -68,21 +70,54 @@ std::optional<double> positiveNumber(const QString &text)
     return value;
 }
 
+// Keeps a unit label at the right end of a field, inside its frame.
+class UnitSuffix final : public QObject
+{
+public:
+    UnitSuffix(QLineEdit *edit, const QString &unit) : QObject(edit), edit_(edit), label_(new QLabel(unit, edit))
+    {
+        setObjectName(u"unitSuffixFilter"_s);
+        label_->setObjectName(u"unitSuffix"_s);
+        label_->setProperty("role", u"caption"_s);
+        label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label_->adjustSize();
+        edit_->setTextMargins(0, 0, label_->width() + 8, 0);
+        edit_->installEventFilter(this);
+        place();
+    }
+
+    void setText(const QString &unit)
+    {
+        label_->setText(unit);
+        label_->adjustSize();
+        label_->setVisible(!unit.isEmpty());
+        edit_->setTextMargins(0, 0, unit.isEmpty() ? 0 : label_->width() + 8, 0);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == edit_ && event->type() == QEvent::Resize)
+            place();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void place() { label_->move(edit_->width() - label_->width() - 12, (edit_->height() - label_->height()) / 2); }
+
+    QLineEdit *edit_;
+    QLabel *label_;
+};
+
 void setUnitSuffix(TextField *field, const QString &unit)
 {
-    // The unit shows at the end of the field, as a trailing label.
-    auto *label = field->findChild<QLabel *>(u"unitSuffix"_s);
-    if (!label) {
-        label = new QLabel(field->lineEdit());
-        label->setObjectName(u"unitSuffix"_s);
-        label->setProperty("role", u"caption"_s);
-    }
-    label->setText(unit);
-    label->adjustSize();
-    label->setVisible(!unit.isEmpty());
-    field->lineEdit()->setTextMargins(0, 0, unit.isEmpty() ? 0 : label->width() + 8, 0);
-    label->move(field->lineEdit()->width() - label->width() - 12,
-                (field->lineEdit()->height() - label->height()) / 2);
+    // The filter has no meta-object of its own: found by name, not by type.
+    auto *suffix = static_cast<UnitSuffix *>(
+        field->lineEdit()->findChild<QObject *>(u"unitSuffixFilter"_s, Qt::FindDirectChildrenOnly));
+    if (!suffix)
+        suffix = new UnitSuffix(field->lineEdit(), unit);
+    suffix->setText(unit);
 }
 
 QString errorText(const std::exception &e)
