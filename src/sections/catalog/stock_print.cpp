@@ -2,10 +2,10 @@
 
 #include "services/business_service.h"
 #include "services/database_service.h"
+#include "widgets/card_dialog.h"
 #include "widgets/pdf_preview_dialog.h"
 
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QPointer>
 
 QCoro::Task<> printStockDocument(QWidget *context, const QString &titleRef, const QString &documentNameRef,
@@ -26,7 +26,6 @@ QCoro::Task<> printStockDocument(QWidget *context, const QString &titleRef, cons
         new PdfPreviewDialog(context, title, documentName, PdfPreviewDialog::Print | PdfPreviewDialog::SavePdf);
     dialog->setObjectName(QStringLiteral("stockPrintPreview"));
     dialog->setPdf(pdf);
-    dialog->open();
-    auto closed = qCoro(dialog.data(), &QDialog::finished);
+    auto closed = runDialog(dialog);
     co_await closed;
 }
