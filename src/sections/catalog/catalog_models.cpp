@@ -125,9 +125,7 @@ QVariant CsvPreviewModel::data(const QModelIndex &index, int role) const
         case RowNumber:
             return row.rowNumber;
         case Name:
-            if (row.name.isEmpty())
-                return u"(empty)"_s;
-            return row.description.isEmpty() ? row.name : QString(row.name + u'\n' + row.description);
+            return row.name.isEmpty() ? u"(empty)"_s : row.name;
         case Unit:
             return row.unit;
         case Margin:
@@ -161,6 +159,8 @@ QVariant CsvPreviewModel::data(const QModelIndex &index, int role) const
 
 QVariant CsvPreviewModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
+        return int((section == Margin ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     static const QStringList headings{u"#"_s, u"Name"_s, u"Unit"_s, u"Margin %"_s, u"Status"_s};

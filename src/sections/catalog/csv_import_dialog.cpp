@@ -17,6 +17,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,7 +29,42 @@ using namespace Qt::StringLiterals;
 
 namespace {
 enum Page { HintPage, PreviewPage, DonePage };
-}
+
+// The name, with the description in small grey text under it when there is one.
+class NameDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QString description = index.data(CsvPreviewModel::DescriptionRole).toString();
+        if (description.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString name = opt.text;
+        opt.text.clear();
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        const QRect area = option.rect.adjusted(4, 4, -4, -4);
+        const int half = area.height() / 2;
+        painter->save();
+        const QVariant colour = index.data(Qt::ForegroundRole);
+        painter->setPen(colour.isValid() ? colour.value<QColor>() : option.palette.color(QPalette::Text));
+        painter->drawText(QRect(area.left(), area.top(), area.width(), half), Qt::AlignLeft | Qt::AlignBottom,
+                          option.fontMetrics.elidedText(name, Qt::ElideRight, area.width()));
+        QFont small = option.font;
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        painter->setFont(small);
+        painter->setPen(StatusColors::Grey);
+        painter->drawText(QRect(area.left(), area.top() + half, area.width(), half), Qt::AlignLeft | Qt::AlignTop,
+                          QFontMetrics(small).elidedText(description, Qt::ElideRight, area.width()));
+        painter->restore();
+    }
+};
+} // namespace
 
 CsvImportDialog::CsvImportDialog(QWidget *context)
     : CardDialog(context, u"Import Items from CSV"_s, 600),
@@ -96,6 +133,7 @@ CsvImportDialog::CsvImportDialog(QWidget *context)
     table_->setModel(model_);
     table_->verticalHeader()->setDefaultSectionSize(44);
     table_->setColumnWidths({48, -1, 70, 90, 64});
+    table_->setItemDelegateForColumn(CsvPreviewModel::Name, new NameDelegate(table_));
     previewColumn->addWidget(tableCard(table_, preview), 1);
     progressLine_->setObjectName(u"csvProgressLine"_s);
     progressLine_->setProperty("role", u"caption"_s);
