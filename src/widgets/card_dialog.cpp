@@ -91,7 +91,8 @@ void CardDialog::restyle()
 {
     const ThemeColors &c = AppTheme::current();
     card_->setStyleSheet(u"QFrame#dialogCard { background: %1; border: 1px solid %2; border-radius: 16px; }"
-                         " QLabel#dialogTitle { font-size: 16pt; font-weight: 600; color: %3; }"_s
+                         " QLabel#dialogTitle { font-size: 16pt; font-weight: 600; color: %3; }"
+                         " QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s
                              .arg(c.card.name(), c.outlineVariant.name(), c.onSurface.name()));
 }
 
