@@ -35,6 +35,7 @@ private slots:
     void settingsSwitchesPersist();
     void windowButtonsFollowState();
     void dragMovesWindowWithoutWindowManager();
+    void edgesResizeWithinMinimum();
 };
 
 void TestMainShell::roleMatrix_data()
@@ -266,6 +267,32 @@ void TestMainShell::dragMovesWindowWithoutWindowManager()
     QMouseEvent release(QEvent::MouseButtonRelease, to, bar->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
     QCoreApplication::sendEvent(bar, &release);
     QTRY_COMPARE(h.window()->pos(), start + QPoint(40, 25));
+}
+
+void TestMainShell::edgesResizeWithinMinimum()
+{
+    ShellHarness h;
+    h.addUser(u"boss"_s, u"Boss"_s, u"super_admin"_s);
+    QVERIFY(h.signIn(u"boss"_s));
+    QWidget *window = h.window();
+    QCOMPARE(window->size(), QSize(1300, 820));
+    auto dragCorner = [window](const QPoint &by) {
+        QWidget *grip = window->childAt(window->width() - 2, window->height() - 2);
+        QVERIFY(grip);
+        QCOMPARE(grip->objectName(), u"resizeGrip"_s);
+        const QPoint at(2, 2);
+        const QPoint global = grip->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(grip, &press);
+        QMouseEvent move(QEvent::MouseMove, at + by, global + by, Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(grip, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, at + by, global + by, Qt::LeftButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(grip, &release);
+    };
+    dragCorner(QPoint(60, 40));
+    QTRY_COMPARE(window->size(), QSize(1360, 860));
+    dragCorner(QPoint(-900, -900));
+    QTRY_COMPARE(window->size(), QSize(1024, 680));
 }
 
 QTEST_MAIN(TestMainShell)
