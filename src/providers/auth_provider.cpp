@@ -62,10 +62,16 @@ void AuthProvider::refreshCurrentUser(const AppUser &user)
 
 QCoro::Task<> AuthProvider::toggleTheme()
 {
+    const ThemeMode previous = themeMode_;
     themeMode_ = themeMode_ == ThemeMode::Light ? ThemeMode::Dark : ThemeMode::Light;
     const QString value = themeMode_ == ThemeMode::Dark ? u"dark"_s : u"light"_s;
-    co_await DatabaseService::instance().run(
+    const auto outcome = co_await DatabaseService::instance().attempt(
         [value] { DatabaseService::instance().setSetting(u"theme"_s, value); });
+    // A choice that could not be saved is not kept either.
+    if (!outcome.ok()) {
+        themeMode_ = previous;
+        throw StoreError(outcome.error);
+    }
     emit changed();
 }
 

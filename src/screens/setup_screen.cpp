@@ -47,7 +47,10 @@ SetupScreen::SetupScreen(QWidget *parent)
     body->addSpacing(4);
     body->addWidget(button_);
 
-    connect(button_, &QPushButton::clicked, this, [this] { submit(); });
+    connect(button_, &QPushButton::clicked, this, &SetupScreen::submit);
+    // Enter in any field presses the button, as on the sign-in card.
+    for (TextField *field : {fullName_, username_, password_, confirm_})
+        connect(field, &TextField::submitted, this, &SetupScreen::submit);
     setTabOrder(fullName_->lineEdit(), username_->lineEdit());
     setTabOrder(username_->lineEdit(), password_->lineEdit());
     setTabOrder(password_->lineEdit(), confirm_->lineEdit());
