@@ -173,7 +173,7 @@ void TestPurchases::returnAndDamageAreAtomic()
 {
     QFETCH(QString, kind);
     const qint64 userId = user_;
-    const auto [item, lot] = TempStore::sync([&] {
+    const auto created = TempStore::sync([&] {
         const qint64 i = F::item(u"Rice"_s);
         const qint64 l = F::purchase(i, 2, 10, u"2025-03-01"_s, 0, false, userId);
         // The archive step fails: the write before it must not stay.
@@ -181,6 +181,7 @@ void TestPurchases::returnAndDamageAreAtomic()
                                 "BEGIN SELECT RAISE(ABORT, 'archive refused'); END"_s);
         return std::pair{i, l};
     });
+    const qint64 item = created.first, lot = created.second;
     bool failed = false;
     try {
         TempStore::sync([&] {
@@ -235,7 +236,7 @@ void TestPurchases::addPurchaseWhileShowingArchived()
 void TestPurchases::lotsOfItemForSale()
 {
     const qint64 userId = user_;
-    const auto [item, lots] = TempStore::sync([&] {
+    const auto created = TempStore::sync([&] {
         const qint64 i = F::item(u"Rice"_s);
         const qint64 a = F::purchase(i, 5, 10, u"2025-03-01"_s, 0, false, userId);
         const qint64 b = F::purchase(i, 5, 10, u"2025-03-03"_s, 0, false, userId);
@@ -245,6 +246,8 @@ void TestPurchases::lotsOfItemForSale()
         F::sale(i, 3, used, u"2025-03-06"_s, userId);
         return std::pair{i, QList<qint64>{c, b, a}};
     });
+    const qint64 item = created.first;
+    const QList<qint64> lots = created.second;
     const auto found = TempStore::sync([item] { return PurchaseService::instance().getLotsWithRemainingForItem(item); });
     QList<qint64> ids;
     for (const PurchaseLot &l : found)
@@ -532,7 +535,7 @@ void TestPurchases::returnDialogFilterAndFailure()
 void TestPurchases::salesLog()
 {
     const qint64 userId = user_;
-    const auto [sold, unsold] = TempStore::sync([&] {
+    const auto created = TempStore::sync([&] {
         const qint64 i = F::item(u"Rice"_s, u"kg"_s);
         const qint64 a = F::purchase(i, 10, 5, u"2025-03-01"_s, 0, false, userId);
         const qint64 b = F::purchase(i, 10, 5, u"2025-03-02"_s, 0, false, userId);
@@ -541,6 +544,7 @@ void TestPurchases::salesLog()
         F::sale(i, 4, b, u"2025-03-04"_s, userId, 7.0);
         return std::pair{a, b};
     });
+    const qint64 sold = created.first, unsold = created.second;
     const QList<Sale> sales = TempStore::sync([sold] { return SaleService::instance().getSales(sold); });
     QCOMPARE(sales.size(), 2);
     QCOMPARE(sales.first().saleDate, u"2025-03-04"_s);
