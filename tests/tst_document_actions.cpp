@@ -114,6 +114,7 @@ private slots:
     void previewBuildsOnRequest();
     void previewReportsBuildFailure();
     void previewOpenAndPrint();
+    void previewClosedWhileRendering();
 
 private:
     QTemporaryDir home_;
@@ -293,6 +294,21 @@ void TestDocumentActions::previewOpenAndPrint()
         QCOMPARE(currentMessage(dialog), u"No printer is set up on this computer — use Save PDF instead."_s);
     }
     dialog->close();
+}
+
+void TestDocumentActions::previewClosedWhileRendering()
+{
+    // Closing at once, while the view may still be drawing pages, must not bring the program down.
+    for (int i = 0; i < 5; ++i) {
+        auto *dialog = new PdfPreviewDialog(nullptr, u"Report"_s, u"Report"_s, PdfPreviewDialog::Print);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setPdf(landscapeReport());
+        dialog->show();
+        QCoreApplication::processEvents();
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QVERIFY(true);
 }
 
 QTEST_MAIN(TestDocumentActions)

@@ -76,6 +76,16 @@ PdfPreviewDialog::PdfPreviewDialog(QWidget *context, const QString &title, const
     updateButtons();
 }
 
+PdfPreviewDialog::~PdfPreviewDialog()
+{
+    // The view renders pages in the background from the document, which reads buffer_: take
+    // the view off the document and close it before buffer_ (a member) goes, since the child
+    // widgets are deleted only after the members.
+    view_->setDocument(nullptr);
+    document_->close();
+    buffer_.close();
+}
+
 void PdfPreviewDialog::setPdf(const QByteArray &pdf)
 {
     document_->close();

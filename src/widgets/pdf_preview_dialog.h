@@ -33,6 +33,7 @@ public:
 
     // documentName names the print job and, with ".pdf", the saved and opened file.
     PdfPreviewDialog(QWidget *context, const QString &title, const QString &documentName, Actions actions);
+    ~PdfPreviewDialog() override;
 
     void setPdf(const QByteArray &pdf);
     // Called once after the dialog is first shown; a thrown error is shown in the dialog.
