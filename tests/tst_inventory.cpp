@@ -3,6 +3,7 @@
 #include "sections/inventory/inventory_section.h"
 #include "sections/inventory/inventory_table_model.h"
 #include "widgets/busy_button.h"
+#include "widgets/message_bar.h"
 #include "providers/providers.h"
 #include "services/inventory_service.h"
 #include "support/stock_fixture.h"
@@ -237,12 +238,17 @@ void TestInventory::sectionShowsNoticeAndShading()
     QVERIFY(print->isBusy());
     QDialog *preview = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((preview = StockUi::topLevel<QDialog>(u"stockPrintPreview"_s)), 20000);
-    // Closing the preview while its pages still render crashes inside the preview; that is
-    // the preview's own matter, so the pages are given time here.
-    QTest::qWait(1500);
     preview->reject();
     QTRY_VERIFY(!print->isBusy());
     QVERIFY(print->isEnabled());
+
+    // A report that cannot be made says why and leaves the button usable.
+    TempStore::sync([] { TempStore::db().execute(u"ALTER TABLE business RENAME TO business_gone"_s); });
+    print->click();
+    QTRY_VERIFY(currentMessage(section).contains(u"business"_s));
+    QTRY_VERIFY(!print->isBusy());
+    QVERIFY(print->isEnabled());
+    TempStore::sync([] { TempStore::db().execute(u"ALTER TABLE business_gone RENAME TO business"_s); });
 }
 
 QTEST_MAIN(TestInventory)

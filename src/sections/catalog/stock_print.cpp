@@ -3,6 +3,7 @@
 #include "services/business_service.h"
 #include "services/database_service.h"
 #include "widgets/card_dialog.h"
+#include "widgets/message_bar.h"
 #include "widgets/pdf_preview_dialog.h"
 
 #include <QCoroFuture>
@@ -18,14 +19,19 @@ QCoro::Task<> printStockDocument(QWidget *context, const QString &titleRef, cons
     QPointer<QWidget> guard(context);
     // The document is laid out on the store thread, right after the profile is read, so a
     // long list does not hold up the window.
-    auto future = DatabaseService::instance().run([build] { return build(BusinessService::instance().getBusiness()); });
-    const QByteArray pdf = co_await future;
+    auto future =
+        DatabaseService::instance().attempt([build] { return build(BusinessService::instance().getBusiness()); });
+    const auto outcome = co_await future;
     if (!guard)
         co_return;
+    if (!outcome.ok()) {
+        showMessage(context, outcome.error);
+        co_return;
+    }
     QPointer<PdfPreviewDialog> dialog =
         new PdfPreviewDialog(context, title, documentName, PdfPreviewDialog::Print | PdfPreviewDialog::SavePdf);
     dialog->setObjectName(QStringLiteral("stockPrintPreview"));
-    dialog->setPdf(pdf);
+    dialog->setPdf(*outcome.value);
     auto closed = runDialog(dialog);
     co_await closed;
 }

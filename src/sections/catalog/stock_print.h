@@ -12,6 +12,7 @@
 class QWidget;
 
 // Reads the business profile, builds the document with it and shows it in the preview with
-// Print and Save PDF; completes when the preview closes. Failures throw.
+// Print and Save PDF; completes when the preview closes. A failure to read the profile or
+// build the document is shown in the message bar.
 QCoro::Task<> printStockDocument(QWidget *context, const QString &title, const QString &documentName,
                                  const std::function<QByteArray(const std::optional<Business> &)> &build);

@@ -105,30 +105,24 @@ void InventorySection::redraw()
     noticeText_->setText(u"%1 item(s) are out of stock"_s.arg(low));
     model_->setEntries(inventory.entries());
     stack_->setCurrentIndex(inventory.entries().isEmpty() ? 0 : 1);
-    printButton_->setEnabled(!inventory.entries().isEmpty() && !printing_);
+    printButton_->setEnabled(!inventory.entries().isEmpty() && !printButton_->isBusy());
 }
 
 QCoro::Task<> InventorySection::printInventory()
 {
     const QList<InventoryEntry> entries = Providers::inventory().entries();
-    if (entries.isEmpty() || printing_)
+    if (entries.isEmpty() || printButton_->isBusy())
         co_return;
     QPointer<InventorySection> self(this);
-    printing_ = true;
     printButton_->setBusy(true);
-    try {
-        const QString title = u"Inventory Report"_s;
-        const QString name = u"inventory-report"_s;
-        auto task = printStockDocument(this, title, name, [entries](const std::optional<Business> &business) {
-            return PdfService::instance().generateInventoryReport(entries, business);
-        });
-        co_await task;
-    } catch (const std::exception &) {
-        // A failed print only clears the busy state.
-    }
+    const QString title = u"Inventory Report"_s;
+    const QString name = u"inventory-report"_s;
+    auto task = printStockDocument(this, title, name, [entries](const std::optional<Business> &business) {
+        return PdfService::instance().generateInventoryReport(entries, business);
+    });
+    co_await task;
     if (!self)
         co_return;
-    printing_ = false;
     printButton_->setBusy(false);
     printButton_->setEnabled(!Providers::inventory().entries().isEmpty());
 }

@@ -34,5 +34,4 @@ private:
     QStackedWidget *stack_;
     InventoryTableModel *model_;
     StockTable *table_;
-    bool printing_ = false;
 };

@@ -212,7 +212,7 @@ void PurchasesSection::redraw()
     archivedIcon_->setPixmap(Icons::pixmap(archived ? IconKind::Archive : IconKind::InventoryBox,
                                            archived ? AppTheme::current().primary : mutedColor(), 20));
     listTools_->setVisible(tabs_->currentIndex() == PurchasesTab);
-    printButton_->setEnabled(!lots.isEmpty() && !printing_);
+    printButton_->setEnabled(!lots.isEmpty() && !printButton_->isBusy());
 
     if (isConsolidated()) {
         consolidatedModel_->setLots(lots);
@@ -229,24 +229,18 @@ void PurchasesSection::redraw()
 QCoro::Task<> PurchasesSection::printPurchases()
 {
     const QList<Purchase> lots = Providers::purchase().purchases();
-    if (lots.isEmpty() || printing_)
+    if (lots.isEmpty() || printButton_->isBusy())
         co_return;
     QPointer<PurchasesSection> self(this);
-    printing_ = true;
     printButton_->setBusy(true);
-    try {
-        const QString title = u"Purchase Summary"_s;
-        const QString name = u"purchase-summary"_s;
-        auto task = printStockDocument(this, title, name, [lots](const std::optional<Business> &business) {
-            return PdfService::instance().generateConsolidatedPurchases(lots, business);
-        });
-        co_await task;
-    } catch (const std::exception &) {
-        // A failed print only clears the busy state.
-    }
+    const QString title = u"Purchase Summary"_s;
+    const QString name = u"purchase-summary"_s;
+    auto task = printStockDocument(this, title, name, [lots](const std::optional<Business> &business) {
+        return PdfService::instance().generateConsolidatedPurchases(lots, business);
+    });
+    co_await task;
     if (!self)
         co_return;
-    printing_ = false;
     printButton_->setBusy(false);
     printButton_->setEnabled(!Providers::purchase().purchases().isEmpty());
 }

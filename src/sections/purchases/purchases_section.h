@@ -51,5 +51,4 @@ private:
     StockTable *lotTable_;
     StockTable *consolidatedTable_;
     StockTable *returnTable_;
-    bool printing_ = false;
 };
