@@ -9,15 +9,22 @@
 
 using namespace Qt::StringLiterals;
 
+QLabel *captionLabel(const QString &text, QWidget *parent, QWidget *buddy)
+{
+    auto *label = new QLabel(text, parent);
+    label->setProperty("role", u"caption"_s);
+    if (buddy)
+        label->setBuddy(buddy);
+    return label;
+}
+
 TextField::TextField(const QString &label, QWidget *parent)
     : QWidget(parent), label_(label), edit_(new QLineEdit(this)), errorLabel_(new QLabel(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
-    auto *caption = new QLabel(label, this);
-    caption->setProperty("role", u"caption"_s);
-    caption->setBuddy(edit_);
+    QLabel *caption = captionLabel(label, this, edit_);
     edit_->setAccessibleName(label);
     edit_->setPlaceholderText(label);
     edit_->setMinimumHeight(38);

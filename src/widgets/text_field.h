@@ -7,6 +7,9 @@
 
 class QLabel;
 
+// The small caption that names a field above it; the buddy takes the focus for its shortcut.
+QLabel *captionLabel(const QString &text, QWidget *parent, QWidget *buddy = nullptr);
+
 // A labelled text field with an optional leading icon and a message line under it that
 // shows the field's validation message ("Required" and the like).
 class TextField final : public QWidget

@@ -20,17 +20,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setProperty("role", u"caption"_s);
-    return label;
-}
-
-} // namespace
-
 ItemFormDialog::ItemFormDialog(QWidget *context, std::optional<Item> item)
     : CardDialog(context, item ? u"Edit Item"_s : u"Add Item to Catalog"_s, 360),
       item_(std::move(item)),
@@ -49,7 +38,7 @@ ItemFormDialog::ItemFormDialog(QWidget *context, std::optional<Item> item)
     name_->lineEdit()->setEnabled(admin);
     body()->addWidget(name_);
 
-    body()->addWidget(fieldLabel(u"Description"_s, card()));
+    body()->addWidget(captionLabel(u"Description"_s, card()));
     description_->setObjectName(u"itemDescriptionField"_s);
     description_->setAccessibleName(u"Description"_s);
     description_->setPlainText(item_ ? item_->description : QString());
@@ -57,7 +46,7 @@ ItemFormDialog::ItemFormDialog(QWidget *context, std::optional<Item> item)
     description_->setFixedHeight(description_->fontMetrics().lineSpacing() * 2 + 24);
     body()->addWidget(description_);
 
-    body()->addWidget(fieldLabel(u"Unit *"_s, card()));
+    body()->addWidget(captionLabel(u"Unit *"_s, card()));
     unitBox_->setObjectName(u"itemUnitField"_s);
     unitBox_->setAccessibleName(u"Unit *"_s);
     unitBox_->addItems(itemUnits());

@@ -42,13 +42,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setProperty("role", u"caption"_s);
-    return label;
-}
-
 QDateEdit *datePicker(const QDate &date, const QString &format, const QString &name, QWidget *parent)
 {
     auto *picker = new QDateEdit(parent);
@@ -148,7 +141,7 @@ PurchaseFormDialog::PurchaseFormDialog(QWidget *context)
       saveButton_(new BusyButton(u"Record Purchase"_s))
 {
     setObjectName(u"purchaseFormDialog"_s);
-    body()->addWidget(caption(u"Select Item *"_s, card()));
+    body()->addWidget(captionLabel(u"Select Item *"_s, card()));
     item_->setObjectName(u"purchaseItemField"_s);
     item_->setAccessibleName(u"Select Item *"_s);
     for (const Item &item : Providers::catalog().items())
@@ -170,7 +163,7 @@ PurchaseFormDialog::PurchaseFormDialog(QWidget *context)
     row->addWidget(price_);
     body()->addLayout(row);
 
-    body()->addWidget(caption(u"Purchase Date"_s, card()));
+    body()->addWidget(captionLabel(u"Purchase Date"_s, card()));
     date_->setObjectName(u"purchaseDateField"_s);
     body()->addWidget(date_);
     supplier_->setObjectName(u"purchaseSupplierField"_s);
@@ -274,7 +267,7 @@ RecordReturnDialog::RecordReturnDialog(QWidget *context, const Purchase &lot)
     boxColumn->addWidget(available);
     body()->addWidget(box);
 
-    body()->addWidget(caption(u"Return Date"_s, card()));
+    body()->addWidget(captionLabel(u"Return Date"_s, card()));
     date_->setObjectName(u"returnDateField"_s);
     body()->addWidget(date_);
 
@@ -286,7 +279,7 @@ RecordReturnDialog::RecordReturnDialog(QWidget *context, const Purchase &lot)
     body()->addWidget(quantity_);
     setUnitSuffix(quantity_, lot_.itemUnit);
 
-    body()->addWidget(caption(u"Reason (optional)"_s, card()));
+    body()->addWidget(captionLabel(u"Reason (optional)"_s, card()));
     reason_->setObjectName(u"returnReasonField"_s);
     reason_->setAccessibleName(u"Reason (optional)"_s);
     reason_->setTabChangesFocus(true);
@@ -360,7 +353,7 @@ ReportLossDialog::ReportLossDialog(QWidget *context, const Purchase &lot)
     auto *name = new QLabel(lot_.itemName, card());
     name->setStyleSheet(u"font-weight: 600;"_s);
     body()->addWidget(name);
-    body()->addWidget(caption(formatDate(lot_.purchaseDate), card()));
+    body()->addWidget(captionLabel(formatDate(lot_.purchaseDate), card()));
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);

@@ -30,14 +30,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setProperty("role", u"caption"_s);
-    label->setBuddy(buddy);
-    return label;
-}
-
 QLabel *fieldError(const QString &name, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -100,7 +92,7 @@ BusinessSetupDialog::BusinessSetupDialog(QWidget *context)
     addressError_ = fieldError(u"addressError"_s, form);
     auto *addressBox = new QVBoxLayout;
     addressBox->setSpacing(3);
-    addressBox->addWidget(caption(u"Address *"_s, address_, form));
+    addressBox->addWidget(captionLabel(u"Address *"_s, form, address_));
     addressBox->addWidget(address_);
     addressBox->addWidget(addressError_);
     column->addLayout(addressBox);
@@ -112,7 +104,7 @@ BusinessSetupDialog::BusinessSetupDialog(QWidget *context)
     signatoryError_ = fieldError(u"signatoryError"_s, form);
     auto *signatoryBox = new QVBoxLayout;
     signatoryBox->setSpacing(3);
-    signatoryBox->addWidget(caption(u"Authorized Signatory *"_s, signatory_, form));
+    signatoryBox->addWidget(captionLabel(u"Authorized Signatory *"_s, form, signatory_));
     signatoryBox->addWidget(signatory_);
     signatoryBox->addWidget(signatoryError_);
     column->addLayout(signatoryBox);

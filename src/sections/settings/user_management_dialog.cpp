@@ -48,10 +48,7 @@ QWidget *labelled(const QString &label, QWidget *field, QWidget *parent)
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
-    auto *caption = new QLabel(label, holder);
-    caption->setProperty("role", u"caption"_s);
-    caption->setBuddy(field);
-    layout->addWidget(caption);
+    layout->addWidget(captionLabel(label, holder, field));
     field->setParent(holder);
     layout->addWidget(field);
     return holder;
