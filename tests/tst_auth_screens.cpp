@@ -1,4 +1,4 @@
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 #include "app/quorvel_app.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"

@@ -1,4 +1,4 @@
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/catalog_provider.h"
 #include "providers/providers.h"

@@ -1,6 +1,6 @@
 #include "sections/help/help_dialog.h"
 
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 
 #include <QApplication>
 #include <QLabel>

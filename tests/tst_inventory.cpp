@@ -1,4 +1,4 @@
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 #include "providers/inventory_provider.h"
 #include "sections/inventory/inventory_section.h"
 #include "sections/inventory/inventory_table_model.h"

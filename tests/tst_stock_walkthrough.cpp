@@ -1,6 +1,6 @@
 // One pass through the real stock views: an item, a purchase, damage and a return that use
 // the lot up, and the inventory with its out-of-stock count.
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 #include "providers/catalog_provider.h"
 #include "providers/inventory_provider.h"
 #include "providers/providers.h"

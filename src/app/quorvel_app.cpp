@@ -1,6 +1,6 @@
 #include "app/quorvel_app.h"
 
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
 #include "screens/login_screen.h"

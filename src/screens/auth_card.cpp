@@ -1,6 +1,6 @@
 #include "screens/auth_card.h"
 
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 #include "widgets/icons.h"
 
 #include <QGridLayout>

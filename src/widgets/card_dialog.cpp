@@ -1,6 +1,6 @@
 #include "widgets/card_dialog.h"
 
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 
 #include <QCoroSignal>
 #include <QFrame>

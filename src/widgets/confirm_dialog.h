@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "widgets/left_nav_pane.h"
 
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/inventory_provider.h"
 #include "providers/providers.h"

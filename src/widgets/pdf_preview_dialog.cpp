@@ -1,6 +1,6 @@
 #include "widgets/pdf_preview_dialog.h"
 
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/document_actions.h"
 #include "widgets/icons.h"

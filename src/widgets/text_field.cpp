@@ -1,6 +1,6 @@
 #include "widgets/text_field.h"
 
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "widgets/top_bar.h"
 
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 #include "models/app_user.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"

@@ -1,6 +1,6 @@
 #include "widgets/window_buttons.h"
 
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

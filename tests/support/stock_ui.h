@@ -4,7 +4,7 @@
 // Widgets-free, and only view tests include this.
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
-#include "sections/catalog/stock_widgets.h"
+#include "widgets/stock_widgets.h"
 #include "services/auth_service.h"
 #include "support/temp_store.h"
 

@@ -1,7 +1,7 @@
 #include "sections/catalog/catalog_models.h"
 
-#include "app/app_theme.h"
-#include "sections/catalog/stock_widgets.h"
+#include "theme/app_theme.h"
+#include "widgets/stock_widgets.h"
 #include "widgets/icons.h"
 
 using namespace Qt::StringLiterals;

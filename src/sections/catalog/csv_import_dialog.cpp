@@ -1,10 +1,10 @@
 #include "sections/catalog/csv_import_dialog.h"
 
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 #include "providers/catalog_provider.h"
 #include "providers/providers.h"
 #include "sections/catalog/catalog_models.h"
-#include "sections/catalog/stock_widgets.h"
+#include "widgets/stock_widgets.h"
 #include "services/catalog_service.h"
 #include "services/database_service.h"
 #include "widgets/busy_button.h"

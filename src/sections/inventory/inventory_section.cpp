@@ -1,10 +1,10 @@
 #include "sections/inventory/inventory_section.h"
 
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 #include "providers/inventory_provider.h"
 #include "providers/providers.h"
-#include "sections/catalog/stock_print.h"
-#include "sections/catalog/stock_widgets.h"
+#include "widgets/stock_print.h"
+#include "widgets/stock_widgets.h"
 #include "sections/inventory/inventory_table_model.h"
 #include "services/pdf_service.h"
 #include "widgets/busy_button.h"

@@ -1,11 +1,11 @@
 #include "sections/purchases/purchase_dialogs.h"
 
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/catalog_provider.h"
 #include "providers/providers.h"
 #include "providers/purchase_provider.h"
-#include "sections/catalog/stock_widgets.h"
+#include "widgets/stock_widgets.h"
 #include "sections/purchases/purchase_models.h"
 #include "services/database_service.h"
 #include "services/sale_service.h"

@@ -1,7 +1,7 @@
 #include "sections/purchases/purchase_models.h"
 
-#include "app/app_theme.h"
-#include "sections/catalog/stock_widgets.h"
+#include "theme/app_theme.h"
+#include "widgets/stock_widgets.h"
 #include "utils/date_utils.h"
 #include "utils/number_utils.h"
 

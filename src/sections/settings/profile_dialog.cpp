@@ -1,6 +1,6 @@
 #include "sections/settings/profile_dialog.h"
 
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
 #include "services/auth_service.h"

@@ -1,6 +1,6 @@
 #include "sections/settings/settings_dialog.h"
 
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
 #include "sections/settings/business_setup_dialog.h"

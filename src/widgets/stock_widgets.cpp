@@ -1,6 +1,6 @@
-#include "sections/catalog/stock_widgets.h"
+#include "widgets/stock_widgets.h"
 
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "app/app_theme.h"
+#include "theme/app_theme.h"
 
 #include <QApplication>
 #include <QPalette>

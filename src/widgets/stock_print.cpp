@@ -1,4 +1,4 @@
-#include "sections/catalog/stock_print.h"
+#include "widgets/stock_print.h"
 
 #include "services/business_service.h"
 #include "services/database_service.h"
