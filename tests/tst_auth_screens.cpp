@@ -4,7 +4,6 @@
 #include "providers/providers.h"
 #include "screens/login_screen.h"
 #include "screens/setup_screen.h"
-#include "services/auth_service.h"
 #include "support/temp_store.h"
 #include "widgets/busy_button.h"
 #include "widgets/text_field.h"
@@ -167,8 +166,11 @@ private slots:
         type(setup, u"Password"_s, u"secret1 "_s);
         type(setup, u"Confirm Password"_s, u"secret1 "_s);
         QTest::mouseClick(button(setup, u"Create Admin Account"_s), Qt::LeftButton);
-        QTRY_COMPARE(app_->route(), QuorvelApp::Route::Shell);
+        QTRY_COMPARE_WITH_TIMEOUT(app_->route(), QuorvelApp::Route::Shell, 20000);
         const AppUser user = *Providers::auth().currentUser();
+        QVERIFY(TempStore::isProgramHash(user.passwordHash));
+        QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT password_hash FROM users"_s).toString(); }),
+                 user.passwordHash);
         QCOMPARE(user.username, u"meera"_s);
         QCOMPARE(user.displayName, u"Meera Kapoor"_s);
         QCOMPARE(user.role, u"super_admin"_s);
@@ -191,28 +193,50 @@ private slots:
         type(login, u"Username"_s, u"  meera  "_s);
         type(login, u"Password"_s, u"secret1"_s);
         QTest::keyClick(field(login, u"Username"_s)->lineEdit(), Qt::Key_Return);
-        QTRY_COMPARE(errorText(login), u"Invalid username or password"_s);
-        QTRY_VERIFY(!qobject_cast<BusyButton *>(button(login, u"Sign In"_s))->isBusy());
+        // The slow hash runs off the window's thread: "Sign In" is busy meanwhile.
+        auto *signIn = qobject_cast<BusyButton *>(button(login, u"Sign In"_s));
+        QVERIFY(signIn->isBusy());
+        QVERIFY(!signIn->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(errorText(login), u"Invalid username or password"_s, 20000);
+        QTRY_VERIFY(!signIn->isBusy());
         QCOMPARE(app_->route(), QuorvelApp::Route::Login);
 
         type(login, u"Password"_s, u"secret1 "_s);
         QTest::keyClick(field(login, u"Password"_s)->lineEdit(), Qt::Key_Return);
-        QTRY_COMPARE(app_->route(), QuorvelApp::Route::Shell);
+        QVERIFY(signIn->isBusy());
+        QTRY_COMPARE_WITH_TIMEOUT(app_->route(), QuorvelApp::Route::Shell, 20000);
         QCOMPARE(Providers::auth().currentUser()->username, u"meera"_s);
+    }
+
+    void malformedHashGivesTheUsualMessage()
+    {
+        TempStore::sync([] {
+            const AppUser odd = TempStore::insertUser(u"odd"_s, u"Odd"_s, u"admin"_s);
+            TempStore::db().update(u"users"_s, {{u"password_hash"_s, u"pbkdf2-sha256$0$c2FsdA==$c2FsdA=="_s}},
+                                   u"id = ?"_s, {odd.id});
+        });
+        start();
+        QWidget *login = app_->currentScreen();
+        type(login, u"Username"_s, u"odd"_s);
+        type(login, u"Password"_s, u"secret1"_s);
+        QTest::keyClick(field(login, u"Password"_s)->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(errorText(login), u"Invalid username or password"_s, 20000);
+        QTRY_VERIFY(!qobject_cast<BusyButton *>(button(login, u"Sign In"_s))->isBusy());
+        QCOMPARE(app_->route(), QuorvelApp::Route::Login);
     }
 
     void duplicateSetupShowsTheStoreMessage()
     {
         // Someone created the account meanwhile: the store's refusal is shown on the card.
         start();
-        TempStore::sync([] { AuthService::instance().createUser(u"owner"_s, u"X"_s, u"secret1"_s, u"admin"_s); });
+        TempStore::sync([] { TempStore::insertUser(u"owner"_s, u"X"_s, u"admin"_s); });
         QWidget *setup = app_->currentScreen();
         type(setup, u"Full Name"_s, u"Owner"_s);
         type(setup, u"Username"_s, u"owner"_s);
         type(setup, u"Password"_s, u"secret1"_s);
         type(setup, u"Confirm Password"_s, u"secret1"_s);
         QTest::mouseClick(button(setup, u"Create Admin Account"_s), Qt::LeftButton);
-        QTRY_VERIFY(errorText(setup).contains(u"UNIQUE"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(errorText(setup).contains(u"UNIQUE"_s), 20000);
         QVERIFY(button(setup, u"Create Admin Account"_s)->isEnabled());
         QCOMPARE(app_->route(), QuorvelApp::Route::Setup);
     }
@@ -220,7 +244,7 @@ private slots:
     void storedThemeAndSignInScreen()
     {
         TempStore::sync([] {
-            AuthService::instance().createSuperAdmin(u"a"_s, u"A"_s, u"secret1"_s);
+            TempStore::insertUser(u"a"_s, u"A"_s, u"super_admin"_s);
             DatabaseService::instance().setSetting(u"theme"_s, u"dark"_s);
         });
         start();

@@ -45,6 +45,13 @@ bool signsIn(const QString &password)
     return ShellHarness::sync([password] { return AuthService::instance().login(u"asha"_s, password).has_value(); });
 }
 
+bool storesProgramHash()
+{
+    return TempStore::isProgramHash(ShellHarness::sync([] {
+        return ShellHarness::db().scalar(u"SELECT password_hash FROM users WHERE username = 'asha'"_s).toString();
+    }));
+}
+
 } // namespace
 
 class TestProfileDialog : public QObject
@@ -85,8 +92,9 @@ void TestProfileDialog::passwordChecksInOrder()
     const Profile p = open(h);
     p.changePassword(current, next, confirm);
     if (error.isEmpty()) {
-        QTRY_COMPARE(p.shown(u"passwordSuccess"_s), u"Password changed successfully"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(p.shown(u"passwordSuccess"_s), u"Password changed successfully"_s, 20000);
         QCOMPARE(p.field(u"Current Password"_s)->text(), QString());
+        QVERIFY(storesProgramHash());
         QVERIFY(signsIn(next));
     } else {
         QTRY_COMPARE(p.shown(u"passwordError"_s), error);
@@ -102,13 +110,15 @@ void TestProfileDialog::secondChangeUsesFirstNewPassword()
     QVERIFY(h.signIn(u"asha"_s));
     const Profile p = open(h);
     p.changePassword(u"secret1"_s, u"second1"_s, u"second1"_s);
-    QTRY_COMPARE(p.shown(u"passwordSuccess"_s), u"Password changed successfully"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(p.shown(u"passwordSuccess"_s), u"Password changed successfully"_s, 20000);
+    QVERIFY(storesProgramHash());
     // The old password no longer counts within the same sign-in.
     p.changePassword(u"secret1"_s, u"third33"_s, u"third33"_s);
-    QTRY_COMPARE(p.shown(u"passwordError"_s), u"Current password is incorrect"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(p.shown(u"passwordError"_s), u"Current password is incorrect"_s, 20000);
     p.changePassword(u"second1"_s, u"third33"_s, u"third33"_s);
-    QTRY_COMPARE(p.shown(u"passwordError"_s), QString());
-    QTRY_COMPARE(p.shown(u"passwordSuccess"_s), u"Password changed successfully"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(p.shown(u"passwordError"_s), QString(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(p.shown(u"passwordSuccess"_s), u"Password changed successfully"_s, 20000);
+    QVERIFY(storesProgramHash());
     QVERIFY(signsIn(u"third33"_s));
 }
 
@@ -153,7 +163,7 @@ void TestProfileDialog::storeFailureIsShown()
     QCOMPARE(Providers::auth().currentUser()->displayName, u"Asha"_s);
 
     p.changePassword(u"secret1"_s, u"second1"_s, u"second1"_s);
-    QTRY_VERIFY(p.shown(u"passwordError"_s).contains(u"disk is full"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(p.shown(u"passwordError"_s).contains(u"disk is full"_s), 20000);
     auto *update = p.dialog->findChild<BusyButton *>(u"updatePasswordButton"_s);
     QVERIFY(!update->isBusy());
     QVERIFY(update->isEnabled());

@@ -158,9 +158,10 @@ void TestUserManagement::addUser()
     QTest::keyClicks(fields[2]->lineEdit(), u"pass 12"_s);
     // Enter in a field presses "Add User".
     QTest::keyClick(fields[2]->lineEdit(), Qt::Key_Return);
-    QTRY_COMPARE(dialog->users().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->users().size(), 2, 20000);
     const auto user = ShellHarness::sync([] { return AuthService::instance().login(u"deepa"_s, u"pass 12"_s); });
     QVERIFY(user);
+    QVERIFY(TempStore::isProgramHash(user->passwordHash));
     QCOMPARE(user->displayName, u"Deepa Rao"_s);
     QCOMPARE(user->role, u"shop_operator"_s);
 }
@@ -179,7 +180,7 @@ void TestUserManagement::duplicateUsername()
     fields[2]->setText(u"secret9"_s);
     QTest::mouseClick(button(add, u"Add User"_s), Qt::LeftButton);
     auto *error = add->findChild<QLabel *>(u"addUserError"_s);
-    QTRY_VERIFY(error->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 20000);
     QVERIFY2(error->text().startsWith(u"Username already exists or error: "_s), qPrintable(error->text()));
     QVERIFY2(error->text().contains(u"UNIQUE"_s), qPrintable(error->text()));
     QVERIFY(add->isVisible());
@@ -209,8 +210,10 @@ void TestUserManagement::shortResetChangesNothing()
             QCOMPARE(currentMessage(dialog), QString());
             QVERIFY(ShellHarness::sync([] { return AuthService::instance().login(u"op"_s, u"secret1"_s); }));
         } else {
-            QTRY_COMPARE(currentMessage(dialog), u"Password reset for Chitra"_s);
-            QVERIFY(ShellHarness::sync([] { return AuthService::instance().login(u"op"_s, u"123456"_s); }));
+            QTRY_COMPARE_WITH_TIMEOUT(currentMessage(dialog), u"Password reset for Chitra"_s, 20000);
+            const auto op = ShellHarness::sync([] { return AuthService::instance().login(u"op"_s, u"123456"_s); });
+            QVERIFY(op);
+            QVERIFY(TempStore::isProgramHash(op->passwordHash));
         }
     }
 }

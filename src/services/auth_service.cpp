@@ -3,9 +3,53 @@
 #include "services/database_service.h"
 #include "utils/date_utils.h"
 
+#include <algorithm>
+
 #include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr auto Scheme = "pbkdf2-sha256"_L1;
+constexpr int SaltBytes = 16;
+constexpr int KeyBytes = 32;
+
+QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iterations)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
+                                              KeyBytes);
+}
+
+// The form written before per-user salts: lowercase hex SHA-256 of the build's salt + password.
+QByteArray legacyHash(const QString &password)
+{
+    const QByteArray salted = QByteArrayLiteral(QUORVEL_PASSWORD_SALT) + password.toUtf8();
+    return QCryptographicHash::hash(salted, QCryptographicHash::Sha256).toHex();
+}
+
+// Time independent of where the texts differ, so a stored hash cannot be guessed byte by byte.
+bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+std::optional<QByteArray> decodeBase64(QStringView text)
+{
+    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
+        return std::nullopt;
+    return decoded.decoded;
+}
+
+} // namespace
 
 AuthService &AuthService::instance()
 {
@@ -13,10 +57,38 @@ AuthService &AuthService::instance()
     return service;
 }
 
-QString AuthService::hashPassword(const QString &password)
+QString AuthService::hashPassword(const QString &password, int iterations)
 {
-    const QByteArray salted = QByteArrayLiteral(QUORVEL_PASSWORD_SALT) + password.toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(salted, QCryptographicHash::Sha256).toHex());
+    QByteArray salt(SaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), SaltBytes / sizeof(quint32));
+    const QByteArray key = pbkdf2(password, salt, iterations);
+    return u"%1$%2$%3$%4"_s.arg(Scheme, QString::number(iterations), QString::fromLatin1(salt.toBase64()),
+                                QString::fromLatin1(key.toBase64()));
+}
+
+bool AuthService::isLegacyHash(const QString &stored)
+{
+    if (stored.size() != 64)
+        return false;
+    return std::all_of(stored.cbegin(), stored.cend(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    });
+}
+
+bool AuthService::verifyPassword(const QString &password, const QString &stored)
+{
+    if (isLegacyHash(stored))
+        return constantTimeEquals(legacyHash(password), stored.toLower().toLatin1());
+    const QList<QStringView> parts = QStringView(stored).split(u'$');
+    if (parts.size() != 4 || parts[0] != Scheme)
+        return false;
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    const auto salt = decodeBase64(parts[2]);
+    const auto key = decodeBase64(parts[3]);
+    if (!ok || iterations < 1 || !salt || !key || key->size() != KeyBytes)
+        return false;
+    return constantTimeEquals(pbkdf2(password, *salt, iterations), *key);
 }
 
 std::optional<AppUser> AuthService::login(const QString &username, const QString &password)
@@ -25,11 +97,17 @@ std::optional<AppUser> AuthService::login(const QString &username, const QString
     const Rows rows = db.query(u"users"_s, u"username = ? AND is_active = 1"_s, {username});
     if (rows.isEmpty())
         return std::nullopt;
-    const AppUser user = AppUser::fromMap(rows.first());
-    if (user.passwordHash != hashPassword(password))
+    AppUser user = AppUser::fromMap(rows.first());
+    if (!verifyPassword(password, user.passwordHash))
         return std::nullopt;
     const QString now = nowTimestamp();
-    db.update(u"users"_s, {{u"last_login_at"_s, now}}, u"id = ?"_s, {user.id});
+    QVariantMap values{{u"last_login_at"_s, now}};
+    // A hash of the older form gives way to the current one in the same write.
+    if (isLegacyHash(user.passwordHash)) {
+        user.passwordHash = hashPassword(password);
+        values.insert(u"password_hash"_s, user.passwordHash);
+    }
+    db.update(u"users"_s, values, u"id = ?"_s, {user.id});
     currentUser_ = user.copyWith(std::nullopt, now);
     return currentUser_;
 }
@@ -111,13 +189,11 @@ bool AuthService::hasNoUsers()
     return DatabaseService::instance().db().scalar(u"SELECT COUNT(*) as cnt FROM users"_s).toLongLong() == 0;
 }
 
-std::optional<QString> AuthService::storedPasswordHash(qint64 id)
+bool AuthService::checkPassword(qint64 id, const QString &password)
 {
     const QVariant hash =
         DatabaseService::instance().db().scalar(u"SELECT password_hash FROM users WHERE id = ?"_s, {id});
-    if (hash.isNull())
-        return std::nullopt;
-    return hash.toString();
+    return !hash.isNull() && verifyPassword(password, hash.toString());
 }
 
 void AuthService::logout()

@@ -13,8 +13,18 @@ class AuthService final
 public:
     static AuthService &instance();
 
-    // Lowercase hex SHA-256 of the UTF-8 bytes of salt + password.
-    static QString hashPassword(const QString &password);
+    // PBKDF2-HMAC-SHA256 rounds of every password written; about 150 ms of one core here.
+    static constexpr int PasswordIterations = 100'000;
+
+    // "pbkdf2-sha256$<iterations>$<salt base64>$<hash base64>" with a fresh random 16-byte salt.
+    // The program always writes PasswordIterations; fewer serve test fixtures only.
+    static QString hashPassword(const QString &password, int iterations = PasswordIterations);
+    // Whether the password matches a stored text of either form: the one above (with the
+    // iterations it names) or the older 64-hex SHA-256 of the build's salt + password.
+    // Malformed texts match nothing.
+    static bool verifyPassword(const QString &password, const QString &stored);
+    // The older unsalted-per-user form, replaced at the user's next sign-in.
+    static bool isLegacyHash(const QString &stored);
 
     std::optional<AppUser> login(const QString &username, const QString &password);
     AppUser createSuperAdmin(const QString &username, const QString &displayName, const QString &password);
@@ -25,8 +35,8 @@ public:
     void deleteUser(qint64 id);
     QList<AppUser> getAllUsers();
     bool hasNoUsers();
-    // The stored hash of one user, for checking a current password.
-    std::optional<QString> storedPasswordHash(qint64 id);
+    // Whether the password matches the hash now stored for that user.
+    bool checkPassword(qint64 id, const QString &password);
     void logout();
 
     std::optional<AppUser> currentUser() const { return currentUser_; }

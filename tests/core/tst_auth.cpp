@@ -14,6 +14,33 @@ T await(QCoro::Task<T> task)
 {
     return QCoro::waitFor(std::move(task));
 }
+
+// A hash as earlier releases wrote it: hex SHA-256 of the build's salt followed by the password.
+QString legacyHash(const QString &password)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray(QUORVEL_PASSWORD_SALT).append(password.toUtf8()), QCryptographicHash::Sha256)
+            .toHex());
+}
+
+// PBKDF2-HMAC-SHA256 of "passwd" with the salt "salt" and one round (RFC 7914, first 32 bytes).
+const QString ReferenceHash = u"pbkdf2-sha256$1$c2FsdA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw="_s;
+
+QString storedHash(const QString &username)
+{
+    return TempStore::sync([username] {
+        return TempStore::db().scalar(u"SELECT password_hash FROM users WHERE username = ?"_s, {username}).toString();
+    });
+}
+
+void insertRawUser(const QString &username, const QString &hash)
+{
+    TempStore::sync([=] {
+        TempStore::db().rawInsert(u"INSERT INTO users (username, display_name, password_hash, role, is_active, "
+                                  "created_at) VALUES (?, ?, ?, 'admin', 1, '2024-01-01T09:00:00.000')"_s,
+                                  {username, username, hash});
+    });
+}
 } // namespace
 
 class TstAuth : public QObject
@@ -21,30 +48,196 @@ class TstAuth : public QObject
     Q_OBJECT
 
 private slots:
-    void hashing_data()
+    void legacyFormVerifies_data()
     {
         QTest::addColumn<QString>("password");
         QTest::newRow("empty") << QString();
         QTest::newRow("ascii") << u"secret1"_s;
         QTest::newRow("non-ascii") << u"pässwörd₹"_s;
     }
-    void hashing()
+    void legacyFormVerifies()
     {
         QFETCH(QString, password);
-        const QByteArray expected =
-            QCryptographicHash::hash(QByteArray(QByteArray(QUORVEL_PASSWORD_SALT) + password.toUtf8()), QCryptographicHash::Sha256)
-                .toHex();
-        const QString hash = AuthService::hashPassword(password);
-        QCOMPARE(hash, QString::fromLatin1(expected));
-        QCOMPARE(hash.size(), 64);
-        QCOMPARE(hash, hash.toLower());
+        const QString hash = legacyHash(password);
+        QVERIFY(AuthService::isLegacyHash(hash));
+        QVERIFY(AuthService::verifyPassword(password, hash));
+        QVERIFY(!AuthService::verifyPassword(password + u' ', hash));
+        QVERIFY(!AuthService::verifyPassword(u"other"_s, hash));
     }
     void defaultSalt()
     {
         QCOMPARE(QByteArray(QUORVEL_PASSWORD_SALT).size(), 25);
-        // SHA-256 of the default salt alone.
-        QCOMPARE(AuthService::hashPassword(QString()),
-                 QString::fromLatin1(QCryptographicHash::hash("MapleKettle_Drumroll_4813", QCryptographicHash::Sha256).toHex()));
+        // SHA-256 of the default salt alone is the stored hash of the empty password.
+        QVERIFY(AuthService::verifyPassword(
+            QString(),
+            QString::fromLatin1(QCryptographicHash::hash("MapleKettle_Drumroll_4813", QCryptographicHash::Sha256).toHex())));
+    }
+
+    void newForm()
+    {
+        // Texts made elsewhere with the standard algorithm verify: the rounds come from the text.
+        QVERIFY(AuthService::verifyPassword(u"passwd"_s, ReferenceHash));
+        QVERIFY(!AuthService::verifyPassword(u"passwd "_s, ReferenceHash));
+        const QString threeRounds = u"pbkdf2-sha256$3$MDEyMzQ1Njc4OWFiY2RlZg==$N6G5/rMnW+pKuV7xBGdm4ck1DCo7VQhIC9Ti2zlt55A="_s;
+        QVERIFY(AuthService::verifyPassword(u"pässwörd₹"_s, threeRounds));
+        QVERIFY(!AuthService::verifyPassword(u"passwörd₹"_s, threeRounds));
+
+        // Each hash has its own salt and names its rounds.
+        const QString a = AuthService::hashPassword(u"secret1"_s, 1000);
+        const QString b = AuthService::hashPassword(u"secret1"_s, 1000);
+        QVERIFY(a != b);
+        const QStringList parts = a.split(u'$');
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts[0], u"pbkdf2-sha256"_s);
+        QCOMPARE(parts[1], u"1000"_s);
+        QCOMPARE(QByteArray::fromBase64(parts[2].toLatin1()).size(), 16);
+        QVERIFY(parts[2] != b.split(u'$')[2]);
+        QVERIFY(!AuthService::isLegacyHash(a));
+        for (const QString &hash : {a, b})
+            QVERIFY(AuthService::verifyPassword(u"secret1"_s, hash));
+        QVERIFY(!AuthService::verifyPassword(u"secret2"_s, a));
+
+        // What the program writes: the configured rounds, slow on purpose.
+        const QString full = AuthService::hashPassword(u"secret1"_s);
+        QVERIFY2(TempStore::isProgramHash(full), qPrintable(full));
+        QVERIFY(AuthService::verifyPassword(u"secret1"_s, full));
+        QVERIFY(AuthService::PasswordIterations >= 100'000);
+    }
+
+    void malformedHashRefusesSignIn_data()
+    {
+        QTest::addColumn<QString>("stored");
+        const QString salt = u"c2FsdA=="_s;
+        const QString key = u"VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw="_s;
+        const QString old = legacyHash(u"passwd"_s);
+        QTest::newRow("empty") << QString();
+        QTest::newRow("three fields") << u"pbkdf2-sha256$1$"_s + salt;
+        QTest::newRow("five fields") << ReferenceHash + u"$x"_s;
+        QTest::newRow("other scheme") << u"pbkdf2-sha1$1$"_s + salt + u'$' + key;
+        QTest::newRow("zero iterations") << u"pbkdf2-sha256$0$"_s + salt + u'$' + key;
+        QTest::newRow("negative iterations") << u"pbkdf2-sha256$-1$"_s + salt + u'$' + key;
+        QTest::newRow("iterations not a number") << u"pbkdf2-sha256$one$"_s + salt + u'$' + key;
+        QTest::newRow("iterations too large") << u"pbkdf2-sha256$99999999999$"_s + salt + u'$' + key;
+        QTest::newRow("bad salt base64") << u"pbkdf2-sha256$1$c2F*dA==$"_s + key;
+        QTest::newRow("empty salt") << u"pbkdf2-sha256$1$$"_s + key;
+        QTest::newRow("bad hash base64") << u"pbkdf2-sha256$1$"_s + salt + u"$Vaw!blbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw="_s;
+        QTest::newRow("short hash") << u"pbkdf2-sha256$1$"_s + salt + u"$VawEblbjCJ/sFpHCJUS2BQ=="_s;
+        QTest::newRow("old form cut short") << old.chopped(1);
+        QTest::newRow("old form not hex") << old.chopped(1) + u'g';
+    }
+    void malformedHashRefusesSignIn()
+    {
+        QFETCH(QString, stored);
+        QVERIFY(!AuthService::verifyPassword(u"passwd"_s, stored));
+        TempStore store;
+        store.open();
+        insertRawUser(u"odd"_s, stored);
+        AuthProvider provider;
+        QVERIFY(!await(provider.login(u"odd"_s, u"passwd"_s)));
+        QVERIFY(!provider.currentUser());
+        QCOMPARE(storedHash(u"odd"_s), stored);
+    }
+
+    void oldStoreSignsInAndIsUpgraded()
+    {
+        TempStore store;
+        store.open();
+        insertRawUser(u"owner"_s, legacyHash(u"owner 123"_s));
+        insertRawUser(u"clerk"_s, legacyHash(u"owner 123"_s));
+        const auto lastLogin = [] {
+            return TempStore::sync([] {
+                return TempStore::db().scalar(u"SELECT last_login_at FROM users WHERE username = 'owner'"_s);
+            });
+        };
+
+        // A wrong password fails and changes nothing.
+        AuthProvider provider;
+        QVERIFY(!await(provider.login(u"owner"_s, u"owner 12"_s)));
+        QCOMPARE(storedHash(u"owner"_s), legacyHash(u"owner 123"_s));
+        QVERIFY(lastLogin().isNull());
+
+        // The right one signs in and leaves the hash in the current form, written with the sign-in time.
+        QVERIFY(await(provider.login(u"owner"_s, u"owner 123"_s)));
+        const QString upgraded = storedHash(u"owner"_s);
+        QVERIFY2(TempStore::isProgramHash(upgraded), qPrintable(upgraded));
+        QCOMPARE(provider.currentUser()->passwordHash, upgraded);
+        QCOMPARE(lastLogin().toString(), *provider.currentUser()->lastLoginAt);
+        QCOMPARE(storedHash(u"clerk"_s), legacyHash(u"owner 123"_s));
+
+        // The upgraded hash signs in again and stays as it is; a wrong password still fails.
+        provider.logout();
+        QVERIFY(!await(provider.login(u"owner"_s, u"owner 12"_s)));
+        QVERIFY(await(provider.login(u"owner"_s, u"owner 123"_s)));
+        QCOMPARE(storedHash(u"owner"_s), upgraded);
+    }
+
+    void passwordsWriteTheCurrentForm()
+    {
+        TempStore store;
+        store.open();
+        // Two users with one password get different hashes.
+        const auto [boss, clerk] = TempStore::sync([] {
+            auto &auth = AuthService::instance();
+            return std::pair{auth.createSuperAdmin(u"boss"_s, u"Boss"_s, u"same pass"_s),
+                             auth.createUser(u"clerk"_s, u"Clerk"_s, u"same pass"_s, u"shop_operator"_s)};
+        });
+        QVERIFY(TempStore::isProgramHash(boss.passwordHash));
+        QVERIFY(TempStore::isProgramHash(clerk.passwordHash));
+        QVERIFY(boss.passwordHash != clerk.passwordHash);
+        QCOMPARE(storedHash(u"clerk"_s), clerk.passwordHash);
+
+        // A lower count written earlier still verifies; a change writes the configured one.
+        const QString cheap = AuthService::hashPassword(u"same pass"_s, 1000);
+        const auto checks = TempStore::sync([id = clerk.id, cheap] {
+            auto &auth = AuthService::instance();
+            TempStore::db().update(u"users"_s, {{u"password_hash"_s, cheap}}, u"id = ?"_s, {id});
+            const bool before = auth.checkPassword(id, u"same pass"_s) && !auth.checkPassword(id, u"new pass"_s);
+            auth.changePassword(id, u"new pass"_s);
+            return std::pair{before, auth.checkPassword(id, u"new pass"_s) && !auth.checkPassword(id, u"same pass"_s)};
+        });
+        QVERIFY(checks.first);
+        QVERIFY(checks.second);
+        QVERIFY(TempStore::isProgramHash(storedHash(u"clerk"_s)));
+        QVERIFY(!TempStore::sync([] { return AuthService::instance().checkPassword(999, u"new pass"_s); }));
+    }
+
+    void noSecretInLogsOrMessages()
+    {
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &message) { logged.append(message); });
+        TempStore store;
+        store.open();
+        insertRawUser(u"old"_s, legacyHash(u"Legacy-Secret7"_s));
+        QStringList messages;
+        const auto capture = [&messages](auto fn) {
+            try {
+                TempStore::sync(fn);
+            } catch (const StoreError &e) {
+                messages.append(e.message());
+            }
+        };
+        capture([] { AuthService::instance().createSuperAdmin(u"boss"_s, u"Boss"_s, u"Hunter-Secret1"_s); });
+        capture([] { AuthService::instance().createUser(u"boss"_s, u"Boss"_s, u"Dup-Secret2"_s, u"admin"_s); });
+        capture([] { AuthService::instance().login(u"boss"_s, u"Wrong-Secret3"_s); });
+        capture([] { AuthService::instance().login(u"old"_s, u"Legacy-Secret7"_s); });
+        TempStore::sync([] {
+            TempStore::db().execute(u"CREATE TRIGGER no_writes BEFORE UPDATE ON users BEGIN"
+                                    " SELECT RAISE(ABORT, 'disk is full'); END"_s);
+        });
+        capture([] { AuthService::instance().changePassword(1, u"Changed-Secret4"_s); });
+        capture([] { AuthService::instance().login(u"boss"_s, u"Hunter-Secret1"_s); });
+        qInstallMessageHandler(previous);
+
+        QCOMPARE(messages.size(), 3); // the duplicate name and the two refused writes
+        QStringList secrets{u"Hunter-Secret1"_s, u"Dup-Secret2"_s, u"Wrong-Secret3"_s, u"Legacy-Secret7"_s,
+                            u"Changed-Secret4"_s, legacyHash(u"Legacy-Secret7"_s)};
+        for (const AppUser &user : TempStore::sync([] { return AuthService::instance().getAllUsers(); }))
+            secrets << user.passwordHash << user.passwordHash.section(u'$', 3);
+        for (const QString &text : messages + logged)
+            for (const QString &secret : secrets)
+                QVERIFY2(!text.contains(secret), qPrintable(text));
     }
 
     void login_data()
@@ -67,9 +260,8 @@ private slots:
         TempStore store;
         store.open();
         TempStore::sync([] {
-            auto &auth = AuthService::instance();
-            auth.createSuperAdmin(u"Meera"_s, u"Meera K"_s, u"pass word "_s);
-            const AppUser gone = auth.createUser(u"Gone"_s, u"Gone"_s, u"pass word "_s, u"admin"_s);
+            TempStore::insertUser(u"Meera"_s, u"Meera K"_s, u"super_admin"_s, u"pass word "_s);
+            const AppUser gone = TempStore::insertUser(u"Gone"_s, u"Gone"_s, u"admin"_s, u"pass word "_s);
             TempStore::db().update(u"users"_s, {{u"is_active"_s, 0}}, u"id = ?"_s, {gone.id});
         });
         const std::optional<AppUser> user =
@@ -90,9 +282,8 @@ private slots:
         TempStore store;
         store.open();
         const auto [boss, clerk] = TempStore::sync([] {
-            auto &auth = AuthService::instance();
-            return std::pair{auth.createSuperAdmin(u"boss"_s, u"Boss"_s, u"secret1"_s),
-                             auth.createUser(u"clerk"_s, u"Clerk"_s, u"secret1"_s, u"shop_operator"_s)};
+            return std::pair{TempStore::insertUser(u"boss"_s, u"Boss"_s, u"super_admin"_s),
+                             TempStore::insertUser(u"clerk"_s, u"Clerk"_s, u"shop_operator"_s)};
         });
         // Duplicate names are refused by the store.
         QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([] {
@@ -144,10 +335,9 @@ private slots:
         QVERIFY(!provider.isAdmin());
 
         const auto [seven, eight] = TempStore::sync([] {
-            auto &auth = AuthService::instance();
             TempStore::db().execute(u"INSERT INTO sqlite_sequence (name, seq) VALUES ('users', 6)"_s);
-            const AppUser a = auth.createSuperAdmin(u"a"_s, u"A"_s, u"secret1"_s);
-            const AppUser b = auth.createUser(u"b"_s, u"B"_s, u"secret1"_s, u"shop_operator"_s);
+            const AppUser a = TempStore::insertUser(u"a"_s, u"A"_s, u"super_admin"_s);
+            const AppUser b = TempStore::insertUser(u"b"_s, u"B"_s, u"shop_operator"_s);
             return std::pair{a.id, b.id};
         });
         QVERIFY(await(provider.login(u"a"_s, u"secret1"_s)));

@@ -1,3 +1,4 @@
+#include "services/auth_service.h"
 #include "services/database_service.h"
 #include "support/schema_dump.h"
 #include "support/temp_store.h"
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 using namespace Qt::StringLiterals;
 
@@ -53,7 +55,13 @@ void buildLegacyStore(const QString &path, int version)
     exec(db, "CREATE INDEX idx_dem_item ON demand_log(item_id)");
     exec(db, "CREATE INDEX idx_dem_date ON demand_log(demand_date)");
     exec(db, "INSERT INTO app_settings VALUES ('theme', 'dark')");
-    exec(db, "INSERT INTO users VALUES (1, 'owner', 'Owner', 'h', 'super_admin', 1, NULL, '2023-01-01T00:00:00.000', NULL)");
+    // The password "owner 123" as those releases hashed it: SHA-256 of the build's salt + password.
+    SQLite::Statement owner(db, "INSERT INTO users VALUES (1, 'owner', 'Owner', ?, 'super_admin', 1, NULL, "
+                                "'2023-01-01T00:00:00.000', NULL)");
+    owner.bind(1, QCryptographicHash::hash(QByteArray(QUORVEL_PASSWORD_SALT).append("owner 123"), QCryptographicHash::Sha256)
+                      .toHex()
+                      .toStdString());
+    owner.exec();
     exec(db, "INSERT INTO items (id, name, created_at, updated_at) VALUES (1, 'Rice', 't', 't'), (2, 'Salt', 't', 't')");
     exec(db, "INSERT INTO purchases (id, item_id, quantity, purchase_price, purchase_date, created_by, created_at) "
              "VALUES (1, 1, 10, 50, '2023-01-02', 1, 't'), (2, 2, 5, 20, '2023-01-03', 1, 't')");
@@ -247,6 +255,14 @@ private slots:
         for (const Row &sale : sales)
             QCOMPARE(sale.toText(u"transaction_id"_s), sale.toText(u"receipt_number"_s));
         QCOMPARE(sales.at(1).isNull(u"buyer_id"_s), version < 7);
+        // The owner signs in with the old password and comes out with a hash of the current form.
+        const auto [signedIn, hash] = TempStore::sync([] {
+            const bool ok = AuthService::instance().login(u"owner"_s, u"owner 123"_s).has_value();
+            AuthService::instance().logout();
+            return std::pair{ok, TempStore::db().scalar(u"SELECT password_hash FROM users WHERE id = 1"_s).toString()};
+        });
+        QVERIFY(signedIn);
+        QVERIFY2(TempStore::isProgramHash(hash), qPrintable(hash));
         store.close();
         store.open();
         QCOMPARE(DatabaseService::instance().lastOpenAction(), DatabaseService::OpenAction::None);

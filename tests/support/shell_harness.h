@@ -7,6 +7,7 @@
 #include "screens/main_shell.h"
 #include "services/auth_service.h"
 #include "services/database_service.h"
+#include "support/temp_store.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -58,11 +59,11 @@ public:
             return future.result();
     }
 
-    // A user row made through AuthService; password "secret1" unless told.
+    // A user row with a cheap hash of the current form; password "secret1" unless told.
     static qint64 addUser(const QString &username, const QString &displayName, const QString &role,
                           const QString &password = QStringLiteral("secret1"))
     {
-        return sync([=] { return AuthService::instance().createUser(username, displayName, password, role).id; });
+        return sync([=] { return TempStore::insertUser(username, displayName, role, password).id; });
     }
     // Builds and shows the window, then signs the user in; false when sign-in failed.
     bool signIn(const QString &username, const QString &password = QStringLiteral("secret1"))

@@ -5,7 +5,6 @@
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
 #include "widgets/stock_widgets.h"
-#include "services/auth_service.h"
 #include "support/temp_store.h"
 
 #include <QApplication>
@@ -28,8 +27,7 @@ T *topLevel(const QString &objectName)
 // Creates a user with the role and signs them in on AuthProvider; returns the id.
 inline qint64 signIn(const QString &username, const QString &role)
 {
-    const AppUser user = TempStore::sync(
-        [=] { return AuthService::instance().createUser(username, username, QStringLiteral("secret1"), role); });
+    const AppUser user = TempStore::sync([=] { return TempStore::insertUser(username, username, role); });
     Providers::auth().refreshCurrentUser(user);
     return user.id;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/app_user.h"
 #include "services/database_service.h"
 
 #include <QTemporaryDir>
@@ -33,6 +34,14 @@ public:
 
     // A user row, returning its id (password "secret1").
     static qint64 addUser(const QString &username, const QString &role = QStringLiteral("admin"));
+    // Hash rounds of fixture users: the real form, cheap enough for every test that needs a user.
+    static constexpr int FixtureIterations = 1000;
+    // Inserts an active user whose hash has FixtureIterations rounds; call on the store thread.
+    static AppUser insertUser(const QString &username, const QString &displayName, const QString &role,
+                              const QString &password = QStringLiteral("secret1"));
+    // Whether a stored hash is of the form and strength the program writes: PBKDF2 with the
+    // configured rounds, a 16-byte salt and a 32-byte key.
+    static bool isProgramHash(const QString &hash);
 
 private:
     QTemporaryDir dir_;

@@ -247,12 +247,14 @@ QCoro::Task<> ProfileDialog::changePassword()
     const QString next = newPassword_->text();
     const QString confirmText = confirm_->text();
     // A change made earlier in this sign-in, here or by an admin, counts: compare with the store.
-    std::optional<QString> stored;
+    // The slow hash runs on the store thread.
+    bool currentMatches = false;
     updatePassword_->setBusy(true);
     // Started outside the try block: a coroutine must not keep the call's temporaries.
-    auto pending2 = DatabaseService::instance().run([id] { return AuthService::instance().storedPasswordHash(id); });
+    auto pending2 = DatabaseService::instance().run(
+        [id, currentText] { return AuthService::instance().checkPassword(id, currentText); });
     try {
-        stored = co_await pending2;
+        currentMatches = co_await pending2;
     } catch (const StoreError &e) {
         if (self) {
             updatePassword_->setBusy(false);
@@ -263,7 +265,7 @@ QCoro::Task<> ProfileDialog::changePassword()
     if (!self)
         co_return;
     updatePassword_->setBusy(false);
-    if (!stored || *stored != AuthService::hashPassword(currentText)) {
+    if (!currentMatches) {
         setPasswordError(u"Current password is incorrect"_s);
         co_return;
     }
