@@ -5,7 +5,7 @@
 #include "services/database_service.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,7 +27,7 @@ bool addBench(BenchCase benchCase)
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: quorvel_bench <store.db> <label> [filter]\n");
         return 2;
