@@ -13,6 +13,8 @@ struct BenchCase
     int runs = 7;
     // Runs untimed before each timed run (for example to restore the store).
     std::function<void()> setup = {};
+    // Runs untimed once after the last run (for example to close a window the case opened).
+    std::function<void()> teardown = {};
 };
 
 // Register at static-initialisation time from a bench/bench_<area>.cpp file:

@@ -7,6 +7,7 @@
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
 #include "services/auth_service.h"
+#include "services/database_service.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
@@ -68,8 +69,6 @@ const bool signIn = addBench({
             QCoro::waitFor(Providers::auth().init());
             Providers::registerAll();
             AppTheme::apply(*qApp, false);
-            // The window must go before the application object does.
-            qAddPostRoutine([] { delete window().data(); });
             return true;
         }();
         Q_UNUSED(prepared);
@@ -81,6 +80,13 @@ const bool signIn = addBench({
         window()->show();
         waitForRoute(QuorvelApp::Route::Login, "the sign-in screen");
         window()->repaint();
+    },
+    // Signed out with no window, so that the shell's own loads do not run into later cases.
+    [] {
+        Providers::auth().logout();
+        delete window().data();
+        DatabaseService::instance().run([] {}).waitForFinished();
+        QCoreApplication::processEvents();
     },
 });
 

@@ -54,6 +54,8 @@ int main(int argc, char *argv[])
             c.body();
             times.push_back(timer.nsecsElapsed() / 1e6);
         }
+        if (c.teardown)
+            c.teardown();
         std::sort(times.begin(), times.end());
         const double median = times[times.size() / 2];
         const bool ok = c.budgetMs <= 0 || median <= c.budgetMs;
