@@ -151,7 +151,7 @@ void buildLegacyStore(const QString &path, int version)
 
 QStringList goldenSchema()
 {
-    QFile file(QFINDTESTDATA("../fixtures/new_store_schema.txt"));
+    QFile file(QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/new_store_schema.txt"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
