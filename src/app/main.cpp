@@ -3,6 +3,7 @@
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
 #include "services/database_service.h"
+#include "widgets/keyboard_access.h"
 
 #include <QApplication>
 #include <QCoroFuture>
@@ -83,6 +84,7 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(u":/assets/app_icon.png"_s));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppTheme::apply(app, false);
+    installKeyboardAccess(app);
     if (qEnvironmentVariableIntValue("QUORVEL_BENCH_EXIT_ON_SHOWN") == 1)
         app.installEventFilter(new FirstFrameProbe(&app));
 

@@ -95,6 +95,14 @@ QString hex(const QColor &c)
     return c.name(QColor::HexRgb);
 }
 
+QColor tintOver(const QColor &status, const QColor &surface)
+{
+    const double a = 0.12;
+    return QColor::fromRgbF(status.redF() * a + surface.redF() * (1 - a),
+                            status.greenF() * a + surface.greenF() * (1 - a),
+                            status.blueF() * a + surface.blueF() * (1 - a));
+}
+
 QString rgba(const QColor &c, double alpha)
 {
     return u"rgba(%1, %2, %3, %4)"_s.arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
@@ -123,11 +131,7 @@ const ThemeColors &current()
 
 QColor tint(const QColor &status)
 {
-    const QColor surface = current().surface;
-    const double a = 0.12;
-    return QColor::fromRgbF(status.redF() * a + surface.redF() * (1 - a),
-                            status.greenF() * a + surface.greenF() * (1 - a),
-                            status.blueF() * a + surface.blueF() * (1 - a));
+    return tintOver(status, current().surface);
 }
 
 QColor darkText(const QColor &status)
@@ -159,6 +163,20 @@ QString styleSheet(const ThemeColors &c)
     s += u"QPushButton[filled=\"true\"]:hover { background: %1; }"_s.arg(hex(c.primary.lighter(112)));
     s += u"QPushButton[filled=\"true\"]:disabled { background: %1; color: %2; }"_s
              .arg(rgba(c.onSurface, 0.12), rgba(c.onSurface, 0.38));
+    s += u"QPushButton:disabled { color: %1; border-color: %2; }"_s
+             .arg(rgba(c.onSurface, 0.38), rgba(c.onSurface, 0.12));
+    // Two buttons side by side as one segmented control; the checked one is filled.
+    s += u"QPushButton[segment=\"first\"] { border-top-right-radius: 0; border-bottom-right-radius: 0; }"
+         " QPushButton[segment=\"last\"] { border-top-left-radius: 0; border-bottom-left-radius: 0; }"_s;
+    s += u"QPushButton[segment]:checked { background: %1; color: %2; border-color: %3; font-weight: 600; }"_s
+             .arg(hex(c.secondaryContainer), hex(c.onSecondaryContainer), hex(c.outline));
+    s += u"QLabel[role=\"chip\"] { background: %1; color: %2; border-radius: 10px; padding: 2px 10px;"
+         " font-size: 9pt; }"_s.arg(hex(c.surfaceContainerHigh), hex(c.onSurfaceVariant));
+    // A warning strip over a list ("3 item(s) are out of stock").
+    s += u"QFrame[role=\"warningNotice\"] { background: %1; border-radius: 8px; }"
+         " QLabel[role=\"warningText\"] { color: %2; font-weight: 600; background: transparent; }"_s
+             .arg(hex(tintOver(StatusColors::Orange, c.surface)),
+                  hex(c.dark ? StatusColors::Orange : darkText(StatusColors::Orange)));
     s += u"QPushButton[flat=\"true\"] { border: none; color: %1; }"_s.arg(hex(c.textButton));
     s += u"QPushButton[danger=\"true\"] { color: %1; border-color: %1; }"_s.arg(hex(c.error));
     s += u"QLabel[role=\"error\"] { color: %1; font-size: 12pt; }"_s.arg(hex(c.error));
@@ -204,6 +222,19 @@ void apply(QApplication &app, bool darkMode)
     p.setColor(QPalette::Disabled, QPalette::ButtonText, c.outline);
     app.setPalette(p);
     app.setStyleSheet(styleSheet(c));
+    emit notifier().changed();
+}
+
+ThemeNotifier &notifier()
+{
+    static ThemeNotifier instance;
+    return instance;
+}
+
+void follow(QObject *owner, const std::function<void()> &restyle)
+{
+    restyle();
+    QObject::connect(&notifier(), &ThemeNotifier::changed, owner, restyle);
 }
 
 } // namespace AppTheme

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QObject>
 #include <QString>
+
+#include <functional>
 
 class QApplication;
 
@@ -34,6 +37,19 @@ inline const QColor DeepPurple{0x67, 0x3A, 0xB7};
 inline const QColor Grey{0x9E, 0x9E, 0x9E};
 } // namespace StatusColors
 
+// Announces that the theme in force has changed, once `AppTheme::apply` has set the new
+// palette and style sheet.
+class ThemeNotifier final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+signals:
+    void changed();
+};
+
 namespace AppTheme {
 const ThemeColors &light();
 const ThemeColors &dark();
@@ -45,4 +61,8 @@ void apply(QApplication &app, bool dark);
 QColor tint(const QColor &status);
 QColor darkText(const QColor &status);
 QString styleSheet(const ThemeColors &c);
+ThemeNotifier &notifier();
+// Runs `restyle` now and after every theme change while `owner` lives: for colours the style
+// sheet cannot reach (painted pixmaps, per-widget colours).
+void follow(QObject *owner, const std::function<void()> &restyle);
 } // namespace AppTheme

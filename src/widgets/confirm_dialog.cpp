@@ -27,11 +27,13 @@ QCoro::Task<bool> showConfirmDialog(QWidget *context, const QString &title, cons
     confirm->setStyleSheet(u"QPushButton { background: %1; color: %2; border: none; font-weight: 600; }"
                            " QPushButton:hover { background: %3; }"_s
                                .arg(confirmColor.name(), text.name(), confirmColor.darker(110).name()));
-    confirm->setDefault(true);
     dialog->addAction(confirm);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    confirm->setFocus();
+    // What deletes or signs out is never one stray Enter away: Cancel has the focus and Enter.
+    cancel->setObjectName(u"confirmCancelButton"_s);
+    cancel->setDefault(true);
+    cancel->setFocus();
     const int result = co_await runDialog(dialog);
     co_return result == QDialog::Accepted;
 }

@@ -6,6 +6,7 @@
 #include "providers/providers.h"
 #include "widgets/confirm_dialog.h"
 
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,6 +127,43 @@ private:
     std::optional<IconKind> trailing_;
 };
 
+// A navigation entry as screen readers see it: a tab of the window's pages, selected when its
+// section is shown, pressed by the default action.
+class NavTileAccessible final : public QAccessibleWidget
+{
+public:
+    explicit NavTileAccessible(NavTile *tile) : QAccessibleWidget(tile, QAccessible::PageTab) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = tile()->isSelected();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction())
+            tile()->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    NavTile *tile() const { return static_cast<NavTile *>(widget()); }
+};
+
+QAccessibleInterface *navTileAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("NavTile") && object && object->isWidgetType())
+        return new NavTileAccessible(static_cast<NavTile *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 NavTile::NavTile(const NavItem &item, QWidget *parent) : QAbstractButton(parent), item_(item)
@@ -135,18 +173,30 @@ NavTile::NavTile(const NavItem &item, QWidget *parent) : QAbstractButton(parent)
     setAccessibleName(item.label);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    static const bool installed = [] {
+        QAccessible::installFactory(navTileAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 void NavTile::setSelected(bool selected)
 {
+    if (selected_ == selected)
+        return;
     selected_ = selected;
-    setAccessibleDescription(selected ? u"selected"_s : QString());
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
     update();
 }
 
 void NavTile::setBadge(int count)
 {
     badge_ = count;
+    // The count is read with the entry's name: "Inventory, 3 out of stock".
+    setAccessibleName(count > 0 ? u"%1, %2 out of stock"_s.arg(item_.label).arg(count) : item_.label);
     update();
 }
 

@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +25,6 @@ public:
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(16, 12, 16, 12);
         label_->setWordWrap(true);
-        label_->setAccessibleName(u"Message"_s);
         layout->addWidget(label_);
         timer_->setSingleShot(true);
         connect(timer_, &QTimer::timeout, this, &QWidget::hide);
@@ -38,10 +38,17 @@ public:
         setStyleSheet(u"QWidget#messageBar { background: %1; border-radius: 4px; } QLabel { color: %2; }"_s
                           .arg(c.inverseSurface.name(), c.inverseOnSurface.name()));
         label_->setText(text);
+        label_->setAccessibleName(text);
+        setAccessibleName(text);
         place();
         show();
         raise();
         timer_->start(ms);
+        // Screen readers speak an alert at once, wherever the focus is.
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+        QAccessibleEvent renamed(label_, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&renamed);
     }
 
     QString text() const { return isVisible() ? label_->text() : QString(); }

@@ -3,18 +3,56 @@
 #include "theme/app_theme.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QIdentityProxyModel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
-StockTable::StockTable(QWidget *parent) : QTableView(parent)
+namespace {
+
+// Passes the model through and gives the actions cell its spoken text: a delegate paints the
+// icons, so the cell itself holds no text.
+class ActionsTextProxy final : public QIdentityProxyModel
 {
+public:
+    ActionsTextProxy(StockTable *table, int *column) : QIdentityProxyModel(table), table_(table), column_(column) {}
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::AccessibleTextRole && index.isValid() && index.column() == *column_)
+            return table_->rowActionsText(index.row());
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    StockTable *table_;
+    int *column_;
+};
+
+// Return and the keypad's Enter are one key for the shortcuts.
+QKeySequence pressedKeys(const QKeyEvent *event)
+{
+    int key = event->key();
+    if (key == Qt::Key_Return)
+        key = Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return QKeySequence(QKeyCombination(mods, Qt::Key(key)));
+}
+
+} // namespace
+
+StockTable::StockTable(QWidget *parent) : QTableView(parent), proxy_(new ActionsTextProxy(this, &actionsColumn_))
+{
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(40);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -28,6 +66,125 @@ StockTable::StockTable(QWidget *parent) : QTableView(parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(40);
+}
+
+void StockTable::setModel(QAbstractItemModel *model)
+{
+    proxy_->setSourceModel(model);
+    QTableView::setModel(model ? proxy_ : nullptr);
+    applyWidths();
+}
+
+void StockTable::setRowActions(int column, QList<RowAction> actions)
+{
+    actionsColumn_ = column;
+    actions_ = actions;
+    auto *delegate = new RowActionsDelegate(std::move(actions), this);
+    setItemDelegateForColumn(column, delegate);
+    connect(delegate, &RowActionsDelegate::actionClicked, this, [this](const QModelIndex &index, int id) {
+        setCurrentIndex(index);
+        emit rowActionTriggered(index, id);
+    });
+}
+
+QList<int> StockTable::offeredActions(int row) const
+{
+    if (!model() || actionsColumn_ < 0 || row < 0 || row >= model()->rowCount())
+        return {};
+    return model()->index(row, actionsColumn_).data(RowActionsDelegate::ActionsRole).value<QList<int>>();
+}
+
+QString StockTable::rowActionsText(int row) const
+{
+    QStringList names;
+    for (int id : offeredActions(row)) {
+        for (const RowAction &a : actions_) {
+            if (a.id != id)
+                continue;
+            names << (a.shortcut.isEmpty() ? a.tooltip
+                                           : u"%1 (%2)"_s.arg(a.tooltip, a.shortcut.toString(QKeySequence::NativeText)));
+        }
+    }
+    if (names.isEmpty())
+        return {};
+    return u"Actions: %1. More in the context menu."_s.arg(names.join(u", "_s));
+}
+
+QMenu *StockTable::showRowMenu()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return nullptr;
+    const QRect cell = visualRect(model()->index(current.row(), actionsColumn_ >= 0 ? actionsColumn_ : 0));
+    return openMenu(current.row(), viewport()->mapToGlobal(cell.isValid() ? cell.center() : QPoint(8, 8)));
+}
+
+QMenu *StockTable::openMenu(int row, const QPoint &globalPos)
+{
+    const QList<int> ids = offeredActions(row);
+    if (ids.isEmpty())
+        return nullptr;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"rowActionsMenu"_s);
+    menu->setAccessibleName(u"Row actions"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QPersistentModelIndex index = model()->index(row, actionsColumn_);
+    for (int id : ids) {
+        for (const RowAction &a : actions_) {
+            if (a.id != id)
+                continue;
+            QAction *action = menu->addAction(Icons::icon(a.icon, a.color.isValid() ? a.color : mutedColor(), 18),
+                                              a.tooltip);
+            action->setShortcut(a.shortcut);
+            action->setShortcutContext(Qt::WidgetShortcut);
+            action->setShortcutVisibleInContextMenu(true);
+            connect(action, &QAction::triggered, this, [this, index, id] {
+                if (index.isValid())
+                    emit rowActionTriggered(index, id);
+            });
+        }
+    }
+    menu->popup(globalPos);
+    return menu;
+}
+
+void StockTable::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex current = currentIndex();
+    const bool menuKey = event->key() == Qt::Key_Menu
+        || (event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier));
+    if (menuKey && current.isValid()) {
+        showRowMenu();
+        event->accept();
+        return;
+    }
+    if (current.isValid() && !actions_.isEmpty()) {
+        const QKeySequence keys = pressedKeys(event);
+        const QList<int> ids = offeredActions(current.row());
+        for (const RowAction &a : actions_) {
+            if (!a.shortcut.isEmpty() && a.shortcut == keys && ids.contains(a.id)) {
+                emit rowActionTriggered(model()->index(current.row(), actionsColumn_), a.id);
+                event->accept();
+                return;
+            }
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void StockTable::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QModelIndex index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+        if (!index.isValid())
+            return;
+        setCurrentIndex(index);
+        openMenu(index.row(), event->globalPos());
+        return;
+    }
+    // The menu key: keyPressEvent has opened the menu already when the table had it first.
+    if (!findChild<QMenu *>(u"rowActionsMenu"_s, Qt::FindDirectChildrenOnly))
+        showRowMenu();
 }
 
 void StockTable::setColumnWidths(const QList<int> &widths)

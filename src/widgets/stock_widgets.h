@@ -4,14 +4,32 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QKeySequence>
 #include <QList>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
 class QFrame;
+class QIdentityProxyModel;
+class QMenu;
+class RowActionsDelegate;
+
+// One small icon button drawn in a table cell, and the same action in the row's context menu.
+struct RowAction
+{
+    int id = 0;
+    IconKind icon = IconKind::Edit;
+    QColor color; // invalid: the theme's muted text colour
+    QString tooltip;
+    QKeySequence shortcut = {}; // works on the selected row and is shown in the menu
+};
 
 // The tables of the catalog, purchases and inventory sections: bordered, shaded header, no
-// row numbers, read-only, whole-row selection.
+// row numbers, read-only, whole-row selection. One Tab stop: the arrows move inside.
+//
+// Row actions are reachable three ways: the icons drawn in their column, the selected row's
+// context menu (menu key, Shift+F10, right click) and each action's shortcut. Screen readers
+// read the actions of a row in its actions cell.
 class StockTable final : public QTableView
 {
     Q_OBJECT
@@ -19,18 +37,40 @@ class StockTable final : public QTableView
 public:
     explicit StockTable(QWidget *parent = nullptr);
 
+    void setModel(QAbstractItemModel *model) override;
+
+    // The actions a row offers are the ids its `column` gives in RowActionsDelegate::ActionsRole.
+    void setRowActions(int column, QList<RowAction> actions);
+    const QList<RowAction> &rowActions() const { return actions_; }
+    // Opens the context menu of the current row; null when the row offers no action.
+    QMenu *showRowMenu();
+    // The names of the actions a row offers, with their shortcuts, as read by a screen reader.
+    QString rowActionsText(int row) const;
+
     // Fixed widths per column; -1 marks a column that takes the space left (several share it).
     void setColumnWidths(const QList<int> &widths);
     // Below `minWidth` of room the flexible column gets `narrowWidth` and the table scrolls
     // sideways instead of squeezing the fixed columns.
     void setNarrowRule(int minWidth, int narrowWidth);
 
+signals:
+    // An action chosen for a row, by its icon, the menu or its shortcut (`index` is in the
+    // actions column).
+    void rowActionTriggered(const QModelIndex &index, int actionId);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void applyWidths();
+    QList<int> offeredActions(int row) const;
+    QMenu *openMenu(int row, const QPoint &globalPos);
 
+    QIdentityProxyModel *proxy_;
+    QList<RowAction> actions_;
+    int actionsColumn_ = -1;
     QList<int> widths_;
     int minWidth_ = 0;
     int narrowWidth_ = 0;
@@ -39,17 +79,8 @@ private:
 // A card holding one table.
 QFrame *tableCard(QTableView *table, QWidget *parent = nullptr);
 
-// One small icon button drawn in a table cell.
-struct RowAction
-{
-    int id = 0;
-    IconKind icon = IconKind::Edit;
-    QColor color; // invalid: the theme's muted text colour
-    QString tooltip;
-};
-
 // Draws the row's action buttons (the ids in RowActionsDelegate::ActionsRole, a QList<int>)
-// and reports clicks; tooltips come from the actions.
+// and reports clicks; tooltips come from the actions. StockTable::setRowActions makes one.
 class RowActionsDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT

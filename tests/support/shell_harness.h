@@ -8,6 +8,7 @@
 #include "services/auth_service.h"
 #include "services/database_service.h"
 #include "support/temp_store.h"
+#include "widgets/keyboard_access.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -29,6 +30,7 @@ public:
         QCoro::waitFor(Providers::auth().init());
         Providers::registerAll();
         AppTheme::apply(*qApp, false);
+        installKeyboardAccess(*qApp);
     }
 
     ~ShellHarness()

@@ -58,13 +58,13 @@ CatalogSection::CatalogSection(QWidget *parent)
     empty->setObjectName(u"catalogEmpty"_s);
     stack_->addWidget(empty);
     table_->setObjectName(u"catalogTable"_s);
+    table_->setAccessibleName(u"Items"_s);
     table_->setModel(model_);
     table_->setColumnWidths({220, -1, 80, 100, 100});
-    auto *delegate = new RowActionsDelegate(
-        {{CatalogTableModel::EditAction, IconKind::Edit, {}, u"Edit"_s},
-         {CatalogTableModel::RemoveAction, IconKind::Delete, StatusColors::Red, u"Remove"_s}},
-        table_);
-    table_->setItemDelegateForColumn(CatalogTableModel::Actions, delegate);
+    table_->setRowActions(CatalogTableModel::Actions,
+                          {{CatalogTableModel::EditAction, IconKind::Edit, {}, u"Edit"_s, QKeySequence(Qt::Key_Enter)},
+                           {CatalogTableModel::RemoveAction, IconKind::Delete, StatusColors::Red, u"Remove"_s,
+                            QKeySequence(QKeySequence::Delete)}});
     stack_->addWidget(tableCard(table_));
     column->addWidget(stack_, 1);
 
@@ -74,7 +74,7 @@ CatalogSection::CatalogSection(QWidget *parent)
         auto *dialog = new CsvImportDialog(this);
         dialog->open();
     });
-    connect(delegate, &RowActionsDelegate::actionClicked, this, [this](const QModelIndex &index, int action) {
+    connect(table_, &StockTable::rowActionTriggered, this, [this](const QModelIndex &index, int action) {
         const Item item = model_->itemAt(index.row());
         if (action == CatalogTableModel::EditAction)
             openItemForm(item);

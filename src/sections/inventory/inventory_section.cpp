@@ -42,8 +42,7 @@ InventorySection::InventorySection(QWidget *parent)
     header->addWidget(title);
     auto *chip = new QLabel(u"Read-only • Auto-computed"_s);
     chip->setObjectName(u"inventoryChip"_s);
-    chip->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 10px; padding: 2px 10px; font-size: 9pt; }"_s
-                            .arg(c.surfaceContainerHigh.name(), c.onSurfaceVariant.name()));
+    chip->setProperty("role", u"chip"_s);
     header->addWidget(chip);
     header->addStretch();
     printButton_->setObjectName(u"printInventoryButton"_s);
@@ -58,15 +57,14 @@ InventorySection::InventorySection(QWidget *parent)
     column->addLayout(header);
 
     notice_->setObjectName(u"outOfStockNotice"_s);
-    notice_->setStyleSheet(u"QFrame#outOfStockNotice { background: %1; border-radius: 8px; }"_s
-                               .arg(AppTheme::tint(StatusColors::Orange).name()));
+    notice_->setProperty("role", u"warningNotice"_s);
     auto *noticeRow = new QHBoxLayout(notice_);
     noticeRow->setContentsMargins(12, 8, 12, 8);
     auto *warning = new QLabel;
     warning->setPixmap(Icons::pixmap(IconKind::Warning, StatusColors::Orange, 20));
     noticeRow->addWidget(warning);
     noticeText_->setObjectName(u"outOfStockText"_s);
-    noticeText_->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(AppTheme::darkText(StatusColors::Orange).name()));
+    noticeText_->setProperty("role", u"warningText"_s);
     noticeRow->addWidget(noticeText_, 1);
     column->addWidget(notice_);
 
@@ -74,6 +72,7 @@ InventorySection::InventorySection(QWidget *parent)
     empty->setObjectName(u"inventoryEmpty"_s);
     stack_->addWidget(empty);
     table_->setObjectName(u"inventoryTable"_s);
+    table_->setAccessibleName(u"Inventory"_s);
     table_->setModel(model_);
     table_->setColumnWidths({-1, 55, 90, 80, 110, 100});
     stack_->addWidget(tableCard(table_));

@@ -12,6 +12,7 @@
 #include "utils/date_utils.h"
 #include "utils/number_utils.h"
 #include "widgets/busy_button.h"
+#include "widgets/date_field.h"
 #include "widgets/message_bar.h"
 #include "widgets/spinner.h"
 #include "widgets/text_field.h"
@@ -44,13 +45,7 @@ namespace {
 
 QDateEdit *datePicker(const QDate &date, const QString &format, const QString &name, QWidget *parent)
 {
-    auto *picker = new QDateEdit(parent);
-    picker->setCalendarPopup(true);
-    picker->setDateRange(earliestStockDate(), QDate::currentDate());
-    picker->setDisplayFormat(format);
-    picker->setDate(date);
-    picker->setAccessibleName(name);
-    return picker;
+    return new DateField(date, earliestStockDate(), format, name, parent);
 }
 
 // A positive finite number read from trimmed text.
@@ -293,6 +288,7 @@ RecordReturnDialog::RecordReturnDialog(QWidget *context, const Purchase &lot)
     saveButton_->setAutoDefault(false);
     addAction(saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    connect(quantity_, &TextField::submitted, this, [this] { save(); });
 }
 
 QString RecordReturnDialog::validateQuantity(const QString &text, double remaining, const QString &unit)
@@ -391,6 +387,7 @@ ReportLossDialog::ReportLossDialog(QWidget *context, const Purchase &lot)
     saveButton_->setAutoDefault(false);
     addAction(saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    connect(quantity_, &TextField::submitted, this, [this] { save(); });
     quantity_->lineEdit()->setFocus();
 }
 
@@ -438,6 +435,7 @@ PurchaseSalesLogDialog::PurchaseSalesLogDialog(QWidget *context, const Purchase 
     : CardDialog(context, QString()), lot_(lot), body_(new QStackedWidget), model_(new SalesLogModel(this))
 {
     setObjectName(u"purchaseSalesLogDialog"_s);
+    setWindowTitle(u"Sales Log"_s);
     QRect area = context && context->window() ? context->window()->geometry() : QRect(0, 0, 1200, 800);
     if (QScreen *screen = QGuiApplication::primaryScreen(); screen && !(context && context->window()))
         area = screen->availableGeometry();
@@ -473,6 +471,7 @@ PurchaseSalesLogDialog::PurchaseSalesLogDialog(QWidget *context, const Purchase 
     body_->addWidget(none);
     auto *table = new StockTable;
     table->setObjectName(u"salesLogTable"_s);
+    table->setAccessibleName(u"Sales Log"_s);
     table->setModel(model_);
     table->setColumnWidths({110, -1, 110, 110, 120, 150, -1});
     body_->addWidget(table);

@@ -78,12 +78,8 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     consolidatedButton_->setObjectName(u"consolidatedButton"_s);
     byLotButton_->setObjectName(u"byLotButton"_s);
     consolidatedButton_->setChecked(true);
-    consolidatedButton_->setStyleSheet(u"QPushButton { border-top-right-radius: 0; border-bottom-right-radius: 0; }"
-                                       " QPushButton:checked { background: %1; color: %2; }"_s
-                                           .arg(c.secondaryContainer.name(), c.onSecondaryContainer.name()));
-    byLotButton_->setStyleSheet(u"QPushButton { border-top-left-radius: 0; border-bottom-left-radius: 0; }"
-                                " QPushButton:checked { background: %1; color: %2; }"_s
-                                    .arg(c.secondaryContainer.name(), c.onSecondaryContainer.name()));
+    consolidatedButton_->setProperty("segment", u"first"_s);
+    byLotButton_->setProperty("segment", u"last"_s);
     auto *segmentRow = new QHBoxLayout;
     segmentRow->setSpacing(0);
     segmentRow->addWidget(consolidatedButton_);
@@ -96,6 +92,7 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     column->addLayout(header);
 
     tabs_->setObjectName(u"purchaseTabs"_s);
+    tabs_->setAccessibleName(u"Purchases or Return Log"_s);
     tabs_->addTab(u"Purchases"_s);
     tabs_->addTab(u"Return Log"_s);
     tabs_->setExpanding(false);
@@ -109,18 +106,21 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     purchasesStack_->addWidget(emptyRecorded);
     purchasesStack_->addWidget(emptyArchived);
     lotTable_->setObjectName(u"lotTable"_s);
+    lotTable_->setAccessibleName(u"Purchases by lot"_s);
     lotTable_->setModel(lotModel_);
     lotTable_->setColumnWidths({100, -1, 86, 86, 86, 86, 86, 86, 86, 110});
     // Below 922 of room the item column is fixed at 160 and the 972-wide table scrolls sideways.
     lotTable_->setNarrowRule(922, 160);
-    auto *actions = new RowActionsDelegate(
-        {{LotTableModel::DamageAction, IconKind::TrendingDown, StatusColors::Red, u"Record Damage"_s},
-         {LotTableModel::ReturnAction, IconKind::Undo, StatusColors::Blue, u"Record Return"_s},
-         {LotTableModel::SalesLogAction, IconKind::Receipt, {}, u"Show Sales Log"_s}},
-        lotTable_);
-    lotTable_->setItemDelegateForColumn(LotTableModel::Actions, actions);
+    lotTable_->setRowActions(
+        LotTableModel::Actions,
+        {{LotTableModel::DamageAction, IconKind::TrendingDown, StatusColors::Red, u"Record Damage"_s,
+          QKeySequence(Qt::CTRL | Qt::Key_D)},
+         {LotTableModel::ReturnAction, IconKind::Undo, StatusColors::Blue, u"Record Return"_s,
+          QKeySequence(Qt::CTRL | Qt::Key_R)},
+         {LotTableModel::SalesLogAction, IconKind::Receipt, {}, u"Show Sales Log"_s, QKeySequence(Qt::Key_Enter)}});
     purchasesStack_->addWidget(tableCard(lotTable_));
     consolidatedTable_->setObjectName(u"consolidatedTable"_s);
+    consolidatedTable_->setAccessibleName(u"Purchases by item"_s);
     consolidatedTable_->setModel(consolidatedModel_);
     consolidatedTable_->setColumnWidths({100, -1, 55, 110, 110, 110});
     purchasesStack_->addWidget(tableCard(consolidatedTable_));
@@ -130,6 +130,7 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     emptyReturns->setObjectName(u"returnsEmpty"_s);
     returnsStack_->addWidget(emptyReturns);
     returnTable_->setObjectName(u"returnTable"_s);
+    returnTable_->setAccessibleName(u"Return Log"_s);
     returnTable_->setModel(returnModel_);
     returnTable_->setColumnWidths({100, -1, 100, -1, 130});
     returnsStack_->addWidget(tableCard(returnTable_));
@@ -144,13 +145,17 @@ PurchasesSection::PurchasesSection(QWidget *parent)
         if (on != Providers::purchase().showArchived())
             Providers::purchase().setShowArchived(on);
     });
-    connect(segments, &QButtonGroup::buttonClicked, this, [this] { redraw(); });
+    // Toggled, not clicked: a screen reader's toggle action switches the view too.
+    connect(segments, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool on) {
+        if (on)
+            redraw();
+    });
     connect(printButton_, &QPushButton::clicked, this, [this] { printPurchases(); });
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
         tabStack_->setCurrentIndex(index);
         redraw();
     });
-    connect(actions, &RowActionsDelegate::actionClicked, this, [this](const QModelIndex &index, int action) {
+    connect(lotTable_, &StockTable::rowActionTriggered, this, [this](const QModelIndex &index, int action) {
         const Purchase lot = lotModel_->lotAt(index.row());
         QDialog *dialog = nullptr;
         if (action == LotTableModel::DamageAction)

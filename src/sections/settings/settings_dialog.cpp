@@ -220,9 +220,10 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
     switchRow(u"Show Out-of-Stock Items in Sales"_s, u"Include items with 0 remaining quantity"_s, stockIcon,
               zeroStock_);
 
-    connect(darkMode_, &QAbstractButton::clicked, this,
+    // Toggled, not clicked: a screen reader's toggle action flips the setting as a click does.
+    connect(darkMode_, &QAbstractButton::toggled, this,
             [this] { runToggle(Providers::auth().toggleTheme(), QPointer<QWidget>(this)); });
-    connect(zeroStock_, &QAbstractButton::clicked, this,
+    connect(zeroStock_, &QAbstractButton::toggled, this,
             [this] { runToggle(Providers::auth().toggleShowZeroStockItems(), QPointer<QWidget>(this)); });
     connect(&Providers::auth(), &AuthProvider::changed, this, &SettingsDialog::refresh);
 
@@ -266,8 +267,12 @@ void SettingsDialog::refresh()
 {
     const AuthProvider &auth = Providers::auth();
     const bool dark = auth.themeMode() == ThemeMode::Dark;
-    darkMode_->setChecked(dark);
-    zeroStock_->setChecked(auth.showZeroStockItems());
+    {
+        const QSignalBlocker blockDark(darkMode_);
+        const QSignalBlocker blockStock(zeroStock_);
+        darkMode_->setChecked(dark);
+        zeroStock_->setChecked(auth.showZeroStockItems());
+    }
     setStyleSheet(u"QFrame#settingsDivider { color: %1; }"_s.arg(AppTheme::current().outlineVariant.name()));
     darkModeIcon_->setPixmap(Icons::pixmap(dark ? IconKind::Sun : IconKind::Moon,
                                            AppTheme::current().onSurfaceVariant, 22));

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QCalendarWidget>
+#include <QDateEdit>
+
+// The calendar of a date field: the days outside the field's range are drawn greyed and
+// cannot be chosen, and all six week rows fit.
+class RangeCalendar final : public QCalendarWidget
+{
+    Q_OBJECT
+
+public:
+    explicit RangeCalendar(QWidget *parent = nullptr);
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintCell(QPainter *painter, const QRect &rect, QDate date) const override;
+};
+
+// A date with a calendar pop-up, from `earliest` up to today. One Tab stop: the arrows and
+// Left/Right move between day, month and year inside it.
+class DateField final : public QDateEdit
+{
+    Q_OBJECT
+
+public:
+    DateField(const QDate &date, const QDate &earliest, const QString &format, const QString &accessibleName,
+              QWidget *parent = nullptr);
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+};
