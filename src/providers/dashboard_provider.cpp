@@ -1,3 +1,79 @@
 #include "providers/dashboard_provider.h"
 
-DashboardProvider::DashboardProvider(QObject *parent) : QObject(parent) {}
+#include "services/database_service.h"
+#include "services/report_service.h"
+#include "utils/date_utils.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+
+#include <utility>
+
+namespace {
+struct RangeFigures
+{
+    DashboardStats stats;
+    QList<PnlItemRow> pnlRows;
+};
+} // namespace
+
+DashboardProvider::DashboardProvider(QObject *parent)
+    : QObject(parent), fromDate_(todayStr()), toDate_(fromDate_)
+{
+}
+
+QCoro::Task<> DashboardProvider::loadStats(std::optional<DateRangeMode> mode, const QString &fromRef,
+                                           const QString &toRef)
+{
+    if (mode) {
+        mode_ = *mode;
+        if (mode_ == DateRangeMode::Today) {
+            fromDate_ = toDate_ = todayStr();
+        } else if (mode_ == DateRangeMode::ThisMonth) {
+            fromDate_ = monthStartStr();
+            toDate_ = monthEndStr();
+        } else if (!fromRef.isEmpty()) {
+            fromDate_ = fromRef;
+            toDate_ = toRef;
+        }
+    }
+    const QString from = fromDate_, to = toDate_;
+    const quint64 request = ++request_;
+    loading_ = true;
+    emit changed();
+
+    QPointer<DashboardProvider> self(this);
+    auto future = DatabaseService::instance().attempt([from, to] {
+        auto &reports = ReportService::instance();
+        RangeFigures figures;
+        figures.stats = reports.getStats(from, to);
+        figures.pnlRows = reports.getPnlReport(from, to);
+        return figures;
+    });
+    StoreOutcome<RangeFigures> outcome = co_await future;
+    if (!self)
+        co_return;
+    // A later request owns the state now: this one's figures or failure belong to a range no
+    // longer asked for.
+    if (request != request_)
+        co_return;
+    loading_ = false;
+    if (outcome.ok()) {
+        stats_ = std::move(outcome.value->stats);
+        pnlRows_ = std::move(outcome.value->pnlRows);
+        error_.clear();
+    } else {
+        error_ = outcome.error;
+    }
+    emit changed();
+    if (!outcome.ok())
+        throw StoreError(outcome.error);
+}
+
+QCoro::Task<QList<DemandVsSaleRow>> DashboardProvider::getDemandVsSale(const QString &fromRef, const QString &toRef)
+{
+    const QString from = fromRef, to = toRef;
+    auto future =
+        DatabaseService::instance().run([from, to] { return ReportService::instance().getDemandVsSale(from, to); });
+    co_return co_await future;
+}

@@ -1,7 +1,19 @@
 #pragma once
 
-#include <QObject>
+#include "models/report_records.h"
 
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// Order matters: titles are worded by mode.
+enum class DateRangeMode { Today, ThisMonth, Custom };
+
+// The dashboard's range and the figures last loaded for it; also the one-off comparison of
+// demand with sales for the sales section.
 class DashboardProvider final : public QObject
 {
     Q_OBJECT
@@ -9,6 +21,33 @@ class DashboardProvider final : public QObject
 public:
     explicit DashboardProvider(QObject *parent = nullptr);
 
+    DateRangeMode mode() const { return mode_; }
+    QString fromDate() const { return fromDate_; }
+    QString toDate() const { return toDate_; }
+    const std::optional<DashboardStats> &stats() const { return stats_; }
+    const QList<PnlItemRow> &pnlRows() const { return pnlRows_; }
+    bool isLoading() const { return loading_; }
+    // The failure of the last load, empty once a load succeeds.
+    QString error() const { return error_; }
+
+    // Without a mode the current range is reloaded; a custom mode without dates keeps the
+    // range. Only the last request's figures are kept, and `loading` stays set until it ends.
+    // A failure keeps the previous figures, is kept in error() and passes to the caller.
+    QCoro::Task<> loadStats(std::optional<DateRangeMode> mode = std::nullopt, const QString &from = {},
+                            const QString &to = {});
+
+    QCoro::Task<QList<DemandVsSaleRow>> getDemandVsSale(const QString &from, const QString &to);
+
 signals:
     void changed();
+
+private:
+    DateRangeMode mode_ = DateRangeMode::Today;
+    QString fromDate_;
+    QString toDate_;
+    std::optional<DashboardStats> stats_;
+    QList<PnlItemRow> pnlRows_;
+    bool loading_ = false;
+    QString error_;
+    quint64 request_ = 0;
 };

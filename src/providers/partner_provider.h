@@ -6,7 +6,10 @@
 #include <QList>
 #include <QObject>
 
-// The active profit-share partners, ordered by name.
+#include <functional>
+
+// The active profit-share partners, ordered by name. Every change reloads the list; failures
+// pass to the caller and leave the list as it was.
 class PartnerProvider final : public QObject
 {
     Q_OBJECT
@@ -16,13 +19,21 @@ public:
 
     const QList<Partner> &partners() const { return partners_; }
     bool isLoaded() const { return isLoaded_; }
+    // Sum of the shares of the partners held (0 when none).
+    double totalSharePct() const;
 
     QCoro::Task<> load();
+    QCoro::Task<> addPartner(const QString &name, double sharePct);
+    QCoro::Task<> updatePartner(qint64 id, const QString &name, double sharePct);
+    QCoro::Task<> deletePartner(qint64 id);
 
 signals:
     void changed();
 
 private:
+    // Runs the change and the reload in one store call.
+    QCoro::Task<> change(std::function<void()> write);
+
     QList<Partner> partners_;
     bool isLoaded_ = false;
 };

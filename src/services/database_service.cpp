@@ -249,6 +249,13 @@ void DatabaseService::ensureExtraIndexes(StoreConnection &db)
     db.execute(index(u"idx_pur_item_latest", u"purchases",
                      u"item_id, purchase_date, id, quantity, purchase_price, loss_qty"));
     db.execute(index(u"idx_pur_archived_date", u"purchases", u"is_archived, purchase_date, id"));
+    // Covering indexes of the reports: a range of days is read from its own stretch of each
+    // date index, without visiting the rows, so a day costs the same on any length of history.
+    db.execute(index(u"idx_sale_date_report", u"sales",
+                     u"sale_date, item_id, buyer_id, quantity, sale_price_per_unit, purchase_price_ref, transaction_id"));
+    db.execute(index(u"idx_pur_date_report", u"purchases", u"purchase_date, item_id, quantity, purchase_price, loss_qty"));
+    db.execute(index(u"idx_ret_item_qty", u"purchase_returns", u"item_id, return_qty"));
+    db.execute(index(u"idx_dem_date_report", u"demand_log", u"demand_date, is_approved, buyer_id, item_id, quantity"));
 }
 
 void DatabaseService::onCreate(StoreConnection &db)

@@ -17,15 +17,13 @@ QString todayStr()
     return QDate::currentDate().toString(u"yyyy-MM-dd"_s);
 }
 
-QString monthStartStr()
+QString monthStartStr(const QDate &today)
 {
-    const QDate today = QDate::currentDate();
     return QDate(today.year(), today.month(), 1).toString(u"yyyy-MM-dd"_s);
 }
 
-QString monthEndStr()
+QString monthEndStr(const QDate &today)
 {
-    const QDate today = QDate::currentDate();
     // Day 0 of the following month is the last day of this one.
     return QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1).toString(u"yyyy-MM-dd"_s);
 }
