@@ -28,6 +28,14 @@
 #include "sections/purchases/purchases_section.h"
 #define QUORVEL_HAS_PURCHASES_SECTION 1
 #endif
+#if __has_include("sections/dashboard/dashboard_section.h")
+#include "sections/dashboard/dashboard_section.h"
+#define QUORVEL_HAS_DASHBOARD_SECTION 1
+#endif
+#if __has_include("sections/forecast/forecast_section.h")
+#include "sections/forecast/forecast_section.h"
+#define QUORVEL_HAS_FORECAST_SECTION 1
+#endif
 #if __has_include("sections/inventory/inventory_section.h")
 #include "sections/inventory/inventory_section.h"
 #define QUORVEL_HAS_INVENTORY_SECTION 1
@@ -45,7 +53,11 @@ QWidget *placeholder(int index)
 
 QWidget *makeDashboard()
 {
+#ifdef QUORVEL_HAS_DASHBOARD_SECTION
+    return new DashboardSection;
+#else
     return placeholder(Nav::Dashboard);
+#endif
 }
 
 QWidget *makeDemand()
@@ -78,7 +90,11 @@ QWidget *makeInventory()
 
 QWidget *makeForecast()
 {
+#ifdef QUORVEL_HAS_FORECAST_SECTION
+    return new ForecastSection;
+#else
     return placeholder(Nav::Forecast);
+#endif
 }
 
 QWidget *makeItemMaster()

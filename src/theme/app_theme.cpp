@@ -177,6 +177,8 @@ QString styleSheet(const ThemeColors &c)
          " QLabel[role=\"warningText\"] { color: %2; font-weight: 600; background: transparent; }"_s
              .arg(hex(tintOver(StatusColors::Orange, c.surface)),
                   hex(c.dark ? StatusColors::Orange : darkText(StatusColors::Orange)));
+    s += u"QPushButton[tonal=\"true\"] { background: %1; color: %2; border: none; font-weight: 600; }"_s
+             .arg(hex(c.secondaryContainer), hex(c.onSecondaryContainer));
     s += u"QPushButton[flat=\"true\"] { border: none; color: %1; }"_s.arg(hex(c.textButton));
     s += u"QPushButton[danger=\"true\"] { color: %1; border-color: %1; }"_s.arg(hex(c.error));
     s += u"QLabel[role=\"error\"] { color: %1; font-size: 12pt; }"_s.arg(hex(c.error));

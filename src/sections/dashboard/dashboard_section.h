@@ -1,0 +1,85 @@
+#pragma once
+
+#include "models/partner.h"
+#include "providers/dashboard_provider.h"
+#include "widgets/date_range_dialog.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <optional>
+
+class BusyButton;
+class ChartPanel;
+class DatePnlModel;
+class ItemPnlModel;
+class QButtonGroup;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+class StockTable;
+class StatCard;
+
+// Title of the P&L table and of its printed report.
+QString pnlTitle(DateRangeMode mode, const QString &from, const QString &to);
+// Title of the profit share card (month and custom ranges).
+QString profitShareTitle(DateRangeMode mode, const QString &from, const QString &to);
+
+// One line of the profit split: a partner, or the business's retained share (no id).
+struct ProfitShare
+{
+    QString name;
+    double sharePct = 0.0;
+    double amount = 0.0;
+    bool retained = false;
+};
+// The partners' shares of `total`, then the business's retained share (100 − the partners'
+// shares, kept within 0 to 100).
+QList<ProfitShare> splitProfit(const QList<Partner> &partners, double total);
+
+// The owner's figures of a range: stat cards, revenue against cost, top items, the P&L table
+// and the partners' shares of the profit; prints the P&L.
+class DashboardSection final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DashboardSection(QWidget *parent = nullptr);
+    ~DashboardSection() override;
+
+private:
+    void redraw();
+    void redrawCharts(const DashboardStats &stats);
+    void redrawShares();
+    QCoro::Task<> load(std::optional<DateRangeMode> mode, QString from = {}, QString to = {});
+    QCoro::Task<> chooseRange(int id);
+    QCoro::Task<> print();
+    void checkMode();
+
+    std::optional<DateRange> customRange_;
+    QButtonGroup *segments_;
+    BusyButton *printButton_;
+    QLabel *error_;
+    QStackedWidget *stack_;
+    StatCard *salesCard_;
+    StatCard *purchasesCard_;
+    StatCard *profitCard_;
+    StatCard *costCard_;
+    ChartPanel *revenueChart_;
+    ChartPanel *topChart_;
+    QVBoxLayout *topList_;
+    QLabel *pnlTitle_;
+    QStackedWidget *pnlStack_;
+    ItemPnlModel *itemModel_;
+    DatePnlModel *dateModel_;
+    StockTable *itemTable_;
+    StockTable *dateTable_;
+    QFrame *shareCard_;
+    QLabel *shareTitle_;
+    QLabel *shareTotal_;
+    QLabel *noPartners_;
+    QWidget *shareTable_;
+    QGridLayout *shareGrid_;
+};

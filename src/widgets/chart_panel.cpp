@@ -1,0 +1,141 @@
+#include "widgets/chart_panel.h"
+
+#include "theme/app_theme.h"
+#include "widgets/figure_table_model.h"
+#include "widgets/stock_widgets.h"
+
+#include <QAbstractAxis>
+#include <QChart>
+#include <QChartView>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLegend>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+ChartPanel::ChartPanel(const QString &title, int chartHeight, QWidget *parent)
+    : QFrame(parent),
+      title_(new QLabel(title)),
+      toggle_(new QPushButton(u"Show as table"_s)),
+      stack_(new QStackedWidget),
+      view_(new QChartView),
+      noData_(new QLabel(u"No data"_s)),
+      table_(new StockTable),
+      model_(new FigureTableModel(this)),
+      footer_(new QVBoxLayout)
+{
+    setProperty("card", true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 12);
+    auto *head = new QHBoxLayout;
+    title_->setStyleSheet(u"font-weight: 600; font-size: 11pt;"_s);
+    head->addWidget(title_, 1);
+    toggle_->setCheckable(true);
+    toggle_->setProperty("flat", true);
+    toggle_->setAccessibleName(u"Show as table: "_s + title);
+    toggle_->setAutoDefault(false);
+    head->addWidget(toggle_);
+    column->addLayout(head);
+
+    view_->setRenderHint(QPainter::Antialiasing);
+    view_->setAccessibleName(title);
+    view_->setFocusPolicy(Qt::StrongFocus);
+    view_->chart()->legend()->hide();
+    view_->chart()->setMargins(QMargins(0, 4, 0, 0));
+    view_->chart()->setBackgroundRoundness(0);
+    view_->setFixedHeight(chartHeight);
+    noData_->setAlignment(Qt::AlignCenter);
+    noData_->setFixedHeight(chartHeight);
+    table_->setModel(model_);
+    table_->setAccessibleName(title);
+    table_->setFixedHeight(chartHeight);
+    stack_->addWidget(view_);
+    stack_->addWidget(noData_);
+    stack_->addWidget(table_);
+    column->addWidget(stack_);
+    footer_->setSpacing(4);
+    column->addLayout(footer_);
+
+    connect(toggle_, &QPushButton::toggled, this, [this] { showPage(); });
+    styleChart(view_->chart());
+    showPage();
+}
+
+QChart *ChartPanel::chart() const
+{
+    return view_->chart();
+}
+
+void ChartPanel::setFigures(const QStringList &headers, const QList<QStringList> &rows, const QString &description)
+{
+    model_->setFigures(headers, rows);
+    QList<int> widths(headers.size(), -1);
+    table_->setColumnWidths(widths);
+    empty_ = rows.isEmpty();
+    view_->setAccessibleDescription(description);
+    table_->setAccessibleDescription(description);
+    toggle_->setEnabled(!empty_);
+    showPage();
+}
+
+void ChartPanel::setRestyle(std::function<void()> restyle)
+{
+    restyle_ = std::move(restyle);
+}
+
+void ChartPanel::showPage()
+{
+    noData_->setStyleSheet(u"color: %1;"_s.arg(StatusColors::Grey.name()));
+    if (empty_)
+        stack_->setCurrentWidget(noData_);
+    else
+        stack_->setCurrentWidget(toggle_->isChecked() ? static_cast<QWidget *>(table_) : view_);
+}
+
+void ChartPanel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::StyleChange) {
+        styleChart(view_->chart());
+        // Queued: a restyle may rebuild widgets, and the style is still being handed to every
+        // widget of the application.
+        if (restyle_)
+            QMetaObject::invokeMethod(this, [this] { restyle_(); }, Qt::QueuedConnection);
+    }
+    QFrame::changeEvent(event);
+}
+
+QWidget *legendEntry(const QColor &color, const QString &text, bool bar, QWidget *parent)
+{
+    auto *entry = new QWidget(parent);
+    auto *row = new QHBoxLayout(entry);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto *swatch = new QLabel(entry);
+    swatch->setFixedSize(bar ? QSize(16, 3) : QSize(10, 10));
+    swatch->setStyleSheet(u"background: %1; border-radius: %2px;"_s.arg(color.name()).arg(bar ? 1 : 2));
+    row->addWidget(swatch, 0, Qt::AlignVCenter);
+    auto *label = new QLabel(text, entry);
+    label->setStyleSheet(u"font-size: 9pt;"_s);
+    row->addWidget(label);
+    row->addStretch();
+    return entry;
+}
+
+void styleChart(QChart *chart)
+{
+    const ThemeColors &c = AppTheme::current();
+    chart->setBackgroundBrush(c.card);
+    chart->setBackgroundPen(Qt::NoPen);
+    chart->setPlotAreaBackgroundVisible(false);
+    QColor grid = c.outlineVariant;
+    grid.setAlphaF(0.6);
+    for (QAbstractAxis *axis : chart->axes()) {
+        axis->setLabelsColor(c.onSurfaceVariant);
+        axis->setGridLineColor(grid);
+        axis->setLinePen(Qt::NoPen);
+    }
+}
