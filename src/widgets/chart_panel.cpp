@@ -8,6 +8,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QEvent>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegend>
@@ -42,6 +43,7 @@ ChartPanel::ChartPanel(const QString &title, int chartHeight, QWidget *parent)
     column->addLayout(head);
 
     view_->setRenderHint(QPainter::Antialiasing);
+    view_->setFrameShape(QFrame::NoFrame);
     view_->setAccessibleName(title);
     view_->setFocusPolicy(Qt::StrongFocus);
     view_->chart()->legend()->hide();
@@ -59,6 +61,7 @@ ChartPanel::ChartPanel(const QString &title, int chartHeight, QWidget *parent)
     column->addWidget(stack_);
     footer_->setSpacing(4);
     column->addLayout(footer_);
+    column->addStretch();
 
     connect(toggle_, &QPushButton::toggled, this, [this] { showPage(); });
     styleChart(view_->chart());
@@ -129,6 +132,8 @@ void styleChart(QChart *chart)
 {
     const ThemeColors &c = AppTheme::current();
     chart->setBackgroundBrush(c.card);
+    if (auto *view = qobject_cast<QChartView *>(chart->scene() ? chart->scene()->views().value(0) : nullptr))
+        view->setBackgroundBrush(c.card);
     chart->setBackgroundPen(Qt::NoPen);
     chart->setPlotAreaBackgroundVisible(false);
     QColor grid = c.outlineVariant;

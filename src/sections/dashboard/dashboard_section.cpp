@@ -19,6 +19,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QButtonGroup>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QEvent>
@@ -34,7 +35,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QValueAxis>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -112,6 +112,26 @@ QString uniqueLabel(const QString &text, qsizetype position)
     for (qsizetype p = position + 1; p > 0; p >>= 1)
         label += (p & 1) ? QChar(0x200B) : QChar(0x200C);
     return label;
+}
+
+// A money axis from 0 with five steps of a round size, labelled "₹" and the whole number (a
+// value axis's label format cannot carry the rupee sign).
+QCategoryAxis *rupeeAxis(double top)
+{
+    const double rough = std::max(top, 1.0) / 4;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = magnitude;
+    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+        step = m * magnitude;
+        if (step >= rough)
+            break;
+    }
+    auto *axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setRange(0, step * 4);
+    for (int i = 0; i <= 4; ++i)
+        axis->append(u"₹%1"_s.arg(qint64(step * i)), step * i);
+    return axis;
 }
 
 // Tall enough for every row up to a screenful; longer tables scroll inside.
@@ -461,15 +481,14 @@ void DashboardSection::redrawCharts(const DashboardStats &s)
         auto *x = new QBarCategoryAxis;
         x->append(categories);
         x->setGridLineVisible(true);
-        auto *y = new QValueAxis;
-        y->setLabelFormat(u"₹%d"_s);
-        y->setMin(0);
-        y->applyNiceNumbers();
+        double top = 0.0;
+        for (const DailyStat &d : s.dailyStats)
+            top = std::max({top, d.revenue, d.cost});
+        QCategoryAxis *y = rupeeAxis(top);
         bars->addAxis(x, Qt::AlignBottom);
         bars->addAxis(y, Qt::AlignLeft);
         series->attachAxis(x);
         series->attachAxis(y);
-        y->setMin(0);
     }
     styleChart(bars);
     revenueChart_->setFigures(headers, rows, u"Revenue and cost by day. "_s + spoken.join(u"; "_s));
