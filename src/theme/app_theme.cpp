@@ -181,13 +181,7 @@ QString styleSheet(const ThemeColors &c)
              .arg(hex(c.secondaryContainer), hex(c.onSecondaryContainer));
     s += u"QPushButton[flat=\"true\"] { border: none; color: %1; }"_s.arg(hex(c.textButton));
     s += u"QPushButton[danger=\"true\"] { color: %1; border-color: %1; }"_s.arg(hex(c.error));
-    // Segmented buttons: one row of joined buttons, the checked one filled.
-    s += u"QPushButton[segment] { border-radius: 0; padding: 7px 16px; }"
-         " QPushButton[segment=\"first\"] { border-top-left-radius: 8px; border-bottom-left-radius: 8px; }"
-         " QPushButton[segment=\"last\"] { border-top-right-radius: 8px; border-bottom-right-radius: 8px; }"
-         " QPushButton[segment]:checked { background: %1; color: %2; font-weight: 600; }"
-         " QPushButton[segment]:focus { border: 2px solid %3; }"_s
-             .arg(hex(c.secondaryContainer), hex(c.onSecondaryContainer), hex(c.primary));
+    s += u"QPushButton[segment=\"middle\"] { border-radius: 0; }"_s;
     s += u"QLabel[role=\"error\"] { color: %1; font-size: 12pt; }"_s.arg(hex(c.error));
     s += u"QLabel[role=\"fieldError\"] { color: %1; font-size: 9pt; }"_s.arg(hex(c.error));
     s += u"QLabel[role=\"caption\"] { color: %1; font-size: 9pt; }"_s.arg(hex(c.onSurfaceVariant));
