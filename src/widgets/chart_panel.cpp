@@ -7,7 +7,6 @@
 #include <QAbstractAxis>
 #include <QChart>
 #include <QChartView>
-#include <QEvent>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,8 +63,12 @@ ChartPanel::ChartPanel(const QString &title, int chartHeight, QWidget *parent)
     column->addStretch();
 
     connect(toggle_, &QPushButton::toggled, this, [this] { showPage(); });
-    styleChart(view_->chart());
-    showPage();
+    AppTheme::follow(this, [this] {
+        styleChart(view_->chart());
+        showPage();
+        if (restyle_)
+            restyle_();
+    });
 }
 
 QChart *ChartPanel::chart() const
@@ -97,18 +100,6 @@ void ChartPanel::showPage()
         stack_->setCurrentWidget(noData_);
     else
         stack_->setCurrentWidget(toggle_->isChecked() ? static_cast<QWidget *>(table_) : view_);
-}
-
-void ChartPanel::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::StyleChange) {
-        styleChart(view_->chart());
-        // Queued: a restyle may rebuild widgets, and the style is still being handed to every
-        // widget of the application.
-        if (restyle_)
-            QMetaObject::invokeMethod(this, [this] { restyle_(); }, Qt::QueuedConnection);
-    }
-    QFrame::changeEvent(event);
 }
 
 QWidget *legendEntry(const QColor &color, const QString &text, bool bar, QWidget *parent)

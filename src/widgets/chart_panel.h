@@ -15,8 +15,8 @@ class QVBoxLayout;
 class StockTable;
 
 // A card holding one chart, readable without sight: the chart view carries a description of
-// its figures, and "Show as table" swaps the chart for a table of the same figures. The chart
-// is redrawn by `restyle` whenever the theme changes.
+// its figures, and "Show as table" swaps the chart for a table of the same figures. After a
+// theme change the chart takes the new colours and `restyle` runs.
 class ChartPanel final : public QFrame
 {
     Q_OBJECT
@@ -35,9 +35,6 @@ public:
     // No figures: "No data" in place of the chart, and the toggle is disabled.
     void setFigures(const QStringList &headers, const QList<QStringList> &rows, const QString &description);
     void setRestyle(std::function<void()> restyle);
-
-protected:
-    void changeEvent(QEvent *event) override;
 
 private:
     void showPage();

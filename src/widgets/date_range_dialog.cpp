@@ -1,5 +1,6 @@
 #include "widgets/date_range_dialog.h"
 
+#include "widgets/date_field.h"
 #include "widgets/text_field.h"
 
 #include <QDateEdit>
@@ -14,12 +15,8 @@ using namespace Qt::StringLiterals;
 namespace {
 QDateEdit *dayField(QDate date, QDate earliest, QDate latest, const QString &name, QWidget *parent)
 {
-    auto *field = new QDateEdit(parent);
-    field->setCalendarPopup(true);
-    field->setDisplayFormat(u"dd MMM yyyy"_s);
-    field->setDateRange(earliest, latest);
-    field->setDate(date);
-    field->setAccessibleName(name);
+    auto *field = new DateField(date, earliest, u"dd MMM yyyy"_s, name, parent);
+    field->setMaximumDate(latest);
     return field;
 }
 } // namespace

@@ -15,7 +15,6 @@
 #include "widgets/stock_widgets.h"
 #include "widgets/store_call.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -125,33 +124,23 @@ DemandVsSaleView::DemandVsSaleView(QWidget *parent)
     stack_->addWidget(rowsPage);
     column->addWidget(stack_, 1);
 
+    // Tints are mixed with the surface of the theme in force.
+    AppTheme::follow(this, [this] {
+        for (QWidget *entry : legend_) {
+            auto *square = entry->findChild<QLabel *>(u"legendSquare"_s);
+            paintSquare(square, square->property("legendColor").value<QColor>());
+        }
+        if (stack_->currentIndex() == Rows)
+            showRows(model_->rows());
+        periodButton_->setIcon(Icons::icon(IconKind::Calendar, AppTheme::current().primary, 18));
+        printButton_->setIcon(Icons::icon(IconKind::Print, AppTheme::current().primary, 18));
+    });
     connect(periodButton_, &QPushButton::clicked, this, [this] { pickPeriod(); });
     connect(printButton_, &QPushButton::clicked, this, [this] { print(); });
     load();
 }
 
 DemandVsSaleView::~DemandVsSaleView() = default;
-
-void DemandVsSaleView::changeEvent(QEvent *event)
-{
-    // Tints are mixed with the surface of the theme in force.
-    if (event->type() == QEvent::StyleChange) {
-        for (QWidget *entry : legend_) {
-            auto *square = entry->findChild<QLabel *>(u"legendSquare"_s);
-            paintSquare(square, square->property("legendColor").value<QColor>());
-        }
-        // Queued: the chips are rebuilt while the style is still being handed to every widget.
-        QMetaObject::invokeMethod(
-            this, [this] {
-                if (stack_->currentIndex() == Rows)
-                    showRows(model_->rows());
-            },
-            Qt::QueuedConnection);
-        periodButton_->setIcon(Icons::icon(IconKind::Calendar, AppTheme::current().primary, 18));
-        printButton_->setIcon(Icons::icon(IconKind::Print, AppTheme::current().primary, 18));
-    }
-    QWidget::changeEvent(event);
-}
 
 QString DemandVsSaleView::rangeLabel() const
 {

@@ -28,9 +28,6 @@ public:
     QString fromDate() const { return from_; }
     QString toDate() const { return to_; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     enum Page { Loading, Failed, Empty, Rows };
 
