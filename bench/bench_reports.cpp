@@ -1,9 +1,11 @@
 // Report figures: the dashboard for the store's last day, its month and the whole history,
-// the P&L and demand against sales of a month, and the P&L report of a month as a PDF.
+// the P&L and demand against sales of a month, the forecast's history of one item, and the
+// P&L report of a month as a PDF.
 
 #include "bench.h"
 
 #include "services/database_service.h"
+#include "services/demand_history.h"
 #include "services/pdf_service.h"
 #include "services/report_service.h"
 
@@ -77,6 +79,18 @@ const QList<PnlItemRow> &monthPnl()
     return rows;
 }
 
+// The item with the most demand entries: the forecast's worst case.
+qint64 busiestDemandItem()
+{
+    static const qint64 id = onStore([] {
+        return DatabaseService::instance()
+            .db()
+            .scalar(u"SELECT item_id FROM demand_log GROUP BY item_id ORDER BY COUNT(*) DESC LIMIT 1"_s)
+            .toLongLong();
+    });
+    return id;
+}
+
 const bool registered = [] {
     addBench({"dashboard_today", 50, [] { dashboard(today()); }});
     addBench({"dashboard_month", 150, [] { dashboard(month()); }});
@@ -88,6 +102,10 @@ const bool registered = [] {
     addBench({"demand_vs_sale_month", 50, [] {
                   const Range r = month();
                   onStore([r] { return ReportService::instance().getDemandVsSale(r.from, r.to); });
+              }});
+    addBench({"forecast_history", 10, [] {
+                  const qint64 id = busiestDemandItem();
+                  onStore([id] { return getDemandHistoryForItem(id); });
               }});
     // Reading the month is not timed: only the document.
     addBench({"pnl_report_month_pdf", 300,
