@@ -5,6 +5,8 @@
 #include "providers/inventory_provider.h"
 #include "providers/partner_provider.h"
 #include "providers/providers.h"
+#include "sections/dashboard/dashboard_section.h"
+#include "sections/forecast/forecast_section.h"
 #include "sections/help/help_dialog.h"
 #include "sections/settings/profile_dialog.h"
 #include "sections/settings/settings_dialog.h"
@@ -28,14 +30,6 @@
 #include "sections/purchases/purchases_section.h"
 #define QUORVEL_HAS_PURCHASES_SECTION 1
 #endif
-#if __has_include("sections/dashboard/dashboard_section.h")
-#include "sections/dashboard/dashboard_section.h"
-#define QUORVEL_HAS_DASHBOARD_SECTION 1
-#endif
-#if __has_include("sections/forecast/forecast_section.h")
-#include "sections/forecast/forecast_section.h"
-#define QUORVEL_HAS_FORECAST_SECTION 1
-#endif
 #if __has_include("sections/inventory/inventory_section.h")
 #include "sections/inventory/inventory_section.h"
 #define QUORVEL_HAS_INVENTORY_SECTION 1
@@ -53,11 +47,7 @@ QWidget *placeholder(int index)
 
 QWidget *makeDashboard()
 {
-#ifdef QUORVEL_HAS_DASHBOARD_SECTION
     return new DashboardSection;
-#else
-    return placeholder(Nav::Dashboard);
-#endif
 }
 
 QWidget *makeDemand()
@@ -90,11 +80,7 @@ QWidget *makeInventory()
 
 QWidget *makeForecast()
 {
-#ifdef QUORVEL_HAS_FORECAST_SECTION
     return new ForecastSection;
-#else
-    return placeholder(Nav::Forecast);
-#endif
 }
 
 QWidget *makeItemMaster()

@@ -17,16 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#if __has_include("sections/settings/partners_dialog.h")
 #include "sections/settings/partners_dialog.h"
-#define QUORVEL_HAS_PARTNERS_DIALOG 1
-#elif __has_include("sections/partners/partners_dialog.h")
-#include "sections/partners/partners_dialog.h"
-#define QUORVEL_HAS_PARTNERS_DIALOG 1
-#elif __has_include("sections/customers/partners_dialog.h")
-#include "sections/customers/partners_dialog.h"
-#define QUORVEL_HAS_PARTNERS_DIALOG 1
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -162,22 +153,16 @@ void openPurge(QWidget *context)
     (new PurgeDataDialog(context))->open();
 }
 
-#ifdef QUORVEL_HAS_PARTNERS_DIALOG
 void openPartners(QWidget *context)
 {
     (new PartnersDialog(context))->open();
 }
-#endif
 
 } // namespace
 
 bool partnersDialogAvailable()
 {
-#ifdef QUORVEL_HAS_PARTNERS_DIALOG
     return true;
-#else
-    return false;
-#endif
 }
 
 SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
@@ -231,10 +216,8 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
         body()->addWidget(divider(card()));
         addLinkRow(u"Manage Users"_s, {}, IconKind::ManageAccounts, u"manageUsersRow"_s, openUsers);
         addLinkRow(u"Business Setup"_s, {}, IconKind::Business, u"businessSetupRow"_s, openBusiness);
-#ifdef QUORVEL_HAS_PARTNERS_DIALOG
         addLinkRow(u"Partners"_s, u"Manage profit share partners"_s, IconKind::Handshake, u"partnersRow"_s,
                    openPartners);
-#endif
         addLinkRow(u"Purge Old Data"_s, u"Delete records older than 2 years"_s, IconKind::DeleteSweep,
                    u"purgeRow"_s, openPurge);
     }
