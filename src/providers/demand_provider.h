@@ -1,21 +1,66 @@
 #pragma once
 
 #include "models/demand_entry.h"
+#include "models/purchase.h"
+#include "services/demand_service.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 
+// All demand entries, newest demand date first, then highest id first; new entries on top.
+// Besides changed(), every change says which rows it touched, so a table follows by the row.
 class DemandProvider final : public QObject
 {
     Q_OBJECT
 
 public:
+    // Rows of the first screen, read before the rest of a long log.
+    static constexpr int FirstScreenCount = 100;
+
     explicit DemandProvider(QObject *parent = nullptr);
 
-    // The item's entries of the last 90 days, oldest first: the forecast's history.
+    const QList<DemandEntry> &demands() const { return demands_; }
+    // True once the whole log has been read.
+    bool isLoaded() const { return isLoaded_; }
+    bool isLoading() const { return loading_; }
+
+    // Reads the first screen, shows it, then reads the rest. Failures pass to the caller; the
+    // list stays as it was.
+    QCoro::Task<> load();
+    QCoro::Task<DemandEntry> addDemand(std::optional<qint64> buyerId, const QString &demandDate, qint64 itemId,
+                                       const QString &notes, double quantity, qint64 recordedBy);
+    QCoro::Task<DemandEntry> updateDemand(std::optional<qint64> buyerId, const QString &demandDate, qint64 id,
+                                          qint64 itemId, const QString &notes, double quantity,
+                                          qint64 recordedBy);
+    QCoro::Task<DemandEntry> approveDemand(qint64 id, qint64 approvedBy);
+    QCoro::Task<> deleteDemand(qint64 id);
+    // The demand form's saves: lines, buyers got or created, all in one store transaction;
+    // the buyers join the buyer list.
+    QCoro::Task<QList<DemandEntry>> addDemands(QList<DemandLine> lines, QString demandDate, qint64 recordedBy);
+    QCoro::Task<DemandEntry> updateDemandLine(qint64 id, DemandLine line, QString demandDate, qint64 recordedBy);
+    QCoro::Task<> markAsConverted(QList<qint64> ids, qint64 convertedBy);
+    // Buys the lines and marks the entries converted in one store transaction; the new lots
+    // join the purchases list.
+    QCoro::Task<QList<Purchase>> convertToPurchases(QList<ConvertLine> lines, QString supplier,
+                                                    QString purchaseDate, qint64 createdBy, QList<qint64> ids);
+    QCoro::Task<QHash<qint64, double>> getLastPurchasePrices(QList<qint64> itemIds);
     QCoro::Task<QList<DemandEntry>> getDemandHistoryForItem(qint64 itemId);
 
 signals:
     void changed();
+    // Emitted after the list changed and before changed().
+    void rowsInserted(int first, int count);
+    void rowChanged(int row);
+    void rowRemoved(int row);
+    void reset();
+
+private:
+    void replace(const DemandEntry &entry);
+    void setConverted(const QList<qint64> &ids, qint64 convertedBy);
+
+    QList<DemandEntry> demands_;
+    bool isLoaded_ = false;
+    bool loading_ = false;
 };

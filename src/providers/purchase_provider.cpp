@@ -111,3 +111,14 @@ QCoro::Task<> PurchaseProvider::reportLoss(qint64 purchaseId, double damagedQty)
     if (self)
         apply(archived, std::move(lists.purchases), std::move(lists.returns));
 }
+
+void PurchaseProvider::includeLots(const QList<Purchase> &lots)
+{
+    if (lots.isEmpty())
+        return;
+    // New lots are open: they do not belong in the archived view.
+    if (!showArchived_)
+        for (const Purchase &lot : lots)
+            purchases_.prepend(lot);
+    emit changed();
+}

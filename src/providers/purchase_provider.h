@@ -29,6 +29,9 @@ public:
     QCoro::Task<> addReturn(qint64 itemId, qint64 purchaseId, const QString &reason, const QString &returnDate,
                             qint64 returnedBy, double returnQty);
     QCoro::Task<> reportLoss(qint64 purchaseId, double damagedQty);
+    // Lists open lots that another holder recorded in its own store call (a conversion of
+    // demand buys in one transaction with marking the demand).
+    void includeLots(const QList<Purchase> &lots);
 
 signals:
     void changed();

@@ -1,0 +1,269 @@
+#include "services/demand_service.h"
+
+#include "services/buyer_service.h"
+#include "services/database_service.h"
+#include "services/purchase_service.h"
+#include "utils/date_utils.h"
+
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString EntrySelect =
+    u"SELECT d.*, i.name AS item_name, i.unit AS item_unit, u.display_name AS recorded_by_name, "
+    "au.display_name AS approved_by_name, b.name AS buyer_name FROM demand_log d "
+    "JOIN items i ON i.id = d.item_id JOIN users u ON u.id = d.recorded_by "
+    "LEFT JOIN users au ON au.id = d.approved_by LEFT JOIN buyers b ON b.id = d.buyer_id"_s;
+
+const QString NewestFirst = u" ORDER BY d.demand_date DESC, d.id DESC"_s;
+
+// SQLite caps the bound values of one statement; long id lists go in slices of this size.
+constexpr int IdsPerStatement = 5000;
+
+QList<DemandEntry> entries(const Rows &rows)
+{
+    QList<DemandEntry> list;
+    list.reserve(rows.size());
+    for (const Row &row : rows)
+        list.append(DemandEntry::fromMap(row));
+    return list;
+}
+
+QString placeholders(qsizetype count)
+{
+    QString text;
+    text.reserve(count * 2);
+    for (qsizetype i = 0; i < count; ++i)
+        text += i == 0 ? u"?"_s : u",?"_s;
+    return text;
+}
+
+QVariant optionalId(std::optional<qint64> id)
+{
+    return id ? QVariant(*id) : QVariant();
+}
+
+} // namespace
+
+DemandService &DemandService::instance()
+{
+    static DemandService service;
+    return service;
+}
+
+QList<DemandEntry> DemandService::getDemands()
+{
+    return entries(DatabaseService::instance().db().rawQuery(EntrySelect + NewestFirst));
+}
+
+QList<DemandEntry> DemandService::getLatestDemands(int count)
+{
+    return entries(DatabaseService::instance().db().rawQuery(EntrySelect + NewestFirst + u" LIMIT ?"_s, {count}));
+}
+
+QList<DemandEntry> DemandService::getDemandsAfter(const QString &demandDate, qint64 id)
+{
+    return entries(DatabaseService::instance().db().rawQuery(
+        EntrySelect + u" WHERE d.demand_date < ? OR (d.demand_date = ? AND d.id < ?)"_s + NewestFirst,
+        {demandDate, demandDate, id}));
+}
+
+DemandEntry DemandService::readBack(qint64 id)
+{
+    const Rows rows = DatabaseService::instance().db().rawQuery(EntrySelect + u" WHERE d.id = ?"_s, {id});
+    if (rows.isEmpty())
+        throw StoreError(u"This demand entry no longer exists"_s);
+    return DemandEntry::fromMap(rows.first());
+}
+
+void DemandService::requireOpen(qint64 id)
+{
+    const QVariant converted = DatabaseService::instance().db().scalar(
+        u"SELECT is_converted FROM demand_log WHERE id = ?"_s, {id});
+    if (converted.isNull())
+        throw StoreError(u"This demand entry no longer exists"_s);
+    if (converted.toInt() == 1)
+        throw StoreError(u"This demand has already been converted into a purchase"_s);
+}
+
+DemandEntry DemandService::addDemand(std::optional<qint64> buyerId, const QString &demandDate, qint64 itemId,
+                                     const QString &notes, double quantity, qint64 recordedBy)
+{
+    const qint64 id = DatabaseService::instance().db().insert(u"demand_log"_s, {
+                                                                                   {u"item_id"_s, itemId},
+                                                                                   {u"demand_date"_s, demandDate},
+                                                                                   {u"quantity"_s, quantity},
+                                                                                   {u"buyer_id"_s, optionalId(buyerId)},
+                                                                                   {u"notes"_s, notes},
+                                                                                   {u"recorded_by"_s, recordedBy},
+                                                                                   {u"created_at"_s, nowTimestamp()},
+                                                                               });
+    return readBack(id);
+}
+
+DemandEntry DemandService::updateDemand(std::optional<qint64> buyerId, const QString &demandDate, qint64 id,
+                                        qint64 itemId, const QString &notes, double quantity, qint64 recordedBy)
+{
+    auto &db = DatabaseService::instance().db();
+    return db.transaction([&](StoreConnection &t) {
+        requireOpen(id);
+        t.update(u"demand_log"_s,
+                 {
+                     {u"item_id"_s, itemId},
+                     {u"demand_date"_s, demandDate},
+                     {u"quantity"_s, quantity},
+                     {u"buyer_id"_s, optionalId(buyerId)},
+                     {u"notes"_s, notes},
+                     {u"recorded_by"_s, recordedBy},
+                 },
+                 u"id = ?"_s, {id});
+        return readBack(id);
+    });
+}
+
+DemandEntry DemandService::approveDemand(qint64 id, qint64 approvedBy)
+{
+    auto &db = DatabaseService::instance().db();
+    return db.transaction([&](StoreConnection &t) {
+        requireOpen(id);
+        t.update(u"demand_log"_s,
+                 {{u"is_approved"_s, 1}, {u"approved_by"_s, approvedBy}, {u"approved_at"_s, nowTimestamp()}},
+                 u"id = ?"_s, {id});
+        return readBack(id);
+    });
+}
+
+void DemandService::deleteDemand(qint64 id)
+{
+    DatabaseService::instance().db().remove(u"demand_log"_s, u"id = ?"_s, {id});
+}
+
+void DemandService::markAsConverted(const QList<qint64> &ids, qint64 convertedBy)
+{
+    if (ids.isEmpty())
+        return;
+    auto &db = DatabaseService::instance().db();
+    db.transaction([&](StoreConnection &t) {
+        const QString now = nowTimestamp();
+        QSet<qint64> open;
+        for (qsizetype from = 0; from < ids.size(); from += IdsPerStatement) {
+            const QList<qint64> slice = ids.mid(from, IdsPerStatement);
+            QVariantList args;
+            args.reserve(slice.size());
+            for (qint64 id : slice)
+                args.append(id);
+            const QString in = placeholders(slice.size());
+            const Rows rows = t.rawQuery(u"SELECT d.id, d.is_approved, d.is_converted, i.name AS item_name "
+                                         "FROM demand_log d JOIN items i ON i.id = d.item_id WHERE d.id IN ("_s
+                                             + in + u')',
+                                         args);
+            for (const Row &row : rows) {
+                const QString item = row.toText(u"item_name"_s);
+                if (row.toFlag(u"is_converted"_s))
+                    throw StoreError(u"The demand for \"%1\" has already been converted"_s.arg(item));
+                if (!row.toFlag(u"is_approved"_s))
+                    throw StoreError(u"The demand for \"%1\" is not approved"_s.arg(item));
+                open.insert(row.toInt(u"id"_s));
+            }
+            for (qint64 id : slice)
+                if (!open.contains(id))
+                    throw StoreError(u"A demand entry to convert no longer exists"_s);
+            QVariantList bound{now, convertedBy};
+            bound.append(args);
+            t.rawUpdate(u"UPDATE demand_log SET is_converted = 1, converted_at = ?, converted_by = ? WHERE id IN ("_s
+                            + in + u')',
+                        bound);
+        }
+    });
+}
+
+QHash<qint64, double> DemandService::getLastPurchasePrices(const QList<qint64> &itemIds)
+{
+    QHash<qint64, double> prices;
+    if (itemIds.isEmpty())
+        return prices;
+    auto &db = DatabaseService::instance().db();
+    for (qsizetype from = 0; from < itemIds.size(); from += IdsPerStatement) {
+        const QList<qint64> slice = itemIds.mid(from, IdsPerStatement);
+        QVariantList args;
+        for (qint64 id : slice)
+            args.append(id);
+        const Rows rows = db.rawQuery(u"SELECT p1.item_id, p1.purchase_price FROM purchases p1 JOIN "
+                                      "(SELECT item_id, MAX(id) AS max_id FROM purchases WHERE item_id IN ("_s
+                                          + placeholders(slice.size())
+                                          + u") GROUP BY item_id) p2 ON p1.id = p2.max_id"_s,
+                                      args);
+        for (const Row &row : rows)
+            prices.insert(row.toInt(u"item_id"_s), row.toReal(u"purchase_price"_s));
+    }
+    return prices;
+}
+
+QList<DemandEntry> DemandService::getDemandHistoryForItem(qint64 itemId)
+{
+    const QString since = isoTimestamp(QDateTime::currentDateTime().addSecs(-90LL * 24 * 3600)).left(10);
+    return entries(DatabaseService::instance().db().rawQuery(
+        EntrySelect + u" WHERE d.item_id = ? AND d.demand_date >= ? ORDER BY d.demand_date ASC, d.id ASC"_s,
+        {itemId, since}));
+}
+
+QList<Purchase> DemandService::convertToPurchases(const QList<ConvertLine> &lines, const QString &supplier,
+                                                  const QString &purchaseDate, qint64 createdBy,
+                                                  const QList<qint64> &ids)
+{
+    auto &db = DatabaseService::instance().db();
+    return db.transaction([&](StoreConnection &) {
+        QList<Purchase> lots;
+        lots.reserve(lines.size());
+        for (const ConvertLine &line : lines)
+            lots.append(PurchaseService::instance().addPurchase(createdBy, line.itemId, u"Converted from demand"_s,
+                                                                purchaseDate, supplier, line.pricePerUnit,
+                                                                line.quantity));
+        markAsConverted(ids, createdBy);
+        return lots;
+    });
+}
+
+SavedDemand DemandService::addDemands(const QList<DemandLine> &lines, const QString &demandDate, qint64 recordedBy)
+{
+    auto &db = DatabaseService::instance().db();
+    return db.transaction([&](StoreConnection &) {
+        SavedDemand saved;
+        QHash<QString, qint64> buyerIds;
+        for (const DemandLine &line : lines) {
+            std::optional<qint64> buyerId;
+            const QString name = line.buyerName.trimmed();
+            if (!name.isEmpty()) {
+                auto known = buyerIds.constFind(name);
+                if (known == buyerIds.cend()) {
+                    const Buyer buyer = BuyerService::instance().getOrCreate(name);
+                    saved.buyers.append(buyer);
+                    known = buyerIds.insert(name, buyer.id);
+                }
+                buyerId = *known;
+            }
+            saved.entries.append(addDemand(buyerId, demandDate, line.itemId, line.notes, line.quantity, recordedBy));
+        }
+        return saved;
+    });
+}
+
+SavedDemand DemandService::updateDemandLine(qint64 id, const DemandLine &line, const QString &demandDate,
+                                            qint64 recordedBy)
+{
+    auto &db = DatabaseService::instance().db();
+    return db.transaction([&](StoreConnection &) {
+        SavedDemand saved;
+        std::optional<qint64> buyerId;
+        const QString name = line.buyerName.trimmed();
+        if (!name.isEmpty()) {
+            const Buyer buyer = BuyerService::instance().getOrCreate(name);
+            saved.buyers.append(buyer);
+            buyerId = buyer.id;
+        }
+        saved.entries.append(updateDemand(buyerId, demandDate, id, line.itemId, line.notes, line.quantity, recordedBy));
+        return saved;
+    });
+}

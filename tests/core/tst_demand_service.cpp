@@ -1,0 +1,248 @@
+#include "providers/demand_provider.h"
+#include "providers/providers.h"
+#include "services/database_service.h"
+#include "services/demand_service.h"
+#include "support/stock_fixture.h"
+#include "support/temp_store.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <typename T>
+T await(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+// The store's message when the call fails, empty when it succeeds (waitFor does not return
+// when the awaited task throws).
+template <typename T>
+QCoro::Task<QString> failureOf(QCoro::Task<T> task)
+{
+    try {
+        co_await task;
+    } catch (const StoreError &e) {
+        co_return e.message();
+    }
+    co_return QString();
+}
+
+template <typename T>
+bool fails(QCoro::Task<T> task)
+{
+    return !QCoro::waitFor(failureOf(std::move(task))).isEmpty();
+}
+
+qint64 buyer(const QString &name)
+{
+    return TempStore::db().rawInsert(u"INSERT INTO buyers (name, created_at) VALUES (?, 't')"_s, {name});
+}
+
+// Store calls for one test, run on the store thread.
+DemandService &service()
+{
+    return DemandService::instance();
+}
+
+int count(const QString &sql)
+{
+    return TempStore::sync([sql] { return TempStore::db().scalar(sql).toInt(); });
+}
+
+} // namespace
+
+class TstDemandService : public QObject
+{
+    Q_OBJECT
+
+private:
+    TempStore *store_ = nullptr;
+    qint64 admin_ = 0;
+    qint64 operator_ = 0;
+    qint64 rice_ = 0;
+    qint64 oil_ = 0;
+
+private slots:
+    void init()
+    {
+        Providers::reset();
+        store_ = new TempStore;
+        store_->open();
+        admin_ = TempStore::addUser(u"admin1"_s, u"admin"_s);
+        operator_ = TempStore::addUser(u"op1"_s, u"shop_operator"_s);
+        rice_ = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });
+        oil_ = TempStore::sync([] { return StockFixture::item(u"Oil"_s, u"lt"_s); });
+    }
+    void cleanup()
+    {
+        Providers::reset();
+        delete store_;
+        store_ = nullptr;
+    }
+
+    void newEntriesStandOnTopWhateverTheirDate()
+    {
+        auto &provider = Providers::demand();
+        TempStore::sync([this] {
+            service().addDemand(std::nullopt, u"2026-05-10"_s, rice_, {}, 2, admin_);
+            service().addDemand(std::nullopt, u"2026-05-12"_s, oil_, {}, 3, admin_);
+        });
+        await(provider.load());
+        QCOMPARE(provider.demands().size(), 2);
+        QCOMPARE(provider.demands().first().itemName, u"Oil"_s);
+        const DemandEntry added = await(provider.addDemand(std::nullopt, u"2021-01-01"_s, rice_, u"n"_s, 1.5, operator_));
+        QCOMPARE(provider.demands().first().id, added.id);
+        QVERIFY(!added.isApproved);
+        QVERIFY(!added.isConverted);
+        QCOMPARE(added.recordedByName, u"op1"_s);
+        QCOMPARE(added.buyerId, std::nullopt);
+        // A fresh load sorts it by its date.
+        Providers::reset();
+        await(Providers::demand().load());
+        QCOMPARE(Providers::demand().demands().last().id, added.id);
+    }
+
+    void longLogLoadsFirstScreenThenTheRest()
+    {
+        const int total = DemandProvider::FirstScreenCount * 2 + 7;
+        TempStore::sync([this] {
+            StoreConnection::Transaction t(TempStore::db());
+            for (int i = 0; i < total; ++i)
+                service().addDemand(std::nullopt, u"2026-01-%1"_s.arg(1 + i % 28, 2, 10, QChar(u'0')), rice_, {},
+                                    1, admin_);
+            t.commit();
+        });
+        auto &provider = Providers::demand();
+        QList<int> sizes;
+        connect(&provider, &DemandProvider::changed, this, [&] { sizes << int(provider.demands().size()); });
+        await(provider.load());
+        QCOMPARE(sizes, (QList<int>{DemandProvider::FirstScreenCount, total}));
+        QVERIFY(provider.isLoaded());
+        const QList<DemandEntry> all = TempStore::sync([] { return service().getDemands(); });
+        QCOMPARE(provider.demands().size(), all.size());
+        for (int i = 0; i < all.size(); ++i)
+            QCOMPARE(provider.demands().at(i).id, all.at(i).id);
+    }
+
+    void editKeepsApprovalAndMakesEditorTheRecorder()
+    {
+        auto &provider = Providers::demand();
+        const qint64 b = TempStore::sync([] { return buyer(u"ASHA"_s); });
+        const DemandEntry added = await(provider.addDemand(b, u"2026-05-10"_s, rice_, {}, 2, admin_));
+        const DemandEntry approved = await(provider.approveDemand(added.id, admin_));
+        QVERIFY(approved.isApproved);
+        QCOMPARE(approved.approvedByName, u"admin1"_s);
+        QVERIFY(approved.approvedAt.has_value());
+        const DemandEntry edited =
+            await(provider.updateDemand(std::nullopt, u"2026-05-11"_s, added.id, oil_, u"call"_s, 4, operator_));
+        QVERIFY(edited.isApproved);
+        QCOMPARE(edited.approvedBy, std::optional<qint64>(admin_));
+        QCOMPARE(edited.approvedAt, approved.approvedAt);
+        QCOMPARE(edited.recordedBy, operator_);
+        QCOMPARE(edited.recordedByName, u"op1"_s);
+        QCOMPARE(edited.itemName, u"Oil"_s);
+        QCOMPARE(edited.buyerName, QString());
+        QCOMPARE(edited.createdAt, added.createdAt);
+        QCOMPARE(provider.demands().first().quantity, 4.0);
+    }
+
+    void convertedEntriesRefuseChanges()
+    {
+        auto &provider = Providers::demand();
+        const DemandEntry open = await(provider.addDemand(std::nullopt, u"2026-05-10"_s, rice_, {}, 2, admin_));
+        const DemandEntry pending = await(provider.addDemand(std::nullopt, u"2026-05-10"_s, oil_, {}, 1, admin_));
+        // Not approved: not converted, whoever asks.
+        QVERIFY(fails(provider.markAsConverted({open.id}, admin_)));
+        await(provider.approveDemand(open.id, admin_));
+        await(provider.markAsConverted({open.id}, operator_));
+        QVERIFY(provider.demands().last().isConverted);
+        QVERIFY(fails(provider.approveDemand(open.id, admin_)));
+        QVERIFY(fails(provider.updateDemand(std::nullopt, u"2026-05-10"_s, open.id, rice_, {}, 9, admin_)));
+        // A list with a converted entry converts nothing of it.
+        await(provider.approveDemand(pending.id, admin_));
+        QVERIFY(fails(provider.markAsConverted({pending.id, open.id}, admin_)));
+        QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log WHERE is_converted = 1"_s), 1);
+        QCOMPARE(count(u"SELECT quantity FROM demand_log WHERE id = %1"_s.arg(open.id)), 2);
+        // Deleting a converted entry is allowed.
+        await(provider.deleteDemand(open.id));
+        QCOMPARE(provider.demands().size(), 1);
+    }
+
+    void markAsConvertedWithNoIdsWritesNothing()
+    {
+        TempStore::sync([this] {
+            const DemandEntry e = service().addDemand(std::nullopt, u"2026-05-10"_s, rice_, {}, 2, admin_);
+            service().approveDemand(e.id, admin_);
+        });
+        const int changes = TempStore::sync([] { return TempStore::db().scalar(u"SELECT total_changes()"_s).toInt(); });
+        TempStore::sync([this] { service().markAsConverted({}, admin_); });
+        QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT total_changes()"_s).toInt(); }), changes);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log WHERE is_converted = 1 OR converted_at IS NOT NULL"_s), 0);
+    }
+
+    void lastPricesComeFromTheLaterEnteredLot()
+    {
+        const QHash<qint64, double> prices = TempStore::sync([this] {
+            StockFixture::purchase(rice_, 10, 40.0, u"2026-03-01"_s);
+            // Entered later with an earlier purchase date, and archived: still the last price.
+            StockFixture::purchase(rice_, 10, 42.5, u"2025-01-01"_s, 0, true);
+            StockFixture::purchase(oil_, 5, 150.0, u"2026-03-01"_s);
+            const qint64 never = StockFixture::item(u"Salt"_s);
+            return service().getLastPurchasePrices({rice_, never});
+        });
+        QCOMPARE(prices.size(), 1);
+        QCOMPARE(prices.value(rice_), 42.5);
+        QVERIFY(TempStore::sync([] { return service().getLastPurchasePrices({}); }).isEmpty());
+    }
+
+    void conversionIsOneTransaction()
+    {
+        auto &provider = Providers::demand();
+        const DemandEntry a = await(provider.addDemand(std::nullopt, u"2026-05-10"_s, rice_, {}, 2, admin_));
+        const DemandEntry b = await(provider.addDemand(std::nullopt, u"2026-05-10"_s, oil_, {}, 3, admin_));
+        await(provider.approveDemand(a.id, admin_));
+        await(provider.approveDemand(b.id, admin_));
+        // The second line names an item that does not exist: the store refuses it part-way.
+        QVERIFY(fails(provider.convertToPurchases({{rice_, 2, 40}, {9999, 3, 10}}, u"All Buyers"_s,
+                                                                   u"2026-05-12"_s, operator_, {a.id, b.id})));
+        QCOMPARE(count(u"SELECT COUNT(*) FROM purchases"_s), 0);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log WHERE is_converted = 1"_s), 0);
+        QVERIFY(!provider.demands().first().isConverted);
+
+        const QList<Purchase> lots = await(provider.convertToPurchases(
+            {{rice_, 2, 40}, {oil_, 3, 0}}, u"All Buyers"_s, u"2026-05-12"_s, operator_, {a.id, b.id}));
+        QCOMPARE(lots.size(), 2);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM purchases WHERE supplier = 'All Buyers' AND notes = "
+                       "'Converted from demand' AND purchase_date = '2026-05-12' AND is_archived = 0"_s),
+                 2);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log WHERE is_converted = 1 AND converted_by = %1"_s.arg(operator_)),
+                 2);
+        QVERIFY(provider.demands().at(0).isConverted && provider.demands().at(1).isConverted);
+        // Converting again buys nothing twice.
+        QVERIFY(fails(provider.convertToPurchases({{rice_, 2, 40}}, {}, u"2026-05-12"_s, operator_,
+                                                                   {a.id})));
+        QCOMPARE(count(u"SELECT COUNT(*) FROM purchases"_s), 2);
+    }
+
+    void historyCoversTheLastNinetyDays()
+    {
+        const QDate today = QDate::currentDate();
+        const QList<DemandEntry> history = TempStore::sync([&] {
+            service().addDemand(std::nullopt, today.addDays(-3).toString(u"yyyy-MM-dd"_s), rice_, {}, 5, admin_);
+            service().addDemand(std::nullopt, today.addDays(-120).toString(u"yyyy-MM-dd"_s), rice_, {}, 7, admin_);
+            service().addDemand(std::nullopt, today.addDays(-30).toString(u"yyyy-MM-dd"_s), rice_, {}, 2, admin_);
+            service().addDemand(std::nullopt, today.toString(u"yyyy-MM-dd"_s), oil_, {}, 1, admin_);
+            return service().getDemandHistoryForItem(rice_);
+        });
+        QCOMPARE(history.size(), 2);
+        QCOMPARE(history.at(0).quantity, 2.0);
+        QCOMPARE(history.at(1).quantity, 5.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDemandService)
+#include "tst_demand_service.moc"
