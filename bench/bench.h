@@ -15,6 +15,9 @@ struct BenchCase
     std::function<void()> setup = {};
     // Runs untimed once after the last run (for example to close a window the case opened).
     std::function<void()> teardown = {};
+    // When set, runs instead of `body` and gives the figure itself (in ms) rather than being
+    // timed: for figures such as the longest time the window could not answer.
+    std::function<double()> measure = {};
 };
 
 // Register at static-initialisation time from a bench/bench_<area>.cpp file:

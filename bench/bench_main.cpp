@@ -49,6 +49,10 @@ int main(int argc, char *argv[])
         for (int i = 0; i < c.runs; ++i) {
             if (c.setup)
                 c.setup();
+            if (c.measure) {
+                times.push_back(c.measure());
+                continue;
+            }
             QElapsedTimer timer;
             timer.start();
             c.body();

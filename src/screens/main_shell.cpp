@@ -6,6 +6,7 @@
 #include "providers/partner_provider.h"
 #include "providers/providers.h"
 #include "sections/dashboard/dashboard_section.h"
+#include "sections/demand/demand_section.h"
 #include "sections/forecast/forecast_section.h"
 #include "sections/help/help_dialog.h"
 #include "sections/settings/profile_dialog.h"
@@ -52,7 +53,7 @@ QWidget *makeDashboard()
 
 QWidget *makeDemand()
 {
-    return placeholder(Nav::Demand);
+    return new DemandSection;
 }
 
 QWidget *makePurchases()

@@ -1,0 +1,169 @@
+// Demand figures: the demand section's first screen and whole log, the consolidated grid,
+// "Save All" of a full form, a conversion of fifty entries and the consolidated demand PDF.
+
+#include "bench.h"
+
+#include "providers/demand_provider.h"
+#include "providers/providers.h"
+#include "sections/demand/consolidated_demand_view.h"
+#include "sections/demand/demand_models.h"
+#include "sections/demand/demand_section.h"
+#include "services/business_service.h"
+#include "services/database_service.h"
+#include "services/demand_service.h"
+#include "services/pdf_service.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <typename F>
+auto onStore(F fn)
+{
+    return DatabaseService::instance().run(std::move(fn)).result();
+}
+
+void fail(const char *name, const char *why)
+{
+    std::fprintf(stderr, "%s: %s\n", name, why);
+    std::exit(1);
+}
+
+// Processes events until `done` holds; fails after a minute.
+template <typename F>
+void spinUntil(const char *name, F done)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (!done()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (limit.elapsed() > 60000)
+            fail(name, "timed out");
+    }
+}
+
+const QList<DemandEntry> &allEntries()
+{
+    static const QList<DemandEntry> entries = onStore([] { return DemandService::instance().getDemands(); });
+    return entries;
+}
+
+qint64 anyUser()
+{
+    static const qint64 id =
+        onStore([] { return DatabaseService::instance().db().scalar(u"SELECT MIN(id) FROM users"_s).toLongLong(); });
+    return id;
+}
+
+// The ids of 50 open entries, approved untimed so that each run converts fresh demand.
+QList<qint64> &toConvert()
+{
+    static QList<qint64> ids;
+    return ids;
+}
+
+void approveFifty()
+{
+    toConvert() = onStore([] {
+        auto &db = DatabaseService::instance().db();
+        const Rows rows = db.rawQuery(u"SELECT id FROM demand_log WHERE is_converted = 0 ORDER BY id DESC LIMIT 50"_s);
+        QList<qint64> ids;
+        for (const Row &row : rows) {
+            ids.append(row.toInt(u"id"_s));
+            db.rawUpdate(u"UPDATE demand_log SET is_approved = 1, approved_by = 1, approved_at = 't' WHERE id = ?"_s,
+                         {ids.last()});
+        }
+        return ids;
+    });
+    if (toConvert().size() < 50)
+        fail("demand_convert_50", "fewer than 50 open entries");
+}
+
+int saveRound = 0;
+
+const bool registered = [] {
+    // Section created on a fresh holder to the first rows in its log table.
+    addBench({"demand_first_screen", 300, [] {
+                  Providers::reset();
+                  auto section = std::make_unique<DemandSection>();
+                  section->resize(1100, 760);
+                  section->show();
+                  spinUntil("demand_first_screen", [&] { return section->logModel()->rowCount() > 0; });
+              }, 7, [] {
+                  // The rest of the previous run's load finishes untimed.
+                  spinUntil("demand_first_screen", [] { return !Providers::demand().isLoading(); });
+              }});
+    // The whole log in the holder.
+    addBench({"demand_all_loaded", 500, [] {
+                  Providers::reset();
+                  auto &provider = Providers::demand();
+                  provider.load();
+                  spinUntil("demand_all_loaded", [&] { return provider.isLoaded(); });
+                  if (provider.demands().size() != allEntries().size())
+                      fail("demand_all_loaded", "not every entry was loaded");
+              }});
+    // The longest time the window could not answer while the section loads the whole log.
+    addBench({"demand_section_longest_stall", 50, {}, 3, {}, {}, [] {
+                  Providers::reset();
+                  auto section = std::make_unique<DemandSection>();
+                  section->resize(1100, 760);
+                  section->show();
+                  qint64 longest = 0;
+                  QElapsedTimer gap;
+                  gap.start();
+                  spinUntil("demand_section_longest_stall", [&] {
+                      longest = std::max(longest, gap.restart());
+                      return Providers::demand().isLoaded();
+                  });
+                  return double(longest);
+              }});
+    addBench({"demand_grid_built", 100, [] {
+                  ConsolidatedDemandView view;
+                  view.resize(1100, 700);
+                  view.setEntries(allEntries());
+                  if (view.grid().entryIds.isEmpty())
+                      fail("demand_grid_built", "no open demand");
+              }});
+    addBench({"demand_save_all_20", 50, [] {
+                  ++saveRound;
+                  QList<DemandLine> lines;
+                  const qint64 item = allEntries().first().itemId;
+                  for (int i = 0; i < 20; ++i)
+                      lines.append({item + i % 5, 2.5, i % 4 == 0 ? u"BENCH BUYER %1-%2"_s.arg(saveRound).arg(i)
+                                                                  : allEntries().at(i).buyerName,
+                                    u"bench"_s});
+                  auto task = Providers::demand().addDemands(lines, u"2026-01-01"_s, anyUser());
+                  const QList<DemandEntry> saved = QCoro::waitFor(std::move(task));
+                  if (saved.size() != 20)
+                      fail("demand_save_all_20", "not every line was saved");
+              }});
+    addBench({"demand_convert_50", 100, [] {
+                  QList<ConvertLine> lines;
+                  for (int i = 0; i < 10; ++i)
+                      lines.append({allEntries().at(i).itemId, 5, 12.5});
+                  auto task = Providers::demand().convertToPurchases(lines, u"All Buyers"_s, u"2026-01-01"_s,
+                                                                     anyUser(), toConvert());
+                  QCoro::waitFor(std::move(task));
+              }, 7, approveFifty});
+    addBench({"demand_pdf", 300, [] {
+                  const QList<DemandEntry> open = DemandGrid::openDemand(allEntries());
+                  const QByteArray pdf = onStore([open] {
+                      return PdfService::instance().generateConsolidatedDemandReport(
+                          open, BusinessService::instance().getBusiness());
+                  });
+                  if (pdf.isEmpty())
+                      fail("demand_pdf", "no document");
+              }});
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,390 @@
+#include "sections/demand/demand_models.h"
+
+#include "providers/demand_provider.h"
+#include "theme/app_theme.h"
+#include "utils/date_utils.h"
+#include "utils/number_utils.h"
+#include "widgets/icons.h"
+#include "widgets/stock_widgets.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString Dash = u"—"_s;
+const QString NoBuyer = u"(No Buyer)"_s;
+} // namespace
+
+// --- grid
+
+namespace DemandGrid {
+
+QList<DemandEntry> openDemand(const QList<DemandEntry> &entries)
+{
+    QList<DemandEntry> open;
+    for (const DemandEntry &e : entries)
+        if (e.isApproved && !e.isConverted)
+            open.append(e);
+    return open;
+}
+
+Grid build(const QList<DemandEntry> &entries)
+{
+    Grid grid;
+    QHash<QString, qsizetype> rowOf;
+    QHash<qint64, ItemCol> items;
+    for (const DemandEntry &e : entries) {
+        if (!e.isApproved || e.isConverted)
+            continue;
+        grid.entryIds.append(e.id);
+        const QString key = e.buyerName.isEmpty() ? NoBuyer : e.buyerName;
+        auto it = rowOf.constFind(key);
+        if (it == rowOf.cend()) {
+            it = rowOf.insert(key, grid.rows.size());
+            grid.rows.append({key, {}, {}});
+        }
+        ConsolidatedRow &row = grid.rows[*it];
+        row.quantities[e.itemId] += e.quantity;
+        row.units[e.itemId] = e.itemUnit;
+        grid.totals[e.itemId] += e.quantity;
+        items.insert(e.itemId, {e.itemId, e.itemName, e.itemUnit});
+    }
+    grid.columns = items.values();
+    // Plain code-unit order: upper case before lower case.
+    std::sort(grid.columns.begin(), grid.columns.end(), [](const ItemCol &a, const ItemCol &b) {
+        const int order = QString::compare(a.itemName, b.itemName, Qt::CaseSensitive);
+        return order != 0 ? order < 0 : a.itemId < b.itemId;
+    });
+    return grid;
+}
+
+QString quantityText(double quantity, const QString &unit)
+{
+    return formatQty(quantity) + u' ' + unit;
+}
+
+QString tableLabel(int index, int tableCount, int columnCount)
+{
+    const int first = index * ColumnsPerTable + 1;
+    const int last = std::min(columnCount, (index + 1) * ColumnsPerTable);
+    return u"Items %1–%2  (%3 of %4)"_s.arg(first).arg(last).arg(index + 1).arg(tableCount);
+}
+
+} // namespace DemandGrid
+
+// --- status
+
+DemandStatus demandStatus(const DemandEntry &entry)
+{
+    if (entry.isConverted)
+        return DemandStatus::Converted;
+    return entry.isApproved ? DemandStatus::Approved : DemandStatus::Unapproved;
+}
+
+QString statusText(DemandStatus status)
+{
+    switch (status) {
+    case DemandStatus::Converted:
+        return u"Converted"_s;
+    case DemandStatus::Approved:
+        return u"Approved"_s;
+    case DemandStatus::Unapproved:
+        break;
+    }
+    return u"Unapproved"_s;
+}
+
+QColor statusColor(DemandStatus status)
+{
+    switch (status) {
+    case DemandStatus::Converted:
+        return StatusColors::Teal;
+    case DemandStatus::Approved:
+        return StatusColors::Green;
+    case DemandStatus::Unapproved:
+        break;
+    }
+    return StatusColors::Orange;
+}
+
+// --- log
+
+DemandLogModel::DemandLogModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void DemandLogModel::follow(DemandProvider *provider)
+{
+    if (provider_)
+        disconnect(provider_, nullptr, this, nullptr);
+    provider_ = provider;
+    beginResetModel();
+    entries_ = provider->demands();
+    endResetModel();
+    // The provider's list is copied by sharing; each signal brings the model to the new list.
+    connect(provider, &DemandProvider::reset, this, [this] {
+        beginResetModel();
+        entries_ = provider_->demands();
+        endResetModel();
+    });
+    connect(provider, &DemandProvider::rowsInserted, this, [this](int first, int count) {
+        beginInsertRows({}, first, first + count - 1);
+        entries_ = provider_->demands();
+        endInsertRows();
+    });
+    connect(provider, &DemandProvider::rowRemoved, this, [this](int row) {
+        beginRemoveRows({}, row, row);
+        entries_.removeAt(row);
+        endRemoveRows();
+    });
+    connect(provider, &DemandProvider::rowChanged, this, [this](int row) {
+        entries_[row] = provider_->demands().at(row);
+        emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    });
+}
+
+void DemandLogModel::setAdmin(bool admin)
+{
+    if (admin == admin_)
+        return;
+    admin_ = admin;
+    if (!entries_.isEmpty())
+        emit dataChanged(index(0, Actions), index(rowCount() - 1, Actions));
+}
+
+QList<int> DemandLogModel::actionsFor(const DemandEntry &entry) const
+{
+    QList<int> actions;
+    if (!entry.isConverted)
+        actions << EditAction;
+    if (admin_ && !entry.isApproved && !entry.isConverted)
+        actions << ApproveAction;
+    if (entry.isApproved && !entry.isConverted)
+        actions << ConvertAction;
+    if (admin_)
+        actions << DeleteAction;
+    return actions;
+}
+
+int DemandLogModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(entries_.size());
+}
+
+int DemandLogModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant DemandLogModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const DemandEntry &e = entries_.at(index.row());
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        switch (column) {
+        case Date:
+            return formatDate(e.demandDate);
+        case Item:
+            return e.itemName;
+        case Buyer:
+            return e.buyerName.isEmpty() ? Dash : e.buyerName;
+        case Quantity:
+            return QString(formatQty(e.quantity) + u' ' + e.itemUnit);
+        case RecordedBy:
+            return e.recordedByName;
+        case Status:
+            return statusText(demandStatus(e));
+        case Actions:
+            return role == Qt::AccessibleTextRole ? u"Actions"_s : QVariant();
+        default:
+            return {};
+        }
+    case Qt::FontRole:
+        if (column == Item)
+            return weightedFont(QFont::Medium);
+        return {};
+    case Qt::TextAlignmentRole:
+        return int((column == Quantity ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    case StatusRole:
+        return int(demandStatus(e));
+    case RowActionsDelegate::ActionsRole:
+        if (column == Actions)
+            return QVariant::fromValue(actionsFor(e));
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant DemandLogModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const QStringList headings{u"Date"_s,        u"Item"_s,   u"Buyer"_s,  u"Quantity"_s,
+                                      u"Recorded By"_s, u"Status"_s, u"Actions"_s};
+    if (orientation != Qt::Horizontal || section < 0 || section >= headings.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return headings.at(section);
+    if (role == Qt::TextAlignmentRole)
+        return int((section == Quantity ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    return {};
+}
+
+void StatusChipDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem plain = option;
+    initStyleOption(&plain, index);
+    plain.text.clear();
+    QStyledItemDelegate::paint(painter, plain, index);
+
+    const auto status = static_cast<DemandStatus>(index.data(DemandLogModel::StatusRole).toInt());
+    const QColor color = statusColor(status);
+    const QString text = statusText(status);
+    QFont font = option.font;
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    font.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(text) + 20;
+    const int height = metrics.height() + 6;
+    const QRect pill(option.rect.left() + 8, option.rect.center().y() - height / 2, width, height);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QColor fill = color;
+    fill.setAlphaF(0.14);
+    painter->setPen(QPen(color, 1));
+    painter->setBrush(fill);
+    painter->drawRoundedRect(QRectF(pill).adjusted(0.5, 0.5, -0.5, -0.5), height / 2.0, height / 2.0);
+    painter->setFont(font);
+    painter->setPen(AppTheme::current().dark ? color.lighter(130) : color.darker(125));
+    painter->drawText(pill, Qt::AlignCenter, text);
+    painter->restore();
+}
+
+// --- grid table
+
+void ConsolidatedGridModel::setGrid(const DemandGrid::Grid &grid, int firstColumn, int columnCount)
+{
+    beginResetModel();
+    rows_ = grid.rows;
+    columns_ = grid.columns.mid(firstColumn, columnCount);
+    totals_ = grid.totals;
+    endResetModel();
+}
+
+int ConsolidatedGridModel::rowCount(const QModelIndex &parent) const
+{
+    // Every buyer, then the totals.
+    return parent.isValid() ? 0 : int(rows_.size()) + 1;
+}
+
+int ConsolidatedGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : FirstItem + int(columns_.size()) + 1;
+}
+
+QVariant ConsolidatedGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const int row = index.row();
+    const int column = index.column();
+    const bool totals = row == rows_.size();
+    const int item = column - FirstItem;
+    const bool isItem = item >= 0 && item < columns_.size();
+    const bool isStatus = column == columnCount() - 1;
+    const ThemeColors &c = AppTheme::current();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        if (column == Number)
+            return totals ? QVariant() : QVariant(QString::number(row + 1));
+        if (column == BuyerColumn)
+            return totals ? u"TOTAL"_s : rows_.at(row).buyerLabel;
+        if (isItem) {
+            const DemandGrid::ItemCol &col = columns_.at(item);
+            if (totals)
+                return DemandGrid::quantityText(totals_.value(col.itemId), col.unit);
+            const auto &r = rows_.at(row);
+            const auto it = r.quantities.constFind(col.itemId);
+            if (it == r.quantities.cend())
+                return role == Qt::AccessibleTextRole ? u"None"_s : Dash;
+            return DemandGrid::quantityText(*it, r.units.value(col.itemId));
+        }
+        if (isStatus && !totals && role == Qt::AccessibleTextRole)
+            return u"Approved"_s;
+        return {};
+    case Qt::DecorationRole:
+        if (isStatus && !totals)
+            return Icons::pixmap(IconKind::CheckCircle, StatusColors::Green, 18);
+        return {};
+    case Qt::TextAlignmentRole:
+        if (column == BuyerColumn)
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        return int(Qt::AlignCenter);
+    case Qt::FontRole:
+        if (column == BuyerColumn)
+            return weightedFont(totals ? QFont::Bold : QFont::DemiBold);
+        if (totals && isItem)
+            return weightedFont(QFont::DemiBold);
+        return {};
+    case Qt::ForegroundRole:
+        if (totals && column == BuyerColumn)
+            return c.primary;
+        if (!totals && isItem && !rows_.at(row).quantities.contains(columns_.at(item).itemId))
+            return mutedColor();
+        return {};
+    case Qt::BackgroundRole:
+        if (totals) {
+            QColor tint = c.primary;
+            tint.setAlphaF(0.10);
+            return tint;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant ConsolidatedGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return {};
+    const bool isStatus = section == columnCount() - 1;
+    const int item = section - FirstItem;
+    switch (role) {
+    case Qt::DisplayRole:
+        if (section == Number)
+            return u"#"_s;
+        if (section == BuyerColumn)
+            return u"Buyer"_s;
+        if (isStatus)
+            return {};
+        return columns_.at(item).itemName;
+    case Qt::DecorationRole:
+        if (isStatus)
+            return Icons::icon(IconKind::CheckCircle, mutedColor(), 18);
+        return {};
+    case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole:
+        if (isStatus)
+            return u"Status"_s;
+        if (item >= 0)
+            return columns_.at(item).itemName;
+        return {};
+    case Qt::TextAlignmentRole:
+        if (section == BuyerColumn)
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        return int(Qt::AlignCenter | Qt::TextWordWrap);
+    case Qt::FontRole:
+        if (item >= 0 && !isStatus)
+            return weightedFont(QFont::Bold);
+        return {};
+    default:
+        return {};
+    }
+}

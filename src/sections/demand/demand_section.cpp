@@ -1,0 +1,329 @@
+#include "sections/demand/demand_section.h"
+
+#include "providers/auth_provider.h"
+#include "providers/buyer_provider.h"
+#include "providers/catalog_provider.h"
+#include "providers/demand_provider.h"
+#include "providers/providers.h"
+#include "sections/demand/consolidated_demand_view.h"
+#include "sections/demand/convert_to_purchase_dialog.h"
+#include "sections/demand/demand_log_form_dialog.h"
+#include "sections/demand/demand_models.h"
+#include "services/business_service.h"
+#include "services/database_service.h"
+#include "services/pdf_service.h"
+#include "theme/app_theme.h"
+#include "utils/date_utils.h"
+#include "widgets/busy_button.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/empty_state.h"
+#include "widgets/message_bar.h"
+#include "widgets/pdf_preview_dialog.h"
+#include "widgets/stock_widgets.h"
+#include "widgets/store_call.h"
+
+#include <QAction>
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+enum LogPage { LogEmptyPage, LogTablePage };
+
+// Loads started here are not waited for by anyone; a failure leaves the lists as they were.
+QCoro::Task<> quietly(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &) {
+    }
+}
+} // namespace
+
+DemandSection::DemandSection(QWidget *parent)
+    : QWidget(parent),
+      printButton_(new BusyButton(u"Print"_s)),
+      recordButton_(new QPushButton(u"Record Demand"_s)),
+      tabs_(new QTabBar),
+      tabStack_(new QStackedWidget),
+      consolidated_(new ConsolidatedDemandView),
+      logStack_(new QStackedWidget),
+      logModel_(new DemandLogModel(this)),
+      logTable_(new StockTable)
+{
+    setObjectName(u"demandSection"_s);
+    const ThemeColors &c = AppTheme::current();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(12);
+
+    auto *tools = new QHBoxLayout;
+    printButton_->setObjectName(u"printDemandButton"_s);
+    printButton_->setIcon(Icons::icon(IconKind::Print, c.primary, 18));
+    printButton_->setAutoDefault(false);
+    tools->addWidget(printButton_);
+    tools->addStretch();
+    recordButton_->setObjectName(u"recordDemandButton"_s);
+    recordButton_->setProperty("filled", true);
+    recordButton_->setAutoDefault(false);
+    recordButton_->setIcon(Icons::icon(IconKind::Add, c.onPrimary, 18));
+    tools->addWidget(recordButton_);
+    column->addLayout(tools);
+
+    tabs_->setObjectName(u"demandTabs"_s);
+    tabs_->addTab(u"Demand View"_s);
+    tabs_->addTab(u"Demand Log"_s);
+    tabs_->setExpanding(false);
+    tabs_->setAccessibleName(u"Demand tabs"_s);
+    column->addWidget(tabs_);
+
+    tabStack_->addWidget(consolidated_);
+    auto *empty = new EmptyState(IconKind::TrendingUp, u"No demand recorded"_s);
+    empty->setObjectName(u"demandLogEmpty"_s);
+    logStack_->addWidget(empty);
+    logTable_->setObjectName(u"demandLogTable"_s);
+    logTable_->setAccessibleName(u"Demand log"_s);
+    logTable_->setModel(logModel_);
+    logTable_->setShowGrid(true);
+    logTable_->setColumnWidths({100, -1, 130, 88, 110, 100, 136});
+    // Below 774 of room the item column is fixed at 160 and the 824-wide table scrolls sideways.
+    logTable_->setNarrowRule(774, 160);
+    logTable_->setItemDelegateForColumn(DemandLogModel::Status, new StatusChipDelegate(logTable_));
+    auto *actions = new RowActionsDelegate(
+        {{DemandLogModel::EditAction, IconKind::Edit, {}, u"Edit"_s},
+         {DemandLogModel::ApproveAction, IconKind::CheckCircle, StatusColors::Green, u"Approve"_s},
+         {DemandLogModel::ConvertAction, IconKind::Cart, c.primary, u"Convert to Purchase"_s},
+         {DemandLogModel::DeleteAction, IconKind::Delete, StatusColors::Red, u"Delete"_s}},
+        logTable_);
+    logTable_->setItemDelegateForColumn(DemandLogModel::Actions, actions);
+    logStack_->addWidget(tableCard(logTable_));
+    tabStack_->addWidget(logStack_);
+    column->addWidget(tabStack_, 1);
+
+    // Row actions from the keyboard: shortcuts on the table and the same actions in its
+    // context menu (menu key, Shift+F10, right click).
+    const QList<std::pair<QString, QKeySequence>> named{
+        {u"Edit"_s, QKeySequence(Qt::Key_F2)},
+        {u"Approve"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
+        {u"Convert to Purchase"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+        {u"Delete"_s, QKeySequence(QKeySequence::Delete)},
+    };
+    for (int id = 0; id < named.size(); ++id) {
+        auto *action = new QAction(named.at(id).first, logTable_);
+        action->setShortcut(named.at(id).second);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        logTable_->addAction(action);
+        connect(action, &QAction::triggered, this, [this, id] {
+            const QModelIndex current = logTable_->currentIndex();
+            if (current.isValid())
+                runAction(current.row(), id);
+        });
+        rowActions_.append(action);
+    }
+    logTable_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(logTable_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QModelIndex index = logTable_->indexAt(pos);
+        if (!index.isValid())
+            index = logTable_->currentIndex();
+        if (!index.isValid())
+            return;
+        logTable_->setCurrentIndex(index);
+        QMenu *menu = rowMenu(index.row());
+        if (menu->actions().isEmpty()) {
+            delete menu;
+            return;
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(logTable_->viewport()->mapToGlobal(logTable_->visualRect(index).center()));
+    });
+    auto *menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), logTable_, nullptr, nullptr,
+                                  Qt::WidgetWithChildrenShortcut);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        const QModelIndex current = logTable_->currentIndex();
+        if (current.isValid())
+            emit logTable_->customContextMenuRequested(logTable_->visualRect(current).center());
+    });
+
+    connect(actions, &RowActionsDelegate::actionClicked, this,
+            [this](const QModelIndex &index, int action) { runAction(index.row(), action); });
+    connect(recordButton_, &QPushButton::clicked, this, [this] {
+        auto *dialog = new DemandLogFormDialog(this);
+        dialog->open();
+    });
+    connect(printButton_, &QPushButton::clicked, this, [this] { printDemand(); });
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+        tabStack_->setCurrentIndex(index);
+        updateTools();
+    });
+    connect(consolidated_, &ConsolidatedDemandView::convertAllRequested, this, &DemandSection::convertAll);
+
+    auto &provider = Providers::demand();
+    logModel_->follow(&provider);
+    logModel_->setAdmin(Providers::auth().isAdmin());
+    connect(&provider, &DemandProvider::changed, this, &DemandSection::redraw);
+    connect(&Providers::auth(), &AuthProvider::changed, this,
+            [this] { logModel_->setAdmin(Providers::auth().isAdmin()); });
+    redraw();
+
+    // After the first frame: load what is not loaded yet.
+    QPointer<DemandSection> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->loadOnce();
+    });
+}
+
+DemandSection::~DemandSection() = default;
+
+QCoro::Task<> DemandSection::loadOnce()
+{
+    auto &demand = Providers::demand();
+    if (!demand.isLoaded() && !demand.isLoading())
+        quietly(demand.load());
+    if (!Providers::buyer().isLoaded())
+        quietly(Providers::buyer().load());
+    // The demand form picks its items from the catalog.
+    if (!Providers::catalog().isLoaded())
+        quietly(Providers::catalog().load());
+    co_return;
+}
+
+void DemandSection::redraw()
+{
+    const QList<DemandEntry> &entries = Providers::demand().demands();
+    consolidated_->setEntries(entries);
+    logStack_->setCurrentIndex(entries.isEmpty() ? LogEmptyPage : LogTablePage);
+    updateTools();
+}
+
+void DemandSection::updateTools()
+{
+    printButton_->setVisible(tabs_->currentIndex() == DemandViewTab);
+    printButton_->setEnabled(consolidated_->hasOpenDemand() && !printButton_->isBusy());
+}
+
+QMenu *DemandSection::rowMenu(int row)
+{
+    auto *menu = new QMenu(logTable_);
+    menu->setObjectName(u"demandRowMenu"_s);
+    const QList<int> offered = logModel_->actionsFor(logModel_->entryAt(row));
+    for (int id : offered)
+        menu->addAction(rowActions_.at(id));
+    return menu;
+}
+
+void DemandSection::runAction(int row, int action)
+{
+    if (row < 0 || row >= logModel_->rowCount())
+        return;
+    const DemandEntry entry = logModel_->entryAt(row);
+    // The same rules as the row's buttons, whichever way the action came.
+    if (!logModel_->actionsFor(entry).contains(action))
+        return;
+    switch (action) {
+    case DemandLogModel::EditAction:
+        editEntry(entry);
+        break;
+    case DemandLogModel::ApproveAction:
+        approveEntry(entry);
+        break;
+    case DemandLogModel::ConvertAction:
+        convertEntry(entry);
+        break;
+    case DemandLogModel::DeleteAction:
+        deleteEntry(entry);
+        break;
+    default:
+        break;
+    }
+}
+
+void DemandSection::editEntry(const DemandEntry &entry)
+{
+    auto *dialog = new DemandLogFormDialog(this, entry);
+    dialog->open();
+}
+
+QCoro::Task<> DemandSection::approveEntry(DemandEntry entry)
+{
+    const auto &user = Providers::auth().currentUser();
+    if (!user)
+        co_return;
+    auto task = Providers::demand().approveDemand(entry.id, user->id);
+    co_await storeCall(this, std::move(task));
+}
+
+QCoro::Task<> DemandSection::deleteEntry(DemandEntry entry)
+{
+    QString message = u"Delete demand for \"%1\""_s.arg(entry.itemName);
+    if (!entry.buyerName.isEmpty())
+        message += u" by "_s + entry.buyerName;
+    message += u" on "_s + formatDate(entry.demandDate) + u'?';
+    QPointer<DemandSection> self(this);
+    auto ask = showConfirmDialog(this, u"Delete Demand"_s, message, u"Delete"_s, StatusColors::Red);
+    const bool confirmed = co_await ask;
+    if (!self || !confirmed)
+        co_return;
+    auto task = Providers::demand().deleteDemand(entry.id);
+    co_await storeCall(this, std::move(task));
+}
+
+void DemandSection::convertEntry(const DemandEntry &entry)
+{
+    auto *dialog = new ConvertToPurchaseDialog(this, entry.buyerName,
+                                               {{entry.itemId, entry.itemName, entry.itemUnit, entry.quantity}},
+                                               {entry.id});
+    dialog->open();
+}
+
+void DemandSection::convertAll()
+{
+    const DemandGrid::Grid &grid = consolidated_->grid();
+    if (grid.entryIds.isEmpty())
+        return;
+    QList<ConvertLineInput> lines;
+    for (const DemandGrid::ItemCol &col : grid.columns)
+        lines.append({col.itemId, col.itemName, col.unit, grid.totals.value(col.itemId)});
+    auto *dialog = new ConvertToPurchaseDialog(this, u"All Buyers"_s, lines, grid.entryIds);
+    dialog->open();
+}
+
+QCoro::Task<> DemandSection::printDemand()
+{
+    if (printButton_->isBusy() || !consolidated_->hasOpenDemand())
+        co_return;
+    QPointer<DemandSection> self(this);
+    printButton_->setBusy(true);
+    const QList<DemandEntry> open = DemandGrid::openDemand(Providers::demand().demands());
+    // Laid out on the store thread right after the profile is read: a long grid does not hold
+    // up the window.
+    auto future = DatabaseService::instance().attempt([open] {
+        return PdfService::instance().generateConsolidatedDemandReport(open, BusinessService::instance().getBusiness());
+    });
+    const auto outcome = co_await future;
+    if (!self)
+        co_return;
+    printButton_->setBusy(false);
+    updateTools();
+    if (!outcome.ok()) {
+        showMessage(this, outcome.error);
+        co_return;
+    }
+    auto *dialog = new PdfPreviewDialog(this, u"Consolidated Demand"_s, u"Demand_Consolidated"_s,
+                                        PdfPreviewDialog::Print);
+    dialog->setObjectName(u"demandPrintPreview"_s);
+    // 20 pixels inside the window's edges.
+    const QSize room = window()->size() - QSize(40 + 48, 40 + 48);
+    dialog->setCardSize(room.width(), room.height());
+    dialog->setPdf(*outcome.value);
+    dialog->open();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "models/demand_entry.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+class BusyButton;
+class ConsolidatedDemandView;
+class DemandLogModel;
+class QAction;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class StockTable;
+
+// Buyers' demand: the consolidated grid of open demand and the log of every entry, with
+// recording, approval, conversion into purchases and the printed grid.
+class DemandSection final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum Tab { DemandViewTab, DemandLogTab };
+
+    explicit DemandSection(QWidget *parent = nullptr);
+    ~DemandSection() override;
+
+    DemandLogModel *logModel() const { return logModel_; }
+    StockTable *logTable() const { return logTable_; }
+    ConsolidatedDemandView *consolidatedView() const { return consolidated_; }
+    QTabBar *tabs() const { return tabs_; }
+    // The context menu of a log row, as the menu key or a right click opens it.
+    QMenu *rowMenu(int row);
+
+private:
+    void redraw();
+    void updateTools();
+    void runAction(int row, int action);
+    void editEntry(const DemandEntry &entry);
+    void convertEntry(const DemandEntry &entry);
+    void convertAll();
+    QCoro::Task<> approveEntry(DemandEntry entry);
+    QCoro::Task<> deleteEntry(DemandEntry entry);
+    QCoro::Task<> printDemand();
+    QCoro::Task<> loadOnce();
+
+    BusyButton *printButton_;
+    QPushButton *recordButton_;
+    QTabBar *tabs_;
+    QStackedWidget *tabStack_;
+    ConsolidatedDemandView *consolidated_;
+    QStackedWidget *logStack_;
+    DemandLogModel *logModel_;
+    StockTable *logTable_;
+    QList<QAction *> rowActions_;
+};

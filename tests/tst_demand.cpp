@@ -1,0 +1,625 @@
+// The demand views driven through their real widgets: the log form, the section with its log
+// and grid, the conversion dialog, and one walk with the keyboard alone.
+#include "theme/app_theme.h"
+#include "providers/buyer_provider.h"
+#include "providers/catalog_provider.h"
+#include "providers/demand_provider.h"
+#include "providers/providers.h"
+#include "sections/demand/consolidated_demand_view.h"
+#include "sections/demand/convert_to_purchase_dialog.h"
+#include "sections/demand/demand_log_form_dialog.h"
+#include "sections/demand/demand_models.h"
+#include "sections/demand/demand_section.h"
+#include "services/demand_service.h"
+#include "support/stock_fixture.h"
+#include "support/stock_ui.h"
+#include "support/temp_store.h"
+#include "widgets/busy_button.h"
+#include "widgets/message_bar.h"
+#include "widgets/stock_widgets.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Wait = 15000;
+
+int count(const QString &sql)
+{
+    return TempStore::sync([sql] { return TempStore::db().scalar(sql).toInt(); });
+}
+
+QString text(const QString &sql)
+{
+    return TempStore::sync([sql] { return TempStore::db().scalar(sql).toString(); });
+}
+
+qint64 buyer(const QString &name)
+{
+    return TempStore::sync([name] {
+        return TempStore::db().rawInsert(u"INSERT INTO buyers (name, created_at) VALUES (?, 't')"_s, {name});
+    });
+}
+
+// An entry written straight into the store: approved and converted as told.
+qint64 entry(qint64 itemId, double qty, std::optional<qint64> buyerId, bool approved, bool converted = false,
+             const QString &date = u"2026-03-01"_s)
+{
+    return TempStore::sync([=] {
+        return TempStore::db().rawInsert(
+            u"INSERT INTO demand_log (item_id, demand_date, quantity, buyer_id, notes, recorded_by, created_at, "
+            "is_approved, approved_by, is_converted) VALUES (?, ?, ?, ?, '', 1, 't', ?, ?, ?)"_s,
+            {itemId, date, qty, buyerId ? QVariant(*buyerId) : QVariant(), approved ? 1 : 0,
+             approved ? QVariant(1) : QVariant(), converted ? 1 : 0});
+    });
+}
+
+DemandEntry record(qint64 id, qint64 itemId, const QString &item, const QString &unit, double qty,
+                   const QString &buyerName, bool approved = true, bool converted = false)
+{
+    DemandEntry e;
+    e.id = id;
+    e.itemId = itemId;
+    e.itemName = item;
+    e.itemUnit = unit;
+    e.quantity = qty;
+    e.buyerName = buyerName;
+    e.isApproved = approved;
+    e.isConverted = converted;
+    return e;
+}
+
+QString cell(QAbstractItemModel *model, int row, int column)
+{
+    return model->index(row, column).data().toString();
+}
+
+} // namespace
+
+class TstDemand : public QObject
+{
+    Q_OBJECT
+
+private:
+    TempStore *store_ = nullptr;
+    QWidget *window_ = nullptr;
+    qint64 userId_ = 0;
+
+    // A window holding a demand section, with the holders loaded.
+    DemandSection *openSection()
+    {
+        window_ = new QWidget;
+        window_->resize(1200, 800);
+        auto *layout = new QVBoxLayout(window_);
+        auto *section = new DemandSection;
+        layout->addWidget(section);
+        window_->show();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(Providers::demand().isLoaded(), Wait); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(Providers::buyer().isLoaded(), Wait); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(Providers::catalog().isLoaded(), Wait); }();
+        return section;
+    }
+
+    // Dialogs delete themselves once closed: held by QPointer.
+    template <typename T>
+    QPointer<T> waitDialog(const QString &name)
+    {
+        T *found = nullptr;
+        (void)QTest::qWaitFor([&] { return (found = StockUi::topLevel<T>(name)) != nullptr; }, Wait);
+        return found;
+    }
+
+    void pickItem(DemandLogFormDialog *form, const QString &name)
+    {
+        auto *combo = form->findChild<QComboBox *>(u"demandItemField"_s);
+        combo->setCurrentIndex(combo->findText(name));
+    }
+
+    void addLine(DemandLogFormDialog *form, const QString &item, const QString &qty, const QString &buyerName)
+    {
+        pickItem(form, item);
+        form->findChild<QLineEdit *>(u"demandQuantityField"_s)->setText(qty);
+        form->findChild<QLineEdit *>(u"demandBuyerField"_s)->setText(buyerName);
+        form->findChild<QPushButton *>(u"addLineButton"_s)->click();
+    }
+
+private slots:
+    void init()
+    {
+        AppTheme::apply(*qApp, false);
+        Providers::reset();
+        store_ = new TempStore;
+        store_->open();
+        userId_ = StockUi::signIn(u"owner"_s, u"admin"_s);
+    }
+
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != window_ && qobject_cast<QDialog *>(w) && w->isVisible())
+                w->close();
+        delete window_;
+        window_ = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        Providers::reset();
+        delete store_;
+        store_ = nullptr;
+    }
+
+    // --- form
+
+    void buyerSuggestions_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("offered");
+        const QStringList names{u"ASHA TRADERS"_s, u"Ravi"_s, u"asha foods"_s, u"KUMAR"_s};
+        QTest::newRow("contains, any case") << u"ASH"_s << QStringList{u"ASHA TRADERS"_s, u"asha foods"_s};
+        QTest::newRow("inside the name") << u"umA"_s << QStringList{u"KUMAR"_s};
+        QTest::newRow("empty text offers none") << QString() << QStringList{};
+        QTest::newRow("no match") << u"zz"_s << QStringList{};
+    }
+    void buyerSuggestions()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, offered);
+        const QStringList names{u"ASHA TRADERS"_s, u"Ravi"_s, u"asha foods"_s, u"KUMAR"_s};
+        QCOMPARE(DemandLogFormDialog::buyerSuggestions(names, typed), offered);
+        QStringList many;
+        for (int i = 0; i < 12; ++i)
+            many << u"BUYER %1"_s.arg(i);
+        QCOMPARE(DemandLogFormDialog::buyerSuggestions(many, u"buyer"_s).size(), 8);
+    }
+
+    void saveAllWritesLinesAndBuyersOnce()
+    {
+        const qint64 rice = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });
+        TempStore::sync([] { StockFixture::item(u"Oil"_s, u"lt"_s); });
+        const qint64 asha = buyer(u"ASHA"_s);
+        openSection()->findChild<QPushButton *>(u"recordDemandButton"_s)->click();
+        auto form = waitDialog<DemandLogFormDialog>(u"demandLogFormDialog"_s);
+        QVERIFY(form);
+        QTRY_VERIFY_WITH_TIMEOUT(Providers::buyer().isLoaded(), Wait);
+        // Saving nothing is refused.
+        form->findChild<BusyButton *>(u"demandSaveButton"_s)->click();
+        QCOMPARE(currentMessage(form), u"Add at least one line before saving"_s);
+        // A line without item or with a zero quantity is refused.
+        form->findChild<QLineEdit *>(u"demandQuantityField"_s)->setText(u"2"_s);
+        form->findChild<QPushButton *>(u"addLineButton"_s)->click();
+        QCOMPARE(currentMessage(form), u"Select an item and enter a valid quantity"_s);
+        addLine(form, u"Rice"_s, u"0"_s, {});
+        QCOMPARE(form->lineCount(), 0);
+
+        addLine(form, u"Rice"_s, u"2"_s, u"  ASHA "_s);
+        addLine(form, u"Oil"_s, u"1.5"_s, u"NEW SHOP"_s);
+        addLine(form, u"Rice"_s, u"3"_s, u"NEW SHOP"_s);
+        addLine(form, u"Oil"_s, u"4"_s, u"asha"_s); // another case: another buyer
+        addLine(form, u"Rice"_s, u"1"_s, u"   "_s);
+        QCOMPARE(form->lineCount(), 5);
+        QCOMPARE(form->findChild<QLabel *>(u"demandLineCount"_s)->text(), u"5 lines added"_s);
+        // The fields start empty for the next line.
+        QCOMPARE(form->findChild<QLineEdit *>(u"demandBuyerField"_s)->text(), QString());
+        QCOMPARE(form->findChild<QComboBox *>(u"demandItemField"_s)->currentIndex(), -1);
+        form->findChild<BusyButton *>(u"demandSaveButton"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!form || !form->isVisible(), Wait);
+
+        QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log"_s), 5);
+        QCOMPARE(count(u"SELECT COUNT(DISTINCT demand_date) FROM demand_log"_s), 1);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM buyers"_s), 3);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM buyers WHERE name = 'NEW SHOP'"_s), 1);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log WHERE buyer_id = %1 AND item_id = %2"_s.arg(asha).arg(rice)),
+                 1);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log WHERE buyer_id IS NULL"_s), 1);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log d JOIN buyers b ON b.id = d.buyer_id "
+                       "WHERE b.name = 'asha'"_s),
+                 1);
+        // The new buyers are offered at once; the last line stands on top of the log.
+        QCOMPARE(Providers::buyer().buyers().size(), 3);
+        QCOMPARE(Providers::demand().demands().first().buyerName, QString());
+        QCOMPARE(Providers::demand().demands().first().quantity, 1.0);
+    }
+
+    void failedSaveAllWritesNothingAndStaysUsable()
+    {
+        TempStore::sync([] { StockFixture::item(u"Rice"_s, u"kg"_s); });
+        openSection()->findChild<QPushButton *>(u"recordDemandButton"_s)->click();
+        auto form = waitDialog<DemandLogFormDialog>(u"demandLogFormDialog"_s);
+        QVERIFY(form);
+        addLine(form, u"Rice"_s, u"2"_s, u"FIRST BUYER"_s);
+        addLine(form, u"Rice"_s, u"3"_s, u"SECOND BUYER"_s);
+        // The second line's buyer cannot be written.
+        TempStore::sync([] {
+            TempStore::db().execute(u"CREATE TRIGGER no_second BEFORE INSERT ON buyers WHEN NEW.name = 'SECOND BUYER' "
+                                    "BEGIN SELECT RAISE(ABORT, 'buyer refused'); END"_s);
+        });
+        auto *save = form->findChild<BusyButton *>(u"demandSaveButton"_s);
+        save->click();
+        QTRY_COMPARE_WITH_TIMEOUT(currentMessage(form), u"buyer refused"_s, Wait);
+        QVERIFY(form->isVisible());
+        QVERIFY(!save->isBusy());
+        QCOMPARE(form->lineCount(), 2);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log"_s), 0);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM buyers"_s), 0);
+        QVERIFY(Providers::demand().demands().isEmpty());
+        // Once the cause is gone the same lines save.
+        TempStore::sync([] { TempStore::db().execute(u"DROP TRIGGER no_second"_s); });
+        save->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!form || !form->isVisible(), Wait);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log"_s), 2);
+    }
+
+    void editOfRemovedItemWaitsForAnItem()
+    {
+        const qint64 gone = TempStore::sync([] { return StockFixture::item(u"Old Soap"_s, u"Nos"_s, 10, false); });
+        TempStore::sync([] { StockFixture::item(u"Rice"_s, u"kg"_s); });
+        const qint64 id = entry(gone, 5, std::nullopt, true);
+        auto *section = openSection();
+        section->tabs()->setCurrentIndex(DemandSection::DemandLogTab);
+        QVERIFY(StockUi::clickRowAction(section->logTable(), 0, DemandLogModel::Actions, DemandLogModel::EditAction));
+        auto form = waitDialog<DemandLogFormDialog>(u"demandLogFormDialog"_s);
+        QVERIFY(form);
+        QCOMPARE(form->findChild<QComboBox *>(u"demandItemField"_s)->currentIndex(), -1);
+        QCOMPARE(form->findChild<QLineEdit *>(u"demandQuantityField"_s)->text(), u"5.0"_s);
+        auto *save = form->findChild<BusyButton *>(u"demandSaveButton"_s);
+        save->click();
+        QTest::qWait(200); // nothing may happen; there is nothing to wait for
+        QVERIFY(form->isVisible());
+        QVERIFY(!save->isBusy());
+        pickItem(form, u"Rice"_s);
+        form->findChild<QLineEdit *>(u"demandBuyerField"_s)->setText(u" MEENA "_s);
+        save->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!form || !form->isVisible(), Wait);
+        QCOMPARE(text(u"SELECT i.name FROM demand_log d JOIN items i ON i.id = d.item_id WHERE d.id = %1"_s.arg(id)),
+                 u"Rice"_s);
+        QCOMPARE(Providers::demand().demands().first().buyerName, u"MEENA"_s);
+        QVERIFY(Providers::demand().demands().first().isApproved);
+    }
+
+    // --- section
+
+    void gridGroupsAndSums()
+    {
+        const QList<DemandEntry> entries{
+            record(1, 1, u"Rice"_s, u"kg"_s, 2, {}),
+            record(2, 1, u"Rice"_s, u"kg"_s, 0.5, {}),
+            record(3, 2, u"oil"_s, u"lt"_s, 1, u"ASHA"_s),
+            record(4, 1, u"Rice"_s, u"kg"_s, 3, u"ASHA"_s),
+            record(5, 3, u"Zinc"_s, u"g"_s, 7, u"ASHA"_s, false),       // not approved
+            record(6, 3, u"Zinc"_s, u"g"_s, 9, u"RAVI"_s, true, true), // converted
+        };
+        ConsolidatedDemandView view;
+        view.resize(1000, 600);
+        view.setEntries(entries);
+        QCOMPARE(view.tableCount(), 1);
+        QVERIFY(!view.tableLabel(0)->isVisibleTo(&view));
+        auto *model = view.table(0)->model();
+        QAbstractItemModelTester tester(model);
+        // Item columns by plain code-unit order: "Rice" before "oil".
+        QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), u"Rice"_s);
+        QCOMPARE(model->headerData(3, Qt::Horizontal).toString(), u"oil"_s);
+        QCOMPARE(model->headerData(4, Qt::Horizontal, Qt::ToolTipRole).toString(), u"Status"_s);
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(cell(model, 0, 1), u"(No Buyer)"_s);
+        QCOMPARE(cell(model, 0, 2), u"2.50 kg"_s);
+        QCOMPARE(cell(model, 0, 3), u"—"_s);
+        QCOMPARE(cell(model, 1, 0), u"2"_s);
+        QCOMPARE(cell(model, 1, 1), u"ASHA"_s);
+        QCOMPARE(cell(model, 1, 2), u"3 kg"_s);
+        QCOMPARE(cell(model, 1, 3), u"1 lt"_s);
+        QCOMPARE(cell(model, 2, 1), u"TOTAL"_s);
+        QCOMPARE(cell(model, 2, 2), u"5.50 kg"_s);
+        QCOMPARE(cell(model, 2, 3), u"1 lt"_s);
+        QCOMPARE(view.grid().entryIds, (QList<qint64>{1, 2, 3, 4}));
+    }
+
+    void nineItemsMakeTwoTables()
+    {
+        QList<DemandEntry> entries;
+        for (int i = 0; i < 9; ++i)
+            entries << record(i + 1, i + 1, u"Item %1"_s.arg(i + 1), u"Nos"_s, 1, i % 2 ? u"B"_s : u"A"_s);
+        ConsolidatedDemandView view;
+        view.resize(1000, 600);
+        view.setEntries(entries);
+        QCOMPARE(view.tableCount(), 2);
+        QCOMPARE(view.tableLabel(0)->text(), u"Items 1–8  (1 of 2)"_s);
+        QCOMPARE(view.tableLabel(1)->text(), u"Items 9–9  (2 of 2)"_s);
+        QCOMPARE(view.table(0)->model()->columnCount(), 2 + 8 + 1);
+        QCOMPARE(view.table(1)->model()->columnCount(), 2 + 1 + 1);
+        // Both list every buyer, then the totals.
+        QCOMPARE(view.table(1)->model()->rowCount(), 3);
+        QCOMPARE(cell(view.table(1)->model(), 0, 2), u"1 Nos"_s);
+        QCOMPARE(cell(view.table(1)->model(), 1, 2), u"—"_s);
+        // Back to one table when the demand shrinks.
+        view.setEntries(entries.mid(0, 3));
+        QCOMPARE(view.tableCount(), 1);
+    }
+
+    void actionsFollowRoleAndStatus_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("approved");
+        QTest::addColumn<bool>("converted");
+        QTest::addColumn<QList<int>>("actions");
+        using M = DemandLogModel;
+        QTest::newRow("admin, unapproved") << u"admin"_s << false << false
+                                           << QList<int>{M::EditAction, M::ApproveAction, M::DeleteAction};
+        QTest::newRow("admin, approved") << u"admin"_s << true << false
+                                         << QList<int>{M::EditAction, M::ConvertAction, M::DeleteAction};
+        QTest::newRow("admin, converted") << u"admin"_s << true << true << QList<int>{M::DeleteAction};
+        QTest::newRow("operator, unapproved") << u"shop_operator"_s << false << false << QList<int>{M::EditAction};
+        QTest::newRow("operator, approved") << u"shop_operator"_s << true << false
+                                            << QList<int>{M::EditAction, M::ConvertAction};
+        QTest::newRow("operator, converted") << u"shop_operator"_s << true << true << QList<int>{};
+    }
+    void actionsFollowRoleAndStatus()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, approved);
+        QFETCH(bool, converted);
+        QFETCH(QList<int>, actions);
+        StockUi::signIn(u"clerk"_s, role);
+        const qint64 rice = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });
+        entry(rice, 2, std::nullopt, approved, converted);
+        auto *section = openSection();
+        QAbstractItemModelTester tester(section->logModel());
+        QCOMPARE(StockUi::rowActions(section->logTable(), 0, DemandLogModel::Actions), actions);
+        QMenu *menu = section->rowMenu(0);
+        QCOMPARE(menu->actions().size(), actions.size());
+        delete menu;
+        // The store side refuses what the screen hides: a keyboard shortcut does nothing either.
+        if (!actions.contains(DemandLogModel::ApproveAction)) {
+            section->tabs()->setCurrentIndex(DemandSection::DemandLogTab);
+            section->logTable()->setFocus();
+            section->logTable()->setCurrentIndex(section->logModel()->index(0, 0));
+            QTest::keyClick(section->logTable(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+            QTest::qWait(100);
+            QCOMPARE(section->logModel()->entryAt(0).isApproved, approved);
+        }
+    }
+
+    void logRowsAndDelete()
+    {
+        const qint64 rice = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });
+        const qint64 asha = buyer(u"ASHA"_s);
+        entry(rice, 2.5, asha, false, false, u"2026-03-05"_s);
+        entry(rice, 1, std::nullopt, true, true, u"2026-03-01"_s);
+        auto *section = openSection();
+        auto *model = section->logModel();
+        QAbstractItemModelTester tester(model);
+        QCOMPARE(cell(model, 0, DemandLogModel::Date), u"05 Mar 2026"_s);
+        QCOMPARE(cell(model, 0, DemandLogModel::Buyer), u"ASHA"_s);
+        QCOMPARE(cell(model, 0, DemandLogModel::Quantity), u"2.50 kg"_s);
+        QCOMPARE(cell(model, 0, DemandLogModel::RecordedBy), u"owner"_s);
+        QCOMPARE(cell(model, 0, DemandLogModel::Status), u"Unapproved"_s);
+        QCOMPARE(cell(model, 1, DemandLogModel::Buyer), u"—"_s);
+        QCOMPARE(cell(model, 1, DemandLogModel::Status), u"Converted"_s);
+        // No open demand: Print is disabled and the grid shows its empty message.
+        auto *print = section->findChild<BusyButton *>(u"printDemandButton"_s);
+        QVERIFY(!print->isEnabled());
+        QVERIFY(!section->consolidatedView()->hasOpenDemand());
+
+        section->tabs()->setCurrentIndex(DemandSection::DemandLogTab);
+        QVERIFY(print->isHidden());
+        QVERIFY(StockUi::clickRowAction(section->logTable(), 0, DemandLogModel::Actions, DemandLogModel::DeleteAction));
+        auto confirm = waitDialog<QDialog>(u"confirmDialog"_s);
+        QVERIFY(confirm);
+        QCOMPARE(confirm->findChild<QLabel *>(u"confirmMessage"_s)->text(),
+                 u"Delete demand for \"Rice\" by ASHA on 05 Mar 2026?"_s);
+        confirm->findChild<QPushButton *>(u"confirmButton"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, Wait);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log"_s), 1);
+
+        // Approving from the row puts it into the grid and enables Print.
+        const qint64 open = entry(rice, 4, std::nullopt, false);
+        Providers::reset();
+        StockUi::signIn(u"boss"_s, u"admin"_s);
+        delete window_;
+        window_ = nullptr;
+        section = openSection();
+        section->tabs()->setCurrentIndex(DemandSection::DemandLogTab);
+        QVERIFY(StockUi::clickRowAction(section->logTable(), 0, DemandLogModel::Actions, DemandLogModel::ApproveAction));
+        QTRY_COMPARE_WITH_TIMEOUT(cell(section->logModel(), 0, DemandLogModel::Status), u"Approved"_s, Wait);
+        QCOMPARE(text(u"SELECT approved_by FROM demand_log WHERE id = %1"_s.arg(open)).toLongLong(),
+                 Providers::auth().currentUser()->id);
+        section->tabs()->setCurrentIndex(DemandSection::DemandViewTab);
+        QVERIFY(section->findChild<BusyButton *>(u"printDemandButton"_s)->isEnabled());
+        QCOMPARE(section->consolidatedView()->tableCount(), 1);
+    }
+
+    // --- conversion
+
+    void conversionPrefillsAndChecks()
+    {
+        const qint64 rice = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });
+        const qint64 salt = TempStore::sync([] { return StockFixture::item(u"Salt"_s, u"Nos"_s); });
+        TempStore::sync([rice] {
+            StockFixture::purchase(rice, 10, 40.0, u"2026-02-01"_s);
+            StockFixture::purchase(rice, 10, 41.257, u"2025-01-01"_s);
+        });
+        auto *dialog = new ConvertToPurchaseDialog(nullptr, u"All Buyers"_s,
+                                                   {{rice, u"Rice"_s, u"kg"_s, 2.5}, {salt, u"Salt"_s, u"Nos"_s, 3}}, {});
+        dialog->open();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isLoading(), Wait);
+        QCOMPARE(dialog->quantityField(0)->text(), u"2.50"_s);
+        QCOMPARE(dialog->quantityField(1)->text(), u"3"_s);
+        QCOMPARE(dialog->priceField(0)->text(), u"41.26"_s);
+        QCOMPARE(dialog->priceField(1)->text(), u"0.00"_s);
+
+        // A zero quantity or an empty price refuses the whole conversion, naming the line.
+        dialog->quantityField(1)->setText(u"0"_s);
+        dialog->findChild<BusyButton *>(u"convertButton"_s)->click();
+        QCOMPARE(currentMessage(dialog), u"Invalid qty or price for \"Salt\""_s);
+        dialog->quantityField(1)->setText(u"3"_s);
+        dialog->priceField(0)->clear();
+        dialog->findChild<BusyButton *>(u"convertButton"_s)->click();
+        QCOMPARE(currentMessage(dialog), u"Invalid qty or price for \"Rice\""_s);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM purchases"_s), 2);
+        dialog->close();
+    }
+
+    void convertOneEntryWithoutBuyer()
+    {
+        const qint64 rice = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });
+        entry(rice, 2, std::nullopt, true);
+        auto *section = openSection();
+        section->tabs()->setCurrentIndex(DemandSection::DemandLogTab);
+        QVERIFY(StockUi::clickRowAction(section->logTable(), 0, DemandLogModel::Actions, DemandLogModel::ConvertAction));
+        auto dialog = waitDialog<ConvertToPurchaseDialog>(u"convertToPurchaseDialog"_s);
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isDismissible());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isLoading(), Wait);
+        dialog->priceField(0)->setText(u"38"_s);
+        dialog->findChild<BusyButton *>(u"convertButton"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), Wait);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM purchases WHERE supplier = '' AND purchase_price = 38 AND quantity = 2 "
+                       "AND notes = 'Converted from demand'"_s),
+                 1);
+        QCOMPARE(cell(section->logModel(), 0, DemandLogModel::Status), u"Converted"_s);
+    }
+
+    void convertAllEmptiesTheGrid()
+    {
+        const qint64 rice = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });
+        const qint64 oil = TempStore::sync([] { return StockFixture::item(u"Oil"_s, u"lt"_s); });
+        const qint64 asha = buyer(u"ASHA"_s);
+        entry(rice, 2, asha, true);
+        entry(rice, 1.5, std::nullopt, true);
+        entry(oil, 4, asha, true);
+        entry(oil, 9, asha, false);
+        auto *section = openSection();
+        section->consolidatedView()->convertAllButton()->click();
+        auto dialog = waitDialog<ConvertToPurchaseDialog>(u"convertToPurchaseDialog"_s);
+        QVERIFY(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isLoading(), Wait);
+        QCOMPARE(dialog->findChild<QLabel *>(u"convertBuyerLabel"_s)->text(), u"All Buyers"_s);
+        // One line per item, by name, with the summed open demand.
+        QCOMPARE(dialog->quantityField(0)->text(), u"4"_s);   // Oil
+        QCOMPARE(dialog->quantityField(1)->text(), u"3.50"_s); // Rice
+        dialog->priceField(0)->setText(u"120"_s);
+        dialog->priceField(1)->setText(u"40"_s);
+        dialog->findChild<BusyButton *>(u"convertButton"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), Wait);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM purchases WHERE supplier = 'All Buyers'"_s), 2);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log WHERE is_converted = 1"_s), 3);
+        QVERIFY(!section->consolidatedView()->hasOpenDemand());
+        QVERIFY(!section->findChild<BusyButton *>(u"printDemandButton"_s)->isEnabled());
+        int converted = 0;
+        for (int row = 0; row < section->logModel()->rowCount(); ++row)
+            converted += cell(section->logModel(), row, DemandLogModel::Status) == u"Converted"_s;
+        QCOMPARE(converted, 3);
+    }
+
+    void failedConversionWritesNothing()
+    {
+        const qint64 rice = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });
+        const qint64 first = entry(rice, 2, std::nullopt, true);
+        const qint64 second = entry(rice, 3, std::nullopt, true);
+        auto *section = openSection();
+        section->consolidatedView()->convertAllButton()->click();
+        auto dialog = waitDialog<ConvertToPurchaseDialog>(u"convertToPurchaseDialog"_s);
+        QVERIFY(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isLoading(), Wait);
+        // Another window deleted one of the entries meanwhile: the lots are written first, then
+        // the marking fails.
+        TempStore::sync([second] { TempStore::db().rawDelete(u"DELETE FROM demand_log WHERE id = ?"_s, {second}); });
+        dialog->findChild<BusyButton *>(u"convertButton"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(currentMessage(dialog).startsWith(u"Error: "_s), Wait);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->findChild<BusyButton *>(u"convertButton"_s)->isBusy());
+        QVERIFY(dialog->findChild<QPushButton *>(u"convertCancelButton"_s)->isEnabled());
+        QCOMPARE(count(u"SELECT COUNT(*) FROM purchases"_s), 0);
+        QCOMPARE(count(u"SELECT is_converted FROM demand_log WHERE id = %1"_s.arg(first)), 0);
+    }
+
+    // --- keyboard
+
+    void keyboardWalk()
+    {
+        TempStore::sync([] {
+            StockFixture::item(u"Rice"_s, u"kg"_s);
+            StockFixture::item(u"Wheat"_s, u"kg"_s);
+        });
+        // Both buyers are new: they are registered with the lines.
+        auto *section = openSection();
+        auto *record = section->findChild<QPushButton *>(u"recordDemandButton"_s);
+        record->setFocus();
+        QTest::keyClick(record, Qt::Key_Space);
+        auto form = waitDialog<DemandLogFormDialog>(u"demandLogFormDialog"_s);
+        QVERIFY(form);
+        QTRY_VERIFY_WITH_TIMEOUT(Providers::buyer().isLoaded(), Wait);
+        const auto logLine = [&](const QString &item, const QString &qty, const QString &buyerName) {
+            // Typing picks the item by its name; a new search starts after the keyboard's
+            // input interval, as it does between a person's lines.
+            QTest::qWait(QApplication::keyboardInputInterval() + 50);
+            QTRY_COMPARE(QApplication::focusWidget()->objectName(), u"demandItemField"_s);
+            QTest::keyClicks(QApplication::focusWidget(), item);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClicks(QApplication::focusWidget(), qty);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), u"demandBuyerField"_s);
+            QTest::keyClicks(QApplication::focusWidget(), buyerName);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        };
+        form->activateWindow();
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == u"demandItemField"_s);
+        logLine(u"Rice"_s, u"2"_s, u"ASHA"_s);
+        QTRY_COMPARE(form->lineCount(), 1);
+        logLine(u"Wheat"_s, u"3"_s, u"ASHA"_s);
+        logLine(u"Rice"_s, u"1.5"_s, u"KIRAN"_s);
+        QTRY_COMPARE(form->lineCount(), 3);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!form || !form->isVisible(), Wait);
+        QCOMPARE(Providers::demand().demands().size(), 3);
+
+        // To the log with the arrows of the tab bar, then approve every row from the keyboard.
+        section->window()->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), section->window());
+        section->tabs()->setFocus();
+        QTest::keyClick(section->tabs(), Qt::Key_Right);
+        QCOMPARE(section->tabs()->currentIndex(), int(DemandSection::DemandLogTab));
+        auto *table = section->logTable();
+        table->setFocus();
+        for (int row = 0; row < 3; ++row) {
+            table->setCurrentIndex(section->logModel()->index(row, 0));
+            QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(cell(section->logModel(), row, DemandLogModel::Status), u"Approved"_s, Wait);
+            if (row < 2)
+                QTest::keyClick(table, Qt::Key_Down);
+        }
+
+        // Back to the grid; Convert All from the keyboard; Enter in a price converts.
+        section->tabs()->setFocus();
+        QTest::keyClick(section->tabs(), Qt::Key_Left);
+        auto *convertAll = section->consolidatedView()->convertAllButton();
+        convertAll->setFocus();
+        QTest::keyClick(convertAll, Qt::Key_Space);
+        auto dialog = waitDialog<ConvertToPurchaseDialog>(u"convertToPurchaseDialog"_s);
+        QVERIFY(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isLoading(), Wait);
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->quantityField(0));
+        QCOMPARE(dialog->quantityField(0)->text(), u"3.50"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), u"40"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), Wait);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log WHERE is_converted = 1"_s), 3);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM purchases"_s), 2);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM buyers"_s), 2);
+        QVERIFY(!section->consolidatedView()->hasOpenDemand());
+        QCOMPARE(count(u"SELECT COUNT(*) FROM purchases WHERE supplier = 'All Buyers' AND purchase_price = 40"_s), 1);
+    }
+};
+
+QTEST_MAIN(TstDemand)
+#include "tst_demand.moc"
