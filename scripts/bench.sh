@@ -77,7 +77,7 @@ for label in 1y 5y; do
   rm -f "$run" "$run-journal"
   cp "$BENCH/store-$label.db" "$run"
   rc=0
-  "$RUNNER" "$run" "$label" || rc=$?
+  "$RUNNER" "$run" "$label" | tee "$BENCH/figures-$label.txt" || rc=${PIPESTATUS[0]}
   # 3 means that some figure was over its budget; that is reported above, not a failure.
   if [ "$rc" -ne 0 ] && [ "$rc" -ne 3 ]; then
     echo "bench: quorvel_bench failed on the $label store (exit $rc)" >&2
@@ -85,5 +85,14 @@ for label in 1y 5y; do
   fi
   startup_to_signin "$label" || status=1
 done
+
+# Each figure's five-year value against its one-year value: five years should feel like one.
+awk '
+  FNR == 1 { label = (FILENAME ~ /-5y/) ? "5y" : "1y" }
+  { name = $1; sub(/-(1y|5y)$/, "", name); value[name, label] = $2; if (label == "1y") order[++n] = name }
+  END { for (i = 1; i <= n; i++) { k = order[i]
+          if ((k, "5y") in value && value[k, "1y"] > 0)
+            printf "ratio-%s %.2f\n", k, value[k, "5y"] / value[k, "1y"] } }
+' "$BENCH/figures-1y.txt" "$BENCH/figures-5y.txt"
 
 exit "$status"

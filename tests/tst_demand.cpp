@@ -374,14 +374,16 @@ private slots:
         auto *section = openSection();
         QAbstractItemModelTester tester(section->logModel());
         QCOMPARE(StockUi::rowActions(section->logTable(), 0, DemandLogModel::Actions), actions);
-        QMenu *menu = section->rowMenu(0);
-        QCOMPARE(menu->actions().size(), actions.size());
+        section->tabs()->setCurrentIndex(DemandSection::DemandLogTab);
+        section->logTable()->setCurrentIndex(section->logTable()->model()->index(0, 0));
+        QMenu *menu = section->logTable()->showRowMenu();
+        QCOMPARE(menu ? menu->actions().size() : 0, actions.size());
         delete menu;
         // The store side refuses what the screen hides: a keyboard shortcut does nothing either.
         if (!actions.contains(DemandLogModel::ApproveAction)) {
             section->tabs()->setCurrentIndex(DemandSection::DemandLogTab);
             section->logTable()->setFocus();
-            section->logTable()->setCurrentIndex(section->logModel()->index(0, 0));
+            section->logTable()->setCurrentIndex(section->logTable()->model()->index(0, 0));
             QTest::keyClick(section->logTable(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
             QTest::qWait(100);
             QCOMPARE(section->logModel()->entryAt(0).isApproved, approved);
@@ -591,7 +593,7 @@ private slots:
         auto *table = section->logTable();
         table->setFocus();
         for (int row = 0; row < 3; ++row) {
-            table->setCurrentIndex(section->logModel()->index(row, 0));
+            table->setCurrentIndex(table->model()->index(row, 0));
             QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
             QTRY_COMPARE_WITH_TIMEOUT(cell(section->logModel(), row, DemandLogModel::Status), u"Approved"_s, Wait);
             if (row < 2)

@@ -22,13 +22,10 @@
 #include "widgets/stock_widgets.h"
 #include "widgets/store_call.h"
 
-#include <QAction>
 #include <QCoroFuture>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -98,62 +95,20 @@ DemandSection::DemandSection(QWidget *parent)
     // Below 774 of room the item column is fixed at 160 and the 824-wide table scrolls sideways.
     logTable_->setNarrowRule(774, 160);
     logTable_->setItemDelegateForColumn(DemandLogModel::Status, new StatusChipDelegate(logTable_));
-    auto *actions = new RowActionsDelegate(
-        {{DemandLogModel::EditAction, IconKind::Edit, {}, u"Edit"_s},
-         {DemandLogModel::ApproveAction, IconKind::CheckCircle, StatusColors::Green, u"Approve"_s},
-         {DemandLogModel::ConvertAction, IconKind::Cart, c.primary, u"Convert to Purchase"_s},
-         {DemandLogModel::DeleteAction, IconKind::Delete, StatusColors::Red, u"Delete"_s}},
-        logTable_);
-    logTable_->setItemDelegateForColumn(DemandLogModel::Actions, actions);
+    logTable_->setRowActions(
+        DemandLogModel::Actions,
+        {{DemandLogModel::EditAction, IconKind::Edit, {}, u"Edit"_s, QKeySequence(Qt::Key_F2)},
+         {DemandLogModel::ApproveAction, IconKind::CheckCircle, StatusColors::Green, u"Approve"_s,
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
+         {DemandLogModel::ConvertAction, IconKind::Cart, c.primary, u"Convert to Purchase"_s,
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+         {DemandLogModel::DeleteAction, IconKind::Delete, StatusColors::Red, u"Delete"_s,
+          QKeySequence(Qt::Key_Delete)}});
     logStack_->addWidget(tableCard(logTable_));
     tabStack_->addWidget(logStack_);
     column->addWidget(tabStack_, 1);
 
-    // Row actions from the keyboard: shortcuts on the table and the same actions in its
-    // context menu (menu key, Shift+F10, right click).
-    const QList<std::pair<QString, QKeySequence>> named{
-        {u"Edit"_s, QKeySequence(Qt::Key_F2)},
-        {u"Approve"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
-        {u"Convert to Purchase"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
-        {u"Delete"_s, QKeySequence(QKeySequence::Delete)},
-    };
-    for (int id = 0; id < named.size(); ++id) {
-        auto *action = new QAction(named.at(id).first, logTable_);
-        action->setShortcut(named.at(id).second);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        logTable_->addAction(action);
-        connect(action, &QAction::triggered, this, [this, id] {
-            const QModelIndex current = logTable_->currentIndex();
-            if (current.isValid())
-                runAction(current.row(), id);
-        });
-        rowActions_.append(action);
-    }
-    logTable_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(logTable_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        QModelIndex index = logTable_->indexAt(pos);
-        if (!index.isValid())
-            index = logTable_->currentIndex();
-        if (!index.isValid())
-            return;
-        logTable_->setCurrentIndex(index);
-        QMenu *menu = rowMenu(index.row());
-        if (menu->actions().isEmpty()) {
-            delete menu;
-            return;
-        }
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(logTable_->viewport()->mapToGlobal(logTable_->visualRect(index).center()));
-    });
-    auto *menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), logTable_, nullptr, nullptr,
-                                  Qt::WidgetWithChildrenShortcut);
-    connect(menuKey, &QShortcut::activated, this, [this] {
-        const QModelIndex current = logTable_->currentIndex();
-        if (current.isValid())
-            emit logTable_->customContextMenuRequested(logTable_->visualRect(current).center());
-    });
-
-    connect(actions, &RowActionsDelegate::actionClicked, this,
+    connect(logTable_, &StockTable::rowActionTriggered, this,
             [this](const QModelIndex &index, int action) { runAction(index.row(), action); });
     connect(recordButton_, &QPushButton::clicked, this, [this] {
         auto *dialog = new DemandLogFormDialog(this);
@@ -209,16 +164,6 @@ void DemandSection::updateTools()
 {
     printButton_->setVisible(tabs_->currentIndex() == DemandViewTab);
     printButton_->setEnabled(consolidated_->hasOpenDemand() && !printButton_->isBusy());
-}
-
-QMenu *DemandSection::rowMenu(int row)
-{
-    auto *menu = new QMenu(logTable_);
-    menu->setObjectName(u"demandRowMenu"_s);
-    const QList<int> offered = logModel_->actionsFor(logModel_->entryAt(row));
-    for (int id : offered)
-        menu->addAction(rowActions_.at(id));
-    return menu;
 }
 
 void DemandSection::runAction(int row, int action)

@@ -8,8 +8,6 @@
 class BusyButton;
 class ConsolidatedDemandView;
 class DemandLogModel;
-class QAction;
-class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
@@ -31,8 +29,6 @@ public:
     StockTable *logTable() const { return logTable_; }
     ConsolidatedDemandView *consolidatedView() const { return consolidated_; }
     QTabBar *tabs() const { return tabs_; }
-    // The context menu of a log row, as the menu key or a right click opens it.
-    QMenu *rowMenu(int row);
 
 private:
     void redraw();
@@ -54,5 +50,4 @@ private:
     QStackedWidget *logStack_;
     DemandLogModel *logModel_;
     StockTable *logTable_;
-    QList<QAction *> rowActions_;
 };
