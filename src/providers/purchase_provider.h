@@ -2,6 +2,7 @@
 
 #include "models/purchase.h"
 #include "models/purchase_return.h"
+#include "models/sale.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -29,6 +30,10 @@ public:
     QCoro::Task<> addReturn(qint64 itemId, qint64 purchaseId, const QString &reason, const QString &returnDate,
                             qint64 returnedBy, double returnQty);
     QCoro::Task<> reportLoss(qint64 purchaseId, double damagedQty);
+    // The sale lines drawn from one lot, newest first.
+    QCoro::Task<QList<Sale>> salesOfLot(qint64 purchaseId);
+    // The purchase summary of the given lots with the business profile, as PDF bytes.
+    QCoro::Task<QByteArray> purchaseSummaryPdf(const QList<Purchase> &lots);
 
 signals:
     void changed();
