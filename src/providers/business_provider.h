@@ -1,9 +1,12 @@
 #pragma once
 
 #include "models/business.h"
+#include "models/report_records.h"
 #include "models/table_counts.h"
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QList>
 #include <QDateTime>
 #include <QObject>
 
@@ -27,6 +30,12 @@ public:
     // Records dated before the cutoff, per table; and their deletion, all or nothing.
     QCoro::Task<TableCounts> countDataOlderThan(const QDateTime &cutoff);
     QCoro::Task<TableCounts> purgeDataOlderThan(const QDateTime &cutoff);
+
+    // Reports laid out with the business profile, as PDF bytes: the P&L by item or by date, and
+    // the demand status of a period.
+    QCoro::Task<QByteArray> pnlReportPdf(bool byItem, const QList<PnlItemRow> &rows, const QList<DailyStat> &days,
+                                         const QString &title);
+    QCoro::Task<QByteArray> demandStatusPdf(const QList<DemandVsSaleRow> &rows, const QString &period);
 
 signals:
     void changed();
