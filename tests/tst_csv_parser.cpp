@@ -4,6 +4,9 @@
 #include "utils/csv_utils.h"
 
 #include <QElapsedTimer>
+#include <SQLiteCpp/Database.h>
+
+#include <memory>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -22,6 +25,8 @@ private slots:
     void decode();
     void randomLinesNeverHang();
     void importCountsAddedAndSkipped();
+    void failedImportKeepsNothing_data();
+    void failedImportKeepsNothing();
 };
 
 void TestCsvParser::splitLine_data()
@@ -188,6 +193,65 @@ void TestCsvParser::importCountsAddedAndSkipped()
         return out;
     });
     QCOMPARE(names, (QStringList{u"Pepper/g"_s, u"Rice/Nos"_s, u"Salt/kg"_s}));
+}
+
+// Only a name already taken skips a row; a store that fills up or stays locked ends the import
+// with nothing kept and SQLite's reason.
+void TestCsvParser::failedImportKeepsNothing_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("store fills up part-way") << u"full"_s << u"full"_s;
+    QTest::newRow("store locked by a reader") << u"busy"_s << u"locked"_s;
+}
+
+void TestCsvParser::failedImportKeepsNothing()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
+    TempStore store;
+    store.open();
+    TempStore::sync([] { StockFixture::item(u"Rice"_s); });
+    QList<NewItem> items;
+    const QString description = QString(400, u'x');
+    for (int i = 0; i < 400; ++i)
+        items.append({u"Item %1"_s.arg(i), description, u"Nos"_s, 5});
+    items.insert(10, {u"Rice"_s, {}, u"Nos"_s, 5}); // a duplicate before the failure is skipped
+
+    std::unique_ptr<SQLite::Database> reader;
+    if (cause == u"full"_s) {
+        TempStore::sync([] {
+            const int pages = TempStore::db().scalar(u"PRAGMA page_count"_s).toInt();
+            TempStore::db().execute(u"PRAGMA max_page_count = "_s + QString::number(pages + 8));
+        });
+    } else {
+        // An open read transaction keeps the import from committing.
+        reader = std::make_unique<SQLite::Database>(store.path().toStdString(), SQLite::OPEN_READONLY);
+        reader->exec("BEGIN");
+        reader->execAndGet("SELECT COUNT(*) FROM items");
+    }
+    QString failure;
+    try {
+        TempStore::sync([&] { return CatalogService::instance().importItems(items); });
+    } catch (const StoreError &e) {
+        failure = e.message();
+    }
+    if (reader) {
+        reader->exec("ROLLBACK");
+        reader.reset();
+    }
+    QVERIFY2(failure.contains(reason), qPrintable(failure));
+    TempStore::sync([] { TempStore::db().execute(u"PRAGMA max_page_count = 1073741823"_s); });
+    const auto names = TempStore::sync([] {
+        QStringList out;
+        for (const Item &i : CatalogService::instance().getItems())
+            out << i.name;
+        return out;
+    });
+    QCOMPARE(names, QStringList{u"Rice"_s});
+    // The store takes the next write as usual: no transaction was left open or half-committed.
+    TempStore::sync([] { StockFixture::item(u"Salt"_s); });
+    QCOMPARE(TempStore::sync([] { return CatalogService::instance().getItems().size(); }), 2);
 }
 
 QTEST_MAIN(TestCsvParser)

@@ -74,28 +74,35 @@ void TestInventory::snapshot_data()
     QTest::addColumn<QList<double>>("sales");
     QTest::addColumn<double>("purchased");
     QTest::addColumn<double>("sold");
+    QTest::addColumn<double>("onHand");
     QTest::addColumn<double>("price");
     QTest::addColumn<bool>("low");
 
-    QTest::newRow("never purchased counts as out of stock") << QList<QVariantList>{} << QList<double>{} << 0.0
-                                                            << 0.0 << 0.0 << true;
-    QTest::newRow("damage and returns are not subtracted")
-        << QList<QVariantList>{{10.0, 5.0, u"2025-03-01"_s, 2.0, 1.0}} << QList<double>{4.0} << 10.0 << 4.0
+    QTest::newRow("never purchased counts as out of stock")
+        << QList<QVariantList>{} << QList<double>{} << 0.0 << 0.0 << 0.0 << 0.0 << true;
+    QTest::newRow("damage leaves the shop")
+        << QList<QVariantList>{{10.0, 5.0, u"2025-03-01"_s, 2.0, 0.0}} << QList<double>{4.0} << 10.0 << 4.0 << 4.0
         << 5.0 << false;
+    QTest::newRow("damage and returns leave the shop")
+        << QList<QVariantList>{{10.0, 5.0, u"2025-03-01"_s, 2.0, 1.0}} << QList<double>{4.0} << 10.0 << 4.0 << 3.0
+        << 5.0 << false;
+    QTest::newRow("all damaged or returned is out of stock")
+        << QList<QVariantList>{{10.0, 5.0, u"2025-03-01"_s, 4.0, 6.0}} << QList<double>{} << 10.0 << 0.0 << 0.0
+        << 5.0 << true;
     QTest::newRow("sold out is low") << QList<QVariantList>{{3.0, 2.0, u"2025-03-01"_s, 0.0, 0.0}}
-                                     << QList<double>{1.0, 2.0} << 3.0 << 3.0 << 2.0 << true;
+                                     << QList<double>{1.0, 2.0} << 3.0 << 3.0 << 0.0 << 2.0 << true;
     QTest::newRow("oversold goes negative")
-        << QList<QVariantList>{{2.0, 4.0, u"2025-03-01"_s, 0.0, 0.0}} << QList<double>{5.0} << 2.0 << 5.0 << 4.0
-        << true;
+        << QList<QVariantList>{{2.0, 4.0, u"2025-03-01"_s, 0.0, 0.0}} << QList<double>{5.0} << 2.0 << 5.0 << -3.0
+        << 4.0 << true;
     QTest::newRow("half a unit left is not low")
-        << QList<QVariantList>{{1.0, 4.0, u"2025-03-01"_s, 0.0, 0.0}} << QList<double>{0.5} << 1.0 << 0.5 << 4.0
-        << false;
+        << QList<QVariantList>{{1.0, 4.0, u"2025-03-01"_s, 0.0, 0.0}} << QList<double>{0.5} << 1.0 << 0.5 << 0.5
+        << 4.0 << false;
     QTest::newRow("latest price by date, then by id")
         << QList<QVariantList>{{1.0, 5.0, u"2025-03-02"_s, 0.0, 0.0},
                                {1.0, 9.0, u"2025-03-03"_s, 0.0, 0.0},
                                {1.0, 7.0, u"2025-03-03"_s, 0.0, 0.0},
                                {1.0, 100.0, u"2025-01-01"_s, 0.0, 0.0}}
-        << QList<double>{} << 4.0 << 0.0 << 7.0 << false;
+        << QList<double>{} << 4.0 << 0.0 << 4.0 << 7.0 << false;
 }
 
 void TestInventory::snapshot()
@@ -104,6 +111,7 @@ void TestInventory::snapshot()
     QFETCH(QList<double>, sales);
     QFETCH(double, purchased);
     QFETCH(double, sold);
+    QFETCH(double, onHand);
     QFETCH(double, price);
     QFETCH(bool, low);
 
@@ -126,8 +134,9 @@ void TestInventory::snapshot()
     QCOMPARE(e.totalPurchased, purchased);
     QCOMPARE(e.totalSold, sold);
     QCOMPARE(e.latestPurchasePrice, price);
+    QCOMPARE(e.stockOnHand(), onHand);
     QCOMPARE(e.isLowStock(), low);
-    QCOMPARE(e.stockValue(), (purchased - sold) * price);
+    QCOMPARE(e.stockValue(), onHand * price);
 }
 
 void TestInventory::orderAndRemovedItems()
@@ -155,14 +164,17 @@ void TestInventory::itemIdsWithStock()
         const qint64 b = F::item(u"B"_s);
         const qint64 c = F::item(u"C"_s, u"Nos"_s, 0, false);
         F::item(u"D"_s);
-        const qint64 lotA = F::purchase(a, 5, 1, u"2025-03-01"_s, /*loss=*/5, false, userId);
+        const qint64 lotA = F::purchase(a, 5, 1, u"2025-03-01"_s, /*loss=*/2, false, userId);
         F::sale(a, 1, lotA, u"2025-03-02"_s, userId);
+        const qint64 e = F::item(u"E"_s);
+        const qint64 lotE = F::purchase(e, 5, 1, u"2025-03-01"_s, /*loss=*/2, false, userId);
+        F::returnRow(lotE, e, 3, u"2025-03-02"_s, userId);
         const qint64 lotB = F::purchase(b, 2, 1, u"2025-03-01"_s, 0, false, userId);
         F::sale(b, 2, lotB, u"2025-03-02"_s, userId);
         F::purchase(c, 2, 1, u"2025-03-01"_s, 0, false, userId);
         return std::pair{a, InventoryService::instance().getItemIdsWithStock()};
     });
-    // A still has 4 on hand (damage is not subtracted); B is sold out; C is removed; D never bought.
+    // A has 2 on hand; B is sold out; C is removed; D never bought; E all damaged or returned.
     QCOMPARE(ids.second, QSet<qint64>{ids.first});
 }
 

@@ -210,10 +210,9 @@ void TestMainShell::settingsSwitchesPersist()
     QTRY_VERIFY(ShellHarness::dialog<SettingsDialog>());
     SettingsDialog *settings = ShellHarness::dialog<SettingsDialog>();
     QVERIFY(settings->findChild<QLabel *>(u"versionLabel"_s));
-    QCOMPARE(settings->findChild<QLabel *>(u"versionLabel"_s)->text(), u"Quorvel v2.0.0"_s);
+    QCOMPARE(settings->findChild<QLabel *>(u"versionLabel"_s)->text(), u"Quorvel v"_s + QStringLiteral(QUORVEL_VERSION));
     for (const QString &row : {u"manageUsersRow"_s, u"businessSetupRow"_s, u"purgeRow"_s})
         QVERIFY2(settings->findChild<QAbstractButton *>(row), qPrintable(row));
-    QCOMPARE(settings->findChild<QAbstractButton *>(u"partnersRow"_s) != nullptr, partnersDialogAvailable());
     QVERIFY(!settings->darkModeSwitch()->isChecked());
 
     QTest::mouseClick(settings->darkModeSwitch(), Qt::LeftButton);

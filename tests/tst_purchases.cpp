@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -40,6 +41,8 @@ private slots:
     void remainingAndArchive();
     void returnAndDamageAreAtomic_data();
     void returnAndDamageAreAtomic();
+    void serviceRefusesMoreThanIsLeft_data();
+    void serviceRefusesMoreThanIsLeft();
     void addPurchaseWhileShowingArchived();
     void lotsOfItemForSale();
     void consolidation();
@@ -124,8 +127,8 @@ void TestPurchases::remainingAndArchive_data()
     QTest::newRow("10 = 4 + 3 + 3, return last") << 10.0 << 4.0 << Steps{{u"damage"_s, 3}, {u"return"_s, 3}} << 0.0 << true;
     QTest::newRow("10 = 4 + 3 + 3, damage last") << 10.0 << 4.0 << Steps{{u"return"_s, 3}, {u"damage"_s, 3}} << 0.0 << true;
     QTest::newRow("stock left stays open") << 10.0 << 4.0 << Steps{{u"damage"_s, 3}} << 3.0 << false;
-    QTest::newRow("over-subtraction clamps to 0") << 5.0 << 4.0 << Steps{{u"damage"_s, 3}} << 0.0 << true;
-    QTest::newRow("1.99995 left, return of 2") << 3.99995 << 2.0 << Steps{{u"return"_s, 2}} << 0.0 << true;
+    QTest::newRow("oversold clamps to 0") << 5.0 << 6.0 << Steps{} << 0.0 << false;
+    QTest::newRow("1.99995 left, all returned") << 3.99995 << 2.0 << Steps{{u"return"_s, 1.99995}} << 0.0 << true;
     QTest::newRow("decimal residue counts as used up") << 1.0 << 0.7 << Steps{{u"return"_s, 0.3}} << 0.0 << true;
     QTest::newRow("damage on a missing lot is ignored") << 10.0 << 0.0 << Steps{{u"damage-missing"_s, 3}} << 10.0
                                                         << false;
@@ -198,6 +201,61 @@ void TestPurchases::returnAndDamageAreAtomic()
     QCOMPARE(p.returnQty, 0.0);
     QCOMPARE(p.lossQty, 0.0);
     QCOMPARE(p.isArchived, false);
+}
+
+void TestPurchases::serviceRefusesMoreThanIsLeft_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<QString>("message");
+    // The lot: 10 bought, 3 sold, 2 damaged, 1 returned: 4 left.
+    QTest::newRow("return over what is left") << u"return"_s << 4.5 << u"Cannot exceed remaining (4)"_s;
+    QTest::newRow("damage over what is left") << u"damage"_s << 5.0 << u"Cannot exceed remaining (4)"_s;
+    QTest::newRow("return of nothing") << u"return"_s << 0.0 << u"Enter a valid quantity"_s;
+    QTest::newRow("negative damage") << u"damage"_s << -1.0 << u"Enter a valid quantity"_s;
+}
+
+void TestPurchases::serviceRefusesMoreThanIsLeft()
+{
+    QFETCH(QString, kind);
+    QFETCH(double, quantity);
+    QFETCH(QString, message);
+    const qint64 userId = user_;
+    const auto created = TempStore::sync([&] {
+        const qint64 i = F::item(u"Rice"_s);
+        const qint64 l = F::purchase(i, 10, 10, u"2025-03-01"_s, 2, false, userId);
+        F::sale(i, 3, l, u"2025-03-02"_s, userId);
+        F::returnRow(l, i, 1, u"2025-03-03"_s, userId);
+        return std::pair{i, l};
+    });
+    const qint64 item = created.first, lot = created.second;
+    QString refused;
+    try {
+        TempStore::sync([&] {
+            if (kind == u"return"_s)
+                PurchaseService::instance().addReturn(item, lot, {}, u"2025-03-04"_s, userId, quantity);
+            else
+                PurchaseService::instance().reportLoss(lot, quantity);
+        });
+    } catch (const StoreError &e) {
+        refused = e.message();
+    }
+    QCOMPARE(refused, message);
+    const Purchase p = lotById(lot);
+    QCOMPARE(p.returnQty, 1.0);
+    QCOMPARE(p.lossQty, 2.0);
+    QCOMPARE(p.remainingQty(), 4.0);
+    QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM purchase_returns"_s).toInt(); }),
+             1);
+
+    // Exactly what is left is accepted and archives the lot.
+    TempStore::sync([&] {
+        if (kind == u"return"_s)
+            PurchaseService::instance().addReturn(item, lot, {}, u"2025-03-04"_s, userId, 4);
+        else
+            PurchaseService::instance().reportLoss(lot, 4);
+    });
+    QVERIFY(lotById(lot).isArchived);
 }
 
 void TestPurchases::addPurchaseWhileShowingArchived()
@@ -571,6 +629,16 @@ void TestPurchases::salesLog()
     empty->open();
     QTRY_VERIFY(empty->findChild<QLabel *>(u"salesLogEmpty"_s)->isVisible());
     QCOMPARE(empty->findChild<QLabel *>(u"salesLogEmpty"_s)->text(), u"No sales recorded against this purchase."_s);
+    empty->close();
+
+    // A log that cannot be read is not shown as empty: the message bar says why.
+    const Purchase soldLot = lotById(sold);
+    TempStore::sync([] { TempStore::db().execute(u"ALTER TABLE sales RENAME TO sales_gone"_s); });
+    QPointer<PurchaseSalesLogDialog> failing = new PurchaseSalesLogDialog(window_.get(), soldLot);
+    failing->open();
+    QTRY_VERIFY_WITH_TIMEOUT(currentMessage(window_.get()).contains(u"no such table"_s), 10000);
+    QTRY_VERIFY(!failing || !failing->isVisible());
+    TempStore::sync([] { TempStore::db().execute(u"ALTER TABLE sales_gone RENAME TO sales"_s); });
 }
 
 QTEST_MAIN(TestPurchases)

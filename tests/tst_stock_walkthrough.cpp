@@ -128,17 +128,18 @@ void TestStockWalkthrough::walkthrough()
     QCOMPARE(purchases->lotModel()->index(0, LotTableModel::Remaining).data().toString(), u"0 kg"_s);
     QCOMPARE(purchases->returnModel()->rowCount(), 1);
 
-    // 5. Inventory counts purchases less sales only: 6 on hand, not out of stock.
+    // 5. Inventory counts what is still in the shop: 10 − 4 sold − 3 damaged − 3 returned.
     refresh->click();
     QTRY_COMPARE(inventory->model()->index(0, InventoryTableModel::Sold).data().toString(), u"4"_s);
-    QCOMPARE(inventory->model()->index(0, InventoryTableModel::StockOnHand).data().toString(), u"6"_s);
-    QCOMPARE(inventory->model()->index(0, InventoryTableModel::EstValue).data().toString(), u"₹480.00"_s);
-    QCOMPARE(inv.lowStockCount(), 0);
+    QCOMPARE(inventory->model()->index(0, InventoryTableModel::StockOnHand).data().toString(), u"0"_s);
+    QCOMPARE(inventory->model()->index(0, InventoryTableModel::EstValue).data().toString(), u"₹0.00"_s);
+    QCOMPARE(inv.lowStockCount(), 1);
 
-    // Selling the rest brings the count back.
-    TempStore::sync([=] { StockFixture::sale(itemId, 6, 0, u"2025-03-03"_s, userId, 90); });
+    // A new lot brings it back in stock.
+    TempStore::sync([=] { StockFixture::purchase(itemId, 2, 80, u"2025-03-03"_s, 0, false, userId); });
     refresh->click();
-    QTRY_COMPARE(inv.lowStockCount(), 1);
+    QTRY_COMPARE(inv.lowStockCount(), 0);
+    QCOMPARE(inventory->model()->index(0, InventoryTableModel::StockOnHand).data().toString(), u"2"_s);
 
     Providers::reset();
 }

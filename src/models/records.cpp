@@ -14,6 +14,13 @@
 
 using namespace Qt::StringLiterals;
 
+const QStringList &itemUnits()
+{
+    static const QStringList units{u"Nos"_s, u"kg"_s,   u"lt"_s,    u"g"_s,    u"ml"_s,
+                                   u"pack"_s, u"box"_s, u"dozen"_s, u"pair"_s, u"set"_s};
+    return units;
+}
+
 Item Item::fromMap(const Row &r)
 {
     Item i;
@@ -163,6 +170,8 @@ InventoryEntry InventoryEntry::fromMap(const Row &r)
     e.unit = r.toText(u"unit"_s);
     e.totalPurchased = r.toReal(u"total_purchased"_s);
     e.totalSold = r.toReal(u"total_sold"_s);
+    e.totalDamaged = r.toReal(u"total_damaged"_s);
+    e.totalReturned = r.toReal(u"total_returned"_s);
     e.latestPurchasePrice = r.toReal(u"latest_purchase_price"_s);
     e.profitMargin = r.toOptionalReal(u"profit_margin"_s);
     return e;

@@ -4,6 +4,9 @@
 #include "services/database_service.h"
 
 #include <QCoroFuture>
+#include <QPointer>
+
+#include <exception>
 
 using namespace Qt::StringLiterals;
 
@@ -13,6 +16,12 @@ QString showZeroStockKey(qint64 userId)
 }
 
 AuthProvider::AuthProvider(QObject *parent) : QObject(parent) {}
+
+void AuthProvider::requireAdmin() const
+{
+    if (!isAdmin())
+        throw StoreError(u"Only an administrator can do this"_s);
+}
 
 QCoro::Task<> AuthProvider::init()
 {
@@ -60,32 +69,99 @@ void AuthProvider::refreshCurrentUser(const AppUser &user)
     emit changed();
 }
 
-QCoro::Task<> AuthProvider::toggleTheme()
+QCoro::Task<> AuthProvider::createFirstAccount(const QString &usernameRef, const QString &displayNameRef,
+                                               const QString &passwordRef)
 {
-    const ThemeMode previous = themeMode_;
-    themeMode_ = themeMode_ == ThemeMode::Light ? ThemeMode::Dark : ThemeMode::Light;
-    const QString value = themeMode_ == ThemeMode::Dark ? u"dark"_s : u"light"_s;
-    const auto outcome = co_await DatabaseService::instance().attempt(
-        [value] { DatabaseService::instance().setSetting(u"theme"_s, value); });
-    // A choice that could not be saved is not kept either.
-    if (!outcome.ok()) {
-        themeMode_ = previous;
-        throw StoreError(outcome.error);
-    }
-    emit changed();
+    // Copied before the first suspension: callers may pass temporaries.
+    const QString username = usernameRef, displayName = displayNameRef, password = passwordRef;
+    QPointer<AuthProvider> self(this);
+    auto future = DatabaseService::instance().run(
+        [=] { return AuthService::instance().createSuperAdmin(username, displayName, password); });
+    const AppUser user = co_await future;
+    if (self)
+        refreshCurrentUser(user);
 }
 
-QCoro::Task<> AuthProvider::toggleShowZeroStockItems()
+QCoro::Task<> AuthProvider::updateOwnName(const QString &displayNameRef)
 {
-    showZeroStockItems_ = !showZeroStockItems_;
-    // GCC 12 destroys the locals and temporaries of a co_await inside a nested block twice:
-    // keep every co_await at function scope.
-    const QString key = currentUser_ ? showZeroStockKey(currentUser_->id) : QString();
-    const QString value = showZeroStockItems_ ? u"true"_s : u"false"_s;
-    auto write = [key, value] {
-        if (!key.isEmpty())
-            DatabaseService::instance().setSetting(key, value);
-    };
-    co_await DatabaseService::instance().run(write);
+    const QString displayName = displayNameRef;
+    if (!currentUser_)
+        throw StoreError(u"Nobody is signed in"_s);
+    const qint64 id = currentUser_->id;
+    QPointer<AuthProvider> self(this);
+    auto future = DatabaseService::instance().run([=] { AuthService::instance().updateUser(id, displayName); });
+    co_await future;
+    if (self && currentUser_ && currentUser_->id == id)
+        refreshCurrentUser(currentUser_->copyWith(displayName));
+}
+
+QCoro::Task<bool> AuthProvider::checkOwnPassword(const QString &passwordRef)
+{
+    const QString password = passwordRef;
+    if (!currentUser_)
+        throw StoreError(u"Nobody is signed in"_s);
+    const qint64 id = currentUser_->id;
+    // The slow hash runs on the store thread.
+    auto future = DatabaseService::instance().run([=] { return AuthService::instance().checkPassword(id, password); });
+    co_return co_await future;
+}
+
+QCoro::Task<> AuthProvider::changeOwnPassword(const QString &newPasswordRef)
+{
+    const QString newPassword = newPasswordRef;
+    if (!currentUser_)
+        throw StoreError(u"Nobody is signed in"_s);
+    const qint64 id = currentUser_->id;
+    auto future = DatabaseService::instance().run([=] { AuthService::instance().changePassword(id, newPassword); });
+    co_await future;
+}
+
+QCoro::Task<> AuthProvider::setThemeMode(ThemeMode mode)
+{
+    if (mode == themeMode_)
+        co_return;
+    const ThemeMode previous = themeMode_;
+    themeMode_ = mode;
+    const QString value = mode == ThemeMode::Dark ? u"dark"_s : u"light"_s;
+    QPointer<AuthProvider> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await DatabaseService::instance().run([value] { DatabaseService::instance().setSetting(u"theme"_s, value); });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    // A choice that could not be saved is not kept either.
+    if (failure)
+        themeMode_ = previous;
     emit changed();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> AuthProvider::setShowZeroStockItems(bool show)
+{
+    if (show == showZeroStockItems_)
+        co_return;
+    showZeroStockItems_ = show;
+    const QString key = currentUser_ ? showZeroStockKey(currentUser_->id) : QString();
+    const QString value = show ? u"true"_s : u"false"_s;
+    QPointer<AuthProvider> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await DatabaseService::instance().run([key, value] {
+            if (!key.isEmpty())
+                DatabaseService::instance().setSetting(key, value);
+        });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        showZeroStockItems_ = !show;
+    emit changed();
+    if (failure)
+        std::rethrow_exception(failure);
 }

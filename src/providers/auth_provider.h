@@ -23,12 +23,24 @@ public:
     bool needsSetup() const { return needsSetup_; }
     bool isAdmin() const { return currentUser_ && currentUser_->isAdmin(); }
 
+    // Fails with StoreError unless an administrator is signed in.
+    void requireAdmin() const;
+
     QCoro::Task<> init();
     QCoro::Task<bool> login(const QString &username, const QString &password);
     void logout();
     void refreshCurrentUser(const AppUser &user);
-    QCoro::Task<> toggleTheme();
-    QCoro::Task<> toggleShowZeroStockItems();
+    // The first account of a new store, signed in at once.
+    QCoro::Task<> createFirstAccount(const QString &username, const QString &displayName, const QString &password);
+    // The signed-in user's own name and password.
+    QCoro::Task<> updateOwnName(const QString &displayName);
+    // Compares with the store, so a change made earlier in this sign-in counts.
+    QCoro::Task<bool> checkOwnPassword(const QString &password);
+    QCoro::Task<> changeOwnPassword(const QString &newPassword);
+    // The two settings switches. A value that cannot be saved is not kept: the holder changes
+    // back, signals, and the failure passes to the caller.
+    QCoro::Task<> setThemeMode(ThemeMode mode);
+    QCoro::Task<> setShowZeroStockItems(bool show);
 
 signals:
     void changed();

@@ -3,6 +3,7 @@
 #include "services/catalog_service.h"
 #include "services/database_service.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QPointer>
 
@@ -13,7 +14,6 @@ CatalogProvider::CatalogProvider(QObject *parent) : QObject(parent) {}
 QCoro::Task<> CatalogProvider::load()
 {
     QPointer<CatalogProvider> self(this);
-    // Awaited objects are named: GCC 12 destroys temporaries of a co_await expression twice.
     auto future = DatabaseService::instance().run([] { return CatalogService::instance().getItems(); });
     QList<Item> items = co_await future;
     if (!self)
@@ -71,4 +71,34 @@ QCoro::Task<> CatalogProvider::deactivateItem(qint64 id)
         co_return;
     items_.removeIf([id](const Item &item) { return item.id == id; });
     emit changed();
+}
+
+QCoro::Task<ImportResult> CatalogProvider::importItems(const QList<NewItem> &itemsRef, std::function<void(int)> progress)
+{
+    const QList<NewItem> items = itemsRef;
+    QPointer<CatalogProvider> self(this);
+    // Reported from the store thread, shown on this one while the holder lives.
+    auto onProgress = [self, progress](int done) {
+        if (!progress)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, progress, done] {
+                if (self)
+                    progress(done);
+            },
+            Qt::QueuedConnection);
+    };
+    auto future = DatabaseService::instance().run([items, onProgress] {
+        auto &service = CatalogService::instance();
+        const ImportResult result = service.importItems(items, onProgress);
+        return std::pair{result, service.getItems()};
+    });
+    auto [result, list] = co_await future;
+    if (self) {
+        items_ = std::move(list);
+        isLoaded_ = true;
+        emit changed();
+    }
+    co_return result;
 }

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
+
 // The active items, by name; the item pickers of every form read this list.
 class CatalogProvider final : public QObject
 {
@@ -24,6 +26,9 @@ public:
     QCoro::Task<> editItem(qint64 id, const QString &name, const QString &description, const QString &unit,
                            double profitMargin);
     QCoro::Task<> deactivateItem(qint64 id);
+    // Creates the items in one transaction; a name already taken is skipped, any other failure
+    // keeps nothing. `progress` is called on this holder's thread with the rows done so far.
+    QCoro::Task<ImportResult> importItems(const QList<NewItem> &items, std::function<void(int)> progress = {});
 
 signals:
     void changed();

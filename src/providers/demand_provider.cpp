@@ -3,7 +3,10 @@
 #include "providers/buyer_provider.h"
 #include "providers/providers.h"
 #include "providers/purchase_provider.h"
+#include "services/business_service.h"
 #include "services/database_service.h"
+#include "services/demand_service.h"
+#include "services/pdf_service.h"
 #include "utils/date_utils.h"
 
 #include <QCoroFuture>
@@ -218,5 +221,15 @@ QCoro::Task<QList<DemandEntry>> DemandProvider::getDemandHistoryForItem(qint64 i
 {
     auto future =
         DatabaseService::instance().run([=] { return DemandService::instance().getDemandHistoryForItem(itemId); });
+    co_return co_await future;
+}
+
+QCoro::Task<QByteArray> DemandProvider::consolidatedDemandPdf(QList<DemandEntry> open)
+{
+    // Laid out on the store thread right after the profile is read: a long grid does not hold
+    // up the window.
+    auto future = DatabaseService::instance().run([open = std::move(open)] {
+        return PdfService::instance().generateConsolidatedDemandReport(open, BusinessService::instance().getBusiness());
+    });
     co_return co_await future;
 }

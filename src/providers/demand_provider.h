@@ -2,7 +2,7 @@
 
 #include "models/demand_entry.h"
 #include "models/purchase.h"
-#include "services/demand_service.h"
+#include "models/demand_lines.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -47,6 +47,8 @@ public:
                                                     QString purchaseDate, qint64 createdBy, QList<qint64> ids);
     QCoro::Task<QHash<qint64, double>> getLastPurchasePrices(QList<qint64> itemIds);
     QCoro::Task<QList<DemandEntry>> getDemandHistoryForItem(qint64 itemId);
+    // The consolidated demand report of the given open entries with the business profile, as PDF bytes.
+    QCoro::Task<QByteArray> consolidatedDemandPdf(QList<DemandEntry> open);
 
 signals:
     void changed();

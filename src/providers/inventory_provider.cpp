@@ -1,13 +1,15 @@
 #include "providers/inventory_provider.h"
 
+#include "services/business_service.h"
 #include "services/database_service.h"
+#include "services/pdf_service.h"
 #include "services/inventory_service.h"
 
 #include <QCoroFuture>
-#include <QException>
 #include <QPointer>
 
 #include <algorithm>
+#include <exception>
 
 InventoryProvider::InventoryProvider(QObject *parent) : QObject(parent) {}
 
@@ -21,22 +23,31 @@ QCoro::Task<> InventoryProvider::load()
 {
     QPointer<InventoryProvider> self(this);
     isLoading_ = true;
+    std::exception_ptr failure;
     QList<InventoryEntry> entries;
-    bool ok = true;
     try {
-        // Named: GCC 12 destroys temporaries of a co_await expression twice.
-        auto future = DatabaseService::instance().run([] { return InventoryService::instance().getStockSnapshot(); });
-        entries = co_await future;
-    } catch (const QException &) {
-        // A failed load keeps the last snapshot; nothing is shown.
-        ok = false;
+        entries = co_await DatabaseService::instance().run([] { return InventoryService::instance().getStockSnapshot(); });
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
     isLoading_ = false;
-    if (ok) {
+    // A failed load keeps the last snapshot and passes the failure on.
+    if (!failure) {
         entries_ = std::move(entries);
         isLoaded_ = true;
     }
     emit changed();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<QByteArray> InventoryProvider::inventoryReportPdf(const QList<InventoryEntry> &entriesRef)
+{
+    const QList<InventoryEntry> entries = entriesRef;
+    auto future = DatabaseService::instance().run([entries] {
+        return PdfService::instance().generateInventoryReport(entries, BusinessService::instance().getBusiness());
+    });
+    co_return co_await future;
 }

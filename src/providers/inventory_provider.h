@@ -21,6 +21,8 @@ public:
     int lowStockCount() const;
 
     QCoro::Task<> load();
+    // The inventory report of the given entries with the business profile, as PDF bytes.
+    QCoro::Task<QByteArray> inventoryReportPdf(const QList<InventoryEntry> &entries);
 
 signals:
     void changed();

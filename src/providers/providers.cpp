@@ -9,6 +9,8 @@
 #include "providers/partner_provider.h"
 #include "providers/purchase_provider.h"
 #include "providers/sale_provider.h"
+#include "providers/user_provider.h"
+#include "providers/business_provider.h"
 
 #include <memory>
 
@@ -24,6 +26,8 @@ struct Holders
     std::unique_ptr<DemandProvider> demand;
     std::unique_ptr<BuyerProvider> buyer;
     std::unique_ptr<PartnerProvider> partner;
+    std::unique_ptr<UserProvider> user;
+    std::unique_ptr<BusinessProvider> business;
 };
 
 Holders &holders()
@@ -51,6 +55,8 @@ DashboardProvider &dashboard() { return lazy(holders().dashboard); }
 DemandProvider &demand() { return lazy(holders().demand); }
 BuyerProvider &buyer() { return lazy(holders().buyer); }
 PartnerProvider &partner() { return lazy(holders().partner); }
+UserProvider &user() { return lazy(holders().user); }
+BusinessProvider &business() { return lazy(holders().business); }
 
 void registerAll()
 {
@@ -62,6 +68,8 @@ void registerAll()
     demand();
     buyer();
     partner();
+    user();
+    business();
 }
 
 void reset()

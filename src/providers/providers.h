@@ -9,8 +9,10 @@ class DashboardProvider;
 class DemandProvider;
 class BuyerProvider;
 class PartnerProvider;
+class UserProvider;
+class BusinessProvider;
 
-// The nine state holders of the run, reached by type. AuthProvider is created first and
+// The state holders of the run, reached by type. AuthProvider is created first and
 // initialised before any view exists; the others are created the first time they are asked for.
 namespace Providers {
 AuthProvider &auth();
@@ -22,7 +24,9 @@ DashboardProvider &dashboard();
 DemandProvider &demand();
 BuyerProvider &buyer();
 PartnerProvider &partner();
-// Creates the eight domain holders in their registration order.
+UserProvider &user();
+BusinessProvider &business();
+// Creates the domain holders in their registration order.
 void registerAll();
 // Deletes every holder (tests start each case from empty lists).
 void reset();

@@ -1,7 +1,10 @@
 #include "providers/purchase_provider.h"
 
+#include "services/business_service.h"
 #include "services/database_service.h"
+#include "services/pdf_service.h"
 #include "services/purchase_service.h"
+#include "services/sale_service.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -25,7 +28,6 @@ Lists fetchLists(bool archived)
 }
 } // namespace
 
-// Awaited objects are named: GCC 12 destroys temporaries of a co_await expression twice.
 // Every operation awaits one store call that writes and reads back together; none awaits
 // another task, so the views can await these without nesting tasks in tasks.
 QCoro::Task<> PurchaseProvider::load()
@@ -121,4 +123,21 @@ void PurchaseProvider::includeLots(const QList<Purchase> &lots)
         for (const Purchase &lot : lots)
             purchases_.prepend(lot);
     emit changed();
+}
+
+QCoro::Task<QList<Sale>> PurchaseProvider::salesOfLot(qint64 purchaseId)
+{
+    auto future = DatabaseService::instance().run([purchaseId] { return SaleService::instance().getSales(purchaseId); });
+    co_return co_await future;
+}
+
+QCoro::Task<QByteArray> PurchaseProvider::purchaseSummaryPdf(const QList<Purchase> &lotsRef)
+{
+    const QList<Purchase> lots = lotsRef;
+    // Laid out on the store thread right after the profile is read, so a long list does not
+    // hold up the window.
+    auto future = DatabaseService::instance().run([lots] {
+        return PdfService::instance().generateConsolidatedPurchases(lots, BusinessService::instance().getBusiness());
+    });
+    co_return co_await future;
 }

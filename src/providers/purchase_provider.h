@@ -2,6 +2,7 @@
 
 #include "models/purchase.h"
 #include "models/purchase_return.h"
+#include "models/sale.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -32,6 +33,10 @@ public:
     // Lists open lots that another holder recorded in its own store call (a conversion of
     // demand buys in one transaction with marking the demand).
     void includeLots(const QList<Purchase> &lots);
+    // The sale lines drawn from one lot, newest first.
+    QCoro::Task<QList<Sale>> salesOfLot(qint64 purchaseId);
+    // The purchase summary of the given lots with the business profile, as PDF bytes.
+    QCoro::Task<QByteArray> purchaseSummaryPdf(const QList<Purchase> &lots);
 
 signals:
     void changed();

@@ -3,7 +3,7 @@
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
 #include "screens/auth_card.h"
-#include "services/store_error.h"
+#include "widgets/store_call.h"
 #include "widgets/busy_button.h"
 #include "widgets/text_field.h"
 
@@ -64,16 +64,14 @@ QCoro::Task<> LoginScreen::signIn()
     button_->setBusy(true);
     setErrorText({});
     QPointer<LoginScreen> self(this);
-    bool ok = false;
-    QString failure;
-    try {
-        ok = co_await Providers::auth().login(username_->text().trimmed(), password_->text());
-    } catch (const StoreError &e) {
-        // A store failure is not a wrong password: say what happened.
-        failure = e.message();
-    }
-    if (ok || !self)
+    auto task = Providers::auth().login(username_->text().trimmed(), password_->text());
+    // A store failure is not a wrong password: say what happened.
+    const std::optional<bool> ok = co_await storeCall(this, std::move(task), [this](const QString &message) {
+        setErrorText(message);
+        button_->setBusy(false);
+    });
+    if (!ok || *ok || !self)
         co_return;
-    setErrorText(failure.isEmpty() ? u"Invalid username or password"_s : failure);
+    setErrorText(u"Invalid username or password"_s);
     button_->setBusy(false);
 }

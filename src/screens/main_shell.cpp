@@ -5,15 +5,18 @@
 #include "providers/inventory_provider.h"
 #include "providers/partner_provider.h"
 #include "providers/providers.h"
+#include "sections/catalog/catalog_section.h"
 #include "sections/dashboard/dashboard_section.h"
 #include "sections/demand/demand_section.h"
 #include "sections/forecast/forecast_section.h"
 #include "sections/help/help_dialog.h"
+#include "sections/inventory/inventory_section.h"
+#include "sections/purchases/purchases_section.h"
 #include "sections/settings/profile_dialog.h"
 #include "sections/settings/settings_dialog.h"
-#include "services/store_error.h"
 #include "widgets/empty_state.h"
 #include "widgets/left_nav_pane.h"
+#include "widgets/store_call.h"
 #include "widgets/top_bar.h"
 
 #include <QHBoxLayout>
@@ -21,20 +24,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-
-// Sections are wired in as they become part of the build.
-#if __has_include("sections/catalog/catalog_section.h")
-#include "sections/catalog/catalog_section.h"
-#define QUORVEL_HAS_CATALOG_SECTION 1
-#endif
-#if __has_include("sections/purchases/purchases_section.h")
-#include "sections/purchases/purchases_section.h"
-#define QUORVEL_HAS_PURCHASES_SECTION 1
-#endif
-#if __has_include("sections/inventory/inventory_section.h")
-#include "sections/inventory/inventory_section.h"
-#define QUORVEL_HAS_INVENTORY_SECTION 1
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -58,11 +47,7 @@ QWidget *makeDemand()
 
 QWidget *makePurchases()
 {
-#ifdef QUORVEL_HAS_PURCHASES_SECTION
     return new PurchasesSection;
-#else
-    return placeholder(Nav::Purchases);
-#endif
 }
 
 QWidget *makeSales()
@@ -72,11 +57,7 @@ QWidget *makeSales()
 
 QWidget *makeInventory()
 {
-#ifdef QUORVEL_HAS_INVENTORY_SECTION
     return new InventorySection;
-#else
-    return placeholder(Nav::Inventory);
-#endif
 }
 
 QWidget *makeForecast()
@@ -86,33 +67,12 @@ QWidget *makeForecast()
 
 QWidget *makeItemMaster()
 {
-#ifdef QUORVEL_HAS_CATALOG_SECTION
     return new CatalogSection;
-#else
-    return placeholder(Nav::ItemMaster);
-#endif
 }
 
 QWidget *makeBuyers()
 {
     return placeholder(Nav::Buyers);
-}
-
-// Loads started by the shell are not waited for; their failures belong to the state holders.
-QCoro::Task<> detach(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const StoreError &) {
-    }
-}
-
-// The dashboard reloads the figures of its current range whenever it is selected.
-template <typename Provider>
-void reloadDashboard(Provider &provider)
-{
-    if constexpr (requires { provider.loadStats(); })
-        detach(provider.loadStats());
 }
 
 } // namespace
@@ -172,8 +132,9 @@ void MainShell::start()
 {
     if (!Providers::auth().isAdmin() && selected_ == Nav::Dashboard)
         selectSection(Nav::Demand);
-    detach(Providers::inventory().load());
-    detach(Providers::partner().load());
+    // Not waited for; a failure is shown in the message bar.
+    storeCall(this, Providers::inventory().load());
+    storeCall(this, Providers::partner().load());
 }
 
 void MainShell::selectSection(int index)
@@ -186,10 +147,11 @@ void MainShell::selectSection(int index)
     stack_->setCurrentIndex(index);
     topBar_->setTitle(Nav::label(index));
     nav_->setSelectedIndex(index);
+    // The dashboard reloads the figures of its current range whenever it is selected.
     if (index == Nav::Dashboard)
-        reloadDashboard(Providers::dashboard());
+        storeCall(this, Providers::dashboard().loadStats());
     else if (index == Nav::Inventory)
-        detach(Providers::inventory().load());
+        storeCall(this, Providers::inventory().load());
 }
 
 void MainShell::openSettings()

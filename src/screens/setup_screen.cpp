@@ -3,8 +3,7 @@
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
 #include "screens/auth_card.h"
-#include "services/auth_service.h"
-#include "services/database_service.h"
+#include "widgets/store_call.h"
 #include "widgets/busy_button.h"
 #include "widgets/text_field.h"
 
@@ -94,15 +93,12 @@ void SetupScreen::submit()
 QCoro::Task<> SetupScreen::create(QString username, QString displayName, QString password)
 {
     QPointer<SetupScreen> self(this);
-    const auto outcome = co_await DatabaseService::instance().attempt([username, displayName, password] {
-        return AuthService::instance().createSuperAdmin(username, displayName, password);
+    auto task = Providers::auth().createFirstAccount(username, displayName, password);
+    // On success the router replaces this screen as soon as the user is set.
+    const bool created = co_await storeCall(this, std::move(task), [this](const QString &message) {
+        button_->setBusy(false);
+        setErrorText(message);
     });
-    if (!self)
-        co_return;
-    // Clear busy first: the router replaces this screen as soon as the user is set.
-    button_->setBusy(false);
-    if (outcome.ok())
-        Providers::auth().refreshCurrentUser(*outcome.value);
-    else
-        setErrorText(outcome.error);
+    if (created && self)
+        button_->setBusy(false);
 }

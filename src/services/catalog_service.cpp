@@ -5,13 +5,6 @@
 
 using namespace Qt::StringLiterals;
 
-const QStringList &itemUnits()
-{
-    static const QStringList units{u"Nos"_s, u"kg"_s,   u"lt"_s,    u"g"_s,    u"ml"_s,
-                                   u"pack"_s, u"box"_s, u"dozen"_s, u"pair"_s, u"set"_s};
-    return units;
-}
-
 CatalogService &CatalogService::instance()
 {
     static CatalogService service;
@@ -77,7 +70,8 @@ ImportResult CatalogService::importItems(const QList<NewItem> &items, const std:
     auto &db = DatabaseService::instance().db();
     ImportResult result;
     // One commit for the whole file keeps a large import quick; the savepoint per row keeps
-    // a refused row from taking the others with it.
+    // a refused row (a name already taken) from taking the others with it. Any other failure
+    // (a full disk, a locked store) ends the import with nothing kept.
     StoreConnection::Transaction transaction(db);
     int done = 0;
     for (const NewItem &item : items) {
@@ -86,7 +80,9 @@ ImportResult CatalogService::importItems(const QList<NewItem> &items, const std:
             createItem(item.name, item.description, item.unit, item.profitMargin);
             row.commit();
             ++result.added;
-        } catch (const StoreError &) {
+        } catch (const StoreError &e) {
+            if (!e.isConstraint())
+                throw;
             ++result.skipped;
         }
         ++done;

@@ -7,24 +7,6 @@
 
 #include <functional>
 
-// The ten units the forms offer, in their order; "Nos" is the default.
-const QStringList &itemUnits();
-
-// One item to create in a bulk import.
-struct NewItem
-{
-    QString name;
-    QString description;
-    QString unit;
-    double profitMargin = 0.0;
-};
-
-struct ImportResult
-{
-    int added = 0;
-    int skipped = 0;
-};
-
 // The item catalog. Synchronous: runs on the store thread inside DatabaseService::run.
 class CatalogService final
 {

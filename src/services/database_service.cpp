@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
 
 using namespace Qt::StringLiterals;
 
@@ -137,6 +138,34 @@ void createReturnIndexes(StoreConnection &db)
     db.execute(index(u"idx_ret_date", u"purchase_returns", u"return_date"));
 }
 
+// The tables of the current schema version.
+const QStringList SchemaTables{u"app_settings"_s, u"users"_s,           u"business"_s, u"items"_s,    u"purchases"_s,
+                               u"sales"_s,        u"buyers"_s,          u"demand_log"_s, u"partners"_s,
+                               u"purchase_returns"_s};
+
+// A store that cannot be written would let the sign-in screen appear and then fail every
+// sign-in: try a write and take it back, so nothing in the file changes.
+void requireWritable(StoreConnection &db)
+{
+    StoreConnection::Transaction probe(db);
+    db.execute(u"CREATE TABLE quorvel_write_probe (x INTEGER)"_s);
+    // The guard rolls the probe back when it goes out of scope.
+}
+
+void requireSchemaTables(StoreConnection &db)
+{
+    QStringList present;
+    for (const Row &row : db.rawQuery(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s))
+        present.append(row.toText(u"name"_s));
+    QStringList missing;
+    for (const QString &table : SchemaTables)
+        if (!present.contains(table))
+            missing.append(table);
+    if (!missing.isEmpty())
+        throw StoreError(u"The data file is missing the table(s) "_s + missing.join(u", "_s)
+                         + u". It was left as it was."_s);
+}
+
 QString cutoffText(const QDateTime &cutoff)
 {
     return cutoff.toString(Qt::ISODate).left(10);
@@ -213,6 +242,12 @@ void DatabaseService::openOnStoreThread(const QString &path)
 
     auto db = std::make_unique<StoreConnection>(path);
     db->execute(u"PRAGMA foreign_keys = ON"_s);
+    try {
+        requireWritable(*db);
+    } catch (const StoreError &e) {
+        throw StoreError(u"The data file cannot be written (it or its folder is read-only): "_s + e.message(),
+                         e.code());
+    }
     const int version = db->userVersion();
     lastOpenFromVersion_ = version;
     if (version != SchemaVersion) {
@@ -224,10 +259,15 @@ void DatabaseService::openOnStoreThread(const QString &path)
             onUpgrade(*db, version);
             lastOpenAction_ = OpenAction::Upgraded;
         }
-        if (version < SchemaVersion)
+        if (version < SchemaVersion) {
+            requireSchemaTables(*db);
             db->setUserVersion(SchemaVersion);
+        }
         transaction.commit();
     }
+    // Checked before anything is added, so a damaged store is left as it was.
+    if (version == SchemaVersion)
+        requireSchemaTables(*db);
     // Newer stores than this build knows are opened as they are.
     if (version <= SchemaVersion)
         ensureExtraIndexes(*db);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "models/table_counts.h"
 #include "services/store_connection.h"
-#include "services/store_error.h"
+#include "models/store_error.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -32,18 +33,8 @@ struct StoreOutcome<void>
     bool ok() const { return succeeded; }
 };
 
-// Counts per table, in the order the operation names them.
-using TableCounts = QList<std::pair<QString, qint64>>;
-
 // Owns the one SQLite connection and the one store thread. Every store operation is queued
 // with run(); calls run one at a time in the order they were issued.
-//
-// Compiler note (GCC 12): a co_await inside a nested block (the body of an if, else, loop or
-// try) whose statement or block holds objects with destructors — a lambda capturing a QString,
-// a local QString — destroys them twice and corrupts the heap. Keep each co_await at the
-// coroutine's top scope: build the lambda before it, store results in function-scope variables,
-// and branch afterwards; use attempt() instead of a try block around a co_await. Run a test
-// under valgrind when in doubt.
 class DatabaseService final
 {
 public:

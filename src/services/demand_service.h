@@ -2,36 +2,13 @@
 
 #include "models/buyer.h"
 #include "models/demand_entry.h"
+#include "models/demand_lines.h"
 #include "models/purchase.h"
 
 #include <QHash>
 #include <QList>
 
 #include <optional>
-
-// One line bought when demand is converted into purchases.
-struct ConvertLine
-{
-    qint64 itemId = 0;
-    double quantity = 0.0;
-    double pricePerUnit = 0.0;
-};
-
-// One line of the demand form: the buyer by name (empty: no buyer), registered when missing.
-struct DemandLine
-{
-    qint64 itemId = 0;
-    double quantity = 0.0;
-    QString buyerName;
-    QString notes;
-};
-
-// What a form's save wrote: the entries as read back and the buyers it named.
-struct SavedDemand
-{
-    QList<DemandEntry> entries;
-    QList<Buyer> buyers;
-};
 
 // Buyers' demand: recording, approval, conversion into purchases and the forecast's history.
 // Synchronous: runs on the store thread inside DatabaseService::run. The service keeps the

@@ -17,14 +17,18 @@ QList<InventoryEntry> InventoryService::getStockSnapshot()
     static const QString sql =
         u"SELECT i.id AS item_id, i.name AS item_name, i.unit AS unit, i.profit_margin AS profit_margin, "
         "COALESCE(pt.total, 0) AS total_purchased, "
+        "COALESCE(pt.damaged, 0) AS total_damaged, "
         "COALESCE(st.total, 0) AS total_sold, "
+        "COALESCE(rt.total, 0) AS total_returned, "
         "COALESCE((SELECT lp.purchase_price FROM purchases lp WHERE lp.item_id = i.id "
         "ORDER BY lp.purchase_date DESC, lp.id DESC LIMIT 1), 0) AS latest_purchase_price "
         "FROM items i "
-        "LEFT JOIN (SELECT item_id, SUM(quantity) AS total FROM purchases GROUP BY item_id) pt "
-        "ON pt.item_id = i.id "
+        "LEFT JOIN (SELECT item_id, SUM(quantity) AS total, SUM(loss_qty) AS damaged FROM purchases "
+        "GROUP BY item_id) pt ON pt.item_id = i.id "
         "LEFT JOIN (SELECT item_id, SUM(quantity) AS total FROM sales GROUP BY item_id) st "
         "ON st.item_id = i.id "
+        "LEFT JOIN (SELECT item_id, SUM(return_qty) AS total FROM purchase_returns GROUP BY item_id) rt "
+        "ON rt.item_id = i.id "
         "WHERE i.is_active = 1 "
         "ORDER BY i.name ASC"_s;
     const Rows rows = DatabaseService::instance().db().rawQuery(sql);
@@ -39,11 +43,14 @@ QSet<qint64> InventoryService::getItemIdsWithStock()
 {
     static const QString sql =
         u"SELECT i.id AS id FROM items i "
-        "LEFT JOIN (SELECT item_id, SUM(quantity) AS total FROM purchases GROUP BY item_id) pt "
+        "LEFT JOIN (SELECT item_id, SUM(quantity) - SUM(loss_qty) AS total FROM purchases GROUP BY item_id) pt "
         "ON pt.item_id = i.id "
         "LEFT JOIN (SELECT item_id, SUM(quantity) AS total FROM sales GROUP BY item_id) st "
         "ON st.item_id = i.id "
-        "WHERE i.is_active = 1 AND COALESCE(pt.total, 0) - COALESCE(st.total, 0) > 0"_s;
+        "LEFT JOIN (SELECT item_id, SUM(return_qty) AS total FROM purchase_returns GROUP BY item_id) rt "
+        "ON rt.item_id = i.id "
+        "WHERE i.is_active = 1 "
+        "AND COALESCE(pt.total, 0) - COALESCE(st.total, 0) - COALESCE(rt.total, 0) > 0"_s;
     const Rows rows = DatabaseService::instance().db().rawQuery(sql);
     QSet<qint64> ids;
     ids.reserve(rows.size());

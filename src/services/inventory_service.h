@@ -12,10 +12,10 @@ class InventoryService final
 public:
     static InventoryService &instance();
 
-    // One entry per active item, by name. Stock on hand is purchased − sold; damage and
-    // returns to suppliers are not subtracted here.
+    // One entry per active item, by name, with stock on hand = purchased − damaged − sold −
+    // returned.
     QList<InventoryEntry> getStockSnapshot();
-    // Active items whose purchased − sold is above 0.
+    // Active items whose stock on hand is above 0.
     QSet<qint64> getItemIdsWithStock();
 
 private:

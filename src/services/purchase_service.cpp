@@ -2,6 +2,10 @@
 
 #include "services/database_service.h"
 #include "utils/date_utils.h"
+#include "utils/number_utils.h"
+
+#include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +19,26 @@ const QString ReturnSum =
 // Sums of doubles leave residues such as 5.6e-17 where nothing is left; a lot within this of
 // empty counts as used up.
 constexpr double UsedUpTolerance = 1e-9;
+
+// What is left of a lot: bought less sold, damaged and returned; none when the lot is gone.
+std::optional<double> remainingOf(StoreConnection &db, qint64 purchaseId)
+{
+    const Rows rows = db.rawQuery(u"SELECT p.quantity - p.loss_qty - "_s + SoldSum + u" - "_s + ReturnSum
+                                      + u" AS remaining FROM purchases p WHERE p.id = ?"_s,
+                                  {purchaseId});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().toReal(u"remaining"_s);
+}
+
+// A return or damage report takes a positive quantity of no more than what is left.
+void requireWithinRemaining(double quantity, double remaining)
+{
+    if (!(quantity > 0))
+        throw StoreError(u"Enter a valid quantity"_s);
+    if (quantity > remaining + UsedUpTolerance)
+        throw StoreError(u"Cannot exceed remaining (%1)"_s.arg(formatQty(std::max(remaining, 0.0))));
+}
 
 } // namespace
 
@@ -90,6 +114,10 @@ void PurchaseService::addReturn(qint64 itemId, qint64 purchaseId, const QString 
 {
     auto &db = DatabaseService::instance().db();
     db.transaction([&](StoreConnection &t) {
+        const std::optional<double> remaining = remainingOf(t, purchaseId);
+        if (!remaining)
+            throw StoreError(u"The lot no longer exists"_s);
+        requireWithinRemaining(returnQty, *remaining);
         t.insert(u"purchase_returns"_s, {
                                             {u"purchase_id"_s, purchaseId},
                                             {u"item_id"_s, itemId},
@@ -107,8 +135,10 @@ void PurchaseService::reportLoss(qint64 purchaseId, double damagedQty)
 {
     auto &db = DatabaseService::instance().db();
     db.transaction([&](StoreConnection &t) {
-        if (t.query(u"purchases"_s, u"id = ?"_s, {purchaseId}).isEmpty())
+        const std::optional<double> remaining = remainingOf(t, purchaseId);
+        if (!remaining)
             return;
+        requireWithinRemaining(damagedQty, *remaining);
         t.rawUpdate(u"UPDATE purchases SET loss_qty = loss_qty + ? WHERE id = ?"_s, {damagedQty, purchaseId});
         maybeAutoArchive(purchaseId);
     });

@@ -18,11 +18,13 @@ public:
     QList<PurchaseReturn> getReturns();
     Purchase addPurchase(qint64 createdBy, qint64 itemId, const QString &notes, const QString &purchaseDate,
                          const QString &supplier, double pricePerUnit, double quantity);
-    // The return and the archive check are written together or not at all.
+    // The return and the archive check are written together or not at all. A quantity that is
+    // not positive or exceeds what is left of the lot is refused with StoreError.
     void addReturn(qint64 itemId, qint64 purchaseId, const QString &reason, const QString &returnDate,
                    qint64 returnedBy, double returnQty);
     // Adds to the lot's damaged quantity, with the archive check in the same transaction.
-    // A lot that no longer exists is left alone.
+    // A lot that no longer exists is left alone; a quantity that is not positive or exceeds
+    // what is left is refused with StoreError.
     void reportLoss(qint64 purchaseId, double damagedQty);
     // Archives the lot once quantity − sold − damaged − returned is 0 or less.
     bool maybeAutoArchive(qint64 purchaseId);

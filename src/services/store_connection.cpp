@@ -1,6 +1,6 @@
 #include "services/store_connection.h"
 
-#include "services/store_error.h"
+#include "models/store_error.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -16,7 +16,7 @@ auto guarded(F &&fn) -> decltype(fn())
     try {
         return fn();
     } catch (const SQLite::Exception &e) {
-        throw StoreError(QString::fromUtf8(e.what()));
+        throw StoreError(QString::fromUtf8(e.what()), e.getExtendedErrorCode());
     }
 }
 
@@ -234,13 +234,23 @@ void StoreConnection::setUserVersion(int version)
     execute(u"PRAGMA user_version = "_s + QString::number(version));
 }
 
+void StoreConnection::requireOpenTransaction()
+{
+    if (sqlite3_get_autocommit(db_->getHandle()) != 0)
+        throw StoreError(u"The store rolled the transaction back after an earlier failure"_s);
+}
+
 StoreConnection::Transaction::Transaction(StoreConnection &db, bool exclusive)
     : db_(db), depth_(db.depth_)
 {
-    if (depth_ == 0)
+    if (depth_ == 0) {
         db_.execute(exclusive ? u"BEGIN EXCLUSIVE"_s : u"BEGIN IMMEDIATE"_s);
-    else
+    } else {
+        // After some failures (a full disk, an I/O error) SQLite rolls the whole transaction
+        // back by itself; a savepoint then would open and later commit a transaction of its own.
+        db_.requireOpenTransaction();
         db_.execute(u"SAVEPOINT sp"_s + QString::number(depth_));
+    }
     ++db_.depth_;
 }
 
@@ -264,10 +274,12 @@ StoreConnection::Transaction::~Transaction()
 
 void StoreConnection::Transaction::commit()
 {
-    if (depth_ == 0)
+    if (depth_ == 0) {
         db_.execute(u"COMMIT"_s);
-    else
+    } else {
+        db_.requireOpenTransaction();
         db_.execute(u"RELEASE sp"_s + QString::number(depth_));
+    }
     --db_.depth_;
     done_ = true;
 }

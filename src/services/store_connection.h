@@ -80,6 +80,8 @@ public:
     void setUserVersion(int version);
 
 private:
+    // Fails when SQLite has ended the transaction this connection believes open.
+    void requireOpenTransaction();
     std::shared_ptr<SQLite::Statement> prepare(const QString &sql, const QVariantList &args);
     int exec(const QString &sql, const QVariantList &args);
 

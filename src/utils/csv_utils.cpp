@@ -1,6 +1,6 @@
 #include "utils/csv_utils.h"
 
-#include "services/catalog_service.h"
+#include "models/item.h"
 
 #include <QStringDecoder>
 

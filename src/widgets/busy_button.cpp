@@ -32,6 +32,8 @@ void BusyButton::setBusy(bool busy)
     setEnabled(!busy);
     // Keep the width while the text is hidden.
     if (busy) {
+        // The text of the moment comes back when the work ends.
+        text_ = text();
         setMinimumWidth(width());
         setText(QString());
         timer_->start();

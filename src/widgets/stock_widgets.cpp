@@ -321,44 +321,6 @@ bool RowActionsDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
-ToggleSwitch::ToggleSwitch(const QString &label, QWidget *parent) : QAbstractButton(parent)
-{
-    setText(label);
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(label);
-}
-
-QSize ToggleSwitch::sizeHint() const
-{
-    return {fontMetrics().horizontalAdvance(text()) + 52, 28};
-}
-
-void ToggleSwitch::paintEvent(QPaintEvent *)
-{
-    const ThemeColors &c = AppTheme::current();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = isChecked() ? c.primary : c.outline;
-    p.setPen(isChecked() ? c.primary : c.onSurfaceVariant);
-    const int textWidth = fontMetrics().horizontalAdvance(text());
-    p.drawText(QRect(0, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    const QRectF track(textWidth + 8, (height() - 20) / 2.0, 38, 20);
-    p.setPen(Qt::NoPen);
-    p.setBrush(isChecked() ? c.primary : c.surfaceContainerHighest);
-    p.drawRoundedRect(track, 10, 10);
-    if (!isChecked()) {
-        p.setPen(QPen(accent, 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(0.75, 0.75, -0.75, -0.75), 9.25, 9.25);
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(isChecked() ? c.onPrimary : c.outline);
-    const double knob = isChecked() ? 14 : 10;
-    const double cx = isChecked() ? track.right() - 10 : track.left() + 10;
-    p.drawEllipse(QPointF(cx, track.center().y()), knob / 2, knob / 2);
-}
-
 QFont weightedFont(QFont::Weight weight)
 {
     QFont font = QApplication::font();

@@ -2,7 +2,6 @@
 
 #include "widgets/icons.h"
 
-#include <QAbstractButton>
 #include <QColor>
 #include <QKeySequence>
 #include <QList>
@@ -109,19 +108,6 @@ private:
     int actionAt(const QRect &cell, const QModelIndex &index, const QPoint &pos) const;
 
     QList<RowAction> actions_;
-};
-
-// An on/off switch with its label at the left.
-class ToggleSwitch final : public QAbstractButton
-{
-    Q_OBJECT
-
-public:
-    explicit ToggleSwitch(const QString &label, QWidget *parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 // A font of the table's with the given weight.

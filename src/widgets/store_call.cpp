@@ -1,6 +1,6 @@
 #include "widgets/store_call.h"
 
-#include "services/store_error.h"
+#include "models/store_error.h"
 #include "widgets/message_bar.h"
 
 using namespace Qt::StringLiterals;

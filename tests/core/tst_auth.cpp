@@ -344,8 +344,8 @@ private slots:
         QVERIFY(!provider.needsSetup());
         QVERIFY(provider.isAdmin());
         QVERIFY(!provider.showZeroStockItems());
-        await(provider.toggleShowZeroStockItems());
-        await(provider.toggleTheme());
+        await(provider.setShowZeroStockItems(true));
+        await(provider.setThemeMode(ThemeMode::Dark));
         const auto settings = TempStore::sync([] {
             auto &s = DatabaseService::instance();
             return std::pair{s.getSetting(u"show_zero_stock_items_7"_s), s.getSetting(u"theme"_s)};

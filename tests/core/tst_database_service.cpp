@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <SQLiteCpp/Database.h>
@@ -331,6 +332,70 @@ private slots:
         }
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), content);
+    }
+
+    void storeMissingATableIsRefusedUntouched()
+    {
+        TempStore store;
+        store.open();
+        store.close();
+        {
+            SQLite::Database db(store.path().toStdString(), SQLite::OPEN_READWRITE);
+            db.exec("DROP TABLE partners");
+            db.exec("DROP TABLE purchase_returns");
+        }
+        const QByteArray before = fileDigest(store.path());
+        QString failure;
+        try {
+            store.open();
+        } catch (const StoreError &e) {
+            failure = e.message();
+        }
+        QVERIFY2(failure.contains(u"partners, purchase_returns"_s), qPrintable(failure));
+        QVERIFY(!DatabaseService::instance().isOpen());
+        QCOMPARE(fileDigest(store.path()), before);
+    }
+
+    void readOnlyStoreIsRefusedUntouched_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("read-only file") << false;
+        QTest::newRow("read-only folder") << true;
+    }
+    void readOnlyStoreIsRefusedUntouched()
+    {
+        QFETCH(bool, folder);
+        TempStore store;
+        store.open();
+        store.close();
+        const QString dir = QFileInfo(store.path()).absolutePath();
+        QFile::setPermissions(store.path(), QFileDevice::ReadOwner | QFileDevice::ReadUser);
+        if (folder) {
+            QFile::setPermissions(store.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(store.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        });
+        // The superuser writes whatever the permissions say: nothing to refuse then.
+        QFile probe(folder ? dir + u"/probe"_s : store.path());
+        if (probe.open(QIODevice::Append)) {
+            probe.close();
+            if (folder)
+                probe.remove();
+            QSKIP("permissions do not bind this user (superuser)");
+        }
+        const QByteArray before = fileDigest(store.path());
+        QString failure;
+        try {
+            store.open();
+        } catch (const StoreError &e) {
+            failure = e.message();
+        }
+        QVERIFY2(failure.contains(u"cannot be written"_s), qPrintable(failure));
+        QVERIFY(!DatabaseService::instance().isOpen());
+        QCOMPARE(fileDigest(store.path()), before);
     }
 
     void newerStoreOpensWithoutSchemaChanges()

@@ -8,7 +8,7 @@
 #include "sections/catalog/csv_import_dialog.h"
 #include "sections/catalog/item_form_dialog.h"
 #include "widgets/stock_widgets.h"
-#include "services/store_error.h"
+#include "widgets/store_call.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/empty_state.h"
 
@@ -96,12 +96,9 @@ CatalogSection::~CatalogSection() = default;
 
 QCoro::Task<> CatalogSection::loadCatalog()
 {
-    try {
-        auto task = Providers::catalog().load();
-        co_await task;
-    } catch (const StoreError &) {
-        // The list stays as it was.
-    }
+    // On failure the list stays as it was; the message bar says why.
+    auto task = Providers::catalog().load();
+    co_await storeCall(this, std::move(task));
 }
 
 void CatalogSection::redraw()
@@ -123,7 +120,6 @@ QCoro::Task<> CatalogSection::confirmRemove(const Item &itemRef)
 {
     const Item item = itemRef; // copied before the first suspension
     QPointer<CatalogSection> self(this);
-    // Awaited objects are named: GCC 12 destroys temporaries of a co_await expression twice.
     const QString title = u"Remove Item"_s;
     const QString message = u"Remove \"%1\" from catalog?"_s.arg(item.name);
     const QString confirmText = u"Remove"_s;
@@ -131,10 +127,6 @@ QCoro::Task<> CatalogSection::confirmRemove(const Item &itemRef)
     const bool confirmed = co_await confirm;
     if (!confirmed || !self)
         co_return;
-    try {
-        auto task = Providers::catalog().deactivateItem(item.id);
-        co_await task;
-    } catch (const StoreError &) {
-        // A failed removal leaves the list as it was.
-    }
+    auto task = Providers::catalog().deactivateItem(item.id);
+    co_await storeCall(this, std::move(task));
 }

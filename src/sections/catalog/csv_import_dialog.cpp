@@ -5,9 +5,8 @@
 #include "providers/providers.h"
 #include "sections/catalog/catalog_models.h"
 #include "widgets/stock_widgets.h"
-#include "services/catalog_service.h"
-#include "services/database_service.h"
 #include "widgets/busy_button.h"
+#include "widgets/store_call.h"
 
 #include <QApplication>
 #include <QCoroFuture>
@@ -240,8 +239,11 @@ void CsvImportDialog::refresh()
         body_->setCurrentIndex(PreviewPage);
     }
     importButton_->setVisible(picked_ && !done_ && n > 0);
-    importButton_->setText(importing_ ? u"Importing…"_s : u"Import %1 Items"_s.arg(n));
+    // The busy button hides its text while busy and puts back the text it hid: set the count
+    // only when it is not busy.
     importButton_->setBusy(importing_);
+    if (!importing_)
+        importButton_->setText(u"Import %1 Items"_s.arg(n));
     progressLine_->setVisible(importing_);
     progress_->setVisible(importing_);
 }
@@ -266,49 +268,26 @@ QCoro::Task<> CsvImportDialog::import()
     refresh();
 
     const int total = int(items.size());
-    // Progress is reported from the store thread and shown here, if the dialog is still open.
     auto onProgress = [self, total](int done) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, done, total] {
-                if (!self)
-                    return;
-                self->progress_->setValue(done);
-                self->progressLine_->setText(u"Importing %1 of %2…"_s.arg(done).arg(total));
-            },
-            Qt::QueuedConnection);
+        if (!self)
+            return;
+        self->progress_->setValue(done);
+        self->progressLine_->setText(u"Importing %1 of %2…"_s.arg(done).arg(total));
     };
-    QString error;
-    ImportResult result;
-    try {
-        // Named: GCC 12 destroys temporaries of a co_await expression twice.
-        auto future = DatabaseService::instance().run(
-            [items, onProgress] { return CatalogService::instance().importItems(items, onProgress); });
-        result = co_await future;
-    } catch (const StoreError &e) {
-        error = e.message();
-    }
-    if (error.isEmpty()) {
-        try {
-            auto task = Providers::catalog().load();
-            co_await task;
-        } catch (const StoreError &) {
-            // The items are stored; the list catches up on the next load.
-        }
-    }
-    if (!self)
+    auto task = Providers::catalog().importItems(items, onProgress);
+    const std::optional<ImportResult> result = co_await storeCall(this, std::move(task), [this](const QString &error) {
+        // Nothing was kept: the whole file is one transaction.
+        importing_ = false;
+        fileError_.clear();
+        refresh();
+        progressLine_->setText(u"Import failed: "_s + error);
+        progressLine_->show();
+    });
+    if (!result || !self)
         co_return;
     importing_ = false;
-    if (!error.isEmpty()) {
-        // Nothing was kept: the whole file is one transaction.
-        fileError_.clear();
-        progressLine_->setText(u"Import failed: "_s + error);
-        refresh();
-        progressLine_->show();
-        co_return;
-    }
-    added_ = result.added;
-    skipped_ = result.skipped;
+    added_ = result->added;
+    skipped_ = result->skipped;
     done_ = true;
     refresh();
 }

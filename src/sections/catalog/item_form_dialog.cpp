@@ -3,8 +3,8 @@
 #include "providers/auth_provider.h"
 #include "providers/catalog_provider.h"
 #include "providers/providers.h"
-#include "services/catalog_service.h"
-#include "services/store_error.h"
+#include "models/item.h"
+#include "widgets/store_call.h"
 #include "widgets/busy_button.h"
 #include "widgets/message_bar.h"
 #include "widgets/text_field.h"
@@ -108,27 +108,18 @@ QCoro::Task<> ItemFormDialog::save()
         margin = 0.0;
     const QString name = name_->text().trimmed();
     const QString description = description_->toPlainText().trimmed();
-    QString error;
-    try {
-        // Named: GCC 12 destroys temporaries of a co_await expression twice.
-        if (item_) {
-            auto task = Providers::catalog().editItem(item_->id, name, description, unit_, margin);
-            co_await task;
-        } else {
-            auto task = Providers::catalog().addItem(name, description, unit_, margin);
-            co_await task;
-        }
-    } catch (const StoreError &e) {
-        error = e.message();
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
+    auto onError = [this](const QString &error) {
+        showMessage(this, u"Error: "_s + error);
+        saveButton_->setBusy(false);
+    };
+    bool saved = false;
+    if (item_) {
+        auto task = Providers::catalog().editItem(item_->id, name, description, unit_, margin);
+        saved = co_await storeCall(this, std::move(task), onError);
+    } else {
+        auto task = Providers::catalog().addItem(name, description, unit_, margin);
+        saved = (co_await storeCall(this, std::move(task), onError)).has_value();
     }
-    if (!self)
-        co_return;
-    if (error.isEmpty()) {
+    if (saved && self)
         accept();
-        co_return;
-    }
-    showMessage(this, u"Error: "_s + error);
-    saveButton_->setBusy(false);
 }

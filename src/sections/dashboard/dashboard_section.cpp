@@ -3,7 +3,7 @@
 #include "providers/partner_provider.h"
 #include "providers/providers.h"
 #include "sections/dashboard/pnl_models.h"
-#include "services/pdf_service.h"
+#include "providers/business_provider.h"
 #include "theme/app_theme.h"
 #include "utils/date_utils.h"
 #include "utils/number_utils.h"
@@ -601,11 +601,7 @@ QCoro::Task<> DashboardSection::print()
     const QList<PnlItemRow> rows = provider.pnlRows();
     const QList<DailyStat> days = provider.stats()->dailyStats;
     auto task = printStockDocument(this, title, byItem ? u"pnl-by-item"_s : u"pnl-by-date"_s,
-                                   [byItem, rows, days, title](const std::optional<Business> &business) {
-                                       return byItem
-                                           ? PdfService::instance().generateDashboardItemWise(rows, business, title)
-                                           : PdfService::instance().generateDashboardDateWise(days, business, title);
-                                   });
+                                   Providers::business().pnlReportPdf(byItem, rows, days, title));
     co_await task;
     if (!self)
         co_return;

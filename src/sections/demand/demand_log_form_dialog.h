@@ -2,7 +2,7 @@
 
 #include "models/demand_entry.h"
 #include "models/item.h"
-#include "services/demand_service.h"
+#include "models/demand_lines.h"
 #include "widgets/card_dialog.h"
 
 #include <QCoroTask>

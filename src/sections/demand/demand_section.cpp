@@ -9,9 +9,6 @@
 #include "sections/demand/convert_to_purchase_dialog.h"
 #include "sections/demand/demand_log_form_dialog.h"
 #include "sections/demand/demand_models.h"
-#include "services/business_service.h"
-#include "services/database_service.h"
-#include "services/pdf_service.h"
 #include "theme/app_theme.h"
 #include "utils/date_utils.h"
 #include "widgets/busy_button.h"
@@ -249,26 +246,20 @@ QCoro::Task<> DemandSection::printDemand()
     QPointer<DemandSection> self(this);
     printButton_->setBusy(true);
     const QList<DemandEntry> open = DemandGrid::openDemand(Providers::demand().demands());
-    // Laid out on the store thread right after the profile is read: a long grid does not hold
-    // up the window.
-    auto future = DatabaseService::instance().attempt([open] {
-        return PdfService::instance().generateConsolidatedDemandReport(open, BusinessService::instance().getBusiness());
-    });
-    const auto outcome = co_await future;
+    auto task = Providers::demand().consolidatedDemandPdf(open);
+    const auto pdf = co_await storeCall(this, std::move(task));
     if (!self)
         co_return;
     printButton_->setBusy(false);
     updateTools();
-    if (!outcome.ok()) {
-        showMessage(this, outcome.error);
+    if (!pdf)
         co_return;
-    }
     auto *dialog = new PdfPreviewDialog(this, u"Consolidated Demand"_s, u"Demand_Consolidated"_s,
                                         PdfPreviewDialog::Print);
     dialog->setObjectName(u"demandPrintPreview"_s);
     // 20 pixels inside the window's edges.
     const QSize room = window()->size() - QSize(40 + 48, 40 + 48);
     dialog->setCardSize(room.width(), room.height());
-    dialog->setPdf(*outcome.value);
+    dialog->setPdf(*pdf);
     dialog->open();
 }

@@ -4,9 +4,9 @@
 #include "providers/inventory_provider.h"
 #include "providers/providers.h"
 #include "widgets/stock_print.h"
+#include "widgets/store_call.h"
 #include "widgets/stock_widgets.h"
 #include "sections/inventory/inventory_table_model.h"
-#include "services/pdf_service.h"
 #include "widgets/busy_button.h"
 #include "widgets/empty_state.h"
 
@@ -91,9 +91,9 @@ InventorySection::~InventorySection() = default;
 
 QCoro::Task<> InventorySection::load()
 {
-    // The holder keeps its last snapshot on failure and shows nothing.
+    // The holder keeps its last snapshot on failure; the message bar says why.
     auto task = Providers::inventory().load();
-    co_await task;
+    co_await storeCall(this, std::move(task));
 }
 
 void InventorySection::redraw()
@@ -116,9 +116,7 @@ QCoro::Task<> InventorySection::printInventory()
     printButton_->setBusy(true);
     const QString title = u"Inventory Report"_s;
     const QString name = u"inventory-report"_s;
-    auto task = printStockDocument(this, title, name, [entries](const std::optional<Business> &business) {
-        return PdfService::instance().generateInventoryReport(entries, business);
-    });
+    auto task = printStockDocument(this, title, name, Providers::inventory().inventoryReportPdf(entries));
     co_await task;
     if (!self)
         co_return;

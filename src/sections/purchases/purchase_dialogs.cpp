@@ -7,14 +7,13 @@
 #include "providers/purchase_provider.h"
 #include "widgets/stock_widgets.h"
 #include "sections/purchases/purchase_models.h"
-#include "services/database_service.h"
-#include "services/sale_service.h"
 #include "utils/date_utils.h"
 #include "utils/number_utils.h"
 #include "widgets/busy_button.h"
 #include "widgets/date_field.h"
 #include "widgets/message_bar.h"
 #include "widgets/spinner.h"
+#include "widgets/store_call.h"
 #include "widgets/text_field.h"
 
 #include <QComboBox>
@@ -106,13 +105,6 @@ void setUnitSuffix(TextField *field, const QString &unit)
     if (!suffix)
         suffix = new UnitSuffix(field->lineEdit(), unit);
     suffix->setText(unit);
-}
-
-QString errorText(const std::exception &e)
-{
-    if (const auto *store = dynamic_cast<const StoreError *>(&e))
-        return store->message();
-    return QString::fromUtf8(e.what());
 }
 
 } // namespace
@@ -210,23 +202,14 @@ QCoro::Task<> PurchaseFormDialog::save()
     const QString supplier = supplier_->text().trimmed();
     const double price = *positiveNumber(price_->text());
     const double quantity = *positiveNumber(quantity_->text());
-    QString error;
-    try {
-        // Named: GCC 12 destroys temporaries of a co_await expression twice.
-        auto task = Providers::purchase().addPurchase(user->id, itemId, notes, date, supplier, price, quantity);
-        co_await task;
-    } catch (const std::exception &e) {
-        error = errorText(e);
-    }
-    if (!self)
-        co_return;
-    if (error.isEmpty()) {
+    auto task = Providers::purchase().addPurchase(user->id, itemId, notes, date, supplier, price, quantity);
+    // On failure the input stays so the user can correct it and press again.
+    const auto saved = co_await storeCall(this, std::move(task), [this](const QString &error) {
+        showMessage(this, u"Error: "_s + error);
+        saveButton_->setBusy(false);
+    });
+    if (saved && self)
         accept();
-        co_return;
-    }
-    // The input stays so the user can correct it and press again.
-    showMessage(this, u"Error: "_s + error);
-    saveButton_->setBusy(false);
 }
 
 // --- return
@@ -318,22 +301,14 @@ QCoro::Task<> RecordReturnDialog::save()
     const QString returnDate = date_->date().toString(u"yyyy-MM-dd"_s);
     saveButton_->setBusy(true);
     cancel_->setEnabled(false);
-    QString error;
-    try {
-        auto task = Providers::purchase().addReturn(lot_.itemId, lot_.id, reason, returnDate, user->id, qty);
-        co_await task;
-    } catch (const std::exception &e) {
-        error = errorText(e);
-    }
-    if (!self)
-        co_return;
-    saveButton_->setBusy(false);
-    cancel_->setEnabled(true);
-    if (error.isEmpty()) {
+    auto task = Providers::purchase().addReturn(lot_.itemId, lot_.id, reason, returnDate, user->id, qty);
+    const bool saved = co_await storeCall(this, std::move(task), [this](const QString &error) {
+        saveButton_->setBusy(false);
+        cancel_->setEnabled(true);
+        showMessage(this, u"Error: "_s + error);
+    });
+    if (saved && self)
         accept();
-        co_return;
-    }
-    showMessage(this, u"Error: "_s + error);
 }
 
 // --- damage
@@ -412,21 +387,13 @@ QCoro::Task<> ReportLossDialog::save()
     QPointer<ReportLossDialog> self(this);
     const double qty = *positiveNumber(quantity_->text());
     saveButton_->setBusy(true);
-    QString error;
-    try {
-        auto task = Providers::purchase().reportLoss(lot_.id, qty);
-        co_await task;
-    } catch (const std::exception &e) {
-        error = errorText(e);
-    }
-    if (!self)
-        co_return;
-    if (error.isEmpty()) {
+    auto task = Providers::purchase().reportLoss(lot_.id, qty);
+    const bool saved = co_await storeCall(this, std::move(task), [this](const QString &error) {
+        showMessage(this, u"Error: "_s + error);
+        saveButton_->setBusy(false);
+    });
+    if (saved && self)
         accept();
-        co_return;
-    }
-    showMessage(this, u"Error: "_s + error);
-    saveButton_->setBusy(false);
 }
 
 // --- sales log
@@ -485,16 +452,17 @@ PurchaseSalesLogDialog::PurchaseSalesLogDialog(QWidget *context, const Purchase 
 QCoro::Task<> PurchaseSalesLogDialog::load()
 {
     QPointer<PurchaseSalesLogDialog> self(this);
-    const qint64 lotId = lot_.id;
-    QList<Sale> sales;
-    try {
-        auto future = DatabaseService::instance().run([lotId] { return SaleService::instance().getSales(lotId); });
-        sales = co_await future;
-    } catch (const std::exception &) {
-        // A failed read shows as an empty log.
-    }
-    if (!self)
+    auto task = Providers::purchase().salesOfLot(lot_.id);
+    // A log that cannot be read is not shown as empty: the dialog closes and the message bar
+    // of the window behind it says why.
+    QPointer<QWidget> behind = parentWidget();
+    const std::optional<QList<Sale>> sales = co_await storeCall(this, std::move(task), [this, behind](const QString &error) {
+        reject();
+        if (behind)
+            showMessage(behind, error);
+    });
+    if (!sales || !self)
         co_return;
-    model_->setSales(sales);
-    body_->setCurrentIndex(sales.isEmpty() ? 1 : 2);
+    model_->setSales(*sales);
+    body_->setCurrentIndex(sales->isEmpty() ? 1 : 2);
 }

@@ -5,10 +5,11 @@
 #include "providers/providers.h"
 #include "providers/purchase_provider.h"
 #include "widgets/stock_print.h"
+#include "widgets/store_call.h"
 #include "widgets/stock_widgets.h"
+#include "widgets/toggle_switch.h"
 #include "sections/purchases/purchase_dialogs.h"
 #include "sections/purchases/purchase_models.h"
-#include "services/pdf_service.h"
 #include "widgets/busy_button.h"
 #include "widgets/empty_state.h"
 
@@ -187,22 +188,16 @@ bool PurchasesSection::isConsolidated() const
 
 QCoro::Task<> PurchasesSection::load()
 {
-    try {
-        auto task = Providers::purchase().load();
-        co_await task;
-    } catch (const std::exception &) {
-        // The lists stay as they were.
-    }
+    // On failure the lists stay as they were; the message bar says why.
+    auto task = Providers::purchase().load();
+    co_await storeCall(this, std::move(task));
 }
 
 QCoro::Task<> PurchasesSection::loadCatalog()
 {
     // The purchase form picks its items from the catalog.
-    try {
-        auto task = Providers::catalog().load();
-        co_await task;
-    } catch (const std::exception &) {
-    }
+    auto task = Providers::catalog().load();
+    co_await storeCall(this, std::move(task));
 }
 
 void PurchasesSection::redraw()
@@ -240,9 +235,7 @@ QCoro::Task<> PurchasesSection::printPurchases()
     printButton_->setBusy(true);
     const QString title = u"Purchase Summary"_s;
     const QString name = u"purchase-summary"_s;
-    auto task = printStockDocument(this, title, name, [lots](const std::optional<Business> &business) {
-        return PdfService::instance().generateConsolidatedPurchases(lots, business);
-    });
+    auto task = printStockDocument(this, title, name, Providers::purchase().purchaseSummaryPdf(lots));
     co_await task;
     if (!self)
         co_return;

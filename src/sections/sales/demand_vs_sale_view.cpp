@@ -3,7 +3,7 @@
 #include "providers/dashboard_provider.h"
 #include "providers/providers.h"
 #include "sections/sales/demand_vs_sale_model.h"
-#include "services/pdf_service.h"
+#include "providers/business_provider.h"
 #include "theme/app_theme.h"
 #include "utils/date_utils.h"
 #include "widgets/badge_delegate.h"
@@ -219,9 +219,7 @@ QCoro::Task<> DemandVsSaleView::print()
     printButton_->setBusy(true);
     const QString period = rangeLabel();
     auto task = printStockDocument(this, u"Demand Status"_s, u"demand-status"_s,
-                                   [rows, period](const std::optional<Business> &business) {
-                                       return PdfService::instance().generateDemandStatusReport(rows, business, period);
-                                   });
+                                   Providers::business().demandStatusPdf(rows, period));
     co_await task;
     if (!self)
         co_return;

@@ -3,11 +3,10 @@
 #include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
-#include "services/auth_service.h"
-#include "services/business_service.h"
-#include "services/database_service.h"
+#include "providers/business_provider.h"
+#include "providers/user_provider.h"
 #include "widgets/busy_button.h"
-#include "widgets/message_bar.h"
+#include "widgets/store_call.h"
 #include "widgets/spinner.h"
 #include "widgets/text_field.h"
 
@@ -154,22 +153,14 @@ BusinessSetupDialog::BusinessSetupDialog(QWidget *context)
 QCoro::Task<> BusinessSetupDialog::load()
 {
     QPointer<BusinessSetupDialog> self(this);
-    QList<AppUser> users;
-    std::optional<Business> business;
-    // Started outside the try block: a coroutine must not keep the call's temporaries.
-    auto pending = DatabaseService::instance().run([] {
-        QList<AppUser> all = AuthService::instance().getAllUsers();
-        return std::pair{all, BusinessService::instance().getBusiness()};
-    });
-    try {
-        std::tie(users, business) = co_await pending;
-    } catch (const StoreError &e) {
-        if (self)
-            showMessage(this, e.message());
+    auto usersTask = Providers::user().load();
+    if (!co_await storeCall(this, std::move(usersTask)) || !self)
         co_return;
-    }
-    if (!self)
+    auto businessTask = Providers::business().load();
+    if (!co_await storeCall(this, std::move(businessTask)) || !self)
         co_return;
+    const QList<AppUser> users = Providers::user().users();
+    const std::optional<Business> business = Providers::business().business();
     for (const AppUser &user : users)
         if (user.isActive)
             signatory_->addItem(user.displayName, user.id);
@@ -235,17 +226,12 @@ QCoro::Task<> BusinessSetupDialog::save()
     business.logoPath = logoPath_;
     QPointer<BusinessSetupDialog> self(this);
     save_->setBusy(true);
-    // Started outside the try block: a coroutine must not keep the call's temporaries.
-    auto pending2 = DatabaseService::instance().run([business] { BusinessService::instance().saveBusiness(business); });
-    try {
-        co_await pending2;
-    } catch (const StoreError &e) {
-        if (self) {
-            save_->setBusy(false);
-            showMessage(this, e.message());
-        }
+    auto task = Providers::business().saveBusiness(business);
+    const bool saved = co_await storeCall(this, std::move(task));
+    if (self && !saved)
+        save_->setBusy(false);
+    if (!saved)
         co_return;
-    }
     if (!self)
         co_return;
     save_->setBusy(false);

@@ -3,9 +3,9 @@
 #include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
-#include "services/auth_service.h"
-#include "services/database_service.h"
+#include "widgets/avatar.h"
 #include "widgets/busy_button.h"
+#include "widgets/store_call.h"
 #include "widgets/text_field.h"
 
 #include <QCoroFuture>
@@ -158,24 +158,7 @@ void ProfileDialog::refreshHeader()
     const QString name = user ? user->displayName : QString();
     headerName_->setText(name);
     headerUsername_->setText(user ? user->username : QString());
-    const ThemeColors &c = AppTheme::current();
-    const qreal dpr = devicePixelRatioF();
-    QPixmap pm(QSize(52, 52) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c.primaryContainer);
-    p.drawEllipse(QRectF(0, 0, 52, 52));
-    QFont f = font();
-    f.setPixelSize(22);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(c.onPrimaryContainer);
-    p.drawText(QRectF(0, 0, 52, 52), Qt::AlignCenter, name.isEmpty() ? u"?"_s : name.left(1).toUpper());
-    p.end();
-    avatar_->setPixmap(pm);
+    avatar_->setPixmap(avatarPixmap(name, 52));
 }
 
 // Each part shows its error, or else its success; a later error keeps the success underneath.
@@ -216,21 +199,12 @@ QCoro::Task<> ProfileDialog::saveName()
     QPointer<ProfileDialog> self(this);
     saveName_->setBusy(true);
     setNameTexts({}, {});
-    const qint64 id = user->id;
-    // Started outside the try block: a coroutine must not keep the call's temporaries.
-    auto pending = DatabaseService::instance().run([=] { AuthService::instance().updateUser(id, name); });
-    try {
-        co_await pending;
-    } catch (const StoreError &e) {
-        if (self) {
-            saveName_->setBusy(false);
-            setNameTexts(e.message(), {});
-        }
-        co_return;
-    }
-    if (const auto &current = Providers::auth().currentUser(); current && current->id == id)
-        Providers::auth().refreshCurrentUser(current->copyWith(name));
-    if (!self)
+    auto task = Providers::auth().updateOwnName(name);
+    const bool saved = co_await storeCall(this, std::move(task), [this](const QString &message) {
+        saveName_->setBusy(false);
+        setNameTexts(message, {});
+    });
+    if (!saved || !self)
         co_return;
     saveName_->setBusy(false);
     setNameTexts({}, u"Display name updated"_s);
@@ -242,30 +216,19 @@ QCoro::Task<> ProfileDialog::changePassword()
     if (!user || updatePassword_->isBusy())
         co_return;
     QPointer<ProfileDialog> self(this);
-    const qint64 id = user->id;
     const QString currentText = current_->text();
     const QString next = newPassword_->text();
     const QString confirmText = confirm_->text();
-    // A change made earlier in this sign-in, here or by an admin, counts: compare with the store.
-    // The slow hash runs on the store thread.
-    bool currentMatches = false;
     updatePassword_->setBusy(true);
-    // Started outside the try block: a coroutine must not keep the call's temporaries.
-    auto pending2 = DatabaseService::instance().run(
-        [id, currentText] { return AuthService::instance().checkPassword(id, currentText); });
-    try {
-        currentMatches = co_await pending2;
-    } catch (const StoreError &e) {
-        if (self) {
-            updatePassword_->setBusy(false);
-            setPasswordError(e.message());
-        }
-        co_return;
-    }
-    if (!self)
+    auto check = Providers::auth().checkOwnPassword(currentText);
+    const std::optional<bool> matches = co_await storeCall(this, std::move(check), [this](const QString &message) {
+        updatePassword_->setBusy(false);
+        setPasswordError(message);
+    });
+    if (!matches || !self)
         co_return;
     updatePassword_->setBusy(false);
-    if (!currentMatches) {
+    if (!*matches) {
         setPasswordError(u"Current password is incorrect"_s);
         co_return;
     }
@@ -279,18 +242,12 @@ QCoro::Task<> ProfileDialog::changePassword()
     }
     updatePassword_->setBusy(true);
     setPasswordTexts({}, {});
-    // Started outside the try block: a coroutine must not keep the call's temporaries.
-    auto pending3 = DatabaseService::instance().run([=] { AuthService::instance().changePassword(id, next); });
-    try {
-        co_await pending3;
-    } catch (const StoreError &e) {
-        if (self) {
-            updatePassword_->setBusy(false);
-            setPasswordTexts(e.message(), {});
-        }
-        co_return;
-    }
-    if (!self)
+    auto change = Providers::auth().changeOwnPassword(next);
+    const bool changed = co_await storeCall(this, std::move(change), [this](const QString &message) {
+        updatePassword_->setBusy(false);
+        setPasswordTexts(message, {});
+    });
+    if (!changed || !self)
         co_return;
     updatePassword_->setBusy(false);
     setPasswordTexts({}, u"Password changed successfully"_s);

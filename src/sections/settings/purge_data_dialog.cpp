@@ -3,10 +3,10 @@
 #include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
-#include "services/database_service.h"
+#include "providers/business_provider.h"
 #include "widgets/busy_button.h"
 #include "widgets/icons.h"
-#include "widgets/message_bar.h"
+#include "widgets/store_call.h"
 #include "widgets/spinner.h"
 
 #include <QCoroFuture>
@@ -133,24 +133,18 @@ QCoro::Task<> PurgeDataDialog::loadCounts()
 {
     QPointer<PurgeDataDialog> self(this);
     const QDateTime cutoff = purgeCutoff();
-    // Started outside the try block: a coroutine must not keep the call's temporaries.
-    auto pending = DatabaseService::instance().run(
-        [cutoff] { return DatabaseService::instance().countDataOlderThan(cutoff); });
-    try {
-        counts_ = co_await pending;
-    } catch (const StoreError &e) {
-        if (!self)
-            co_return;
-        loading_ = false;
-        counts_.clear();
-        showCounts();
-        purge_->setEnabled(false);
-        showMessage(this, e.message());
-        co_return;
-    }
+    auto task = Providers::business().countDataOlderThan(cutoff);
+    std::optional<TableCounts> counts = co_await storeCall(this, std::move(task));
     if (!self)
         co_return;
     loading_ = false;
+    if (!counts) {
+        counts_.clear();
+        showCounts();
+        purge_->setEnabled(false);
+        co_return;
+    }
+    counts_ = std::move(*counts);
     showCounts();
     emit countsLoaded();
 }
@@ -214,24 +208,19 @@ QCoro::Task<> PurgeDataDialog::purge()
     purge_->setBusy(true);
     cancel_->setEnabled(false);
     const QDateTime cutoff = purgeCutoff();
-    // Started outside the try block: a coroutine must not keep the call's temporaries.
-    auto pending2 = DatabaseService::instance().run(
-        [cutoff] { return DatabaseService::instance().purgeDataOlderThan(cutoff); });
-    try {
-        result_ = co_await pending2;
-    } catch (const StoreError &e) {
+    auto task = Providers::business().purgeDataOlderThan(cutoff);
+    std::optional<TableCounts> deleted = co_await storeCall(this, std::move(task));
+    if (!self)
+        co_return;
+    if (!deleted) {
         // The store rolled the whole purge back: offer it again.
-        if (!self)
-            co_return;
         purging_ = false;
         purge_->setBusy(false);
         purge_->setEnabled(totalOf(counts_) > 0);
         cancel_->setEnabled(true);
-        showMessage(this, e.message());
         co_return;
     }
-    if (!self)
-        co_return;
+    result_ = std::move(*deleted);
     purging_ = false;
     done_ = true;
     purge_->setBusy(false);

@@ -6,8 +6,8 @@
 #include "sections/settings/business_setup_dialog.h"
 #include "sections/settings/purge_data_dialog.h"
 #include "sections/settings/user_management_dialog.h"
-#include "services/store_error.h"
-#include "widgets/message_bar.h"
+#include "widgets/store_call.h"
+#include "widgets/toggle_switch.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -22,48 +22,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// An on/off switch in the Material manner: a rounded track with a sliding knob.
-class Switch final : public QAbstractButton
-{
-public:
-    explicit Switch(const QString &label, QWidget *parent) : QAbstractButton(parent)
-    {
-        setCheckable(true);
-        setAccessibleName(label);
-        setText(label);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setFixedSize(52, 32);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const ThemeColors &c = AppTheme::current();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-        if (isChecked()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(c.primary);
-        } else {
-            p.setPen(QPen(c.outline, 2));
-            p.setBrush(c.surfaceContainerHighest);
-        }
-        p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-        const double d = isChecked() ? 22 : 16;
-        const double cx = isChecked() ? track.right() - 15 : track.left() + 15;
-        p.setPen(Qt::NoPen);
-        p.setBrush(isChecked() ? c.onPrimary : c.outline);
-        p.drawEllipse(QPointF(cx, track.center().y()), d / 2, d / 2);
-        if (hasFocus()) {
-            p.setPen(QPen(c.primary, 1, Qt::DotLine));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        }
-    }
-};
 
 // A clickable row: icon, title, optional line, chevron.
 class LinkRow final : public QAbstractButton
@@ -128,16 +86,6 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
-QCoro::Task<> runToggle(QCoro::Task<> task, QPointer<QWidget> context)
-{
-    try {
-        co_await std::move(task);
-    } catch (const StoreError &e) {
-        if (context)
-            showMessage(context, e.message());
-    }
-}
-
 void openUsers(QWidget *context)
 {
     (new UserManagementDialog(context))->open();
@@ -159,11 +107,6 @@ void openPartners(QWidget *context)
 }
 
 } // namespace
-
-bool partnersDialogAvailable()
-{
-    return true;
-}
 
 SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
     : CardDialog(context, u"Settings"_s, 320), context_(context)
@@ -195,10 +138,10 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
     };
 
     darkModeIcon_ = new QLabel(card());
-    darkMode_ = new Switch(u"Dark Mode"_s, card());
+    darkMode_ = new ToggleSwitch(u"Dark Mode"_s, card(), ToggleSwitch::Label::Hidden);
     darkMode_->setObjectName(u"darkModeSwitch"_s);
     switchRow(u"Dark Mode"_s, {}, darkModeIcon_, darkMode_);
-    zeroStock_ = new Switch(u"Show Out-of-Stock Items in Sales"_s, card());
+    zeroStock_ = new ToggleSwitch(u"Show Out-of-Stock Items in Sales"_s, card(), ToggleSwitch::Label::Hidden);
     zeroStock_->setObjectName(u"zeroStockSwitch"_s);
     stockIcon_ = new QLabel(card());
     auto *stockIcon = stockIcon_;
@@ -206,10 +149,12 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
               zeroStock_);
 
     // Toggled, not clicked: a screen reader's toggle action flips the setting as a click does.
-    connect(darkMode_, &QAbstractButton::toggled, this,
-            [this] { runToggle(Providers::auth().toggleTheme(), QPointer<QWidget>(this)); });
+    // The holder flips back and signals when a choice cannot be saved; refresh() follows it.
+    connect(darkMode_, &QAbstractButton::toggled, this, [this](bool checked) {
+        storeCall(this, Providers::auth().setThemeMode(checked ? ThemeMode::Dark : ThemeMode::Light));
+    });
     connect(zeroStock_, &QAbstractButton::toggled, this,
-            [this] { runToggle(Providers::auth().toggleShowZeroStockItems(), QPointer<QWidget>(this)); });
+            [this](bool checked) { storeCall(this, Providers::auth().setShowZeroStockItems(checked)); });
     connect(&Providers::auth(), &AuthProvider::changed, this, &SettingsDialog::refresh);
 
     if (isAdmin) {
@@ -222,7 +167,7 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
                    u"purgeRow"_s, openPurge);
     }
     body()->addWidget(divider(card()));
-    auto *version = new QLabel(u"Quorvel v2.0.0"_s, card());
+    auto *version = new QLabel(u"Quorvel v"_s + QStringLiteral(QUORVEL_VERSION), card());
     version->setObjectName(u"versionLabel"_s);
     version->setProperty("role", u"caption"_s);
     body()->addWidget(version);

@@ -29,6 +29,3 @@ private:
     QLabel *darkModeIcon_;
     QLabel *stockIcon_;
 };
-
-// Whether the partners row is offered in this build.
-bool partnersDialogAvailable();

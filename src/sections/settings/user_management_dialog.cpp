@@ -3,12 +3,13 @@
 #include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
-#include "services/auth_service.h"
-#include "services/database_service.h"
+#include "providers/user_provider.h"
+#include "widgets/avatar.h"
 #include "widgets/busy_button.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/message_bar.h"
 #include "widgets/spinner.h"
+#include "widgets/store_call.h"
 #include "widgets/text_field.h"
 
 #include <QComboBox>
@@ -52,27 +53,6 @@ QWidget *labelled(const QString &label, QWidget *field, QWidget *parent)
     field->setParent(holder);
     layout->addWidget(field);
     return holder;
-}
-
-QPixmap avatar(const QString &name, int size)
-{
-    const ThemeColors &c = AppTheme::current();
-    const qreal dpr = qGuiApp->devicePixelRatio();
-    QPixmap pm(QSize(size, size) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c.primaryContainer);
-    p.drawEllipse(QRectF(0, 0, size, size));
-    QFont f = p.font();
-    f.setPixelSize(size * 2 / 5);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(c.onPrimaryContainer);
-    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, name.isEmpty() ? u"?"_s : name.left(1).toUpper());
-    return pm;
 }
 
 // The form that creates one account; closes with Accepted when it was created.
@@ -128,19 +108,14 @@ private:
         QPointer<AddUserDialog> self(this);
         add_->setBusy(true);
         error_->setVisible(false);
-        // Started outside the try block: a coroutine must not keep the call's temporaries.
-        auto pending = DatabaseService::instance().run(
-            [=] { AuthService::instance().createUser(username, name, password, role); });
-        try {
-            co_await pending;
-        } catch (const StoreError &e) {
-            if (!self)
-                co_return;
+        auto task = Providers::user().createUser(username, name, password, role);
+        const bool created = co_await storeCall(this, std::move(task), [this](const QString &message) {
             add_->setBusy(false);
-            error_->setText(u"Username already exists or error: %1"_s.arg(e.message()));
+            error_->setText(u"Username already exists or error: %1"_s.arg(message));
             error_->setVisible(true);
+        });
+        if (!created)
             co_return;
-        }
         if (self)
             accept();
     }
@@ -229,19 +204,10 @@ UserManagementDialog::UserManagementDialog(QWidget *context)
 QCoro::Task<> UserManagementDialog::reload()
 {
     QPointer<UserManagementDialog> self(this);
-    QList<AppUser> users;
-    // Started outside the try block: a coroutine must not keep the call's temporaries.
-    auto pending2 = DatabaseService::instance().run([] { return AuthService::instance().getAllUsers(); });
-    try {
-        users = co_await pending2;
-    } catch (const StoreError &e) {
-        if (self)
-            showMessage(this, e.message());
+    auto task = Providers::user().load();
+    if (!co_await storeCall(this, std::move(task)) || !self)
         co_return;
-    }
-    if (!self)
-        co_return;
-    users_ = std::move(users);
+    users_ = Providers::user().users();
     loading_ = false;
     rebuildList();
     stack_->setCurrentIndex(1);
@@ -273,7 +239,7 @@ void UserManagementDialog::rebuildList()
         layout->setContentsMargins(4, 8, 4, 8);
         layout->setSpacing(12);
         auto *face = new QLabel(row);
-        face->setPixmap(avatar(user.displayName, 40));
+        face->setPixmap(avatarPixmap(user.displayName, 40));
         layout->addWidget(face);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -351,19 +317,8 @@ QCoro::Task<> UserManagementDialog::editUser(AppUser row)
         if (chosen == QStringView(Roles::Admin) || chosen == QStringView(Roles::ShopOperator))
             newRole = chosen;
     }
-    const qint64 id = row.id;
-    // Started outside the try block: a coroutine must not keep the call's temporaries.
-    auto pending3 = DatabaseService::instance().run([=] { AuthService::instance().updateUser(id, newName, newRole); });
-    try {
-        co_await pending3;
-    } catch (const StoreError &e) {
-        if (self)
-            showMessage(this, e.message());
-        co_return;
-    }
-    if (const auto &current = Providers::auth().currentUser(); current && current->id == id)
-        Providers::auth().refreshCurrentUser(current->copyWith(newName));
-    if (self)
+    auto task = Providers::user().updateUser(row.id, newName, newRole);
+    if (co_await storeCall(this, std::move(task)) && self)
         co_await reload();
 }
 
@@ -392,17 +347,8 @@ QCoro::Task<> UserManagementDialog::resetPassword(AppUser row)
     const QString text = password->text();
     if (text.size() < 6)
         co_return;
-    const qint64 id = row.id;
-    // Started outside the try block: a coroutine must not keep the call's temporaries.
-    auto pending4 = DatabaseService::instance().run([=] { AuthService::instance().changePassword(id, text); });
-    try {
-        co_await pending4;
-    } catch (const StoreError &e) {
-        if (self)
-            showMessage(this, e.message());
-        co_return;
-    }
-    if (self)
+    auto task = Providers::user().resetPassword(row.id, text);
+    if (co_await storeCall(this, std::move(task)) && self)
         showMessage(this, u"Password reset for %1"_s.arg(row.displayName));
 }
 
@@ -416,16 +362,7 @@ QCoro::Task<> UserManagementDialog::deleteUser(AppUser row)
                                                       u"Delete \"%1\"? This cannot be undone."_s.arg(row.displayName));
     if (!confirmed || !self)
         co_return;
-    const qint64 id = row.id;
-    // Started outside the try block: a coroutine must not keep the call's temporaries.
-    auto pending5 = DatabaseService::instance().run([id] { AuthService::instance().deleteUser(id); });
-    try {
-        co_await pending5;
-    } catch (const StoreError &e) {
-        if (self)
-            showMessage(this, e.message());
-        co_return;
-    }
-    if (self)
+    auto task = Providers::user().deleteUser(row.id);
+    if (co_await storeCall(this, std::move(task)) && self)
         co_await reload();
 }

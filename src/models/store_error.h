@@ -7,9 +7,14 @@
 class StoreError : public QException
 {
 public:
-    explicit StoreError(const QString &message);
+    // `code` is SQLite's extended result code, 0 when the failure is not SQLite's.
+    explicit StoreError(const QString &message, int code = 0);
 
     QString message() const { return message_; }
+    int code() const { return code_; }
+    // A row refused by a constraint (UNIQUE, NOT NULL, CHECK, FOREIGN KEY): the transaction
+    // around it is still open.
+    bool isConstraint() const;
     const char *what() const noexcept override { return utf8_.constData(); }
     void raise() const override { throw *this; }
     StoreError *clone() const override { return new StoreError(*this); }
@@ -17,4 +22,5 @@ public:
 private:
     QString message_;
     QByteArray utf8_;
+    int code_ = 0;
 };

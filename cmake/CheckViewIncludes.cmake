@@ -1,0 +1,15 @@
+# Views reach the store only through the state holders: no file under screens/, sections/ or
+# widgets/ includes a service. Run as a test: cmake -DSOURCE_DIR=<src> -P CheckViewIncludes.cmake
+file(GLOB_RECURSE view_files ${SOURCE_DIR}/screens/* ${SOURCE_DIR}/sections/* ${SOURCE_DIR}/widgets/*)
+set(offenders "")
+foreach(path ${view_files})
+  file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]services/")
+  foreach(line ${lines})
+    file(RELATIVE_PATH name ${SOURCE_DIR} ${path})
+    list(APPEND offenders "${name}: ${line}")
+  endforeach()
+endforeach()
+if(offenders)
+  list(JOIN offenders "\n  " text)
+  message(FATAL_ERROR "Views include services:\n  ${text}")
+endif()

@@ -1,0 +1,82 @@
+#include "providers/business_provider.h"
+
+#include "providers/auth_provider.h"
+#include "providers/providers.h"
+#include "services/business_service.h"
+#include "services/database_service.h"
+#include "services/pdf_service.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+
+BusinessProvider::BusinessProvider(QObject *parent) : QObject(parent) {}
+
+QCoro::Task<> BusinessProvider::load()
+{
+    QPointer<BusinessProvider> self(this);
+    auto future = DatabaseService::instance().run([] { return BusinessService::instance().getBusiness(); });
+    std::optional<Business> business = co_await future;
+    if (!self)
+        co_return;
+    business_ = std::move(business);
+    isLoaded_ = true;
+    emit changed();
+}
+
+QCoro::Task<> BusinessProvider::saveBusiness(const Business &businessRef)
+{
+    Providers::auth().requireAdmin();
+    // Copied before the first suspension: callers may pass temporaries.
+    const Business business = businessRef;
+    QPointer<BusinessProvider> self(this);
+    auto future = DatabaseService::instance().run([business] { return BusinessService::instance().saveBusiness(business); });
+    Business saved = co_await future;
+    if (!self)
+        co_return;
+    business_ = std::move(saved);
+    isLoaded_ = true;
+    emit changed();
+}
+
+QCoro::Task<TableCounts> BusinessProvider::countDataOlderThan(const QDateTime &cutoffRef)
+{
+    Providers::auth().requireAdmin();
+    const QDateTime cutoff = cutoffRef;
+    auto future = DatabaseService::instance().run([cutoff] { return DatabaseService::instance().countDataOlderThan(cutoff); });
+    co_return co_await future;
+}
+
+QCoro::Task<TableCounts> BusinessProvider::purgeDataOlderThan(const QDateTime &cutoffRef)
+{
+    Providers::auth().requireAdmin();
+    const QDateTime cutoff = cutoffRef;
+    auto future = DatabaseService::instance().run([cutoff] { return DatabaseService::instance().purgeDataOlderThan(cutoff); });
+    co_return co_await future;
+}
+
+QCoro::Task<QByteArray> BusinessProvider::pnlReportPdf(bool byItem, const QList<PnlItemRow> &rowsRef,
+                                                       const QList<DailyStat> &daysRef, const QString &titleRef)
+{
+    // Copied before the first suspension: callers may pass temporaries.
+    const QList<PnlItemRow> rows = rowsRef;
+    const QList<DailyStat> days = daysRef;
+    const QString title = titleRef;
+    auto future = DatabaseService::instance().run([byItem, rows, days, title] {
+        const std::optional<Business> business = BusinessService::instance().getBusiness();
+        return byItem ? PdfService::instance().generateDashboardItemWise(rows, business, title)
+                      : PdfService::instance().generateDashboardDateWise(days, business, title);
+    });
+    co_return co_await future;
+}
+
+QCoro::Task<QByteArray> BusinessProvider::demandStatusPdf(const QList<DemandVsSaleRow> &rowsRef,
+                                                          const QString &periodRef)
+{
+    const QList<DemandVsSaleRow> rows = rowsRef;
+    const QString period = periodRef;
+    auto future = DatabaseService::instance().run([rows, period] {
+        return PdfService::instance().generateDemandStatusReport(rows, BusinessService::instance().getBusiness(),
+                                                                 period);
+    });
+    co_return co_await future;
+}

@@ -1,0 +1,440 @@
+#include "services/pdf_layout.h"
+
+#include "services/pdf_service.h"
+#include "utils/date_utils.h"
+#include "utils/number_utils.h"
+
+#include <QFontMetricsF>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace PdfLayout {
+
+namespace {
+// A4 in points.
+constexpr double PageShort = 595.28;
+constexpr double PageLong = 841.89;
+// Layout is in points; the writer works at 720 dpi so that text is measured without hinting.
+constexpr int WriterDpi = 720;
+constexpr double Unit = WriterDpi / 72.0;
+
+QRectF scaled(const QRectF &r)
+{
+    return QRectF(r.x() * Unit, r.y() * Unit, r.width() * Unit, r.height() * Unit);
+}
+
+} // namespace
+
+QString businessName(const std::optional<Business> &business)
+{
+    return business && !business->name.isEmpty() ? business->name : u"Quorvel"_s;
+}
+
+// Money of a profit or loss cell: the amount without its sign, coloured by the sign.
+QColor profitColor(double value)
+{
+    return value >= 0 ? DarkGreen : DarkRed;
+}
+
+QString quantityWithUnit(double quantity, const QString &unit)
+{
+    return unit.isEmpty() ? formatQty(quantity) : formatQty(quantity) + u' ' + unit;
+}
+
+Document::Document(QPageLayout::Orientation orientation, double margin)
+{
+    buffer_.setBuffer(&bytes_);
+    buffer_.open(QIODevice::WriteOnly);
+    writer_ = std::make_unique<QPdfWriter>(&buffer_);
+    writer_->setResolution(WriterDpi);
+    writer_->setCreator(u"Quorvel"_s);
+    writer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0)));
+    const bool portrait = orientation == QPageLayout::Portrait;
+    const QSizeF page = portrait ? QSizeF(PageShort, PageLong) : QSizeF(PageLong, PageShort);
+    area_ = QRectF(QPointF(margin, margin), page - QSizeF(2 * margin, 2 * margin));
+    y_ = area_.top();
+    if (!painter_.begin(writer_.get()))
+        throw PdfError(u"The PDF writer could not start"_s);
+    family_ = PdfService::fontFamily();
+}
+
+Document::~Document() = default;
+
+QByteArray Document::finish()
+{
+    if (!painter_.end())
+        throw PdfError(u"The PDF writer could not finish the document"_s);
+    buffer_.close();
+    return bytes_;
+}
+
+void Document::newPage()
+{
+    if (!writer_->newPage())
+        throw PdfError(u"The PDF writer could not start a page"_s);
+    y_ = area_.top();
+}
+
+QFont Document::font(double size, bool bold) const
+{
+    QFont f(family_);
+    f.setPointSizeF(size);
+    f.setWeight(bold ? QFont::Bold : QFont::Normal);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    // No ligatures: a copied or extracted "fi" must stay two letters.
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+double Document::textWidth(const QString &text, const QFont &font) const
+{
+    return QFontMetricsF(font, writer_.get()).horizontalAdvance(text) / Unit;
+}
+
+double Document::lineHeight(const QFont &font) const
+{
+    return QFontMetricsF(font, writer_.get()).height() / Unit;
+}
+
+double Document::textHeight(const QString &text, const QFont &font, double width, bool wrap) const
+{
+    const double one = lineHeight(font);
+    if (text.isEmpty())
+        return one;
+    const int flags = wrap ? Qt::TextWordWrap : 0;
+    const QRectF box = QFontMetricsF(font, writer_.get())
+                           .boundingRect(QRectF(0, 0, std::max(width, 1.0) * Unit, 1e9), flags, text);
+    return std::max(one, box.height() / Unit);
+}
+
+void Document::drawText(const QRectF &rect, int flags, const QString &text, const QFont &font, const QColor &color)
+{
+    painter_.setFont(font);
+    painter_.setPen(color);
+    painter_.drawText(scaled(rect), flags | Qt::TextDontClip, text);
+}
+
+double Document::trackedWidth(const QString &text, const QFont &font, double tracking) const
+{
+    return textWidth(text, font) + tracking * std::max<qsizetype>(0, text.size() - 1);
+}
+
+void Document::drawTracked(const QRectF &rect, Qt::Alignment align, const QString &text, const QFont &font,
+                           const QColor &color, double tracking)
+{
+    const double width = trackedWidth(text, font, tracking);
+    double x = rect.left();
+    if (align & Qt::AlignRight)
+        x = rect.right() - width;
+    else if (align & Qt::AlignHCenter)
+        x = rect.left() + (rect.width() - width) / 2;
+    const QFontMetricsF metrics(font, writer_.get());
+    const double baseline = rect.top() + metrics.ascent() / Unit;
+    QFont outlineFont = font;
+    outlineFont.setPixelSize(qRound(font.pointSizeF() * Unit));
+    QPainterPath outline;
+    double letterX = x;
+    for (const QChar letter : text) {
+        outline.addText(QPointF(letterX * Unit, baseline * Unit), outlineFont, QString(letter));
+        letterX += metrics.horizontalAdvance(letter) / Unit + tracking;
+    }
+    painter_.fillPath(outline, color);
+    painter_.setFont(font);
+    painter_.setPen(Qt::transparent);
+    painter_.drawText(QPointF(x * Unit, baseline * Unit), text);
+}
+
+void Document::fillRect(const QRectF &rect, const QColor &color)
+{
+    painter_.fillRect(scaled(rect), color);
+}
+
+void Document::strokeRect(const QRectF &rect, double width, const QColor &color, double radius)
+{
+    painter_.setPen(QPen(color, width * Unit, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter_.setBrush(Qt::NoBrush);
+    if (radius > 0)
+        painter_.drawRoundedRect(scaled(rect), radius * Unit, radius * Unit);
+    else
+        painter_.drawRect(scaled(rect));
+}
+
+void Flow::add(double height, std::function<void(Document &, double top)> draw)
+{
+    blocks_.append({Block::Content, height, std::move(draw)});
+}
+
+void Flow::space(double height)
+{
+    blocks_.append({Block::Space, height, {}});
+}
+
+void Flow::keepLastWithNext()
+{
+    if (!blocks_.isEmpty())
+        blocks_.last().keepWithNext = true;
+}
+
+void Flow::pageBreak()
+{
+    blocks_.append({Block::PageBreak, 0, {}});
+}
+
+void Flow::continuation(double height, std::function<void(Document &, double top)> draw)
+{
+    blocks_.append({Block::Continuation, height, std::move(draw)});
+}
+
+void Flow::append(const Flow &other)
+{
+    blocks_.append(other.blocks_);
+}
+
+void Flow::rule(double thickness, const QColor &color)
+{
+    add(thickness, [thickness, color](Document &doc, double top) {
+        doc.fillRect(QRectF(doc.area().left(), top, doc.area().width(), thickness), color);
+    });
+}
+
+double Flow::height() const
+{
+    double h = 0;
+    for (const Block &b : blocks_)
+        h += b.kind == Block::Continuation ? 0 : b.height;
+    return h;
+}
+
+void Flow::layout(Document &doc) const
+{
+    const Block *continuation = nullptr;
+    const auto nextPage = [&] {
+        doc.newPage();
+        if (continuation) {
+            continuation->draw(doc, doc.y());
+            doc.advance(continuation->height);
+        }
+    };
+    for (qsizetype i = 0; i < blocks_.size(); ++i) {
+        const Block &b = blocks_.at(i);
+        switch (b.kind) {
+        case Block::Continuation:
+            continuation = &b;
+            break;
+        case Block::PageBreak:
+            continuation = nullptr;
+            if (!doc.atPageTop())
+                doc.newPage();
+            break;
+        case Block::Space:
+            if (doc.atPageTop())
+                break;
+            if (!doc.fits(b.height))
+                nextPage();
+            else
+                doc.advance(b.height);
+            break;
+        case Block::Content:
+            if (!doc.fits(keptHeight(i)) && !doc.atPageTop())
+                nextPage();
+            b.draw(doc, doc.y());
+            doc.advance(b.height);
+            break;
+        }
+    }
+}
+
+double Flow::keptHeight(qsizetype index) const
+{
+    double h = blocks_.at(index).height;
+    bool keep = blocks_.at(index).keepWithNext;
+    for (qsizetype j = index + 1; keep && j < blocks_.size(); ++j) {
+        const Block &b = blocks_.at(j);
+        if (b.kind == Block::PageBreak)
+            break;
+        h += b.kind == Block::Continuation ? 0 : b.height;
+        if (b.kind == Block::Content)
+            keep = b.keepWithNext;
+    }
+    return h;
+}
+
+double stackHeight(const Document &doc, const QList<StackLine> &lines, double width)
+{
+    double h = 0;
+    for (const StackLine &l : lines)
+        h += l.spaceBefore + doc.textHeight(l.text, l.font, width, l.tracking == 0);
+    return h;
+}
+
+void drawStack(Document &doc, const QList<StackLine> &lines, double x, double top, double width, Qt::Alignment align)
+{
+    double y = top;
+    for (const StackLine &l : lines) {
+        y += l.spaceBefore;
+        const double h = doc.textHeight(l.text, l.font, width, l.tracking == 0);
+        if (l.tracking != 0)
+            doc.drawTracked(QRectF(x, y, width, h), align, l.text, l.font, l.color, l.tracking);
+        else
+            doc.drawText(QRectF(x, y, width, h), int(align | Qt::AlignTop | Qt::TextWordWrap), l.text, l.font, l.color);
+        y += h;
+    }
+}
+
+double stackWidth(const Document &doc, const QList<StackLine> &lines)
+{
+    double w = 0;
+    for (const StackLine &l : lines)
+        w = std::max(w, doc.trackedWidth(l.text, l.font, l.tracking));
+    return w;
+}
+
+// A row of two stacks pushed to the left and right edges, both aligned at the top.
+void addTwoColumns(Flow &flow, const Document &doc, const QList<StackLine> &left, const QList<StackLine> &right)
+{
+    constexpr double Gap = 16;
+    const double full = doc.area().width();
+    const double rightWidth = std::min(stackWidth(doc, right) + 1, full * 0.6);
+    const double leftWidth = full - rightWidth - Gap;
+    const double height = std::max(stackHeight(doc, left, leftWidth), stackHeight(doc, right, rightWidth));
+    flow.add(height, [left, right, leftWidth, rightWidth](Document &d, double top) {
+        drawStack(d, left, d.area().left(), top, leftWidth, Qt::AlignLeft);
+        drawStack(d, right, d.area().right() - rightWidth, top, rightWidth, Qt::AlignRight);
+    });
+}
+
+QList<StackLine> businessLines(const Document &doc, const std::optional<Business> &business, double nameSize)
+{
+    QList<StackLine> lines{{businessName(business), doc.font(nameSize, true)}};
+    if (business && !business->address.isEmpty())
+        lines.append({business->address, doc.font(9, false), DarkGrey});
+    if (business && !business->phone.isEmpty())
+        lines.append({u"Ph: "_s + business->phone, doc.font(9, false)});
+    return lines;
+}
+
+// The block at the top of the first page of every report.
+void addPageHeader(Flow &flow, const Document &doc, const QString &title, const std::optional<Business> &business)
+{
+    const QList<StackLine> right{
+        {title, doc.font(11, true)},
+        {u"Generated: "_s + formatDate(todayStr()), doc.font(9, false), Grey},
+    };
+    addTwoColumns(flow, doc, businessLines(doc, business, 14), right);
+    flow.space(8);
+    flow.rule(0.8, Grey);
+    flow.space(6);
+}
+
+void addSummaryLine(Flow &flow, const Document &doc, const QString &text)
+{
+    flow.space(8);
+    const QFont font = doc.font(9, true);
+    const double h = doc.textHeight(text, font, doc.area().width(), true);
+    flow.add(h, [text, font](Document &d, double top) {
+        d.drawText(QRectF(d.area().left(), top, d.area().width(), 1e3), Qt::AlignLeft | Qt::AlignTop, text, font,
+                   Black);
+    });
+}
+
+
+Cell headerCell(const QString &text, Qt::Alignment align)
+{
+    return {text, true, align};
+}
+
+Cell rightCell(const QString &text, bool bold, const QColor &color)
+{
+    return {text, bold, Qt::AlignRight, color, 9, {5, 4, 5, 4}, false};
+}
+
+Cell profitCell(double value)
+{
+    return rightCell(formatCurrencyPdf(std::abs(value)), true, profitColor(value));
+}
+
+// "+ 1,234.00" or "- 200.00".
+Cell profitTotalCell(double value)
+{
+    const QString sign = value >= 0 ? u"+ "_s : u"- "_s;
+    return rightCell(sign + formatCurrencyPdf(std::abs(value)), true, profitColor(value));
+}
+
+
+
+// A word wider than its cell would spill over the border. Such a cell gives up side padding
+// down to 2 points first; what still does not fit is set smaller until it does.
+Cell fitted(const Document &doc, Cell cell, double width)
+{
+    static const QRegularExpression blanks(u"\\s+"_s);
+    const QFont font = doc.font(cell.size, cell.bold);
+    const QStringList parts = cell.wrap ? cell.text.split(blanks, Qt::SkipEmptyParts) : cell.text.split(u'\n');
+    double widest = 0;
+    for (const QString &part : parts)
+        widest = std::max(widest, doc.textWidth(part, font));
+    const double sides = cell.padding.left() + cell.padding.right();
+    if (widest <= width - sides)
+        return cell;
+    constexpr double MinSide = 2;
+    const double side = std::max(MinSide, std::min(sides, width - widest) / 2);
+    cell.padding.setLeft(std::min(cell.padding.left(), side));
+    cell.padding.setRight(std::min(cell.padding.right(), side));
+    const double inner = width - cell.padding.left() - cell.padding.right();
+    if (widest > inner)
+        cell.size = std::max(5.0, std::floor(cell.size * inner / widest * 10) / 10);
+    return cell;
+}
+
+// Each row is one block, so a long table continues on the next page row by row; the header row
+// is an ordinary first row and is not repeated there.
+void addTable(Flow &flow, const Document &doc, const TableStyle &style, const QList<TableRow> &rows)
+{
+    struct Measured
+    {
+        TableRow row;
+        QList<QFont> fonts;
+    };
+    for (const TableRow &row : rows) {
+        Measured m{row, {}};
+        double height = 0;
+        for (qsizetype i = 0; i < row.cells.size() && i < style.widths.size(); ++i) {
+            const Cell &c = m.row.cells[i] = fitted(doc, row.cells.at(i), style.widths.at(i));
+            const double inner = style.widths.at(i) - c.padding.left() - c.padding.right();
+            const QFont font = doc.font(c.size, c.bold);
+            m.fonts.append(font);
+            height =
+                std::max(height, doc.textHeight(c.text, font, inner, c.wrap) + c.padding.top() + c.padding.bottom());
+        }
+        flow.add(height, [m, style, height](Document &d, double top) {
+            double x = d.area().left();
+            double total = 0;
+            for (double w : style.widths)
+                total += w;
+            if (m.row.background.isValid())
+                d.fillRect(QRectF(x, top, total, height), m.row.background);
+            for (qsizetype i = 0; i < m.fonts.size(); ++i) {
+                const Cell &c = m.row.cells.at(i);
+                const QRectF cell(x, top, style.widths.at(i), height);
+                const int flags = int(c.align | Qt::AlignVCenter) | (c.wrap ? Qt::TextWordWrap : 0);
+                d.drawText(cell.marginsRemoved(c.padding), flags, c.text, m.fonts.at(i), c.color);
+                x += style.widths.at(i);
+            }
+            x = d.area().left();
+            for (double w : style.widths) {
+                d.strokeRect(QRectF(x, top, w, height), style.borderWidth, style.borderColor);
+                x += w;
+            }
+        });
+        // A header row never stands alone at the foot of a page.
+        if (&row == &rows.first() && rows.size() > 1)
+            flow.keepLastWithNext();
+    }
+}
+
+} // namespace PdfLayout

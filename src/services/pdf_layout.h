@@ -1,0 +1,186 @@
+#pragma once
+
+#include "models/business.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QPdfWriter;
+
+// The page layout engine of the documents: a PDF being painted, content flowed over its pages,
+// stacked lines and tables. Layout is in points on A4.
+namespace PdfLayout {
+
+// Material swatches: grey 500, 700, 300 and 100; green and red 800 for money; red, orange and
+// blue 500 for states; red and green 50 for row tints.
+inline const QColor Black(0x00, 0x00, 0x00);
+inline const QColor White(0xFF, 0xFF, 0xFF);
+inline const QColor Grey(0x9E, 0x9E, 0x9E);
+inline const QColor DarkGrey(0x61, 0x61, 0x61);
+inline const QColor LightGrey(0xE0, 0xE0, 0xE0);
+inline const QColor LighterGrey(0xF5, 0xF5, 0xF5);
+inline const QColor DarkGreen(0x2E, 0x7D, 0x32);
+inline const QColor DarkRed(0xC6, 0x28, 0x28);
+inline const QColor Red(0xF4, 0x43, 0x36);
+inline const QColor Orange(0xFF, 0x98, 0x00);
+inline const QColor Blue(0x21, 0x96, 0xF3);
+inline const QColor PaleRed(0xFF, 0xEB, 0xEE);
+inline const QColor PaleGreen(0xE8, 0xF5, 0xE9);
+
+QString businessName(const std::optional<Business> &business);
+// Money of a profit or loss cell: the amount without its sign, coloured by the sign.
+QColor profitColor(double value);
+QString quantityWithUnit(double quantity, const QString &unit);
+
+// One PDF being painted: pages, the content area and the place where the next block goes.
+class Document final
+{
+public:
+    Document(QPageLayout::Orientation orientation, double margin);
+    ~Document();
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
+
+    QByteArray finish();
+
+    const QRectF &area() const { return area_; }
+    double y() const { return y_; }
+    bool atPageTop() const { return y_ <= area_.top(); }
+    bool fits(double height) const { return y_ + height <= area_.bottom() + 0.01; }
+    void advance(double height) { y_ += height; }
+    void newPage();
+
+    QFont font(double size, bool bold) const;
+    double textWidth(const QString &text, const QFont &font) const;
+    double lineHeight(const QFont &font) const;
+    // Height of a text set in the given width: wrapped at words, or one line per "\n".
+    double textHeight(const QString &text, const QFont &font, double width, bool wrap) const;
+    void drawText(const QRectF &rect, int flags, const QString &text, const QFont &font, const QColor &color);
+    // Width of a text whose letters stand `tracking` points apart.
+    double trackedWidth(const QString &text, const QFont &font, double tracking) const;
+    // Letter-spaced text. A PDF reader would read the gaps as blanks, so the letters are drawn
+    // as outlines and the text itself is laid over them invisibly, to be selected and copied.
+    void drawTracked(const QRectF &rect, Qt::Alignment align, const QString &text, const QFont &font,
+                     const QColor &color, double tracking);
+    void fillRect(const QRectF &rect, const QColor &color);
+    void strokeRect(const QRectF &rect, double width, const QColor &color, double radius = 0);
+
+private:
+    QByteArray bytes_;
+    QBuffer buffer_;
+    std::unique_ptr<QPdfWriter> writer_;
+    QPainter painter_;
+    QString family_;
+    QRectF area_;
+    double y_ = 0;
+};
+
+// Content laid out top to bottom: each block has a height known in advance and is moved to the
+// next page as a whole when it does not fit. Space at the top of a page is dropped.
+struct Block
+{
+    enum Kind { Content, Space, PageBreak, Continuation };
+    Kind kind = Content;
+    double height = 0;
+    std::function<void(Document &, double top)> draw;
+    // Moves to the next page with the following content block rather than stay without it.
+    bool keepWithNext = false;
+};
+
+class Flow final
+{
+public:
+    void add(double height, std::function<void(Document &, double top)> draw);
+    void space(double height);
+    void keepLastWithNext();
+    void pageBreak();
+    // Drawn at the top of every further page that this flow's content runs onto, until the
+    // next page break. Takes no room where it is added.
+    void continuation(double height, std::function<void(Document &, double top)> draw);
+    void append(const Flow &other);
+    void rule(double thickness, const QColor &color);
+    // Height on one page, without breaks.
+    double height() const;
+    void layout(Document &doc) const;
+
+private:
+    // The height of a content block together with the blocks it is kept with.
+    double keptHeight(qsizetype index) const;
+
+    QList<Block> blocks_;
+};
+
+// Lines stacked in one column, each aligned within the column's width.
+struct StackLine
+{
+    QString text;
+    QFont font;
+    QColor color = Black;
+    double spaceBefore = 0;
+    double tracking = 0; // points between letters; such a line does not wrap
+};
+
+double stackHeight(const Document &doc, const QList<StackLine> &lines, double width);
+void drawStack(Document &doc, const QList<StackLine> &lines, double x, double top, double width, Qt::Alignment align);
+double stackWidth(const Document &doc, const QList<StackLine> &lines);
+// A row of two stacks pushed to the left and right edges, both aligned at the top.
+void addTwoColumns(Flow &flow, const Document &doc, const QList<StackLine> &left, const QList<StackLine> &right);
+QList<StackLine> businessLines(const Document &doc, const std::optional<Business> &business, double nameSize);
+// The block at the top of the first page of every report.
+void addPageHeader(Flow &flow, const Document &doc, const QString &title, const std::optional<Business> &business);
+void addSummaryLine(Flow &flow, const Document &doc, const QString &text);
+
+// One table cell: 9-point text padded 5 by 4 unless a report asks for another.
+struct Cell
+{
+    QString text;
+    bool bold = false;
+    Qt::Alignment align = Qt::AlignLeft;
+    QColor color = Black;
+    double size = 9;
+    QMarginsF padding{5, 4, 5, 4};
+    // Codes, dates and numbers stay on one line; names and labels wrap at words.
+    bool wrap = true;
+};
+
+Cell headerCell(const QString &text, Qt::Alignment align = Qt::AlignLeft);
+Cell rightCell(const QString &text, bool bold = false, const QColor &color = Black);
+Cell profitCell(double value);
+// "+ 1,234.00" or "- 200.00".
+Cell profitTotalCell(double value);
+
+struct TableRow
+{
+    TableRow(QList<Cell> rowCells, const QColor &rowBackground = {})
+        : cells(std::move(rowCells)), background(rowBackground)
+    {
+    }
+
+    QList<Cell> cells;
+    QColor background; // invalid: none
+};
+
+struct TableStyle
+{
+    QList<double> widths;
+    double borderWidth = 0.5;
+    QColor borderColor = LightGrey;
+};
+
+// Each row is one block, so a long table continues on the next page row by row; the header row
+// is an ordinary first row and is not repeated there.
+void addTable(Flow &flow, const Document &doc, const TableStyle &style, const QList<TableRow> &rows);
+
+} // namespace PdfLayout
