@@ -34,9 +34,12 @@ void BusyButton::setBusy(bool busy)
     if (busy) {
         setMinimumWidth(width());
         setText(QString());
+        icon_ = icon();
+        setIcon(QIcon());
         timer_->start();
     } else {
         setText(text_);
+        setIcon(icon_);
         timer_->stop();
     }
     setAccessibleDescription(busy ? u"busy"_s : QString());
