@@ -31,7 +31,6 @@ InventorySection::InventorySection(QWidget *parent)
       table_(new StockTable)
 {
     setObjectName(u"inventorySection"_s);
-    const ThemeColors &c = AppTheme::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);

@@ -51,7 +51,6 @@ PurchasesSection::PurchasesSection(QWidget *parent)
 {
     setObjectName(u"purchasesSection"_s);
     purchasesStack_->setObjectName(u"purchasesStack"_s);
-    const ThemeColors &c = AppTheme::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
