@@ -4,7 +4,7 @@
 #include "theme/app_theme.h"
 #include "utils/date_utils.h"
 #include "utils/number_utils.h"
-#include "widgets/icons.h"
+#include "theme/icons.h"
 #include "widgets/stock_widgets.h"
 
 #include <QPainter>
