@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-charts-dev qt6-pdf-dev
   qt6-l10n-tools libgl-dev libxkbcommon-dev
   libsqlite3-dev libsqlitecpp-dev qcoro-qt6-dev
-  fonts-noto-core
+  fonts-noto-core fonts-material-design-icons-iconfont
   xvfb xauth xdotool poppler-utils imagemagick
 )
 

@@ -1,7 +1,7 @@
 #include "screens/auth_card.h"
 
 #include "theme/app_theme.h"
-#include "widgets/icons.h"
+#include "theme/icons.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -17,8 +17,7 @@ AuthCard::AuthCard(int width, QWidget *page) : QFrame(page), body_(new QVBoxLayo
     body_->setSpacing(12);
 
     const QColor primary = AppTheme::current().primary;
-    auto *icon = new QLabel(this);
-    icon->setPixmap(Icons::pixmap(IconKind::Store, primary, 56));
+    auto *icon = new IconLabel(Icons::icon("store"_icon, 56, &ThemeColors::primary), 56, this);
     icon->setAlignment(Qt::AlignHCenter);
     auto *title = new QLabel(u"Quorvel"_s, this);
     title->setObjectName(u"title"_s);

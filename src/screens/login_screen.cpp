@@ -22,8 +22,8 @@ LoginScreen::LoginScreen(QWidget *parent)
 {
     setObjectName(u"loginScreen"_s);
     auto *card = new AuthCard(360, this);
-    username_->setLeadingIcon(IconKind::Person);
-    password_->setLeadingIcon(IconKind::Lock);
+    username_->setLeadingIcon("person"_icon);
+    password_->setLeadingIcon("lock"_icon);
     new PasswordToggle({password_}, password_);
     error_->setProperty("role", u"error"_s);
     error_->setWordWrap(true);

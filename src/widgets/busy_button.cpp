@@ -36,9 +36,12 @@ void BusyButton::setBusy(bool busy)
         text_ = text();
         setMinimumWidth(width());
         setText(QString());
+        icon_ = icon();
+        setIcon(QIcon());
         timer_->start();
     } else {
         setText(text_);
+        setIcon(icon_);
         timer_->stop();
     }
     setAccessibleDescription(busy ? u"busy"_s : QString());

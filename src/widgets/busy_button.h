@@ -28,5 +28,6 @@ private:
     int angle_ = 0;
     QColor spinnerColor_;
     QString text_;
+    QIcon icon_; // the spinner stands in for it while busy
     QTimer *timer_;
 };

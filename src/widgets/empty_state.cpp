@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-EmptyState::EmptyState(IconKind icon, const QString &title, const QString &subtitle, QWidget *parent)
+EmptyState::EmptyState(IconName icon, const QString &title, const QString &subtitle, QWidget *parent)
     : QWidget(parent), icon_(icon), iconLabel_(new QLabel(this)), titleLabel_(new QLabel(title, this))
 {
     setObjectName(u"emptyState"_s);
@@ -43,7 +43,7 @@ void EmptyState::changeEvent(QEvent *event)
 void EmptyState::restyle()
 {
     const QColor outline = AppTheme::current().outline;
-    iconLabel_->setPixmap(Icons::pixmap(icon_, outline, 64));
+    iconLabel_->setPixmap(Icons::pixmap(icon_, 64, outline));
     titleLabel_->setStyleSheet(u"font-size: 14pt; font-weight: 500; color: %1;"_s.arg(outline.name()));
     if (subtitleLabel_)
         subtitleLabel_->setStyleSheet(u"font-size: 9pt; color: %1;"_s.arg(outline.name()));

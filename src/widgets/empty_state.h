@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/icons.h"
+#include "theme/icons.h"
 
 #include <QWidget>
 
@@ -12,7 +12,7 @@ class EmptyState final : public QWidget
     Q_OBJECT
 
 public:
-    EmptyState(IconKind icon, const QString &title, const QString &subtitle = {}, QWidget *parent = nullptr);
+    EmptyState(IconName icon, const QString &title, const QString &subtitle = {}, QWidget *parent = nullptr);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -20,7 +20,7 @@ protected:
 private:
     void restyle();
 
-    IconKind icon_;
+    IconName icon_;
     QLabel *iconLabel_;
     QLabel *titleLabel_;
     QLabel *subtitleLabel_ = nullptr;

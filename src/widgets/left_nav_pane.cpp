@@ -24,11 +24,11 @@ namespace Nav {
 const QList<NavItem> &mainItems()
 {
     static const QList<NavItem> items{
-        {Dashboard, u"Dashboard"_s, IconKind::Dashboard},
-        {Demand, u"Demand"_s, IconKind::TrendingUp},
-        {Purchases, u"Purchases"_s, IconKind::Cart},
-        {Sales, u"Sales"_s, IconKind::PointOfSale},
-        {Inventory, u"Inventory"_s, IconKind::Warehouse},
+        {Dashboard, u"Dashboard"_s, "dashboard"_icon},
+        {Demand, u"Demand"_s, "trending_up"_icon},
+        {Purchases, u"Purchases"_s, "shopping_cart"_icon},
+        {Sales, u"Sales"_s, "point_of_sale"_icon},
+        {Inventory, u"Inventory"_s, "warehouse"_icon},
     };
     return items;
 }
@@ -36,9 +36,9 @@ const QList<NavItem> &mainItems()
 const QList<NavItem> &moreItems()
 {
     static const QList<NavItem> items{
-        {Forecast, u"Forecast"_s, IconKind::Analytics},
-        {ItemMaster, u"Item Master"_s, IconKind::InventoryBox},
-        {Buyers, u"Buyers"_s, IconKind::People},
+        {Forecast, u"Forecast"_s, "analytics"_icon},
+        {ItemMaster, u"Item Master"_s, "inventory_2"_icon},
+        {Buyers, u"Buyers"_s, "people"_icon},
     };
     return items;
 }
@@ -52,13 +52,13 @@ QString label(int index)
     return {};
 }
 
-IconKind icon(int index)
+IconName icon(int index)
 {
     for (const auto *list : {&mainItems(), &moreItems()})
         for (const NavItem &item : *list)
             if (item.index == index)
                 return item.icon;
-    return IconKind::Dashboard;
+    return "dashboard"_icon;
 }
 
 } // namespace Nav
@@ -78,7 +78,7 @@ QFrame *divider(QWidget *parent)
 class PlainTile final : public QAbstractButton
 {
 public:
-    PlainTile(const QString &label, IconKind icon, bool danger, QWidget *parent)
+    PlainTile(const QString &label, IconName icon, bool danger, QWidget *parent)
         : QAbstractButton(parent), icon_(icon), danger_(danger)
     {
         setText(label);
@@ -86,7 +86,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
     }
-    void setTrailing(std::optional<IconKind> icon)
+    void setTrailing(std::optional<IconName> icon)
     {
         trailing_ = icon;
         update();
@@ -108,7 +108,7 @@ protected:
             p.drawRoundedRect(r, 10, 10);
         }
         const QColor fg = danger_ ? c.error : c.onSurfaceVariant;
-        p.drawPixmap(int(r.left()) + 12, (height() - 20) / 2, Icons::pixmap(icon_, fg, 20));
+        p.drawPixmap(int(r.left()) + 12, (height() - 20) / 2, Icons::pixmap(icon_, 20, fg));
         QFont f = font();
         f.setPointSizeF(10.5);
         f.setWeight(danger_ ? QFont::Medium : QFont::DemiBold);
@@ -116,15 +116,15 @@ protected:
         p.setPen(fg);
         p.drawText(r.adjusted(44, 0, -28, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
         if (trailing_)
-            p.drawPixmap(int(r.right()) - 28, (height() - 18) / 2, Icons::pixmap(*trailing_, fg, 18));
+            p.drawPixmap(int(r.right()) - 28, (height() - 18) / 2, Icons::pixmap(*trailing_, 18, fg));
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
 
 private:
-    IconKind icon_;
+    IconName icon_;
     bool danger_;
-    std::optional<IconKind> trailing_;
+    std::optional<IconName> trailing_;
 };
 
 // A navigation entry as screen readers see it: a tab of the window's pages, selected when its
@@ -230,7 +230,7 @@ void NavTile::paintEvent(QPaintEvent *)
         p.drawRoundedRect(r, 10, 10);
     }
     const QColor fg = selected_ ? c.primary : c.onSurfaceVariant;
-    p.drawPixmap(int(r.left()) + 12, (height() - 20) / 2, Icons::pixmap(item_.icon, fg, 20));
+    p.drawPixmap(int(r.left()) + 12, (height() - 20) / 2, Icons::pixmap(item_.icon, 20, fg));
     QFont f = font();
     f.setPointSizeF(10.5);
     f.setWeight(selected_ ? QFont::DemiBold : QFont::Normal);
@@ -296,7 +296,7 @@ LeftNavPane::LeftNavPane(int selectedIndex, bool isAdmin, QWidget *parent)
     layout->addWidget(divider(this));
     layout->addSpacing(8);
 
-    auto *more = new PlainTile(u"More"_s, IconKind::MoreHoriz, false, this);
+    auto *more = new PlainTile(u"More"_s, "more_horiz"_icon, false, this);
     more->setObjectName(u"navMore"_s);
     moreHeader_ = more;
     layout->addWidget(more);
@@ -313,7 +313,7 @@ LeftNavPane::LeftNavPane(int selectedIndex, bool isAdmin, QWidget *parent)
     layout->addStretch();
     layout->addWidget(divider(this));
     layout->addSpacing(8);
-    signOut_ = new PlainTile(u"Sign Out"_s, IconKind::Logout, true, this);
+    signOut_ = new PlainTile(u"Sign Out"_s, "logout"_icon, true, this);
     signOut_->setObjectName(u"navSignOut"_s);
     layout->addWidget(signOut_);
     connect(signOut_, &QAbstractButton::clicked, this, [this] { signOut(); });
@@ -351,7 +351,7 @@ void LeftNavPane::setMoreExpanded(bool expanded)
 {
     moreExpanded_ = expanded;
     moreGroup_->setVisible(expanded);
-    static_cast<PlainTile *>(moreHeader_)->setTrailing(expanded ? IconKind::ChevronDown : IconKind::ChevronRight);
+    static_cast<PlainTile *>(moreHeader_)->setTrailing(expanded ? "expand_more"_icon : "chevron_right"_icon);
     moreHeader_->setAccessibleDescription(expanded ? u"expanded"_s : u"collapsed"_s);
 }
 

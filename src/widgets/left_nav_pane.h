@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/icons.h"
+#include "theme/icons.h"
 #include "widgets/window_buttons.h"
 
 #include <QAbstractButton>
@@ -15,7 +15,7 @@ struct NavItem
 {
     int index;
     QString label;
-    IconKind icon;
+    IconName icon;
 };
 
 namespace Nav {
@@ -33,7 +33,7 @@ const QList<NavItem> &mainItems();
 const QList<NavItem> &moreItems();
 // The label of a section: the top-bar title and the navigation entry.
 QString label(int index);
-IconKind icon(int index);
+IconName icon(int index);
 } // namespace Nav
 
 // One drawn entry of the pane, with an optional red count badge.

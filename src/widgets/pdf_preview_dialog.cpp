@@ -1,9 +1,9 @@
 #include "widgets/pdf_preview_dialog.h"
 
 #include "theme/app_theme.h"
+#include "theme/icons.h"
 #include "widgets/busy_button.h"
 #include "widgets/document_actions.h"
-#include "widgets/icons.h"
 #include "widgets/message_bar.h"
 
 #include <QFileInfo>
@@ -46,18 +46,17 @@ PdfPreviewDialog::PdfPreviewDialog(QWidget *context, const QString &title, const
     stack_->addWidget(view_);
     body()->addWidget(stack_, 1);
 
-    const QColor iconColor = AppTheme::current().primary;
     if (actions_ & Print) {
         print_ = new QPushButton(u"Print"_s);
         print_->setObjectName(u"previewPrint"_s);
-        print_->setIcon(Icons::icon(IconKind::Print, iconColor));
+        print_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
         connect(print_, &QPushButton::clicked, this, &PdfPreviewDialog::print);
         addAction(print_);
     }
     if (actions_ & SavePdf) {
         save_ = new QPushButton(u"Save PDF"_s);
         save_->setObjectName(u"previewSave"_s);
-        save_->setIcon(Icons::icon(IconKind::DownloadDone, iconColor));
+        save_->setIcon(Icons::icon("download"_icon, 18, &ThemeColors::primary));
         connect(save_, &QPushButton::clicked, this, &PdfPreviewDialog::save);
         addAction(save_);
     }
@@ -65,6 +64,7 @@ PdfPreviewDialog::PdfPreviewDialog(QWidget *context, const QString &title, const
         open_ = new BusyButton(u"Open to Print"_s);
         open_->setObjectName(u"previewOpen"_s);
         open_->setFilled(true);
+        open_->setIcon(Icons::icon("open_in_new"_icon, 18, &ThemeColors::onPrimary));
         connect(open_, &QPushButton::clicked, this, &PdfPreviewDialog::openInViewer);
         addAction(open_);
     }

@@ -133,8 +133,8 @@ QMenu *StockTable::openMenu(int row, const QPoint &globalPos)
         for (const RowAction &a : actions_) {
             if (a.id != id)
                 continue;
-            QAction *action = menu->addAction(Icons::icon(a.icon, a.color.isValid() ? a.color : mutedColor(), 18),
-                                              a.tooltip);
+            const IconTint tint = a.color.isValid() ? IconTint(a.color) : IconTint(&ThemeColors::onSurfaceVariant);
+            QAction *action = menu->addAction(Icons::icon(a.icon, 18, tint), a.tooltip);
             action->setShortcut(a.shortcut);
             action->setShortcutContext(Qt::WidgetShortcut);
             action->setShortcutVisibleInContextMenu(true);
@@ -282,7 +282,7 @@ void RowActionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
             continue;
         const QRect r = actionRect(option.rect, index, id);
         const QColor color = action->color.isValid() ? action->color : mutedColor();
-        painter->drawPixmap(r.adjusted(5, 5, -5, -5), Icons::pixmap(action->icon, color, ButtonSize - 10));
+        painter->drawPixmap(r.adjusted(5, 5, -5, -5), Icons::pixmap(action->icon, ButtonSize - 10, color));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/icons.h"
+#include "theme/icons.h"
 
 #include <QColor>
 #include <QKeySequence>
@@ -17,7 +17,7 @@ class RowActionsDelegate;
 struct RowAction
 {
     int id = 0;
-    IconKind icon = IconKind::Edit;
+    IconName icon = "edit"_icon;
     QColor color; // invalid: the theme's muted text colour
     QString tooltip;
     QKeySequence shortcut = {}; // works on the selected row and is shown in the menu

@@ -37,9 +37,9 @@ TextField::TextField(const QString &label, QWidget *parent)
     connect(edit_, &QLineEdit::returnPressed, this, &TextField::submitted);
 }
 
-void TextField::setLeadingIcon(IconKind kind)
+void TextField::setLeadingIcon(IconName kind)
 {
-    edit_->addAction(Icons::icon(kind, AppTheme::current().onSurfaceVariant, 18), QLineEdit::LeadingPosition);
+    edit_->addAction(Icons::icon(kind, 18, &ThemeColors::onSurfaceVariant), QLineEdit::LeadingPosition);
 }
 
 void TextField::setPassword(bool hidden)
@@ -80,7 +80,8 @@ void PasswordToggle::refresh()
     for (TextField *field : fields_)
         field->setPassword(hidden_);
     const QString tip = hidden_ ? u"Show password"_s : u"Hide password"_s;
-    action_->setIcon(Icons::icon(hidden_ ? IconKind::Eye : IconKind::EyeOff, AppTheme::current().onSurfaceVariant, 18));
+    action_->setIcon(
+        Icons::icon(hidden_ ? "visibility"_icon : "visibility_off"_icon, 18, &ThemeColors::onSurfaceVariant));
     action_->setToolTip(tip);
     action_->setText(tip);
 }

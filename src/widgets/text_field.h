@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/icons.h"
+#include "theme/icons.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -24,7 +24,7 @@ public:
     void setText(const QString &text) { edit_->setText(text); }
     QString label() const { return label_; }
 
-    void setLeadingIcon(IconKind kind);
+    void setLeadingIcon(IconName kind);
     void setPassword(bool hidden);
     // Empty clears the message.
     void setError(const QString &message);

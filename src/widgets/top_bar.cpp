@@ -109,9 +109,9 @@ void TopBar::restyle()
                       .arg(c.onSurface.name(), badgeFg.name(), badgeBg.name(),
                            u"rgba(%1, %2, %3, 0.08)"_s.arg(c.onSurface.red()).arg(c.onSurface.green()).arg(
                                c.onSurface.blue())));
-    profile_->setIcon(Icons::icon(IconKind::Person, c.onSurfaceVariant, 22));
-    help_->setIcon(Icons::icon(IconKind::Help, c.onSurfaceVariant, 22));
-    settings_->setIcon(Icons::icon(IconKind::Settings, c.onSurfaceVariant, 22));
+    profile_->setIcon(Icons::icon("person"_icon, 22, &ThemeColors::onSurfaceVariant));
+    help_->setIcon(Icons::icon("help_outline"_icon, 22, &ThemeColors::onSurfaceVariant));
+    settings_->setIcon(Icons::icon("settings"_icon, 22, &ThemeColors::onSurfaceVariant));
     restyling_ = false;
     update();
 }

@@ -14,14 +14,14 @@
 
 using namespace Qt::StringLiterals;
 
-WindowButton::WindowButton(IconKind icon, const QString &label, bool isClose, QWidget *parent)
+WindowButton::WindowButton(IconName icon, const QString &label, bool isClose, QWidget *parent)
     : QAbstractButton(parent), icon_(icon), isClose_(isClose), fade_(new QVariantAnimation(this)),
       tipTimer_(new QTimer(this))
 {
     setFixedSize(46, 56);
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);
-    setIconKind(icon, label);
+    setIconName(icon, label);
     fade_->setDuration(100);
     connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         hover_ = v.toDouble();
@@ -35,7 +35,7 @@ WindowButton::WindowButton(IconKind icon, const QString &label, bool isClose, QW
     });
 }
 
-void WindowButton::setIconKind(IconKind icon, const QString &label)
+void WindowButton::setIconName(IconName icon, const QString &label)
 {
     icon_ = icon;
     setObjectName(u"window"_s + QString(label).remove(u' '));
@@ -85,14 +85,14 @@ void WindowButton::paintEvent(QPaintEvent *)
     if (isClose_ && hover_ > 0.5)
         fg = c.onError;
     const int s = 16;
-    p.drawPixmap((width() - s) / 2, (height() - s) / 2, Icons::pixmap(icon_, fg, s));
+    p.drawPixmap((width() - s) / 2, (height() - s) / 2, Icons::pixmap(icon_, s, fg));
 }
 
 WindowControls::WindowControls(QWidget *parent)
     : QWidget(parent),
-      minimize_(new WindowButton(IconKind::Minimize, u"Minimize"_s, false, this)),
-      maximize_(new WindowButton(IconKind::Maximize, u"Maximize"_s, false, this)),
-      close_(new WindowButton(IconKind::Close, u"Close"_s, true, this))
+      minimize_(new WindowButton("minimize"_icon, u"Minimize"_s, false, this)),
+      maximize_(new WindowButton("crop_square"_icon, u"Maximize"_s, false, this)),
+      close_(new WindowButton("close"_icon, u"Close"_s, true, this))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -129,7 +129,7 @@ bool WindowControls::eventFilter(QObject *watched, QEvent *event)
 void WindowControls::refresh()
 {
     const bool maximized = window()->isMaximized();
-    maximize_->setIconKind(maximized ? IconKind::Restore : IconKind::Maximize,
+    maximize_->setIconName(maximized ? "filter_none"_icon : "crop_square"_icon,
                            maximized ? u"Restore"_s : u"Maximize"_s);
 }
 

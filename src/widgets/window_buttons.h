@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/icons.h"
+#include "theme/icons.h"
 
 #include <QAbstractButton>
 #include <QPointF>
@@ -17,10 +17,10 @@ class WindowButton final : public QAbstractButton
     Q_OBJECT
 
 public:
-    WindowButton(IconKind icon, const QString &label, bool isClose, QWidget *parent = nullptr);
+    WindowButton(IconName icon, const QString &label, bool isClose, QWidget *parent = nullptr);
 
-    void setIconKind(IconKind icon, const QString &label);
-    IconKind iconKind() const { return icon_; }
+    void setIconName(IconName icon, const QString &label);
+    IconName iconName() const { return icon_; }
     QSize sizeHint() const override { return {46, 56}; }
 
 protected:
@@ -28,7 +28,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    IconKind icon_;
+    IconName icon_;
     bool isClose_;
     double hover_ = 0.0;
     QVariantAnimation *fade_;

@@ -1,8 +1,8 @@
 #include "sections/catalog/catalog_models.h"
 
 #include "theme/app_theme.h"
+#include "theme/icons.h"
 #include "widgets/stock_widgets.h"
-#include "widgets/icons.h"
 
 using namespace Qt::StringLiterals;
 
@@ -141,8 +141,8 @@ QVariant CsvPreviewModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::DecorationRole:
         if (column == Status)
-            return row.warning.isEmpty() ? Icons::icon(IconKind::CheckCircle, StatusColors::Green, 18)
-                                         : Icons::icon(IconKind::Warning, StatusColors::Orange, 18);
+            return row.warning.isEmpty() ? Icons::icon("check_circle"_icon, 18, StatusColors::Green)
+                                         : Icons::icon("warning"_icon, 18, StatusColors::Orange);
         return {};
     case Qt::ToolTipRole:
         if (column == Status && !row.warning.isEmpty())

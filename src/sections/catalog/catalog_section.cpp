@@ -42,19 +42,19 @@ CatalogSection::CatalogSection(QWidget *parent)
     search_->setPlaceholderText(u"Search items..."_s);
     search_->setAccessibleName(u"Search items"_s);
     search_->setClearButtonEnabled(true);
-    search_->addAction(Icons::icon(IconKind::Search, AppTheme::current().onSurfaceVariant, 18),
+    search_->addAction(Icons::icon("search"_icon, 18, &ThemeColors::onSurfaceVariant),
                        QLineEdit::LeadingPosition);
     tools->addWidget(search_, 1);
     importButton_->setObjectName(u"importCsvButton"_s);
-    importButton_->setIcon(Icons::icon(IconKind::Upload, AppTheme::current().primary, 18));
+    importButton_->setIcon(Icons::icon("upload"_icon, 18, &ThemeColors::primary));
     tools->addWidget(importButton_);
     addButton_->setObjectName(u"addItemButton"_s);
     addButton_->setProperty("filled", true);
-    addButton_->setIcon(Icons::icon(IconKind::Add, AppTheme::current().onPrimary, 18));
+    addButton_->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));
     tools->addWidget(addButton_);
     column->addLayout(tools);
 
-    auto *empty = new EmptyState(IconKind::InventoryBox, u"No items in catalog"_s, u"Add items to get started"_s);
+    auto *empty = new EmptyState("inventory_2"_icon, u"No items in catalog"_s, u"Add items to get started"_s);
     empty->setObjectName(u"catalogEmpty"_s);
     stack_->addWidget(empty);
     table_->setObjectName(u"catalogTable"_s);
@@ -62,8 +62,8 @@ CatalogSection::CatalogSection(QWidget *parent)
     table_->setModel(model_);
     table_->setColumnWidths({220, -1, 80, 100, 100});
     table_->setRowActions(CatalogTableModel::Actions,
-                          {{CatalogTableModel::EditAction, IconKind::Edit, {}, u"Edit"_s, QKeySequence(Qt::Key_Enter)},
-                           {CatalogTableModel::RemoveAction, IconKind::Delete, StatusColors::Red, u"Remove"_s,
+                          {{CatalogTableModel::EditAction, "edit"_icon, {}, u"Edit"_s, QKeySequence(Qt::Key_Enter)},
+                           {CatalogTableModel::RemoveAction, "delete"_icon, StatusColors::Red, u"Remove"_s,
                             QKeySequence(QKeySequence::Delete)}});
     stack_->addWidget(tableCard(table_));
     column->addWidget(stack_, 1);

@@ -100,7 +100,7 @@ CsvImportDialog::CsvImportDialog(QWidget *context)
         formatColumn->addWidget(label);
     }
     auto *pickRow = new QHBoxLayout;
-    auto *choose = new QPushButton(Icons::icon(IconKind::Upload, c.primary, 18), u"Choose CSV File"_s, format);
+    auto *choose = new QPushButton(Icons::icon("upload"_icon, 18, &ThemeColors::primary), u"Choose CSV File"_s, format);
     choose->setObjectName(u"chooseCsvButton"_s);
     choose->setAutoDefault(false);
     connect(choose, &QPushButton::clicked, this, &CsvImportDialog::pickFile);
@@ -153,7 +153,7 @@ CsvImportDialog::CsvImportDialog(QWidget *context)
                                .arg(AppTheme::tint(StatusColors::Green).name()));
     auto *doneRow = new QHBoxLayout(doneBox);
     auto *check = new QLabel(doneBox);
-    check->setPixmap(Icons::pixmap(IconKind::CheckCircle, StatusColors::Green, 24));
+    check->setPixmap(Icons::pixmap("check_circle"_icon, 24, StatusColors::Green));
     result_->setObjectName(u"csvResult"_s);
     result_->setWordWrap(true);
     result_->setStyleSheet(u"color: %1;"_s.arg(AppTheme::darkText(StatusColors::Green).name()));
@@ -169,7 +169,7 @@ CsvImportDialog::CsvImportDialog(QWidget *context)
     importButton_->setObjectName(u"csvImportButton"_s);
     importButton_->setFilled(true);
     importButton_->setAutoDefault(false);
-    importButton_->setIcon(Icons::icon(IconKind::DownloadDone, c.onPrimary, 18));
+    importButton_->setIcon(Icons::icon("download_done"_icon, 18, &ThemeColors::onPrimary));
     addAction(importButton_);
     connect(importButton_, &QPushButton::clicked, this, [this] { import(); });
     refresh();

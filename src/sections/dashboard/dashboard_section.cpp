@@ -69,9 +69,9 @@ public:
         row->addLayout(texts, 1);
     }
 
-    void setFigure(IconKind icon, const QColor &color, const QString &label, const QString &value, const QString &line)
+    void setFigure(IconName icon, const QColor &color, const QString &label, const QString &value, const QString &line)
     {
-        icon_->setPixmap(Icons::pixmap(icon, color, 24));
+        icon_->setPixmap(Icons::pixmap(icon, 24, color));
         icon_->setStyleSheet(u"background: %1; border-radius: 10px;"_s.arg(AppTheme::tint(color).name()));
         label_->setText(label);
         label_->setStyleSheet(u"font-size: 9pt; color: %1;"_s.arg(AppTheme::current().onSurfaceVariant.name()));
@@ -236,7 +236,7 @@ DashboardSection::DashboardSection(QWidget *parent)
     segments_->setExclusive(true);
     bar->addStretch();
     printButton_->setObjectName(u"printDashboardButton"_s);
-    printButton_->setIcon(Icons::icon(IconKind::Print, AppTheme::current().primary, 18));
+    printButton_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
     printButton_->setToolTip(u"Print the P&L (Ctrl+P)"_s);
     printButton_->setShortcut(QKeySequence::Print);
     bar->addWidget(printButton_);
@@ -405,7 +405,7 @@ void DashboardSection::redraw()
     const QString errorText = provider.error();
     error_->setText(u"Error: "_s + errorText);
     error_->setVisible(!errorText.isEmpty() && !provider.isLoading());
-    printButton_->setIcon(Icons::icon(IconKind::Print, AppTheme::current().primary, 18));
+    printButton_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
     printButton_->setEnabled(provider.stats() && !provider.isLoading() && !printButton_->isBusy());
     if (provider.isLoading()) {
         stack_->setCurrentIndex(1);
@@ -417,15 +417,15 @@ void DashboardSection::redraw()
     }
     stack_->setCurrentIndex(2);
     const DashboardStats &s = *provider.stats();
-    salesCard_->setFigure(IconKind::Cart, StatusColors::Blue, u"Total Sales"_s, formatCurrency(s.revenue),
+    salesCard_->setFigure("shopping_cart"_icon, StatusColors::Blue, u"Total Sales"_s, formatCurrency(s.revenue),
                      u"%1 transactions"_s.arg(s.transactionCount));
-    purchasesCard_->setFigure(IconKind::InventoryBox, StatusColors::Orange, u"Total Purchases"_s,
+    purchasesCard_->setFigure("inventory_2"_icon, StatusColors::Orange, u"Total Purchases"_s,
                          formatCurrency(s.purchaseTotal), u"%1 orders"_s.arg(s.purchaseCount));
     const bool profit = s.profit >= 0;
-    profitCard_->setFigure(profit ? IconKind::TrendingUp : IconKind::TrendingDown,
+    profitCard_->setFigure(profit ? "trending_up"_icon : "trending_down"_icon,
                       profit ? StatusColors::Green : StatusColors::Red, profit ? u"Profit"_s : u"Loss"_s,
                       formatCurrency(std::abs(s.profit)), profit ? u"Net profit"_s : u"Net loss"_s);
-    costCard_->setFigure(IconKind::Receipt, StatusColors::DeepOrange, u"Cost of Goods Sold"_s, formatCurrency(s.cost),
+    costCard_->setFigure("receipt"_icon, StatusColors::DeepOrange, u"Cost of Goods Sold"_s, formatCurrency(s.cost),
                     u"Purchase cost of items sold"_s);
     redrawCharts(s);
 
@@ -547,7 +547,8 @@ void DashboardSection::redrawShares()
     shareCard_->setVisible(shown);
     if (!shown)
         return;
-    shareCard_->findChild<QLabel *>(u"profitShareIcon"_s)->setPixmap(Icons::pixmap(IconKind::Handshake, AppTheme::current().primary, 22));
+    shareCard_->findChild<QLabel *>(u"profitShareIcon"_s)
+        ->setPixmap(Icons::pixmap("handshake"_icon, 22, AppTheme::current().primary));
     shareTitle_->setText(profitShareTitle(provider.mode(), provider.fromDate(), provider.toDate()));
     double total = 0.0;
     for (const PnlItemRow &r : provider.pnlRows())

@@ -34,7 +34,7 @@ ConsolidatedDemandView::ConsolidatedDemandView(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(stack_);
 
-    auto *empty = new EmptyState(IconKind::CheckCircle, u"No approved pending demands"_s,
+    auto *empty = new EmptyState("check_circle"_icon, u"No approved pending demands"_s,
                                  u"Approve demands to see them here."_s);
     empty->setObjectName(u"consolidatedEmpty"_s);
     stack_->addWidget(empty);
@@ -76,7 +76,7 @@ void ConsolidatedDemandView::changeEvent(QEvent *event)
 
 void ConsolidatedDemandView::restyle()
 {
-    convertAll_->setIcon(Icons::icon(IconKind::Cart, AppTheme::current().onPrimary, 18));
+    convertAll_->setIcon(Icons::icon("shopping_cart"_icon, 18, &ThemeColors::onPrimary));
     for (const GridTable &t : std::as_const(tables_)) {
         t.label->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(mutedColor().name()));
         t.model->layoutChanged();

@@ -78,7 +78,7 @@ ConvertToPurchaseDialog::ConvertToPurchaseDialog(QWidget *context, const QString
     auto *buyerRow = new QHBoxLayout;
     buyerRow->setSpacing(8);
     auto *personIcon = new QLabel;
-    personIcon->setPixmap(Icons::pixmap(IconKind::Person, c.primary, 18));
+    personIcon->setPixmap(Icons::pixmap("person"_icon, 18, c.primary));
     buyerRow->addWidget(personIcon);
     auto *buyer = new QLabel(buyerLabel_);
     buyer->setObjectName(u"convertBuyerLabel"_s);
@@ -161,7 +161,7 @@ ConvertToPurchaseDialog::ConvertToPurchaseDialog(QWidget *context, const QString
     convertButton_->setObjectName(u"convertButton"_s);
     convertButton_->setFilled(true);
     convertButton_->setAutoDefault(false);
-    convertButton_->setIcon(Icons::icon(IconKind::Cart, c.onPrimary, 18));
+    convertButton_->setIcon(Icons::icon("shopping_cart"_icon, 18, &ThemeColors::onPrimary));
     convertButton_->setEnabled(false);
     addAction(convertButton_);
     connect(convertButton_, &QPushButton::clicked, this, [this] { convert(); });

@@ -118,7 +118,7 @@ DemandLogFormDialog::DemandLogFormDialog(QWidget *context, std::optional<DemandE
     auto *dateRow = new QHBoxLayout;
     dateRow->setSpacing(8);
     auto *calendarIcon = new QLabel;
-    calendarIcon->setPixmap(Icons::pixmap(IconKind::Calendar, c.primary, 20));
+    calendarIcon->setPixmap(Icons::pixmap("calendar_today"_icon, 20, c.primary));
     dateRow->addWidget(calendarIcon);
     dateLabel_->setObjectName(u"demandDateLabel"_s);
     dateLabel_->setStyleSheet(u"font-weight: 600;"_s);
@@ -185,7 +185,7 @@ DemandLogFormDialog::DemandLogFormDialog(QWidget *context, std::optional<DemandE
         second->addWidget(captioned(u"Notes"_s, notes_, card()), 2);
         addButton_ = new QPushButton;
         addButton_->setObjectName(u"addLineButton"_s);
-        addButton_->setIcon(Icons::icon(IconKind::Add, c.onSecondaryContainer, 20));
+        addButton_->setIcon(Icons::icon("add"_icon, 20, &ThemeColors::onSecondaryContainer));
         addButton_->setToolTip(u"Add Line (Enter)"_s);
         addButton_->setAccessibleName(u"Add Line"_s);
         addButton_->setAutoDefault(false);
@@ -398,7 +398,7 @@ void DemandLogFormDialog::refreshLines()
         remove->setObjectName(u"removeLine%1"_s.arg(i));
         remove->setProperty("flat", true);
         remove->setAutoDefault(false);
-        remove->setIcon(Icons::icon(IconKind::Close, AppTheme::current().error, 18));
+        remove->setIcon(Icons::icon("close"_icon, 18, &ThemeColors::error));
         remove->setToolTip(u"Remove"_s);
         remove->setAccessibleName(u"Remove line %1: %2"_s.arg(i + 1).arg(line.item.name));
         remove->setEnabled(!saveButton_->isBusy());

@@ -4,7 +4,7 @@
 #include "theme/app_theme.h"
 #include "utils/date_utils.h"
 #include "utils/number_utils.h"
-#include "widgets/icons.h"
+#include "theme/icons.h"
 #include "widgets/stock_widgets.h"
 
 #include <QPainter>
@@ -320,7 +320,7 @@ QVariant ConsolidatedGridModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::DecorationRole:
         if (isStatus && !totals)
-            return Icons::pixmap(IconKind::CheckCircle, StatusColors::Green, 18);
+            return Icons::pixmap("check_circle"_icon, 18, StatusColors::Green);
         return {};
     case Qt::TextAlignmentRole:
         if (column == BuyerColumn)
@@ -367,7 +367,7 @@ QVariant ConsolidatedGridModel::headerData(int section, Qt::Orientation orientat
         return columns_.at(item).itemName;
     case Qt::DecorationRole:
         if (isStatus)
-            return Icons::icon(IconKind::CheckCircle, mutedColor(), 18);
+            return Icons::icon("check_circle"_icon, 18, mutedColor());
         return {};
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole:

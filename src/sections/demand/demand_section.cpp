@@ -62,14 +62,14 @@ DemandSection::DemandSection(QWidget *parent)
 
     auto *tools = new QHBoxLayout;
     printButton_->setObjectName(u"printDemandButton"_s);
-    printButton_->setIcon(Icons::icon(IconKind::Print, c.primary, 18));
+    printButton_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
     printButton_->setAutoDefault(false);
     tools->addWidget(printButton_);
     tools->addStretch();
     recordButton_->setObjectName(u"recordDemandButton"_s);
     recordButton_->setProperty("filled", true);
     recordButton_->setAutoDefault(false);
-    recordButton_->setIcon(Icons::icon(IconKind::Add, c.onPrimary, 18));
+    recordButton_->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));
     tools->addWidget(recordButton_);
     column->addLayout(tools);
 
@@ -81,7 +81,7 @@ DemandSection::DemandSection(QWidget *parent)
     column->addWidget(tabs_);
 
     tabStack_->addWidget(consolidated_);
-    auto *empty = new EmptyState(IconKind::TrendingUp, u"No demand recorded"_s);
+    auto *empty = new EmptyState("trending_up"_icon, u"No demand recorded"_s);
     empty->setObjectName(u"demandLogEmpty"_s);
     logStack_->addWidget(empty);
     logTable_->setObjectName(u"demandLogTable"_s);
@@ -94,12 +94,12 @@ DemandSection::DemandSection(QWidget *parent)
     logTable_->setItemDelegateForColumn(DemandLogModel::Status, new StatusChipDelegate(logTable_));
     logTable_->setRowActions(
         DemandLogModel::Actions,
-        {{DemandLogModel::EditAction, IconKind::Edit, {}, u"Edit"_s, QKeySequence(Qt::Key_F2)},
-         {DemandLogModel::ApproveAction, IconKind::CheckCircle, StatusColors::Green, u"Approve"_s,
+        {{DemandLogModel::EditAction, "edit"_icon, {}, u"Edit"_s, QKeySequence(Qt::Key_F2)},
+         {DemandLogModel::ApproveAction, "check_circle"_icon, StatusColors::Green, u"Approve"_s,
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
-         {DemandLogModel::ConvertAction, IconKind::Cart, c.primary, u"Convert to Purchase"_s,
+         {DemandLogModel::ConvertAction, "shopping_cart"_icon, c.primary, u"Convert to Purchase"_s,
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
-         {DemandLogModel::DeleteAction, IconKind::Delete, StatusColors::Red, u"Delete"_s,
+         {DemandLogModel::DeleteAction, "delete"_icon, StatusColors::Red, u"Delete"_s,
           QKeySequence(Qt::Key_Delete)}});
     logStack_->addWidget(tableCard(logTable_));
     tabStack_->addWidget(logStack_);

@@ -36,7 +36,7 @@ struct BoxSpec
 {
     const char16_t *name;
     const char16_t *label;
-    IconKind icon;
+    IconName icon;
     QColor color;
 };
 
@@ -51,7 +51,7 @@ QWidget *statBox(const BoxSpec &spec, QLabel *value)
     column->setSpacing(4);
     auto *icon = new QLabel;
     icon->setObjectName(u"boxIcon"_s);
-    icon->setPixmap(Icons::pixmap(spec.icon, spec.color, 22));
+    icon->setPixmap(Icons::pixmap(spec.icon, 22, spec.color));
     column->addWidget(icon);
     auto *label = new QLabel(QString::fromUtf16(spec.label));
     label->setObjectName(u"boxLabel"_s);
@@ -103,7 +103,7 @@ ForecastSection::ForecastSection(QWidget *parent)
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);
     spinnerLayout->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
     stack_->addWidget(spinnerPage);
-    auto *empty = new EmptyState(IconKind::Analytics, u"Select an item to see demand prediction"_s);
+    auto *empty = new EmptyState("analytics"_icon, u"Select an item to see demand prediction"_s);
     empty->setObjectName(u"forecastEmpty"_s);
     stack_->addWidget(empty);
 
@@ -126,9 +126,9 @@ ForecastSection::ForecastSection(QWidget *parent)
     cardLayout->addWidget(confidence_);
     auto *boxes = new QHBoxLayout;
     boxes->setSpacing(12);
-    boxes_ = {statBox({u"dailyBox", u"Daily Avg", IconKind::TrendingUp, StatusColors::Blue}, daily_),
-              statBox({u"weekBox", u"7-Day Total", IconKind::Calendar, StatusColors::Green}, week_),
-              statBox({u"monthBox", u"30-Day Total", IconKind::Analytics, StatusColors::Orange}, month_)};
+    boxes_ = {statBox({u"dailyBox", u"Daily Avg", "trending_up"_icon, StatusColors::Blue}, daily_),
+              statBox({u"weekBox", u"7-Day Total", "calendar_today"_icon, StatusColors::Green}, week_),
+              statBox({u"monthBox", u"30-Day Total", "analytics"_icon, StatusColors::Orange}, month_)};
     for (QWidget *box : boxes_) {
         paintBox(box);
         boxes->addWidget(box, 1);

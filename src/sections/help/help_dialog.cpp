@@ -1,7 +1,7 @@
 #include "sections/help/help_dialog.h"
 
 #include "theme/app_theme.h"
-#include "widgets/icons.h"
+#include "theme/icons.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -31,7 +31,7 @@ struct Section
 
 struct RoleCard
 {
-    IconKind icon;
+    IconName icon;
     QString name;
     QColor color;
     QStringList canAccess;
@@ -138,13 +138,13 @@ const QList<Section> &sections()
 const QList<RoleCard> &roleCards()
 {
     static const QList<RoleCard> cards{
-        {IconKind::AdminSettings, u"Super Admin"_s, StatusColors::DeepPurple,
+        {"admin_panel_settings"_icon, u"Super Admin"_s, StatusColors::DeepPurple,
          QStringList{u"Full access to all sections (Dashboard, Settings, all operations)"_s, u"Create, edit, and deactivate user accounts"_s, u"Change any user's role including other admins"_s, u"Configure business details (name, address, GSTIN)"_s, u"Add, edit, and remove profit-share partners"_s, u"All Admin and Operator capabilities"_s},
          QStringList{}},
-        {IconKind::ManageAccounts, u"Admin"_s, StatusColors::Blue,
+        {"manage_accounts"_icon, u"Admin"_s, StatusColors::Blue,
          QStringList{u"Access Dashboard — view P&L, profit share, charts"_s, u"Access Settings — manage users, business setup, partners"_s, u"Record and delete purchases, sales, and damage"_s, u"Approve or reject demand logs"_s, u"Manage buyers, item master, inventory"_s, u"View and export reports and receipts"_s},
          QStringList{u"Cannot change a Super Admin's role or details"_s}},
-        {IconKind::Store, u"Shop Operator"_s, StatusColors::Teal,
+        {"store"_icon, u"Shop Operator"_s, StatusColors::Teal,
          QStringList{u"Log and manage demand (add, approve, reject)"_s, u"Record purchases from suppliers"_s, u"Record damage against purchase lots"_s, u"Record sales and download receipts"_s, u"View inventory levels and low-stock alerts"_s, u"Browse item master and buyer list"_s, u"View sales forecast"_s},
          QStringList{u"Cannot access Dashboard (financial reports)"_s, u"Cannot access Settings (user management, business config, partners)"_s}},
     };
@@ -286,7 +286,7 @@ QWidget *roleCard(const RoleCard &role, QWidget *parent)
     auto *icon = new QLabel(card);
     icon->setFixedSize(34, 34);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(Icons::pixmap(role.icon, role.color, 20));
+    icon->setPixmap(Icons::pixmap(role.icon, 20, role.color));
     icon->setStyleSheet(u"background: %1; border-radius: 8px;"_s.arg(rgba(role.color, 0.12)));
     auto *name = new QLabel(role.name, card);
     name->setObjectName(u"roleName"_s);
@@ -354,8 +354,7 @@ QWidget *rolesPage(QWidget *parent)
     auto *noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(14, 12, 14, 12);
     noteRow->setSpacing(10);
-    auto *icon = new QLabel(note);
-    icon->setPixmap(Icons::pixmap(IconKind::Info, c.primary, 20));
+    auto *icon = new IconLabel(Icons::icon("info_outline"_icon, 20, &ThemeColors::primary), 20, note);
     auto *text = new QLabel(
         u"To add or modify user accounts, go to Settings → Manage Users (Admin or Super Admin required)."_s, note);
     text->setObjectName(u"helpText"_s);
@@ -386,8 +385,7 @@ HelpDialog::HelpDialog(QWidget *context)
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
-    auto *icon = new QLabel(card());
-    icon->setPixmap(Icons::pixmap(IconKind::Help, c.primary, 26));
+    auto *icon = new IconLabel(Icons::icon("help_outline"_icon, 26, &ThemeColors::primary), 26, card());
     auto *title = new QLabel(u"Help & Reference"_s, card());
     title->setObjectName(u"helpTitle"_s);
     title->setStyleSheet(u"font-size: 17pt; font-weight: 700;"_s);
@@ -395,7 +393,7 @@ HelpDialog::HelpDialog(QWidget *context)
     close->setObjectName(u"helpCloseButton"_s);
     close->setToolTip(u"Close"_s);
     close->setAccessibleName(u"Close"_s);
-    close->setIcon(Icons::icon(IconKind::Close, c.onSurfaceVariant, 18));
+    close->setIcon(Icons::icon("close"_icon, 18, &ThemeColors::onSurfaceVariant));
     close->setAutoRaise(true);
     close->setFixedSize(36, 36);
     titleRow->addWidget(icon);

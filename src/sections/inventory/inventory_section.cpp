@@ -31,7 +31,6 @@ InventorySection::InventorySection(QWidget *parent)
       table_(new StockTable)
 {
     setObjectName(u"inventorySection"_s);
-    const ThemeColors &c = AppTheme::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
@@ -46,10 +45,10 @@ InventorySection::InventorySection(QWidget *parent)
     header->addWidget(chip);
     header->addStretch();
     printButton_->setObjectName(u"printInventoryButton"_s);
-    printButton_->setIcon(Icons::icon(IconKind::Print, c.primary, 18));
+    printButton_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
     header->addWidget(printButton_);
     refreshButton_->setObjectName(u"refreshInventoryButton"_s);
-    refreshButton_->setIcon(Icons::icon(IconKind::Refresh, c.onSurfaceVariant, 20));
+    refreshButton_->setIcon(Icons::icon("refresh"_icon, 20, &ThemeColors::onSurfaceVariant));
     refreshButton_->setToolTip(u"Refresh"_s);
     refreshButton_->setAccessibleName(u"Refresh"_s);
     refreshButton_->setAutoRaise(true);
@@ -61,14 +60,14 @@ InventorySection::InventorySection(QWidget *parent)
     auto *noticeRow = new QHBoxLayout(notice_);
     noticeRow->setContentsMargins(12, 8, 12, 8);
     auto *warning = new QLabel;
-    warning->setPixmap(Icons::pixmap(IconKind::Warning, StatusColors::Orange, 20));
+    warning->setPixmap(Icons::pixmap("warning"_icon, 20, StatusColors::Orange));
     noticeRow->addWidget(warning);
     noticeText_->setObjectName(u"outOfStockText"_s);
     noticeText_->setProperty("role", u"warningText"_s);
     noticeRow->addWidget(noticeText_, 1);
     column->addWidget(notice_);
 
-    auto *empty = new EmptyState(IconKind::Warehouse, u"No inventory data"_s, u"Add purchases to track inventory"_s);
+    auto *empty = new EmptyState("warehouse"_icon, u"No inventory data"_s, u"Add purchases to track inventory"_s);
     empty->setObjectName(u"inventoryEmpty"_s);
     stack_->addWidget(empty);
     table_->setObjectName(u"inventoryTable"_s);

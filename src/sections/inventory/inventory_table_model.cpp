@@ -1,9 +1,9 @@
 #include "sections/inventory/inventory_table_model.h"
 
 #include "theme/app_theme.h"
+#include "theme/icons.h"
 #include "widgets/stock_widgets.h"
 #include "utils/number_utils.h"
-#include "widgets/icons.h"
 
 using namespace Qt::StringLiterals;
 
@@ -50,7 +50,7 @@ QVariant InventoryTableModel::data(const QModelIndex &index, int role) const
         }
     case Qt::DecorationRole:
         if (column == Item && e.isLowStock())
-            return Icons::icon(IconKind::Warning, StatusColors::Red, 16);
+            return Icons::icon("warning"_icon, 16, StatusColors::Red);
         return {};
     case Qt::ForegroundRole:
         if (column == StockOnHand)

@@ -423,7 +423,7 @@ PurchaseSalesLogDialog::PurchaseSalesLogDialog(QWidget *context, const Purchase 
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
     auto *closeIcon = new QPushButton(card());
-    closeIcon->setIcon(Icons::icon(IconKind::Close, AppTheme::current().onSurfaceVariant, 18));
+    closeIcon->setIcon(Icons::icon("close"_icon, 18, &ThemeColors::onSurfaceVariant));
     closeIcon->setProperty("flat", true);
     closeIcon->setToolTip(u"Close"_s);
     closeIcon->setAccessibleName(u"Close"_s);

@@ -34,7 +34,7 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     : QWidget(parent),
       recordButton_(new QPushButton(u"Record Purchase"_s)),
       listTools_(new QWidget),
-      archivedIcon_(new QLabel),
+      archivedIcon_(new IconLabel({}, 20)),
       archivedSwitch_(new ToggleSwitch(u"Show Archived"_s)),
       consolidatedButton_(new QPushButton(u"Consolidated"_s)),
       byLotButton_(new QPushButton(u"By Lot"_s)),
@@ -52,7 +52,6 @@ PurchasesSection::PurchasesSection(QWidget *parent)
 {
     setObjectName(u"purchasesSection"_s);
     purchasesStack_->setObjectName(u"purchasesStack"_s);
-    const ThemeColors &c = AppTheme::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
@@ -60,7 +59,7 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     auto *header = new QHBoxLayout;
     recordButton_->setObjectName(u"recordPurchaseButton"_s);
     recordButton_->setProperty("filled", true);
-    recordButton_->setIcon(Icons::icon(IconKind::Add, c.onPrimary, 18));
+    recordButton_->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));
     header->addWidget(recordButton_);
     header->addStretch();
     auto *tools = new QHBoxLayout(listTools_);
@@ -87,7 +86,7 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     segmentRow->addWidget(byLotButton_);
     tools->addLayout(segmentRow);
     printButton_->setObjectName(u"printPurchasesButton"_s);
-    printButton_->setIcon(Icons::icon(IconKind::Print, c.primary, 18));
+    printButton_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
     tools->addWidget(printButton_);
     header->addWidget(listTools_);
     column->addLayout(header);
@@ -100,9 +99,9 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     column->addWidget(tabs_);
 
     // Purchases tab: two empty states, the by-lot table, the consolidated table.
-    auto *emptyRecorded = new EmptyState(IconKind::Cart, u"No purchases recorded"_s);
+    auto *emptyRecorded = new EmptyState("shopping_cart"_icon, u"No purchases recorded"_s);
     emptyRecorded->setObjectName(u"purchasesEmpty"_s);
-    auto *emptyArchived = new EmptyState(IconKind::Cart, u"No archived purchases"_s);
+    auto *emptyArchived = new EmptyState("shopping_cart"_icon, u"No archived purchases"_s);
     emptyArchived->setObjectName(u"archivedEmpty"_s);
     purchasesStack_->addWidget(emptyRecorded);
     purchasesStack_->addWidget(emptyArchived);
@@ -114,11 +113,11 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     lotTable_->setNarrowRule(922, 160);
     lotTable_->setRowActions(
         LotTableModel::Actions,
-        {{LotTableModel::DamageAction, IconKind::TrendingDown, StatusColors::Red, u"Record Damage"_s,
+        {{LotTableModel::DamageAction, "trending_down"_icon, StatusColors::Red, u"Record Damage"_s,
           QKeySequence(Qt::CTRL | Qt::Key_D)},
-         {LotTableModel::ReturnAction, IconKind::Undo, StatusColors::Blue, u"Record Return"_s,
+         {LotTableModel::ReturnAction, "undo"_icon, StatusColors::Blue, u"Record Return"_s,
           QKeySequence(Qt::CTRL | Qt::Key_R)},
-         {LotTableModel::SalesLogAction, IconKind::Receipt, {}, u"Show Sales Log"_s, QKeySequence(Qt::Key_Enter)}});
+         {LotTableModel::SalesLogAction, "receipt"_icon, {}, u"Show Sales Log"_s, QKeySequence(Qt::Key_Enter)}});
     purchasesStack_->addWidget(tableCard(lotTable_));
     consolidatedTable_->setObjectName(u"consolidatedTable"_s);
     consolidatedTable_->setAccessibleName(u"Purchases by item"_s);
@@ -127,7 +126,7 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     purchasesStack_->addWidget(tableCard(consolidatedTable_));
     tabStack_->addWidget(purchasesStack_);
 
-    auto *emptyReturns = new EmptyState(IconKind::Undo, u"No returns recorded"_s);
+    auto *emptyReturns = new EmptyState("undo"_icon, u"No returns recorded"_s);
     emptyReturns->setObjectName(u"returnsEmpty"_s);
     returnsStack_->addWidget(emptyReturns);
     returnTable_->setObjectName(u"returnTable"_s);
@@ -209,8 +208,8 @@ void PurchasesSection::redraw()
         const QSignalBlocker block(archivedSwitch_);
         archivedSwitch_->setChecked(archived);
     }
-    archivedIcon_->setPixmap(Icons::pixmap(archived ? IconKind::Archive : IconKind::InventoryBox,
-                                           archived ? AppTheme::current().primary : mutedColor(), 20));
+    archivedIcon_->setIcon(Icons::icon(archived ? "archive"_icon : "inventory_2"_icon, 20,
+                                       archived ? &ThemeColors::primary : &ThemeColors::onSurfaceVariant));
     listTools_->setVisible(tabs_->currentIndex() == PurchasesTab);
     printButton_->setEnabled(!lots.isEmpty() && !printButton_->isBusy());
 

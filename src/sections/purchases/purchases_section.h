@@ -5,6 +5,7 @@
 
 class BusyButton;
 class ConsolidatedModel;
+class IconLabel;
 class LotTableModel;
 class QLabel;
 class QPushButton;
@@ -36,7 +37,7 @@ private:
 
     QPushButton *recordButton_;
     QWidget *listTools_;
-    QLabel *archivedIcon_;
+    IconLabel *archivedIcon_;
     ToggleSwitch *archivedSwitch_;
     QPushButton *consolidatedButton_;
     QPushButton *byLotButton_;

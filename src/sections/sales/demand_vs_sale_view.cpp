@@ -82,7 +82,7 @@ DemandVsSaleView::DemandVsSaleView(QWidget *parent)
     auto *top = new QHBoxLayout;
     top->setSpacing(16);
     periodButton_->setObjectName(u"demandPeriodButton"_s);
-    periodButton_->setIcon(Icons::icon(IconKind::Calendar, AppTheme::current().primary, 18));
+    periodButton_->setIcon(Icons::icon("calendar_today"_icon, 18, &ThemeColors::primary));
     periodButton_->setAutoDefault(false);
     top->addWidget(periodButton_);
     legend_ = {legendSquare(StatusColors::Red, u"Shortfall (sold < demanded)"_s),
@@ -91,7 +91,7 @@ DemandVsSaleView::DemandVsSaleView(QWidget *parent)
         top->addWidget(entry);
     top->addStretch();
     printButton_->setObjectName(u"printDemandStatusButton"_s);
-    printButton_->setIcon(Icons::icon(IconKind::Print, AppTheme::current().primary, 18));
+    printButton_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
     printButton_->setToolTip(u"Print the demand status"_s);
     top->addWidget(printButton_);
     column->addLayout(top);
@@ -104,7 +104,7 @@ DemandVsSaleView::DemandVsSaleView(QWidget *parent)
     error_->setAlignment(Qt::AlignCenter);
     error_->setWordWrap(true);
     stack_->addWidget(error_);
-    auto *empty = new EmptyState(IconKind::Analytics, u"No demand or sale data for this period"_s,
+    auto *empty = new EmptyState("compare_arrows"_icon, u"No demand or sale data for this period"_s,
                                  u"Only approved demands with a buyer are included."_s);
     empty->setObjectName(u"demandStatusEmpty"_s);
     stack_->addWidget(empty);
@@ -132,8 +132,8 @@ DemandVsSaleView::DemandVsSaleView(QWidget *parent)
         }
         if (stack_->currentIndex() == Rows)
             showRows(model_->rows());
-        periodButton_->setIcon(Icons::icon(IconKind::Calendar, AppTheme::current().primary, 18));
-        printButton_->setIcon(Icons::icon(IconKind::Print, AppTheme::current().primary, 18));
+        periodButton_->setIcon(Icons::icon("calendar_today"_icon, 18, &ThemeColors::primary));
+        printButton_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
     });
     connect(periodButton_, &QPushButton::clicked, this, [this] { pickPeriod(); });
     connect(printButton_, &QPushButton::clicked, this, [this] { print(); });

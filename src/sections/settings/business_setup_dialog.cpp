@@ -115,7 +115,7 @@ BusinessSetupDialog::BusinessSetupDialog(QWidget *context)
     pick->setObjectName(u"pickLogoButton"_s);
     pick->setProperty("flat", true);
     pick->setAutoDefault(false);
-    pick->setIcon(Icons::icon(IconKind::Image, AppTheme::current().textButton, 18));
+    pick->setIcon(Icons::icon("image"_icon, 18, &ThemeColors::textButton));
     logoRow->addWidget(logo_, 1);
     logoRow->addWidget(pick);
     column->addLayout(logoRow);

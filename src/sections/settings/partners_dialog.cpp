@@ -29,10 +29,10 @@ QString oneDecimal(double x)
     return QString::number(x, 'f', 1);
 }
 
-QToolButton *iconButton(IconKind icon, const QColor &color, const QString &tip, QWidget *parent)
+QToolButton *iconButton(IconName icon, IconTint color, const QString &tip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(Icons::icon(icon, color, 20));
+    button->setIcon(Icons::icon(icon, 20, color));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     button->setAutoRaise(true);
@@ -87,14 +87,14 @@ PartnersDialog::PartnersDialog(QWidget *context)
     total_->setObjectName(u"partnersTotal"_s);
     line->addWidget(total_);
     totalWarning_->setObjectName(u"partnersTotalWarning"_s);
-    totalWarning_->setPixmap(Icons::pixmap(IconKind::Warning, StatusColors::Red, 18));
+    totalWarning_->setPixmap(Icons::pixmap("warning"_icon, 18, StatusColors::Red));
     totalWarning_->setAccessibleName(u"More than 100% allocated"_s);
     line->addWidget(totalWarning_);
     line->addStretch();
     totalLayout->addLayout(line);
     body()->addWidget(totalRow_);
 
-    auto *add = new QPushButton(Icons::icon(IconKind::Add, AppTheme::current().onSecondaryContainer, 18),
+    auto *add = new QPushButton(Icons::icon("add"_icon, 18, &ThemeColors::onSecondaryContainer),
                                 u"Add Partner"_s);
     add->setObjectName(u"addPartnerButton"_s);
     add->setProperty("tonal", true);
@@ -138,11 +138,11 @@ void PartnersDialog::redraw()
         share->setStyleSheet(u"font-size: 9pt; color: %1;"_s.arg(c.onSurfaceVariant.name()));
         texts->addWidget(share);
         layout->addLayout(texts, 1);
-        QToolButton *edit = iconButton(IconKind::Edit, c.onSurfaceVariant, u"Edit"_s, row);
+        QToolButton *edit = iconButton("edit"_icon, &ThemeColors::onSurfaceVariant, u"Edit"_s, row);
         edit->setObjectName(u"editPartnerButton"_s);
         edit->setAccessibleDescription(partner.name);
         layout->addWidget(edit);
-        QToolButton *removeButton = iconButton(IconKind::Delete, StatusColors::Red, u"Remove"_s, row);
+        QToolButton *removeButton = iconButton("delete"_icon, StatusColors::Red, u"Remove"_s, row);
         removeButton->setObjectName(u"removePartnerButton"_s);
         removeButton->setAccessibleDescription(partner.name);
         layout->addWidget(removeButton);

@@ -1,11 +1,12 @@
 #include "sections/settings/purge_data_dialog.h"
 
 #include "theme/app_theme.h"
+#include "theme/icons.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
 #include "providers/business_provider.h"
 #include "widgets/busy_button.h"
-#include "widgets/icons.h"
+#include "widgets/message_bar.h"
 #include "widgets/store_call.h"
 #include "widgets/spinner.h"
 
@@ -178,8 +179,7 @@ void PurgeDataDialog::showCounts()
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(10);
-        auto *icon = new QLabel(box);
-        icon->setPixmap(Icons::pixmap(IconKind::Warning, c.error, 22));
+        auto *icon = new IconLabel(Icons::icon("warning"_icon, 22, &ThemeColors::error), 22, box);
         auto *text = new QLabel(
             u"This action cannot be undone. %1 records will be permanently deleted."_s.arg(total), box);
         text->setObjectName(u"purgeMessage"_s);
@@ -235,8 +235,7 @@ void PurgeDataDialog::showDone()
     layout->setSpacing(14);
     const ThemeColors &c = AppTheme::current();
     auto *head = new QHBoxLayout;
-    auto *icon = new QLabel(doneView_);
-    icon->setPixmap(Icons::pixmap(IconKind::CheckCircle, c.primary, 28));
+    auto *icon = new IconLabel(Icons::icon("check_circle"_icon, 28, &ThemeColors::primary), 28, doneView_);
     auto *text = new QLabel(u"Purge completed successfully."_s, doneView_);
     text->setObjectName(u"purgeDoneText"_s);
     text->setStyleSheet(u"font-size: 11pt; font-weight: 600;"_s);

@@ -27,7 +27,7 @@ namespace {
 class LinkRow final : public QAbstractButton
 {
 public:
-    LinkRow(const QString &title, const QString &subtitle, IconKind icon, QWidget *parent)
+    LinkRow(const QString &title, const QString &subtitle, IconName icon, QWidget *parent)
         : QAbstractButton(parent), subtitle_(subtitle), icon_(icon)
     {
         setText(title);
@@ -52,7 +52,7 @@ protected:
             p.setBrush(bg);
             p.drawRoundedRect(QRectF(rect()), 8, 8);
         }
-        p.drawPixmap(8, (height() - 22) / 2, Icons::pixmap(icon_, c.onSurfaceVariant, 22));
+        p.drawPixmap(8, (height() - 22) / 2, Icons::pixmap(icon_, 22, c.onSurfaceVariant));
         QFont f = font();
         f.setPointSizeF(10.5);
         p.setFont(f);
@@ -68,14 +68,14 @@ protected:
             p.setPen(c.onSurfaceVariant);
             p.drawText(text.adjusted(0, height() / 2 + 2, 0, 0), Qt::AlignTop | Qt::AlignLeft, subtitle_);
         }
-        p.drawPixmap(width() - 30, (height() - 20) / 2, Icons::pixmap(IconKind::ChevronRight, c.onSurfaceVariant, 20));
+        p.drawPixmap(width() - 30, (height() - 20) / 2, Icons::pixmap("chevron_right"_icon, 20, c.onSurfaceVariant));
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
 
 private:
     QString subtitle_;
-    IconKind icon_;
+    IconName icon_;
 };
 
 QFrame *divider(QWidget *parent)
@@ -137,13 +137,13 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
         body()->addWidget(row);
     };
 
-    darkModeIcon_ = new QLabel(card());
+    darkModeIcon_ = new IconLabel({}, 22, card());
     darkMode_ = new ToggleSwitch(u"Dark Mode"_s, card(), ToggleSwitch::Label::Hidden);
     darkMode_->setObjectName(u"darkModeSwitch"_s);
     switchRow(u"Dark Mode"_s, {}, darkModeIcon_, darkMode_);
     zeroStock_ = new ToggleSwitch(u"Show Out-of-Stock Items in Sales"_s, card(), ToggleSwitch::Label::Hidden);
     zeroStock_->setObjectName(u"zeroStockSwitch"_s);
-    stockIcon_ = new QLabel(card());
+    stockIcon_ = new IconLabel(Icons::icon("inventory_2"_icon, 22, &ThemeColors::onSurfaceVariant), 22, card());
     auto *stockIcon = stockIcon_;
     switchRow(u"Show Out-of-Stock Items in Sales"_s, u"Include items with 0 remaining quantity"_s, stockIcon,
               zeroStock_);
@@ -159,11 +159,11 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
 
     if (isAdmin) {
         body()->addWidget(divider(card()));
-        addLinkRow(u"Manage Users"_s, {}, IconKind::ManageAccounts, u"manageUsersRow"_s, openUsers);
-        addLinkRow(u"Business Setup"_s, {}, IconKind::Business, u"businessSetupRow"_s, openBusiness);
-        addLinkRow(u"Partners"_s, u"Manage profit share partners"_s, IconKind::Handshake, u"partnersRow"_s,
+        addLinkRow(u"Manage Users"_s, {}, "manage_accounts"_icon, u"manageUsersRow"_s, openUsers);
+        addLinkRow(u"Business Setup"_s, {}, "business"_icon, u"businessSetupRow"_s, openBusiness);
+        addLinkRow(u"Partners"_s, u"Manage profit share partners"_s, "handshake"_icon, u"partnersRow"_s,
                    openPartners);
-        addLinkRow(u"Purge Old Data"_s, u"Delete records older than 2 years"_s, IconKind::DeleteSweep,
+        addLinkRow(u"Purge Old Data"_s, u"Delete records older than 2 years"_s, "delete_sweep"_icon,
                    u"purgeRow"_s, openPurge);
     }
     body()->addWidget(divider(card()));
@@ -177,7 +177,7 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
     refresh();
 }
 
-void SettingsDialog::addLinkRow(const QString &title, const QString &subtitle, IconKind icon, const QString &name,
+void SettingsDialog::addLinkRow(const QString &title, const QString &subtitle, IconName icon, const QString &name,
                                 void (*opener)(QWidget *context))
 {
     auto *row = new LinkRow(title, subtitle, icon, card());
@@ -202,8 +202,7 @@ void SettingsDialog::refresh()
         zeroStock_->setChecked(auth.showZeroStockItems());
     }
     setStyleSheet(u"QFrame#settingsDivider { color: %1; }"_s.arg(AppTheme::current().outlineVariant.name()));
-    darkModeIcon_->setPixmap(Icons::pixmap(dark ? IconKind::Sun : IconKind::Moon,
-                                           AppTheme::current().onSurfaceVariant, 22));
-    stockIcon_->setPixmap(Icons::pixmap(IconKind::InventoryBox, AppTheme::current().onSurfaceVariant, 22));
+    darkModeIcon_->setIcon(
+        Icons::icon(dark ? "light_mode"_icon : "dark_mode"_icon, 22, &ThemeColors::onSurfaceVariant));
     update();
 }

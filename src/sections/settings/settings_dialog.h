@@ -1,7 +1,7 @@
 #pragma once
 
+#include "theme/icons.h"
 #include "widgets/card_dialog.h"
-#include "widgets/icons.h"
 
 class QAbstractButton;
 class QLabel;
@@ -20,12 +20,12 @@ public:
 
 private:
     void refresh();
-    void addLinkRow(const QString &title, const QString &subtitle, IconKind icon, const QString &name,
+    void addLinkRow(const QString &title, const QString &subtitle, IconName icon, const QString &name,
                     void (*opener)(QWidget *context));
 
     QWidget *context_;
     QAbstractButton *darkMode_;
     QAbstractButton *zeroStock_;
-    QLabel *darkModeIcon_;
-    QLabel *stockIcon_;
+    IconLabel *darkModeIcon_;
+    IconLabel *stockIcon_;
 };

@@ -128,13 +128,13 @@ private:
     BusyButton *add_;
 };
 
-QToolButton *rowAction(const QString &tip, IconKind icon, const QColor &color, QWidget *parent)
+QToolButton *rowAction(const QString &tip, IconName icon, IconTint color, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     button->setObjectName(tip);
-    button->setIcon(Icons::icon(icon, color, 20));
+    button->setIcon(Icons::icon(icon, 20, color));
     button->setIconSize(QSize(20, 20));
     button->setAutoRaise(true);
     button->setFixedSize(36, 36);
@@ -170,7 +170,7 @@ UserManagementDialog::UserManagementDialog(QWidget *context)
     add->setObjectName(u"addUserButton"_s);
     add->setProperty("filled", true);
     add->setAutoDefault(false);
-    add->setIcon(Icons::icon(IconKind::PersonAdd, AppTheme::current().onPrimary, 18));
+    add->setIcon(Icons::icon("person_add"_icon, 18, &ThemeColors::onPrimary));
     top->addWidget(add);
     body()->addLayout(top);
 
@@ -254,15 +254,15 @@ void UserManagementDialog::rebuildList()
         texts->addWidget(subtitle);
         layout->addLayout(texts, 1);
         if (canEdit(user, *me)) {
-            auto *edit = rowAction(u"Edit Name / Role"_s, IconKind::Edit, c.onSurfaceVariant, row);
-            auto *reset = rowAction(u"Reset Password"_s, IconKind::Key, c.onSurfaceVariant, row);
+            auto *edit = rowAction(u"Edit Name / Role"_s, "edit"_icon, &ThemeColors::onSurfaceVariant, row);
+            auto *reset = rowAction(u"Reset Password"_s, "key"_icon, &ThemeColors::onSurfaceVariant, row);
             layout->addWidget(edit);
             layout->addWidget(reset);
             connect(edit, &QToolButton::clicked, this, [this, user] { editUser(user); });
             connect(reset, &QToolButton::clicked, this, [this, user] { resetPassword(user); });
         }
         if (canDelete(user, *me)) {
-            auto *remove = rowAction(u"Delete"_s, IconKind::Delete, c.error, row);
+            auto *remove = rowAction(u"Delete"_s, "delete"_icon, &ThemeColors::error, row);
             layout->addWidget(remove);
             connect(remove, &QToolButton::clicked, this, [this, user] { deleteUser(user); });
         }
