@@ -289,6 +289,20 @@ void TestPurchases::addPurchaseWhileShowingArchived()
     QCOMPARE(provider.purchases().first().purchaseDate, u"2024-01-01"_s);
     QCOMPARE(provider.purchases().at(1).purchaseDate, u"2025-03-09"_s);
     QCOMPARE(provider.purchases().first().itemName, u"Rice"_s);
+
+    // Out of date order, the new lot is marked as new; a load sorts it in and drops the mark.
+    PurchasesSection *section = showSection();
+    section->findChild<QPushButton *>(u"byLotButton"_s)->click();
+    LotTableModel *lots = section->lotModel();
+    QTRY_COMPARE(lots->rowCount(), 3);
+    QCOMPARE(lots->index(0, LotTableModel::Item).data().toString(), u"Rice  · New"_s);
+    QVERIFY(lots->index(0, LotTableModel::Total).data(Qt::BackgroundRole).isValid());
+    QCOMPARE(lots->index(1, LotTableModel::Item).data().toString(), u"Rice"_s);
+    QVERIFY(!lots->index(1, LotTableModel::Total).data(Qt::BackgroundRole).isValid());
+    provider.load();
+    QTRY_COMPARE(lots->lotAt(0).purchaseDate, u"2025-03-09"_s);
+    for (int row = 0; row < lots->rowCount(); ++row)
+        QCOMPARE(lots->index(row, LotTableModel::Item).data().toString(), u"Rice"_s);
 }
 
 void TestPurchases::lotsOfItemForSale()

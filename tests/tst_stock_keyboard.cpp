@@ -15,6 +15,8 @@
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
 #include "widgets/keyboard_access.h"
+#include "widgets/left_nav_pane.h"
+#include "widgets/message_bar.h"
 #include "widgets/text_field.h"
 
 #include <QAbstractSpinBox>
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -109,6 +112,7 @@ private slots:
     void accessibleNames();
     void accessibleActionsDoWhatTheMouseDoes();
     void themeSwitchRestylesOpenViews();
+    void navEntriesAndMessagesForScreenReaders();
 
 private:
     void showSections();
@@ -360,8 +364,43 @@ void TestStockKeyboard::themeSwitchRestylesOpenViews()
         QCOMPARE(pixelAt(consolidated, {8, consolidated->height() / 2}), c.secondaryContainer.rgb());
         QCOMPARE(pixelAt(notice, {4, notice->height() / 2}), AppTheme::tint(StatusColors::Orange).rgb());
         QCOMPARE(noticeText->palette().color(QPalette::WindowText).rgb(),
-                 (dark ? StatusColors::Orange : AppTheme::darkText(StatusColors::Orange)).rgb());
+                 AppTheme::tintText(StatusColors::Orange).rgb());
     }
+}
+
+void TestStockKeyboard::navEntriesAndMessagesForScreenReaders()
+{
+    LeftNavPane pane(Nav::Purchases, true);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowActive(&pane));
+    NavTile *purchases = pane.tile(Nav::Purchases);
+    NavTile *inventory = pane.tile(Nav::Inventory);
+    QVERIFY(QAccessible::queryAccessibleInterface(purchases)->state().selected);
+    QVERIFY(!QAccessible::queryAccessibleInterface(inventory)->state().selected);
+
+    // The out-of-stock count is part of the entry's name.
+    inventory->setBadge(3);
+    QCOMPARE(accessibleName(inventory), u"Inventory, 3 out of stock"_s);
+    inventory->setBadge(0);
+    QCOMPARE(accessibleName(inventory), u"Inventory"_s);
+
+    // Enter on a focused entry chooses it, as does the accessible press action.
+    QSignalSpy chosen(&pane, &LeftNavPane::indexSelected);
+    inventory->setFocus();
+    QTest::keyClick(inventory, Qt::Key_Return);
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.takeFirst().at(0).toInt(), Nav::Inventory);
+    QAccessible::queryAccessibleInterface(purchases)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.takeFirst().at(0).toInt(), Nav::Purchases);
+
+    // A message in the bar carries its text as its accessible name.
+    showMessage(window_.get(), u"Saved"_s);
+    QCOMPARE(currentMessage(window_.get()), u"Saved"_s);
+    auto *bar = window_->findChild<QWidget *>(u"messageBar"_s, Qt::FindDirectChildrenOnly);
+    QVERIFY(bar);
+    QCOMPARE(accessibleName(bar), u"Saved"_s);
 }
 
 QTEST_MAIN(TestStockKeyboard)

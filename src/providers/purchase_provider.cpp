@@ -43,8 +43,10 @@ QCoro::Task<> PurchaseProvider::load()
 void PurchaseProvider::apply(bool archived, QList<Purchase> purchases, QList<PurchaseReturn> returns)
 {
     // The switch moved while this ran: the load it started brings the right lots.
-    if (archived == showArchived_)
+    if (archived == showArchived_) {
         purchases_ = std::move(purchases);
+        newLots_.clear();
+    }
     returns_ = std::move(returns);
     isLoaded_ = true;
     emit changed();
@@ -77,8 +79,10 @@ QCoro::Task<Purchase> PurchaseProvider::addPurchase(qint64 createdBy, qint64 ite
     auto [purchase, returns] = co_await future;
     if (self) {
         // A new lot is open: it does not belong in the archived view.
-        if (!showArchived_)
+        if (!showArchived_) {
             purchases_.prepend(purchase);
+            newLots_.insert(purchase.id);
+        }
         returns_ = std::move(returns);
         emit changed();
     }

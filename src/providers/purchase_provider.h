@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 // The lots of the purchases section (open or archived, never both) and the return log.
 class PurchaseProvider final : public QObject
@@ -19,6 +20,8 @@ public:
     const QList<Purchase> &purchases() const { return purchases_; }
     const QList<PurchaseReturn> &returns() const { return returns_; }
     bool showArchived() const { return showArchived_; }
+    // Lots recorded since the last load: they stand on top, out of date order, until then.
+    const QSet<qint64> &newLots() const { return newLots_; }
     bool isLoaded() const { return isLoaded_; }
 
     // Failures pass to the caller; the lists stay as they were.
@@ -46,6 +49,7 @@ private:
 
     QList<Purchase> purchases_;
     QList<PurchaseReturn> returns_;
+    QSet<qint64> newLots_;
     bool showArchived_ = false;
     bool isLoaded_ = false;
 };

@@ -103,6 +103,16 @@ QColor tintOver(const QColor &status, const QColor &surface)
                             status.blueF() * a + surface.blueF() * (1 - a));
 }
 
+// Text over a status tint: darker than the status colour on the light surface, lighter on the
+// dark one, so that it stands out in both.
+QColor tintTextOn(const QColor &status, const ThemeColors &c)
+{
+    const QColor hsl = status.toHsl();
+    if (!c.dark)
+        return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), hsl.lightnessF() * 0.55);
+    return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), qMin(0.85, hsl.lightnessF() * 0.5 + 0.45));
+}
+
 QString rgba(const QColor &c, double alpha)
 {
     return u"rgba(%1, %2, %3, %4)"_s.arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
@@ -140,6 +150,11 @@ QColor darkText(const QColor &status)
     return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), hsl.lightnessF() * 0.55);
 }
 
+QColor tintText(const QColor &status)
+{
+    return tintTextOn(status, current());
+}
+
 QString styleSheet(const ThemeColors &c)
 {
     // Object names and dynamic properties select the roles: cards, filled and text buttons,
@@ -153,8 +168,40 @@ QString styleSheet(const ThemeColors &c)
     s += u"QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QDateEdit:focus,"
          " QDoubleSpinBox:focus, QSpinBox:focus { border: 2px solid %1; padding: 6px 9px; }"_s
              .arg(hex(c.primary));
-    s += u"QLineEdit[error=\"true\"] { border: 2px solid %1; padding: 6px 9px; }"_s.arg(hex(c.error));
-    s += u"QLineEdit:disabled { color: %1; background: %2; }"_s.arg(hex(c.outline), hex(c.surfaceContainer));
+    s += u"QLineEdit[error=\"true\"], QPlainTextEdit[error=\"true\"], QComboBox[error=\"true\"],"
+         " QDateEdit[error=\"true\"] { border: 2px solid %1; padding: 6px 9px; }"_s.arg(hex(c.error));
+    s += u"QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled, QComboBox:disabled, QDateEdit:disabled,"
+         " QDoubleSpinBox:disabled, QSpinBox:disabled { color: %1; background: %2; border-color: %3; }"_s
+             .arg(hex(c.outline), hex(c.surfaceContainer), hex(c.outlineVariant));
+    // The pop-up arrow sits inside the rounded field instead of in a square box of its own.
+    s += u"QComboBox::drop-down, QDateEdit::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
+         " width: 22px; border: none; background: transparent; }"_s;
+    s += u"QComboBox QAbstractItemView { border: 1px solid %1; background: %2; color: %3;"
+         " selection-background-color: %4; selection-color: %5; outline: none; }"_s
+             .arg(hex(c.outlineVariant), hex(c.card), hex(c.onSurface), hex(c.secondaryContainer),
+                  hex(c.onSecondaryContainer));
+    s += u"QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 4px; }"
+         " QMenu::item { padding: 6px 24px 6px 10px; border-radius: 4px; background: transparent; }"
+         " QMenu::item:selected { background: %4; color: %5; }"
+         " QMenu::icon { padding-left: 8px; } QMenu::shortcut { color: %6; }"_s
+             .arg(hex(c.card), hex(c.onSurface), hex(c.outlineVariant), hex(c.secondaryContainer),
+                  hex(c.onSecondaryContainer), hex(c.onSurfaceVariant));
+    s += u"QScrollBar:vertical { background: transparent; width: 12px; margin: 2px; }"
+         " QScrollBar:horizontal { background: transparent; height: 12px; margin: 2px; }"
+         " QScrollBar::handle { background: %1; border-radius: 4px; }"
+         " QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %2; }"
+         " QScrollBar::handle:vertical { min-height: 32px; } QScrollBar::handle:horizontal { min-width: 32px; }"
+         " QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+         " QScrollBar::add-page, QScrollBar::sub-page { background: none; }"_s
+             .arg(rgba(c.onSurface, 0.22), rgba(c.onSurface, 0.4));
+    // Tabs drawn as underlined labels (Help, Purchases); the width does not change with the weight.
+    s += u"QFrame[role=\"divider\"] { background: %4; border: none; }"
+         " QTabBar[role=\"underline\"]::tab { padding: 10px 18px; border: none; color: %1; background: transparent;"
+         " border-bottom: 3px solid transparent; font-weight: 600; margin: 0; }"
+         " QTabBar[role=\"underline\"]::tab:selected { color: %2; border-bottom: 3px solid %2; }"
+         " QTabBar[role=\"underline\"]::tab:hover:!selected { color: %3; }"
+         " QTabBar[role=\"underline\"]:focus { outline: none; }"_s
+             .arg(hex(c.onSurfaceVariant), hex(c.primary), hex(c.onSurface), hex(c.outlineVariant));
     s += u"QPushButton { border-radius: 8px; padding: 8px 18px; border: 1px solid %1; color: %2;"
          " background: transparent; }"_s.arg(hex(c.outline), hex(c.primary));
     s += u"QPushButton:hover { background: %1; }"_s.arg(rgba(c.primary, 0.08));
@@ -168,28 +215,29 @@ QString styleSheet(const ThemeColors &c)
     // Two buttons side by side as one segmented control; the checked one is filled.
     s += u"QPushButton[segment=\"first\"] { border-top-right-radius: 0; border-bottom-right-radius: 0; }"
          " QPushButton[segment=\"last\"] { border-top-left-radius: 0; border-bottom-left-radius: 0; }"_s;
-    s += u"QPushButton[segment]:checked { background: %1; color: %2; border-color: %3; font-weight: 600; }"_s
-             .arg(hex(c.secondaryContainer), hex(c.onSecondaryContainer), hex(c.outline));
+    s += u"QPushButton[segment]:checked { background: %1; color: %2; border-color: %3; }"_s
+             .arg(hex(c.secondaryContainer), hex(c.onSecondaryContainer), hex(c.primary));
     s += u"QLabel[role=\"chip\"] { background: %1; color: %2; border-radius: 10px; padding: 2px 10px;"
          " font-size: 9pt; }"_s.arg(hex(c.surfaceContainerHigh), hex(c.onSurfaceVariant));
     // A warning strip over a list ("3 item(s) are out of stock").
     s += u"QFrame[role=\"warningNotice\"] { background: %1; border-radius: 8px; }"
          " QLabel[role=\"warningText\"] { color: %2; font-weight: 600; background: transparent; }"_s
              .arg(hex(tintOver(StatusColors::Orange, c.surface)),
-                  hex(c.dark ? StatusColors::Orange : darkText(StatusColors::Orange)));
+                  hex(tintTextOn(StatusColors::Orange, c)));
     s += u"QPushButton[tonal=\"true\"] { background: %1; color: %2; border: none; font-weight: 600; }"_s
              .arg(hex(c.secondaryContainer), hex(c.onSecondaryContainer));
     s += u"QPushButton[flat=\"true\"] { border: none; color: %1; }"_s.arg(hex(c.textButton));
     s += u"QPushButton[danger=\"true\"] { color: %1; border-color: %1; }"_s.arg(hex(c.error));
     s += u"QPushButton[segment=\"middle\"] { border-radius: 0; }"_s;
-    s += u"QLabel[role=\"error\"] { color: %1; font-size: 12pt; }"_s.arg(hex(c.error));
+    s += u"QLabel[role=\"error\"] { color: %1; font-size: 9pt; }"_s.arg(hex(c.error));
     s += u"QLabel[role=\"fieldError\"] { color: %1; font-size: 9pt; }"_s.arg(hex(c.error));
     s += u"QLabel[role=\"caption\"] { color: %1; font-size: 9pt; }"_s.arg(hex(c.onSurfaceVariant));
-    s += u"QLabel[role=\"success\"] { color: %1; font-size: 12pt; }"_s.arg(hex(StatusColors::Green));
+    s += u"QLabel[role=\"success\"] { color: %1; font-size: 9pt; }"_s.arg(hex(StatusColors::Green));
     s += u"QDialog { background: %1; }"_s.arg(hex(c.card));
     s += u"QToolTip { color: %1; background: %2; border: none; padding: 4px; }"_s
              .arg(hex(c.inverseOnSurface), hex(c.inverseSurface));
-    s += u"QTableView { background: %1; alternate-background-color: %2; gridline-color: %3;"
+    // The selected row shows where the keyboard is; no dotted frame around one cell of it.
+    s += u"QTableView { outline: 0; background: %1; alternate-background-color: %2; gridline-color: %3;"
          " border: 1px solid %3; border-radius: 8px; selection-background-color: %4;"
          " selection-color: %5; }"_s
              .arg(hex(c.card), hex(c.surfaceContainerLow), hex(c.outlineVariant), hex(c.secondaryContainer),

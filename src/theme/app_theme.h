@@ -60,6 +60,8 @@ void apply(QApplication &app, bool dark);
 // A status colour at 10–15 % over the surface, and the darker text used on such a tint.
 QColor tint(const QColor &status);
 QColor darkText(const QColor &status);
+// The text colour over `tint(status)` in the theme in force.
+QColor tintText(const QColor &status);
 QString styleSheet(const ThemeColors &c);
 ThemeNotifier &notifier();
 // Runs `restyle` now and after every theme change while `owner` lives: for colours the style

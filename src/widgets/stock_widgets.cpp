@@ -116,7 +116,8 @@ QMenu *StockTable::showRowMenu()
     if (!current.isValid())
         return nullptr;
     const QRect cell = visualRect(model()->index(current.row(), actionsColumn_ >= 0 ? actionsColumn_ : 0));
-    return openMenu(current.row(), viewport()->mapToGlobal(cell.isValid() ? cell.center() : QPoint(8, 8)));
+    // Under the row, where the eye already is; the actions cell when the table has one.
+    return openMenu(current.row(), viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() : QPoint(8, 8)));
 }
 
 QMenu *StockTable::openMenu(int row, const QPoint &globalPos)

@@ -229,7 +229,7 @@ QWidget *pill(const QString &text, const QColor &color, QWidget *parent)
     label->setObjectName(u"helpPill"_s);
     label->setStyleSheet(u"color: %1; background: %2; border-radius: 10px; padding: 2px 10px;"
                          " font-size: 8.5pt; font-weight: 700;"_s
-                             .arg(AppTheme::darkText(color).name(), AppTheme::tint(color).name()));
+                             .arg(AppTheme::tintText(color).name(), AppTheme::tint(color).name()));
     return label;
 }
 
@@ -408,10 +408,7 @@ HelpDialog::HelpDialog(QWidget *context)
     tabs_->addTab(u"Glossary"_s);
     tabs_->addTab(u"How to Use"_s);
     tabs_->addTab(u"User Roles"_s);
-    tabs_->setStyleSheet(u"QTabBar::tab { padding: 10px 18px; border: none; color: %1; background: transparent;"
-                         " border-bottom: 3px solid transparent; font-weight: 600; }"
-                         " QTabBar::tab:selected { color: %2; border-bottom: 3px solid %2; }"_s
-                             .arg(c.onSurfaceVariant.name(), c.primary.name()));
+    tabs_->setProperty("role", u"underline"_s);
     body()->addWidget(tabs_);
     auto *line = new QFrame(card());
     line->setFixedHeight(1);

@@ -42,7 +42,7 @@ InventorySection::InventorySection(QWidget *parent)
     auto *chip = new QLabel(u"Read-only • Auto-computed"_s);
     chip->setObjectName(u"inventoryChip"_s);
     chip->setProperty("role", u"chip"_s);
-    header->addWidget(chip);
+    header->addWidget(chip, 0, Qt::AlignVCenter);
     header->addStretch();
     printButton_->setObjectName(u"printInventoryButton"_s);
     printButton_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));

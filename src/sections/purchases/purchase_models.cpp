@@ -107,7 +107,7 @@ QVariant LotTableModel::data(const QModelIndex &index, int role) const
         case Date:
             return formatDate(lot.purchaseDate);
         case Item:
-            return lot.itemName;
+            return newLots_.contains(lot.id) ? lot.itemName + u"  · New"_s : lot.itemName;
         case Purchased:
             return qtyWithUnit(lot.quantity, lot.itemUnit);
         case Sold:
@@ -138,6 +138,14 @@ QVariant LotTableModel::data(const QModelIndex &index, int role) const
         default:
             return {};
         }
+    case Qt::BackgroundRole:
+        if (newLots_.contains(lot.id))
+            return AppTheme::tint(StatusColors::Teal);
+        return {};
+    case Qt::ToolTipRole:
+        if (newLots_.contains(lot.id))
+            return u"Recorded just now; sorted by date on the next reload"_s;
+        return {};
     case Qt::FontRole:
         if (column == Item)
             return weightedFont(QFont::Medium);

@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QSet>
 
 // Colour of a lot's remaining quantity: muted once archived; otherwise by the share left,
 // green above 0.5, orange above 0.15, red at or below.
@@ -37,6 +38,8 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void setLots(const QList<Purchase> &lots, bool showArchived);
+    // Lots shown as new: tinted, "New" after the item's name.
+    void setNewLots(const QSet<qint64> &ids) { newLots_ = ids; }
     const Purchase &lotAt(int row) const { return lots_.at(row); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -46,6 +49,7 @@ public:
 
 private:
     QList<Purchase> lots_;
+    QSet<qint64> newLots_;
     bool showArchived_ = false;
 };
 

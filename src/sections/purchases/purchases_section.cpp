@@ -96,7 +96,16 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     tabs_->addTab(u"Purchases"_s);
     tabs_->addTab(u"Return Log"_s);
     tabs_->setExpanding(false);
-    column->addWidget(tabs_);
+    tabs_->setDrawBase(false);
+    tabs_->setProperty("role", u"underline"_s);
+    auto *tabColumn = new QVBoxLayout;
+    tabColumn->setSpacing(0);
+    tabColumn->addWidget(tabs_);
+    auto *tabLine = new QFrame;
+    tabLine->setProperty("role", u"divider"_s);
+    tabLine->setFixedHeight(1);
+    tabColumn->addWidget(tabLine);
+    column->addLayout(tabColumn);
 
     // Purchases tab: two empty states, the by-lot table, the consolidated table.
     auto *emptyRecorded = new EmptyState("shopping_cart"_icon, u"No purchases recorded"_s);
@@ -217,6 +226,7 @@ void PurchasesSection::redraw()
         consolidatedModel_->setLots(lots);
         purchasesStack_->setCurrentIndex(lots.isEmpty() ? EmptyRecordedPage : ConsolidatedPage);
     } else {
+        lotModel_->setNewLots(provider.newLots());
         lotModel_->setLots(lots, archived);
         purchasesStack_->setCurrentIndex(lots.isEmpty() ? (archived ? EmptyArchivedPage : EmptyRecordedPage)
                                                         : LotsPage);

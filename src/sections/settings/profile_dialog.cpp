@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -161,12 +162,33 @@ void ProfileDialog::refreshHeader()
     avatar_->setPixmap(avatarPixmap(name, 52));
 }
 
+namespace {
+
+// Scrolls a status line that has just appeared into view once the content has grown for it.
+void reveal(QLabel *line)
+{
+    if (!line->isVisibleTo(line->window()))
+        return;
+    QPointer<QLabel> guard(line);
+    QTimer::singleShot(0, line, [guard] {
+        for (QWidget *w = guard ? guard->parentWidget() : nullptr; w; w = w->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+                scroll->ensureWidgetVisible(guard, 0, 8);
+                return;
+            }
+        }
+    });
+}
+
+} // namespace
+
 // Each part shows its error, or else its success; a later error keeps the success underneath.
 void ProfileDialog::setNameTexts(const QString &error, const QString &success)
 {
     setLine(nameError_, error);
     nameSuccess_->setText(success);
     nameSuccess_->setVisible(error.isEmpty() && !success.isEmpty());
+    reveal(error.isEmpty() ? nameSuccess_ : nameError_);
 }
 
 void ProfileDialog::setPasswordTexts(const QString &error, const QString &success)
@@ -174,6 +196,7 @@ void ProfileDialog::setPasswordTexts(const QString &error, const QString &succes
     setLine(passwordError_, error);
     passwordSuccess_->setText(success);
     passwordSuccess_->setVisible(error.isEmpty() && !success.isEmpty());
+    reveal(error.isEmpty() ? passwordSuccess_ : passwordError_);
 }
 
 void ProfileDialog::setNameError(const QString &error)
