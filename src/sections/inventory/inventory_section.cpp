@@ -9,6 +9,7 @@
 #include "services/pdf_service.h"
 #include "widgets/busy_button.h"
 #include "widgets/empty_state.h"
+#include "widgets/export_csv_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,7 @@ using namespace Qt::StringLiterals;
 InventorySection::InventorySection(QWidget *parent)
     : QWidget(parent),
       printButton_(new BusyButton(u"Print"_s)),
+      exportButton_(new ExportCsvButton),
       refreshButton_(new QToolButton),
       notice_(new QFrame),
       noticeText_(new QLabel),
@@ -48,6 +50,9 @@ InventorySection::InventorySection(QWidget *parent)
     printButton_->setObjectName(u"printInventoryButton"_s);
     printButton_->setIcon(Icons::icon(IconKind::Print, c.primary, 18));
     header->addWidget(printButton_);
+    exportButton_->setSource(model_);
+    exportButton_->setBaseName(u"inventory"_s);
+    header->addWidget(exportButton_);
     refreshButton_->setObjectName(u"refreshInventoryButton"_s);
     refreshButton_->setIcon(Icons::icon(IconKind::Refresh, c.onSurfaceVariant, 20));
     refreshButton_->setToolTip(u"Refresh"_s);

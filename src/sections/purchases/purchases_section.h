@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class BusyButton;
+class ExportCsvButton;
 class ConsolidatedModel;
 class LotTableModel;
 class QLabel;
@@ -41,6 +42,7 @@ private:
     QPushButton *consolidatedButton_;
     QPushButton *byLotButton_;
     BusyButton *printButton_;
+    ExportCsvButton *exportButton_;
     QTabBar *tabs_;
     QStackedWidget *tabStack_;
     QStackedWidget *purchasesStack_;
