@@ -3,7 +3,9 @@
 #include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
+#include "sections/settings/backup_dialog.h"
 #include "sections/settings/business_setup_dialog.h"
+#include "providers/backup_provider.h"
 #include "sections/settings/purge_data_dialog.h"
 #include "sections/settings/user_management_dialog.h"
 #include "services/store_error.h"
@@ -80,6 +82,14 @@ public:
         setFixedHeight(subtitle.isEmpty() ? 48 : 60);
     }
     QSize sizeHint() const override { return {320, height()}; }
+    // The line under the title; an invalid colour is the muted text colour.
+    void setSubtitle(const QString &subtitle, const QColor &color = {})
+    {
+        subtitle_ = subtitle;
+        subtitleColor_ = color;
+        setAccessibleDescription(subtitle);
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -107,7 +117,7 @@ protected:
             QFont small = font();
             small.setPointSizeF(9);
             p.setFont(small);
-            p.setPen(c.onSurfaceVariant);
+            p.setPen(subtitleColor_.isValid() ? subtitleColor_ : c.onSurfaceVariant);
             p.drawText(text.adjusted(0, height() / 2 + 2, 0, 0), Qt::AlignTop | Qt::AlignLeft, subtitle_);
         }
         p.drawPixmap(width() - 30, (height() - 20) / 2, Icons::pixmap(IconKind::ChevronRight, c.onSurfaceVariant, 20));
@@ -117,6 +127,7 @@ protected:
 
 private:
     QString subtitle_;
+    QColor subtitleColor_;
     IconKind icon_;
 };
 
@@ -146,6 +157,11 @@ void openUsers(QWidget *context)
 void openBusiness(QWidget *context)
 {
     (new BusinessSetupDialog(context))->open();
+}
+
+void openBackups(QWidget *context)
+{
+    (new BackupDialog(context))->open();
 }
 
 void openPurge(QWidget *context)
@@ -218,6 +234,16 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
         addLinkRow(u"Business Setup"_s, {}, IconKind::Business, u"businessSetupRow"_s, openBusiness);
         addLinkRow(u"Partners"_s, u"Manage profit share partners"_s, IconKind::Handshake, u"partnersRow"_s,
                    openPartners);
+        auto *backups = static_cast<LinkRow *>(addLinkRow(u"Backups"_s, u"Last backup: …"_s, IconKind::Archive,
+                                                          u"backupsRow"_s, openBackups));
+        auto showLastBackup = [backups] {
+            const BackupProvider &provider = Providers::backup();
+            backups->setSubtitle(u"Last backup: "_s + lastBackupText(provider.lastBackupAt()),
+                                 provider.isLoaded() && provider.isOverdue() ? StatusColors::Orange : QColor());
+        };
+        connect(&Providers::backup(), &BackupProvider::changed, backups, showLastBackup);
+        showLastBackup();
+        Providers::backup().load();
         addLinkRow(u"Purge Old Data"_s, u"Delete records older than 2 years"_s, IconKind::DeleteSweep,
                    u"purgeRow"_s, openPurge);
     }
@@ -232,8 +258,8 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
     refresh();
 }
 
-void SettingsDialog::addLinkRow(const QString &title, const QString &subtitle, IconKind icon, const QString &name,
-                                void (*opener)(QWidget *context))
+QAbstractButton *SettingsDialog::addLinkRow(const QString &title, const QString &subtitle, IconKind icon,
+                                            const QString &name, void (*opener)(QWidget *context))
 {
     auto *row = new LinkRow(title, subtitle, icon, card());
     row->setObjectName(name);
@@ -244,6 +270,7 @@ void SettingsDialog::addLinkRow(const QString &title, const QString &subtitle, I
         if (context && Providers::auth().isAdmin())
             opener(context);
     });
+    return row;
 }
 
 void SettingsDialog::refresh()
