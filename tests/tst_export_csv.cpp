@@ -81,17 +81,25 @@ QList<QStringList> TestExportCsv::exportThrough(QWidget *section, const QString 
     auto *poll = new QTimer(section);
     connect(poll, &QTimer::timeout, section, [&answered, path, poll] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
+        if (!dialog || !dialog->isVisible())
             return;
-        answered = dialog->selectedFiles().value(0).endsWith(u".csv"_s);
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept();
+        auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+        if (!name)
+            return;
         poll->stop();
+        // As a user does it: the full path typed into the name field, then Enter.
+        answered = name->text().endsWith(u".csv"_s);
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
     });
     poll->start(50);
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Space);
-    if (!QTest::qWaitFor([&] { return QFile::exists(path) && button->isEnabled(); }, 20000))
+    const bool written = QTest::qWaitFor([&] { return QFile::exists(path) && button->isEnabled(); }, 20000);
+    poll->stop();
+    if (QWidget *left = QApplication::activeModalWidget())
+        left->close();
+    if (!written)
         return {};
     if (!answered)
         return {};
