@@ -14,7 +14,7 @@ endforeach()
 install(FILES ${QUORVEL_PACKAGING_DIR}/icons/quorvel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${QUORVEL_PACKAGING_DIR}/${QUORVEL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# The man page and the Debian changelog are installed compressed, as Debian wants them.
+# The man page and the changelog are installed compressed, as Debian wants them.
 find_program(QUORVEL_GZIP gzip REQUIRED)
 foreach(doc quorvel.1 changelog)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${doc}.gz
@@ -26,17 +26,17 @@ add_custom_target(quorvel_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/quorvel
                                            ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/quorvel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${QUORVEL_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvel)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvel
-        RENAME changelog.Debian.gz)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvel)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Quorvel developers")
-set(CPACK_PACKAGE_CONTACT "Quorvel developers <quorvel@localhost>")
+set(QUORVEL_PACKAGE_MAINTAINER "Quorvel maintainers <maintainers@quorvel.example>" CACHE STRING
+    "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${QUORVEL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keeps the books of a small shop")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "keeps the books of a small shop
- Quorvel keeps the books of one small shop on one computer: the item catalog,
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quorvel keeps the books of one small shop on one computer: the item catalog,
  purchases as lots with returns and damage, sales with PDF receipts, stock on
  hand, buyers' demand, buyers and partners, a dashboard with profit and loss,
  a demand forecast and PDF reports. All data lives in one local SQLite file,
