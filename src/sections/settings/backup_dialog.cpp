@@ -100,6 +100,8 @@ BackupDialog::BackupDialog(QWidget *context)
     addAction(backUp_);
     backUp_->setDefault(true);
 
+    // Enter presses the focused button: the dialog opens on its main one.
+    backUp_->setFocus();
     connect(backUp_, &QPushButton::clicked, this, [this] { backUpNow(); });
     connect(changeFolder_, &QPushButton::clicked, this, [this] { changeFolder(); });
     connect(&Providers::backup(), &BackupProvider::changed, this, &BackupDialog::refresh);
@@ -201,7 +203,12 @@ QCoro::Task<> BackupDialog::restoreFrom(QString path)
         restore_->setEnabled(true);
         backUp_->setEnabled(true);
     }
-    if (safetyCopy && window)
+    if (!safetyCopy)
+        co_return;
+    // Signed out: this dialog has nothing left to act on, and it would hide the sign-in screen.
+    if (self)
+        self->accept();
+    if (window)
         showMessage(window, u"Backup restored. The data as it was is kept in %1"_s.arg(QDir::toNativeSeparators(*safetyCopy)),
                     8000);
 }
