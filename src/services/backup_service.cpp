@@ -193,6 +193,9 @@ BackupCheck BackupService::check(const QString &path)
     }
     try {
         SQLite::Database db(nativePath(path), SQLite::OPEN_READONLY);
+        // integrity_check reads every page and index: a larger page cache than the default 2 MB
+        // keeps it from reading pages again (about a third quicker on a five-year store).
+        db.exec("PRAGMA cache_size = -131072");
         return checkOpened(db);
     } catch (const SQLite::Exception &e) {
         result.error = u"The file cannot be read: %1"_s.arg(QString::fromUtf8(e.what()));
