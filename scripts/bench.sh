@@ -52,7 +52,8 @@ startup_to_signin() {
   for ((i = 0; i < STARTUP_RUNS; i++)); do
     shown="" screen=""
     t0=$(date +%s%3N)
-    if ! out=$(QUORVEL_BENCH_EXIT_ON_SHOWN=1 XDG_DATA_HOME="$home" timeout 60 "$APP" 2>"$BENCH/startup-$label.log"); then
+    # HOME too: the day's automatic backup of the first start goes to the throw-away folder.
+    if ! out=$(QUORVEL_BENCH_EXIT_ON_SHOWN=1 HOME="$home" XDG_DATA_HOME="$home" timeout 60 "$APP" 2>"$BENCH/startup-$label.log"); then
       cat "$BENCH/startup-$label.log" >&2
       echo "bench: quorvel did not start on the $label store" >&2
       return 1

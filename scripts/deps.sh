@@ -10,6 +10,7 @@ PACKAGES=(
   libsqlite3-dev libsqlitecpp-dev qcoro-qt6-dev
   fonts-noto-core fonts-material-design-icons-iconfont
   xvfb xauth xdotool poppler-utils imagemagick
+  dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

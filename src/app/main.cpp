@@ -1,5 +1,7 @@
 #include "theme/app_theme.h"
+#include "app/command_line.h"
 #include "app/quorvel_app.h"
+#include "providers/backup_provider.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
 #include "services/database_service.h"
@@ -51,10 +53,9 @@ private:
     bool done_ = false;
 };
 
-QCoro::Task<> start(QuorvelApp *&window)
+QCoro::Task<> start(QuorvelApp *&window, QString path)
 {
     auto &store = DatabaseService::instance();
-    const QString path = DatabaseService::defaultPath();
     try {
         co_await store.initialize(path);
         co_await Providers::auth().init();
@@ -65,6 +66,9 @@ QCoro::Task<> start(QuorvelApp *&window)
         co_return;
     }
     Providers::registerAll();
+    // The day's backup runs on the store thread while the sign-in screen is shown.
+    if (!Providers::auth().needsSetup())
+        Providers::backup().backUpIfDue();
     AppTheme::apply(*qApp, Providers::auth().themeMode() == ThemeMode::Dark);
     window = new QuorvelApp;
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -77,6 +81,26 @@ QCoro::Task<> start(QuorvelApp *&window)
 
 int main(int argc, char *argv[])
 {
+    // Read before the window system is touched, so that --help and --version work anywhere.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine = parseCommandLine(arguments);
+    switch (commandLine.action) {
+    case CommandLine::Action::Help:
+        std::fputs(usageText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::printf("Quorvel %s\n", QUORVEL_VERSION);
+        return 0;
+    case CommandLine::Action::Error:
+        std::fprintf(stderr, "quorvel: %s\n\n", commandLine.error.toLocal8Bit().constData());
+        std::fputs(usageText().toLocal8Bit().constData(), stderr);
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Quorvel"_s);
     QApplication::setApplicationDisplayName(u"Quorvel"_s);
@@ -89,6 +113,6 @@ int main(int argc, char *argv[])
         app.installEventFilter(new FirstFrameProbe(&app));
 
     QuorvelApp *window = nullptr;
-    start(window);
+    start(window, commandLine.storePath.isEmpty() ? DatabaseService::defaultPath() : commandLine.storePath);
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "providers/providers.h"
 
 #include "providers/auth_provider.h"
+#include "providers/backup_provider.h"
 #include "providers/buyer_provider.h"
 #include "providers/catalog_provider.h"
 #include "providers/dashboard_provider.h"
@@ -28,6 +29,7 @@ struct Holders
     std::unique_ptr<PartnerProvider> partner;
     std::unique_ptr<UserProvider> user;
     std::unique_ptr<BusinessProvider> business;
+    std::unique_ptr<BackupProvider> backup;
 };
 
 Holders &holders()
@@ -57,6 +59,7 @@ BuyerProvider &buyer() { return lazy(holders().buyer); }
 PartnerProvider &partner() { return lazy(holders().partner); }
 UserProvider &user() { return lazy(holders().user); }
 BusinessProvider &business() { return lazy(holders().business); }
+BackupProvider &backup() { return lazy(holders().backup); }
 
 void registerAll()
 {
@@ -70,6 +73,39 @@ void registerAll()
     partner();
     user();
     business();
+}
+
+namespace {
+// One after another, as the store would run them anyway; a failure leaves that list as it was
+// (its view shows the failure on its next load).
+QCoro::Task<> reloadInTurn()
+{
+    try {
+        if (catalog().isLoaded())
+            co_await catalog().load();
+    } catch (const std::exception &) {
+    }
+    try {
+        if (purchase().isLoaded())
+            co_await purchase().load();
+    } catch (const std::exception &) {
+    }
+    try {
+        if (inventory().isLoaded())
+            co_await inventory().load();
+    } catch (const std::exception &) {
+    }
+    try {
+        if (partner().isLoaded())
+            co_await partner().load();
+    } catch (const std::exception &) {
+    }
+}
+} // namespace
+
+void reloadLoaded()
+{
+    reloadInTurn();
 }
 
 void reset()

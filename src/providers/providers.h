@@ -1,6 +1,7 @@
 #pragma once
 
 class AuthProvider;
+class BackupProvider;
 class CatalogProvider;
 class PurchaseProvider;
 class SaleProvider;
@@ -26,6 +27,10 @@ BuyerProvider &buyer();
 PartnerProvider &partner();
 UserProvider &user();
 BusinessProvider &business();
+// Backups of the store; not one of the nine, created when first asked for.
+BackupProvider &backup();
+// After the store has been replaced as a whole: reads again every list already loaded.
+void reloadLoaded();
 // Creates the domain holders in their registration order.
 void registerAll();
 // Deletes every holder (tests start each case from empty lists).

@@ -1,9 +1,14 @@
 #include "services/database_service.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -250,21 +255,7 @@ void DatabaseService::openOnStoreThread(const QString &path)
     }
     const int version = db->userVersion();
     lastOpenFromVersion_ = version;
-    if (version != SchemaVersion) {
-        StoreConnection::Transaction transaction(*db, /*exclusive=*/true);
-        if (version == 0) {
-            onCreate(*db);
-            lastOpenAction_ = OpenAction::Created;
-        } else if (version < SchemaVersion) {
-            onUpgrade(*db, version);
-            lastOpenAction_ = OpenAction::Upgraded;
-        }
-        if (version < SchemaVersion) {
-            requireSchemaTables(*db);
-            db->setUserVersion(SchemaVersion);
-        }
-        transaction.commit();
-    }
+    lastOpenAction_ = migrate(*db, version);
     // Checked before anything is added, so a damaged store is left as it was.
     if (version == SchemaVersion)
         requireSchemaTables(*db);
@@ -273,6 +264,52 @@ void DatabaseService::openOnStoreThread(const QString &path)
         ensureExtraIndexes(*db);
     connection_ = std::move(db);
     path_ = path;
+}
+
+DatabaseService::OpenAction DatabaseService::migrate(StoreConnection &db, int version)
+{
+    if (version == SchemaVersion)
+        return OpenAction::None;
+    OpenAction action = OpenAction::None;
+    StoreConnection::Transaction transaction(db, /*exclusive=*/true);
+    if (version == 0) {
+        onCreate(db);
+        action = OpenAction::Created;
+    } else if (version < SchemaVersion) {
+        onUpgrade(db, version);
+        action = OpenAction::Upgraded;
+    }
+    if (version < SchemaVersion) {
+        requireSchemaTables(db);
+        db.setUserVersion(SchemaVersion);
+    }
+    transaction.commit();
+    return action;
+}
+
+void DatabaseService::migrateFile(const QString &path)
+{
+    StoreConnection db(path);
+    db.execute(u"PRAGMA foreign_keys = ON"_s);
+    migrate(db, db.userVersion());
+}
+
+void DatabaseService::replaceStoreWith(const QString &preparedPath)
+{
+    const QString path = path_;
+    if (path.isEmpty())
+        throw StoreError(u"The store is not open"_s);
+    connection_.reset();
+    path_.clear();
+    // rename() replaces the old file in one step: the store is either the old file or the new.
+    const QByteArray from = QFile::encodeName(preparedPath);
+    const QByteArray to = QFile::encodeName(path);
+    if (std::rename(from.constData(), to.constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        openOnStoreThread(path);
+        throw StoreError(u"Cannot replace the data file: "_s + reason);
+    }
+    openOnStoreThread(path);
 }
 
 void DatabaseService::ensureExtraIndexes(StoreConnection &db)

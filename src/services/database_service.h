@@ -111,6 +111,13 @@ public:
         });
     }
 
+    // Store thread: brings another store file to the current schema version, as opening it
+    // would; fails with StoreError leaving that file as it was.
+    void migrateFile(const QString &path);
+    // Store thread: closes the store, renames the whole-file replacement `preparedPath` over it
+    // (one atomic step) and opens it again.
+    void replaceStoreWith(const QString &preparedPath);
+
     // Settings (store thread).
     std::optional<QString> getSetting(const QString &key);
     void setSetting(const QString &key, const QString &value);
@@ -125,6 +132,7 @@ private:
     DatabaseService();
     void post(std::function<void()> job);
     void openOnStoreThread(const QString &path);
+    OpenAction migrate(StoreConnection &db, int version);
     void onCreate(StoreConnection &db);
     void onUpgrade(StoreConnection &db, int oldVersion);
     void ensureExtraIndexes(StoreConnection &db);

@@ -114,3 +114,50 @@ CsvText decodeCsvBytes(const QByteArray &bytes)
         return {{}, u"The file is not UTF-8 text. Save it as CSV (UTF-8) and pick it again."_s};
     return {text, {}};
 }
+
+QList<QStringList> splitCsvRecords(const QString &text)
+{
+    QList<QStringList> records;
+    QStringList fields;
+    QString field;
+    bool inQuotes = false;
+    bool pending = false; // something of the current record has been read
+    qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    const qsizetype n = text.size();
+    for (; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'"') {
+            pending = true;
+            if (!inQuotes) {
+                inQuotes = true;
+            } else if (i + 1 < n && text.at(i + 1) == u'"') {
+                field += u'"';
+                ++i;
+            } else {
+                inQuotes = false;
+            }
+        } else if (inQuotes) {
+            field += c;
+        } else if (c == u',') {
+            pending = true;
+            fields.append(field);
+            field.clear();
+        } else if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+                ++i;
+            fields.append(field);
+            records.append(fields);
+            fields.clear();
+            field.clear();
+            pending = false;
+        } else {
+            pending = true;
+            field += c;
+        }
+    }
+    if (pending) {
+        fields.append(field);
+        records.append(fields);
+    }
+    return records;
+}

@@ -34,3 +34,8 @@ struct CsvText
     QString error;
 };
 CsvText decodeCsvBytes(const QByteArray &bytes);
+
+// The records of a whole CSV text (RFC 4180): a line break inside double quotes belongs to the
+// field, outside it ends the record (CRLF or LF); a leading byte-order mark is skipped. Quoting
+// reads as in splitCsvLine. A text ending in a line break gives no empty last record.
+QList<QStringList> splitCsvRecords(const QString &text);

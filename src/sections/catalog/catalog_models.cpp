@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "widgets/stock_widgets.h"
+#include "utils/csv_export.h"
 
 using namespace Qt::StringLiterals;
 
@@ -75,6 +76,19 @@ QVariant CatalogTableModel::data(const QModelIndex &index, int role) const
         if (index.column() == Margin)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case CsvValueRole:
+        switch (index.column()) {
+        case Name:
+            return item.name;
+        case Description:
+            return item.description;
+        case Unit:
+            return item.unit;
+        case Margin:
+            return item.profitMargin;
+        default:
+            return {};
+        }
     case RowActionsDelegate::ActionsRole:
         if (index.column() == Actions && admin_)
             return QVariant::fromValue(QList<int>{EditAction, RemoveAction});

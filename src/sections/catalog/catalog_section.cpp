@@ -7,6 +7,7 @@
 #include "sections/catalog/catalog_models.h"
 #include "sections/catalog/csv_import_dialog.h"
 #include "sections/catalog/item_form_dialog.h"
+#include "widgets/export_csv_button.h"
 #include "widgets/stock_widgets.h"
 #include "widgets/store_call.h"
 #include "widgets/confirm_dialog.h"
@@ -27,6 +28,7 @@ CatalogSection::CatalogSection(QWidget *parent)
       search_(new QLineEdit),
       importButton_(new QPushButton(u"Import CSV"_s)),
       addButton_(new QPushButton(u"Add Item"_s)),
+      exportButton_(new ExportCsvButton),
       stack_(new QStackedWidget),
       model_(new CatalogTableModel(this)),
       table_(new StockTable)
@@ -45,6 +47,9 @@ CatalogSection::CatalogSection(QWidget *parent)
     search_->addAction(Icons::icon("search"_icon, 18, &ThemeColors::onSurfaceVariant),
                        QLineEdit::LeadingPosition);
     tools->addWidget(search_, 1);
+    exportButton_->setSource(model_, {CatalogTableModel::Actions});
+    exportButton_->setBaseName(u"items"_s);
+    tools->addWidget(exportButton_);
     importButton_->setObjectName(u"importCsvButton"_s);
     importButton_->setIcon(Icons::icon("upload"_icon, 18, &ThemeColors::primary));
     tools->addWidget(importButton_);

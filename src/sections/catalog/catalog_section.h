@@ -8,6 +8,7 @@
 #include <optional>
 
 class CatalogTableModel;
+class ExportCsvButton;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -33,6 +34,7 @@ private:
     QLineEdit *search_;
     QPushButton *importButton_;
     QPushButton *addButton_;
+    ExportCsvButton *exportButton_;
     QStackedWidget *stack_;
     CatalogTableModel *model_;
     StockTable *table_;

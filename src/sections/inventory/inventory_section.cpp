@@ -9,6 +9,7 @@
 #include "sections/inventory/inventory_table_model.h"
 #include "widgets/busy_button.h"
 #include "widgets/empty_state.h"
+#include "widgets/export_csv_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,7 @@ using namespace Qt::StringLiterals;
 InventorySection::InventorySection(QWidget *parent)
     : QWidget(parent),
       printButton_(new BusyButton(u"Print"_s)),
+      exportButton_(new ExportCsvButton),
       refreshButton_(new QToolButton),
       notice_(new QFrame),
       noticeText_(new QLabel),
@@ -47,6 +49,9 @@ InventorySection::InventorySection(QWidget *parent)
     printButton_->setObjectName(u"printInventoryButton"_s);
     printButton_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
     header->addWidget(printButton_);
+    exportButton_->setSource(model_);
+    exportButton_->setBaseName(u"inventory"_s);
+    header->addWidget(exportButton_);
     refreshButton_->setObjectName(u"refreshInventoryButton"_s);
     refreshButton_->setIcon(Icons::icon("refresh"_icon, 20, &ThemeColors::onSurfaceVariant));
     refreshButton_->setToolTip(u"Refresh"_s);

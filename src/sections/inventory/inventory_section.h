@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class BusyButton;
+class ExportCsvButton;
 class InventoryTableModel;
 class QFrame;
 class QLabel;
@@ -28,6 +29,7 @@ private:
     QCoro::Task<> printInventory();
 
     BusyButton *printButton_;
+    ExportCsvButton *exportButton_;
     QToolButton *refreshButton_;
     QFrame *notice_;
     QLabel *noticeText_;

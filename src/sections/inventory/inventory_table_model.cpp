@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "widgets/stock_widgets.h"
+#include "utils/csv_export.h"
 #include "utils/number_utils.h"
 
 using namespace Qt::StringLiterals;
@@ -45,6 +46,23 @@ QVariant InventoryTableModel::data(const QModelIndex &index, int role) const
             return formatQty(e.stockOnHand());
         case EstValue:
             return formatCurrency(e.stockValue());
+        default:
+            return {};
+        }
+    case CsvValueRole:
+        switch (column) {
+        case Item:
+            return e.itemName;
+        case Unit:
+            return e.unit;
+        case Purchased:
+            return e.totalPurchased;
+        case Sold:
+            return e.totalSold;
+        case StockOnHand:
+            return e.stockOnHand();
+        case EstValue:
+            return e.stockValue();
         default:
             return {};
         }

@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "widgets/stock_widgets.h"
+#include "utils/csv_export.h"
 #include "utils/date_utils.h"
 #include "utils/number_utils.h"
 
@@ -154,6 +155,29 @@ QVariant LotTableModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::TextAlignmentRole:
         return alignment(column >= Purchased && column <= Total);
+    case CsvValueRole:
+        switch (column) {
+        case Date:
+            return lot.purchaseDate;
+        case Item:
+            return lot.itemName;
+        case Purchased:
+            return lot.quantity;
+        case Sold:
+            return lot.soldQty;
+        case Damage:
+            return lot.lossQty;
+        case Returned:
+            return lot.returnQty;
+        case Remaining:
+            return lot.remainingQty();
+        case PricePerUnit:
+            return lot.purchasePrice;
+        case Total:
+            return lot.quantity * lot.purchasePrice;
+        default:
+            return {};
+        }
     case RowActionsDelegate::ActionsRole: {
         if (column != Actions)
             return {};
@@ -245,6 +269,23 @@ QVariant ConsolidatedModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::TextAlignmentRole:
         return alignment(column >= PurchasedQty);
+    case CsvValueRole:
+        switch (column) {
+        case Date:
+            return row.purchaseDate;
+        case Item:
+            return row.itemName;
+        case Unit:
+            return row.unit;
+        case PurchasedQty:
+            return row.purchasedQty;
+        case RemainingQty:
+            return row.remainingQty;
+        case TotalValue:
+            return row.totalValue;
+        default:
+            return {};
+        }
     default:
         return {};
     }
@@ -301,6 +342,21 @@ QVariant ReturnLogModel::data(const QModelIndex &index, int role) const
         return index.column() == Item ? QVariant(weightedFont(QFont::Medium)) : QVariant();
     case Qt::TextAlignmentRole:
         return alignment(index.column() == ReturnQty);
+    case CsvValueRole:
+        switch (index.column()) {
+        case ReturnDate:
+            return r.returnDate;
+        case Item:
+            return r.itemName;
+        case ReturnQty:
+            return r.returnQty;
+        case Reason:
+            return r.reason;
+        case ReturnedBy:
+            return r.returnedByName;
+        default:
+            return {};
+        }
     default:
         return {};
     }

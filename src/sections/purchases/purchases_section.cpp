@@ -12,6 +12,7 @@
 #include "sections/purchases/purchase_models.h"
 #include "widgets/busy_button.h"
 #include "widgets/empty_state.h"
+#include "widgets/export_csv_button.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -39,6 +40,7 @@ PurchasesSection::PurchasesSection(QWidget *parent)
       consolidatedButton_(new QPushButton(u"Consolidated"_s)),
       byLotButton_(new QPushButton(u"By Lot"_s)),
       printButton_(new BusyButton(u"Print"_s)),
+      exportButton_(new ExportCsvButton),
       tabs_(new QTabBar),
       tabStack_(new QStackedWidget),
       purchasesStack_(new QStackedWidget),
@@ -89,6 +91,7 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     printButton_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
     tools->addWidget(printButton_);
     header->addWidget(listTools_);
+    header->addWidget(exportButton_);
     column->addLayout(header);
 
     tabs_->setObjectName(u"purchaseTabs"_s);
@@ -233,6 +236,18 @@ void PurchasesSection::redraw()
     }
     returnModel_->setReturns(provider.returns());
     returnsStack_->setCurrentIndex(provider.returns().isEmpty() ? 0 : 1);
+
+    // Export CSV writes the table in view.
+    if (tabs_->currentIndex() == ReturnLogTab) {
+        exportButton_->setSource(returnModel_);
+        exportButton_->setBaseName(u"return-log"_s);
+    } else if (isConsolidated()) {
+        exportButton_->setSource(consolidatedModel_);
+        exportButton_->setBaseName(archived ? u"archived-purchases-consolidated"_s : u"purchases-consolidated"_s);
+    } else {
+        exportButton_->setSource(lotModel_, {LotTableModel::Actions});
+        exportButton_->setBaseName(archived ? u"archived-lots"_s : u"purchases-by-lot"_s);
+    }
 }
 
 QCoro::Task<> PurchasesSection::printPurchases()

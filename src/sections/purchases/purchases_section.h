@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class BusyButton;
+class ExportCsvButton;
 class ConsolidatedModel;
 class IconLabel;
 class LotTableModel;
@@ -42,6 +43,7 @@ private:
     QPushButton *consolidatedButton_;
     QPushButton *byLotButton_;
     BusyButton *printButton_;
+    ExportCsvButton *exportButton_;
     QTabBar *tabs_;
     QStackedWidget *tabStack_;
     QStackedWidget *purchasesStack_;

@@ -3,7 +3,9 @@
 #include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
+#include "sections/settings/backup_dialog.h"
 #include "sections/settings/business_setup_dialog.h"
+#include "providers/backup_provider.h"
 #include "sections/settings/purge_data_dialog.h"
 #include "sections/settings/user_management_dialog.h"
 #include "widgets/store_call.h"
@@ -38,6 +40,14 @@ public:
         setFixedHeight(subtitle.isEmpty() ? 48 : 60);
     }
     QSize sizeHint() const override { return {320, height()}; }
+    // The line under the title; an invalid colour is the muted text colour.
+    void setSubtitle(const QString &subtitle, const QColor &color = {})
+    {
+        subtitle_ = subtitle;
+        subtitleColor_ = color;
+        setAccessibleDescription(subtitle);
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -65,7 +75,7 @@ protected:
             QFont small = font();
             small.setPointSizeF(9);
             p.setFont(small);
-            p.setPen(c.onSurfaceVariant);
+            p.setPen(subtitleColor_.isValid() ? subtitleColor_ : c.onSurfaceVariant);
             p.drawText(text.adjusted(0, height() / 2 + 2, 0, 0), Qt::AlignTop | Qt::AlignLeft, subtitle_);
         }
         p.drawPixmap(width() - 30, (height() - 20) / 2, Icons::pixmap("chevron_right"_icon, 20, c.onSurfaceVariant));
@@ -75,6 +85,7 @@ protected:
 
 private:
     QString subtitle_;
+    QColor subtitleColor_;
     IconName icon_;
 };
 
@@ -94,6 +105,11 @@ void openUsers(QWidget *context)
 void openBusiness(QWidget *context)
 {
     (new BusinessSetupDialog(context))->open();
+}
+
+void openBackups(QWidget *context)
+{
+    (new BackupDialog(context))->open();
 }
 
 void openPurge(QWidget *context)
@@ -163,6 +179,16 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
         addLinkRow(u"Business Setup"_s, {}, "business"_icon, u"businessSetupRow"_s, openBusiness);
         addLinkRow(u"Partners"_s, u"Manage profit share partners"_s, "handshake"_icon, u"partnersRow"_s,
                    openPartners);
+        auto *backups = static_cast<LinkRow *>(addLinkRow(u"Backups"_s, u"Last backup: …"_s, "archive"_icon,
+                                                          u"backupsRow"_s, openBackups));
+        auto showLastBackup = [backups] {
+            const BackupProvider &provider = Providers::backup();
+            backups->setSubtitle(u"Last backup: "_s + lastBackupText(provider.lastBackupAt()),
+                                 provider.isLoaded() && provider.isOverdue() ? StatusColors::Orange : QColor());
+        };
+        connect(&Providers::backup(), &BackupProvider::changed, backups, showLastBackup);
+        showLastBackup();
+        Providers::backup().load();
         addLinkRow(u"Purge Old Data"_s, u"Delete records older than 2 years"_s, "delete_sweep"_icon,
                    u"purgeRow"_s, openPurge);
     }
@@ -177,8 +203,8 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
     refresh();
 }
 
-void SettingsDialog::addLinkRow(const QString &title, const QString &subtitle, IconName icon, const QString &name,
-                                void (*opener)(QWidget *context))
+QAbstractButton *SettingsDialog::addLinkRow(const QString &title, const QString &subtitle, IconName icon,
+                                            const QString &name, void (*opener)(QWidget *context))
 {
     auto *row = new LinkRow(title, subtitle, icon, card());
     row->setObjectName(name);
@@ -189,6 +215,7 @@ void SettingsDialog::addLinkRow(const QString &title, const QString &subtitle, I
         if (context && Providers::auth().isAdmin())
             opener(context);
     });
+    return row;
 }
 
 void SettingsDialog::refresh()

@@ -20,7 +20,7 @@ public:
 
 private:
     void refresh();
-    void addLinkRow(const QString &title, const QString &subtitle, IconName icon, const QString &name,
+    QAbstractButton *addLinkRow(const QString &title, const QString &subtitle, IconName icon, const QString &name,
                     void (*opener)(QWidget *context));
 
     QWidget *context_;

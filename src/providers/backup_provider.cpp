@@ -1,0 +1,138 @@
+#include "providers/backup_provider.h"
+
+#include "providers/auth_provider.h"
+#include "providers/providers.h"
+#include "services/database_service.h"
+#include "models/store_error.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct FolderState
+{
+    QString folder;
+    std::optional<QDateTime> last;
+};
+
+FolderState readFolderState()
+{
+    const QString folder = BackupService::instance().folder();
+    return {folder, BackupService::lastBackupAt(folder)};
+}
+
+} // namespace
+
+BackupProvider::BackupProvider(QObject *parent) : QObject(parent) {}
+
+bool BackupProvider::isOverdue(const QDateTime &now) const
+{
+    return !lastBackupAt_ || lastBackupAt_->addDays(StaleAfterDays) < now;
+}
+
+void BackupProvider::requireAdmin() const
+{
+    if (!Providers::auth().isAdmin())
+        throw StoreError(u"Only an admin can back up the data."_s);
+}
+
+void BackupProvider::requireSuperAdmin() const
+{
+    const auto &user = Providers::auth().currentUser();
+    if (!user || !user->isSuperAdmin())
+        throw StoreError(u"Only the super admin can restore a backup."_s);
+}
+
+QCoro::Task<> BackupProvider::load()
+{
+    QPointer<BackupProvider> self(this);
+    const FolderState state = co_await DatabaseService::instance().run(readFolderState);
+    if (!self)
+        co_return;
+    folder_ = state.folder;
+    lastBackupAt_ = state.last;
+    isLoaded_ = true;
+    emit changed();
+}
+
+QCoro::Task<QString> BackupProvider::backUpNow()
+{
+    requireAdmin();
+    QPointer<BackupProvider> self(this);
+    const auto [path, state] = co_await DatabaseService::instance().run([] {
+        auto &backups = BackupService::instance();
+        const QString written = backups.backUp(backups.folder(), QDateTime::currentDateTime());
+        return std::pair{written, readFolderState()};
+    });
+    if (self) {
+        folder_ = state.folder;
+        lastBackupAt_ = state.last;
+        isLoaded_ = true;
+        emit changed();
+    }
+    co_return path;
+}
+
+QCoro::Task<> BackupProvider::setFolder(const QString &folder)
+{
+    requireAdmin();
+    QPointer<BackupProvider> self(this);
+    const FolderState state = co_await DatabaseService::instance().run([folder] {
+        if (!QDir().mkpath(folder))
+            throw StoreError(u"Cannot create the folder %1"_s.arg(QDir::toNativeSeparators(folder)));
+        BackupService::instance().setFolder(folder);
+        return readFolderState();
+    });
+    if (!self)
+        co_return;
+    folder_ = state.folder;
+    lastBackupAt_ = state.last;
+    isLoaded_ = true;
+    emit changed();
+}
+
+QCoro::Task<BackupCheck> BackupProvider::checkBackup(const QString &path)
+{
+    requireSuperAdmin();
+    co_return co_await DatabaseService::instance().run([path] {
+        return BackupService::check(path);
+    });
+}
+
+QCoro::Task<QString> BackupProvider::restore(const QString &path)
+{
+    requireSuperAdmin();
+    QPointer<BackupProvider> self(this);
+    const auto [safetyCopy, state] = co_await DatabaseService::instance().run([path] {
+        const QString copy = BackupService::instance().restore(path, QDateTime::currentDateTime());
+        return std::pair{copy, readFolderState()};
+    });
+    if (self) {
+        folder_ = state.folder;
+        lastBackupAt_ = state.last;
+        emit changed();
+    }
+    // The books are now the backup's: back to sign-in, and the lists shown so far are read again.
+    Providers::auth().logout();
+    Providers::reloadLoaded();
+    co_return safetyCopy;
+}
+
+QCoro::Task<> BackupProvider::backUpIfDue()
+{
+    QPointer<BackupProvider> self(this);
+    const auto outcome = co_await DatabaseService::instance().attempt([] {
+        BackupService::instance().backUpIfDue(QDateTime::currentDateTime());
+        return readFolderState();
+    });
+    if (!self || !outcome.ok())
+        co_return;
+    folder_ = outcome.value->folder;
+    lastBackupAt_ = outcome.value->last;
+    isLoaded_ = true;
+    emit changed();
+}

@@ -1,0 +1,214 @@
+#include "sections/settings/backup_dialog.h"
+
+#include "providers/auth_provider.h"
+#include "providers/backup_provider.h"
+#include "providers/providers.h"
+#include "theme/app_theme.h"
+#include "widgets/busy_button.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/message_bar.h"
+#include "widgets/store_call.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+QString lastBackupText(const std::optional<QDateTime> &at)
+{
+    if (!at)
+        return u"No backup yet"_s;
+    return QLocale().toString(*at, u"dd MMM yyyy, HH:mm"_s);
+}
+
+BackupDialog::BackupDialog(QWidget *context)
+    : CardDialog(context, u"Backups"_s, 420),
+      context_(context),
+      last_(new QLabel(card())),
+      folder_(new QLabel(card())),
+      error_(new QLabel(card())),
+      changeFolder_(new QPushButton(u"Change Folder…"_s, card())),
+      backUp_(new BusyButton(u"Back Up Now"_s, card()))
+{
+    setObjectName(u"backupDialog"_s);
+    auto caption = [this](const QString &text) {
+        auto *label = new QLabel(text, card());
+        label->setProperty("role", u"caption"_s);
+        return label;
+    };
+
+    body()->addWidget(caption(u"Last backup"_s));
+    last_->setObjectName(u"lastBackupLabel"_s);
+    last_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    body()->addWidget(last_);
+
+    body()->addSpacing(8);
+    body()->addWidget(caption(u"Backup folder"_s));
+    folder_->setObjectName(u"backupFolderLabel"_s);
+    folder_->setWordWrap(true);
+    folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    body()->addWidget(folder_);
+    auto *folderRow = new QHBoxLayout;
+    changeFolder_->setObjectName(u"changeBackupFolderButton"_s);
+    changeFolder_->setAutoDefault(false);
+    folderRow->addWidget(changeFolder_);
+    folderRow->addStretch();
+    body()->addLayout(folderRow);
+
+    auto *note = new QLabel(u"A copy is also made on the first start of each day; the newest %1 are kept."_s
+                                .arg(BackupService::KeptDailyBackups),
+                            card());
+    note->setWordWrap(true);
+    note->setProperty("role", u"caption"_s);
+    body()->addWidget(note);
+
+    error_->setObjectName(u"backupError"_s);
+    error_->setWordWrap(true);
+    error_->setStyleSheet(u"color: %1;"_s.arg(StatusColors::Red.name()));
+    error_->hide();
+    body()->addWidget(error_);
+
+    const auto &user = Providers::auth().currentUser();
+    if (user && user->isSuperAdmin()) {
+        body()->addSpacing(8);
+        body()->addWidget(caption(u"Restore"_s));
+        auto *restoreNote = new QLabel(u"Replaces all data with a backup. A copy of the data as it is now is kept "
+                                       "in the backup folder first."_s,
+                                       card());
+        restoreNote->setWordWrap(true);
+        body()->addWidget(restoreNote);
+        restore_ = new QPushButton(u"Restore from Backup…"_s, card());
+        restore_->setObjectName(u"restoreBackupButton"_s);
+        restore_->setAutoDefault(false);
+        auto *restoreRow = new QHBoxLayout;
+        restoreRow->addWidget(restore_);
+        restoreRow->addStretch();
+        body()->addLayout(restoreRow);
+        connect(restore_, &QPushButton::clicked, this, [this] { chooseAndRestore(); });
+    }
+
+    QPushButton *close = addTextAction(u"Close"_s);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    backUp_->setObjectName(u"backUpNowButton"_s);
+    backUp_->setFilled(true);
+    addAction(backUp_);
+    backUp_->setDefault(true);
+
+    // Enter presses the focused button: the dialog opens on its main one.
+    backUp_->setFocus();
+    connect(backUp_, &QPushButton::clicked, this, [this] { backUpNow(); });
+    connect(changeFolder_, &QPushButton::clicked, this, [this] { changeFolder(); });
+    connect(&Providers::backup(), &BackupProvider::changed, this, &BackupDialog::refresh);
+    refresh();
+    Providers::backup().load();
+}
+
+void BackupDialog::refresh()
+{
+    const BackupProvider &backups = Providers::backup();
+    last_->setText(lastBackupText(backups.lastBackupAt()));
+    const bool overdue = backups.isLoaded() && backups.isOverdue();
+    last_->setStyleSheet(overdue ? u"color: %1; font-weight: 600;"_s.arg(StatusColors::Orange.name()) : QString());
+    last_->setAccessibleName(u"Last backup: "_s + last_->text());
+    folder_->setText(QDir::toNativeSeparators(backups.folder()));
+    folder_->setAccessibleName(u"Backup folder: "_s + folder_->text());
+}
+
+QCoro::Task<> BackupDialog::backUpNow()
+{
+    if (backUp_->isBusy())
+        co_return;
+    QPointer<BackupDialog> self(this);
+    backUp_->setBusy(true);
+    error_->hide();
+    auto showError = [self](const QString &text) {
+        if (!self)
+            return;
+        self->error_->setText(text);
+        self->error_->show();
+    };
+    auto call = Providers::backup().backUpNow();
+    const std::optional<QString> path = co_await storeCall(this, std::move(call), showError);
+    if (!self)
+        co_return;
+    backUp_->setBusy(false);
+    if (path)
+        showMessage(this, u"Backup saved to %1"_s.arg(QDir::toNativeSeparators(*path)), 6000);
+}
+
+QCoro::Task<> BackupDialog::changeFolder()
+{
+    QPointer<BackupDialog> self(this);
+    const QString chosen = QFileDialog::getExistingDirectory(this, u"Backup Folder"_s, Providers::backup().folder());
+    if (!self || chosen.isEmpty())
+        co_return;
+    error_->hide();
+    auto showError = [self](const QString &text) {
+        if (!self)
+            return;
+        self->error_->setText(text);
+        self->error_->show();
+    };
+    co_await storeCall(this, Providers::backup().setFolder(chosen), showError);
+}
+
+QCoro::Task<> BackupDialog::chooseAndRestore()
+{
+    QPointer<BackupDialog> self(this);
+    const QString path = QFileDialog::getOpenFileName(this, u"Restore from Backup"_s, Providers::backup().folder(),
+                                                      u"Quorvel backups (*.db);;All files (*)"_s);
+    if (!self || path.isEmpty())
+        co_return;
+    co_await restoreFrom(path);
+}
+
+QCoro::Task<> BackupDialog::restoreFrom(QString path)
+{
+    QPointer<BackupDialog> self(this);
+    error_->hide();
+    auto showError = [self](const QString &text) {
+        if (!self)
+            return;
+        self->error_->setText(text);
+        self->error_->show();
+    };
+    const std::optional<BackupCheck> checked = co_await storeCall(this, Providers::backup().checkBackup(path), showError);
+    if (!self || !checked)
+        co_return;
+    if (!checked->ok()) {
+        showError(u"This file cannot be restored. "_s + checked->error);
+        co_return;
+    }
+    const bool confirmed = co_await showConfirmDialog(
+        this, u"Restore Backup"_s,
+        u"All data will be replaced by the backup \"%1\". The data as it is now is first saved in the backup "
+        "folder. Everyone is signed out."_s.arg(QFileInfo(path).fileName()),
+        u"Restore"_s);
+    if (!self || !confirmed)
+        co_return;
+    // The shell, and this dialog with it, go away when the restore signs out: the message goes
+    // to the window, which stays.
+    QPointer<QWidget> window = context_ ? context_->window() : nullptr;
+    restore_->setEnabled(false);
+    backUp_->setEnabled(false);
+    const std::optional<QString> safetyCopy =
+        co_await storeCall(this, Providers::backup().restore(path), showError);
+    if (self) {
+        restore_->setEnabled(true);
+        backUp_->setEnabled(true);
+    }
+    if (!safetyCopy)
+        co_return;
+    // Signed out: this dialog has nothing left to act on, and it would hide the sign-in screen.
+    if (self)
+        self->accept();
+    if (window)
+        showMessage(window, u"Backup restored. The data as it was is kept in %1"_s.arg(QDir::toNativeSeparators(*safetyCopy)),
+                    8000);
+}

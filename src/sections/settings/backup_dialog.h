@@ -1,0 +1,42 @@
+#pragma once
+
+#include "widgets/card_dialog.h"
+
+#include <QCoroTask>
+
+class BusyButton;
+class QLabel;
+class QPushButton;
+
+// Backups for admins: when the last was taken, where they go, "Back Up Now"; for the super
+// admin also the restore of one.
+class BackupDialog final : public CardDialog
+{
+    Q_OBJECT
+
+public:
+    explicit BackupDialog(QWidget *context);
+
+    BusyButton *backUpButton() const { return backUp_; }
+    QPushButton *restoreButton() const { return restore_; }
+
+    // The restore of a chosen file: checked, confirmed, then carried out (tests pass the file).
+    QCoro::Task<> restoreFrom(QString path);
+
+private:
+    void refresh();
+    QCoro::Task<> backUpNow();
+    QCoro::Task<> changeFolder();
+    QCoro::Task<> chooseAndRestore();
+
+    QWidget *context_;
+    QLabel *last_;
+    QLabel *folder_;
+    QLabel *error_;
+    QPushButton *changeFolder_;
+    BusyButton *backUp_;
+    QPushButton *restore_ = nullptr;
+};
+
+// "04 Mar 2025, 14:05", or "No backup yet".
+QString lastBackupText(const std::optional<QDateTime> &at);

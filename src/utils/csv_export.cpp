@@ -1,0 +1,170 @@
+#include "utils/csv_export.h"
+
+#include <QAbstractItemModel>
+#include <QDate>
+#include <QDateTime>
+#include <QSaveFile>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString numberText(double value)
+{
+    if (!std::isfinite(value))
+        return {};
+    // Fifteen significant digits hide binary noise (0.1 + 0.2 reads 0.3); a number too large or
+    // too small for that without an exponent is written in full instead.
+    QString text = QString::number(value, 'g', 15);
+    if (text.contains(u'e'))
+        text = QString::number(value, 'f', 6);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text == u"-0"_s ? u"0"_s : text;
+}
+
+// Rows written between two progress reports.
+constexpr qsizetype ProgressStep = 2000;
+
+} // namespace
+
+QString csvText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return numberText(value.toDouble());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return value.toString();
+    case QMetaType::Bool:
+        return value.toBool() ? u"true"_s : u"false"_s;
+    case QMetaType::QDate:
+        return value.toDate().toString(u"yyyy-MM-dd"_s);
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(Qt::ISODateWithMs);
+    default:
+        return value.toString();
+    }
+}
+
+QString csvQuoted(const QString &text)
+{
+    const bool needsQuotes = text.contains(u',') || text.contains(u'"') || text.contains(u'\n')
+        || text.contains(u'\r');
+    if (!needsQuotes)
+        return text;
+    QString quoted = text;
+    quoted.replace(u"\""_s, u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
+QString csvRecord(const QStringList &fields)
+{
+    QString line;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += u',';
+        line += csvQuoted(fields.at(i));
+    }
+    line += u"\r\n"_s;
+    return line;
+}
+
+CsvTable csvTableFromModel(const QAbstractItemModel &model, const QList<int> &skippedColumns)
+{
+    QList<int> columns;
+    CsvTable table;
+    for (int c = 0; c < model.columnCount(); ++c) {
+        if (skippedColumns.contains(c))
+            continue;
+        columns.append(c);
+        table.headers.append(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    }
+    const int rowCount = model.rowCount();
+    table.rows.reserve(rowCount);
+    for (int r = 0; r < rowCount; ++r) {
+        QVariantList row;
+        row.reserve(columns.size());
+        for (int c : columns) {
+            const QModelIndex index = model.index(r, c);
+            QVariant value = model.data(index, CsvValueRole);
+            if (!value.isValid())
+                value = model.data(index, Qt::DisplayRole);
+            row.append(value);
+        }
+        table.rows.append(row);
+    }
+    return table;
+}
+
+namespace {
+
+QByteArray recordBytes(const QVariantList &row)
+{
+    QStringList fields;
+    fields.reserve(row.size());
+    for (const QVariant &value : row)
+        fields.append(csvText(value));
+    return csvRecord(fields).toUtf8();
+}
+
+const QByteArray Bom("\xEF\xBB\xBF");
+
+} // namespace
+
+QByteArray csvBytes(const CsvTable &table)
+{
+    QByteArray bytes = Bom + csvRecord(table.headers).toUtf8();
+    for (const QVariantList &row : table.rows)
+        bytes += recordBytes(row);
+    return bytes;
+}
+
+CsvWriteResult writeCsvFile(const QString &path, const CsvTable &table,
+                            const std::function<bool(qsizetype done)> &progress)
+{
+    CsvWriteResult result;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    QByteArray chunk = Bom + csvRecord(table.headers).toUtf8();
+    for (qsizetype r = 0; r < table.rows.size(); ++r) {
+        chunk += recordBytes(table.rows.at(r));
+        if ((r + 1) % ProgressStep == 0) {
+            if (file.write(chunk) != chunk.size())
+                break;
+            chunk.clear();
+            if (progress && !progress(r + 1)) {
+                file.cancelWriting();
+                result.cancelled = true;
+                return result;
+            }
+        }
+    }
+    if (!chunk.isEmpty() && file.write(chunk) != chunk.size()) {
+        result.error = file.errorString();
+        file.cancelWriting();
+        return result;
+    }
+    // A failed write above is seen here too: commit refuses and removes the temporary file.
+    if (!file.commit()) {
+        result.error = file.errorString();
+        return result;
+    }
+    result.ok = true;
+    result.rows = table.rows.size();
+    return result;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QPushButton>
+
+#include <functional>
+
+class QAbstractItemModel;
+
+// "Export CSV" for any list: writes the rows of the model as shown (filters and switches
+// applied) to a file picked in the native save dialog. The rows are taken from the model at
+// once; the file is written off the window's thread, with progress and Cancel for a long
+// list, and the result is told in the message bar.
+class ExportCsvButton final : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    explicit ExportCsvButton(QWidget *parent = nullptr);
+
+    // The list to export; `skippedColumns` are left out (action icons and the like).
+    void setSource(QAbstractItemModel *model, const QList<int> &skippedColumns = {});
+    // The proposed file name without the date and extension, e.g. "inventory" gives
+    // "inventory-2025-03-04.csv".
+    void setBaseName(const QString &baseName) { baseName_ = baseName; }
+    QString suggestedFileName() const;
+
+    // Asks for the file and writes it; what a click does.
+    void exportNow();
+    bool isExporting() const { return exporting_; }
+
+signals:
+    // After a file has been written in whole.
+    void exported(const QString &path, qsizetype rows);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void restyle();
+    void writeTo(const QString &path);
+
+    QPointer<QAbstractItemModel> model_;
+    QList<int> skipped_;
+    QString baseName_ = QStringLiteral("export");
+    bool exporting_ = false;
+};

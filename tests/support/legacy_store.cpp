@@ -1,0 +1,147 @@
+#include "support/legacy_store.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <string>
+
+namespace {
+
+void exec(SQLite::Database &db, const char *sql)
+{
+    db.exec(sql);
+}
+
+} // namespace
+
+void buildLegacyStore(const QString &path, int version)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    exec(db, "CREATE TABLE app_settings (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)");
+    exec(db, "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT NOT NULL UNIQUE, "
+             "display_name TEXT NOT NULL, password_hash TEXT NOT NULL, role TEXT NOT NULL "
+             "CHECK(role IN ('super_admin','admin','shop_operator')), is_active INTEGER NOT NULL DEFAULT 1, "
+             "avatar_path TEXT, created_at TEXT NOT NULL, last_login_at TEXT)");
+    exec(db, "CREATE TABLE business (id INTEGER PRIMARY KEY CHECK(id = 1), name TEXT NOT NULL, phone TEXT NOT NULL, "
+             "email TEXT, address TEXT NOT NULL, authorized_signatory_id INTEGER NOT NULL REFERENCES users(id), "
+             "logo_path TEXT)");
+    exec(db, "CREATE TABLE items (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE, "
+             "description TEXT NOT NULL DEFAULT '', unit TEXT NOT NULL DEFAULT 'Nos', "
+             "profit_margin REAL NOT NULL DEFAULT 0.0, is_active INTEGER NOT NULL DEFAULT 1, "
+             "created_at TEXT NOT NULL, updated_at TEXT NOT NULL)");
+    exec(db, "CREATE TABLE purchases (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER NOT NULL REFERENCES "
+             "items(id), quantity REAL NOT NULL, purchase_price REAL NOT NULL, purchase_date TEXT NOT NULL, "
+             "supplier TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '', created_by INTEGER NOT NULL "
+             "REFERENCES users(id), created_at TEXT NOT NULL)");
+    exec(db, "CREATE INDEX idx_pur_item ON purchases(item_id)");
+    exec(db, "CREATE INDEX idx_pur_date ON purchases(purchase_date)");
+    exec(db, "CREATE TABLE sales (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER NOT NULL REFERENCES "
+             "items(id), quantity REAL NOT NULL, sale_price_per_unit REAL NOT NULL, purchase_price_ref REAL NOT "
+             "NULL, margin_used REAL NOT NULL, sale_date TEXT NOT NULL, receipt_number TEXT NOT NULL, notes TEXT "
+             "NOT NULL DEFAULT '', sold_by INTEGER NOT NULL REFERENCES users(id), created_at TEXT NOT NULL)");
+    exec(db, "CREATE INDEX idx_sale_item ON sales(item_id)");
+    exec(db, "CREATE INDEX idx_sale_date ON sales(sale_date)");
+    exec(db, "CREATE TABLE demand_log (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER NOT NULL REFERENCES "
+             "items(id), demand_date TEXT NOT NULL, quantity REAL NOT NULL, notes TEXT NOT NULL DEFAULT '', "
+             "recorded_by INTEGER NOT NULL REFERENCES users(id), created_at TEXT NOT NULL)");
+    exec(db, "CREATE INDEX idx_dem_item ON demand_log(item_id)");
+    exec(db, "CREATE INDEX idx_dem_date ON demand_log(demand_date)");
+    exec(db, "INSERT INTO app_settings VALUES ('theme', 'dark')");
+    // The password "owner 123" as those releases hashed it: SHA-256 of the build's salt + password.
+    SQLite::Statement owner(db, "INSERT INTO users VALUES (1, 'owner', 'Owner', ?, 'super_admin', 1, NULL, "
+                                "'2023-01-01T00:00:00.000', NULL)");
+    owner.bind(1, QCryptographicHash::hash(QByteArray(QUORVEL_PASSWORD_SALT).append("owner 123"), QCryptographicHash::Sha256)
+                      .toHex()
+                      .toStdString());
+    owner.exec();
+    exec(db, "INSERT INTO items (id, name, created_at, updated_at) VALUES (1, 'Rice', 't', 't'), (2, 'Salt', 't', 't')");
+    exec(db, "INSERT INTO purchases (id, item_id, quantity, purchase_price, purchase_date, created_by, created_at) "
+             "VALUES (1, 1, 10, 50, '2023-01-02', 1, 't'), (2, 2, 5, 20, '2023-01-03', 1, 't')");
+    exec(db, "INSERT INTO sales (id, item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
+             "sale_date, receipt_number, sold_by, created_at) VALUES "
+             "(1, 1, 2, 55, 50, 10, '2023-01-04', 'R-1', 1, 't'), (2, 2, 1, 22, 20, 10, '2023-01-04', 'R-2', 1, 't')");
+    exec(db, "INSERT INTO demand_log (id, item_id, demand_date, quantity, recorded_by, created_at) VALUES "
+             "(1, 1, '2023-01-05', 3, 1, 't'), (2, 2, '2023-01-05', 4, 1, 't'), (3, 1, '2023-01-06', 1, 1, 't')");
+    if (version >= 2)
+        exec(db, "ALTER TABLE sales ADD COLUMN purchase_id INTEGER REFERENCES purchases(id)");
+    if (version >= 3) {
+        exec(db, "CREATE TABLE sales_new (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER NOT NULL REFERENCES "
+                 "items(id), quantity REAL NOT NULL, sale_price_per_unit REAL NOT NULL, purchase_price_ref REAL NOT "
+                 "NULL, margin_used REAL NOT NULL, sale_date TEXT NOT NULL, receipt_number TEXT NOT NULL, "
+                 "transaction_id TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '', sold_by INTEGER NOT NULL "
+                 "REFERENCES users(id), purchase_id INTEGER REFERENCES purchases(id), created_at TEXT NOT NULL)");
+        exec(db, "INSERT INTO sales_new SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, "
+                 "margin_used, sale_date, receipt_number, receipt_number, notes, sold_by, purchase_id, created_at "
+                 "FROM sales");
+        exec(db, "DROP TABLE sales");
+        exec(db, "ALTER TABLE sales_new RENAME TO sales");
+        exec(db, "CREATE INDEX idx_sale_item ON sales(item_id)");
+        exec(db, "CREATE INDEX idx_sale_date ON sales(sale_date)");
+        exec(db, "CREATE INDEX idx_sale_txn ON sales(transaction_id)");
+    }
+    if (version >= 4) {
+        exec(db, "ALTER TABLE demand_log ADD COLUMN vendor TEXT NOT NULL DEFAULT ''");
+        exec(db, "ALTER TABLE demand_log ADD COLUMN is_approved INTEGER NOT NULL DEFAULT 0");
+        exec(db, "ALTER TABLE demand_log ADD COLUMN approved_by INTEGER");
+        exec(db, "ALTER TABLE demand_log ADD COLUMN approved_at TEXT");
+        if (version == 4) {
+            // Vendor texts that differ only by surrounding blanks name one buyer; blank names none.
+            exec(db, "UPDATE demand_log SET vendor = 'Ravi Stores' WHERE id = 1");
+            exec(db, "UPDATE demand_log SET vendor = '  Ravi Stores ', is_approved = 1, approved_by = 1 WHERE id = 2");
+            exec(db, "UPDATE demand_log SET vendor = '   ' WHERE id = 3");
+        }
+    }
+    if (version >= 5) {
+        exec(db, "CREATE TABLE buyers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE, address "
+                 "TEXT NOT NULL DEFAULT '', phone TEXT NOT NULL DEFAULT '', created_at TEXT NOT NULL)");
+        exec(db, "INSERT INTO buyers (id, name, created_at) VALUES (1, 'Ravi Stores', 't')");
+        exec(db, "CREATE TABLE demand_new (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER NOT NULL REFERENCES "
+                 "items(id), demand_date TEXT NOT NULL, quantity REAL NOT NULL, buyer_id INTEGER REFERENCES "
+                 "buyers(id), notes TEXT NOT NULL DEFAULT '', recorded_by INTEGER NOT NULL REFERENCES users(id), "
+                 "created_at TEXT NOT NULL, is_approved INTEGER NOT NULL DEFAULT 0, approved_by INTEGER REFERENCES "
+                 "users(id), approved_at TEXT)");
+        exec(db, "INSERT INTO demand_new SELECT id, item_id, demand_date, quantity, CASE id WHEN 3 THEN NULL ELSE 1 "
+                 "END, notes, recorded_by, created_at, is_approved, approved_by, approved_at FROM demand_log");
+        exec(db, "DROP TABLE demand_log");
+        exec(db, "ALTER TABLE demand_new RENAME TO demand_log");
+        exec(db, "CREATE INDEX idx_dem_item ON demand_log(item_id)");
+        exec(db, "CREATE INDEX idx_dem_date ON demand_log(demand_date)");
+        exec(db, "CREATE INDEX idx_dem_buyer ON demand_log(buyer_id)");
+    }
+    if (version >= 6) {
+        exec(db, "ALTER TABLE demand_log ADD COLUMN is_converted INTEGER NOT NULL DEFAULT 0");
+        exec(db, "ALTER TABLE demand_log ADD COLUMN converted_at TEXT");
+        exec(db, "ALTER TABLE demand_log ADD COLUMN converted_by INTEGER");
+    }
+    if (version >= 7) {
+        exec(db, "ALTER TABLE sales ADD COLUMN buyer_id INTEGER REFERENCES buyers(id)");
+        exec(db, "UPDATE sales SET buyer_id = 1 WHERE id = 2");
+    }
+    if (version >= 8) {
+        exec(db, "ALTER TABLE purchases ADD COLUMN loss_qty REAL NOT NULL DEFAULT 0.0");
+        exec(db, "ALTER TABLE purchases ADD COLUMN is_archived INTEGER NOT NULL DEFAULT 0");
+    }
+    if (version >= 9) {
+        exec(db, "CREATE TABLE partners (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE, share_pct "
+                 "REAL NOT NULL CHECK(share_pct > 0 AND share_pct <= 100), is_active INTEGER NOT NULL DEFAULT 1, "
+                 "created_at TEXT NOT NULL)");
+        exec(db, "INSERT INTO partners (name, share_pct, created_at) VALUES ('Asha', 60, 't')");
+    }
+    if (version >= 10) {
+        exec(db, "CREATE TABLE purchase_returns (id INTEGER PRIMARY KEY AUTOINCREMENT, purchase_id INTEGER NOT NULL "
+                 "REFERENCES purchases(id), item_id INTEGER NOT NULL REFERENCES items(id), return_qty REAL NOT "
+                 "NULL, return_date TEXT NOT NULL, reason TEXT NOT NULL DEFAULT '', returned_by INTEGER NOT NULL "
+                 "REFERENCES users(id), created_at TEXT NOT NULL)");
+        exec(db, "CREATE INDEX idx_ret_purchase ON purchase_returns(purchase_id)");
+        exec(db, "CREATE INDEX idx_ret_item ON purchase_returns(item_id)");
+        exec(db, "CREATE INDEX idx_ret_date ON purchase_returns(return_date)");
+        exec(db, "INSERT INTO purchase_returns (purchase_id, item_id, return_qty, return_date, returned_by, "
+                 "created_at) VALUES (1, 1, 1, '2023-01-07', 1, 't')");
+    }
+    db.exec("PRAGMA user_version = " + std::to_string(version));
+}
