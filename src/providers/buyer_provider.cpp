@@ -1,3 +1,84 @@
 #include "providers/buyer_provider.h"
 
-BuyerProvider::BuyerProvider(QObject *parent) : QObject(parent) {}
+#include "services/buyer_service.h"
+#include "services/database_service.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+
+#include <algorithm>
+
+BuyerProvider::BuyerProvider(QObject *parent) : QObject(parent)
+{
+}
+
+QCoro::Task<> BuyerProvider::load()
+{
+    QPointer<BuyerProvider> self(this);
+    auto future = DatabaseService::instance().run([] { return BuyerService::instance().getBuyers(); });
+    QList<Buyer> buyers = co_await future;
+    if (!self)
+        co_return;
+    buyers_ = std::move(buyers);
+    isLoaded_ = true;
+    emit changed();
+}
+
+QCoro::Task<Buyer> BuyerProvider::getOrCreate(const QString &nameRef)
+{
+    // Copied before the first suspension: callers may pass temporaries.
+    const QString name = nameRef;
+    QPointer<BuyerProvider> self(this);
+    auto future = DatabaseService::instance().run([name] { return BuyerService::instance().getOrCreate(name); });
+    const Buyer buyer = co_await future;
+    if (self)
+        include(buyer);
+    co_return buyer;
+}
+
+QCoro::Task<Buyer> BuyerProvider::updateBuyer(qint64 id, const QString &nameRef, const QString &addressRef,
+                                              const QString &phoneRef)
+{
+    const QString name = nameRef, address = addressRef, phone = phoneRef;
+    QPointer<BuyerProvider> self(this);
+    auto future =
+        DatabaseService::instance().run([=] { return BuyerService::instance().updateBuyer(id, name, address, phone); });
+    const Buyer buyer = co_await future;
+    if (self) {
+        for (Buyer &b : buyers_) {
+            if (b.id == id)
+                b = buyer;
+        }
+        sortByName();
+        emit changed();
+    }
+    co_return buyer;
+}
+
+QCoro::Task<> BuyerProvider::deleteBuyer(qint64 id)
+{
+    QPointer<BuyerProvider> self(this);
+    auto future = DatabaseService::instance().run([id] { BuyerService::instance().deleteBuyer(id); });
+    co_await future;
+    if (!self)
+        co_return;
+    buyers_.removeIf([id](const Buyer &b) { return b.id == id; });
+    emit changed();
+}
+
+bool BuyerProvider::include(const Buyer &buyer)
+{
+    const bool listed = std::any_of(buyers_.cbegin(), buyers_.cend(), [&](const Buyer &b) { return b.id == buyer.id; });
+    if (listed)
+        return false;
+    buyers_.append(buyer);
+    sortByName();
+    emit changed();
+    return true;
+}
+
+void BuyerProvider::sortByName()
+{
+    // Plain code-unit order, as the store's own: upper-case before lower-case.
+    std::stable_sort(buyers_.begin(), buyers_.end(), [](const Buyer &a, const Buyer &b) { return a.name < b.name; });
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "models/buyer.h"
+
+#include <QList>
+
+// The buyers register. Synchronous: runs on the store thread inside DatabaseService::run, and
+// may be called from within another service's transaction.
+class BuyerService final
+{
+public:
+    static BuyerService &instance();
+
+    // Every buyer, by name.
+    QList<Buyer> getBuyers();
+    // The buyer with exactly this name (trimmed, case kept), created with empty phone and
+    // address when there is none.
+    Buyer getOrCreate(const QString &name);
+    // Trims all three, writes them, and returns the row as now stored. Fails when another
+    // buyer already has the name.
+    Buyer updateBuyer(qint64 id, const QString &name, const QString &address, const QString &phone);
+    // Fails while sales or demand entries still refer to the buyer.
+    void deleteBuyer(qint64 id);
+
+private:
+    BuyerService() = default;
+};

@@ -1,0 +1,136 @@
+#include "providers/buyer_provider.h"
+#include "services/buyer_service.h"
+#include "support/stock_fixture.h"
+#include "support/temp_store.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+template <typename T> T await(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+// The store's message of a call expected to fail, empty when it succeeded. (QCoro::waitFor
+// never returns from a task that throws.)
+template <typename T> QString failureOf(QCoro::Task<T> task)
+{
+    QString message;
+    auto guarded = [](QCoro::Task<T> t, QString &out) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (const StoreError &e) {
+            out = e.message();
+        }
+    };
+    QCoro::waitFor(guarded(std::move(task), message));
+    return message;
+}
+
+QStringList names(const QList<Buyer> &buyers)
+{
+    QStringList list;
+    for (const Buyer &b : buyers)
+        list.append(b.name);
+    return list;
+}
+} // namespace
+
+class TstBuyers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void getOrCreateMatchesExactName()
+    {
+        TempStore store;
+        store.open();
+        const Buyer first = TempStore::sync([] { return BuyerService::instance().getOrCreate(u"  NORTH CANTEEN "_s); });
+        QCOMPARE(first.name, u"NORTH CANTEEN"_s);
+        QVERIFY(first.id > 0);
+        QCOMPARE(first.phone, QString());
+        const Buyer again = TempStore::sync([] { return BuyerService::instance().getOrCreate(u"NORTH CANTEEN"_s); });
+        QCOMPARE(again.id, first.id);
+        // The match is exact: another case is another buyer, kept as given.
+        const Buyer lower = TempStore::sync([] { return BuyerService::instance().getOrCreate(u"north canteen"_s); });
+        QVERIFY(lower.id != first.id);
+        QCOMPARE(lower.name, u"north canteen"_s);
+        const QList<Buyer> all = TempStore::sync([] { return BuyerService::instance().getBuyers(); });
+        QCOMPARE(names(all), (QStringList{u"NORTH CANTEEN"_s, u"north canteen"_s}));
+    }
+
+    void getOrCreateInsideAnotherTransaction()
+    {
+        // A caller's transaction that fails takes the new buyer with it.
+        TempStore store;
+        store.open();
+        const bool failed = TempStore::sync([] {
+            try {
+                TempStore::db().transaction([](StoreConnection &) {
+                    BuyerService::instance().getOrCreate(u"RAVI"_s);
+                    throw StoreError(u"later step failed"_s);
+                });
+            } catch (const StoreError &) {
+                return true;
+            }
+            return false;
+        });
+        QVERIFY(failed);
+        QCOMPARE(TempStore::sync([] { return BuyerService::instance().getBuyers().size(); }), 0);
+    }
+
+    void providerKeepsListSorted()
+    {
+        TempStore store;
+        store.open();
+        BuyerProvider provider;
+        await(provider.load());
+        QVERIFY(provider.isLoaded());
+        QSignalSpy spy(&provider, &BuyerProvider::changed);
+        await(provider.getOrCreate(u"ZED"_s));
+        const Buyer anil = await(provider.getOrCreate(u"ANIL"_s));
+        QCOMPARE(spy.size(), 2);
+        // An existing buyer is returned without a notification.
+        QCOMPARE(await(provider.getOrCreate(u"ANIL"_s)).id, anil.id);
+        QCOMPARE(spy.size(), 2);
+        QCOMPARE(names(provider.buyers()), (QStringList{u"ANIL"_s, u"ZED"_s}));
+
+        const Buyer renamed = await(provider.updateBuyer(anil.id, u" ZZ TOP "_s, u" Main Rd "_s, u" 98 "_s));
+        QCOMPARE(renamed.name, u"ZZ TOP"_s);
+        QCOMPARE(renamed.address, u"Main Rd"_s);
+        QCOMPARE(renamed.phone, u"98"_s);
+        QCOMPARE(names(provider.buyers()), (QStringList{u"ZED"_s, u"ZZ TOP"_s}));
+
+        await(provider.deleteBuyer(anil.id));
+        QCOMPARE(names(provider.buyers()), QStringList{u"ZED"_s});
+    }
+
+    void refusedChangesLeaveTheList()
+    {
+        TempStore store;
+        store.open();
+        const qint64 userId = TempStore::addUser(u"owner"_s);
+        BuyerProvider provider;
+        const Buyer a = await(provider.getOrCreate(u"A"_s));
+        await(provider.getOrCreate(u"B"_s));
+        // A name another buyer has is refused by the store.
+        QCOMPARE(failureOf(provider.updateBuyer(a.id, u"B"_s, {}, {})), u"Another buyer is already named B."_s);
+        QCOMPARE(names(provider.buyers()), (QStringList{u"A"_s, u"B"_s}));
+
+        // A buyer with sales stays.
+        TempStore::sync([=] {
+            const qint64 item = StockFixture::item(u"Rice"_s);
+            const qint64 sale = StockFixture::sale(item, 1, 0, u"2025-03-05"_s, userId);
+            TempStore::db().update(u"sales"_s, {{u"buyer_id"_s, a.id}}, u"id = ?"_s, {sale});
+        });
+        QCOMPARE(failureOf(provider.deleteBuyer(a.id)),
+                 u"This buyer has sales or demand entries and cannot be deleted."_s);
+        QCOMPARE(names(provider.buyers()), (QStringList{u"A"_s, u"B"_s}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstBuyers)
+#include "tst_buyers.moc"
