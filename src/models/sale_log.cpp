@@ -35,7 +35,6 @@ QList<Sale> SaleTransaction::toSales() const
             s.purchaseId = l.purchaseId;
         s.buyerId = buyerId;
         s.buyerName = buyerName;
-        s.createdAt = createdAt;
         sales.append(s);
     }
     return sales;
@@ -71,7 +70,6 @@ SaleTransaction openTransaction(const Sale &s, const QString &key)
     t.buyerName = s.buyerName;
     t.notes = s.notes;
     t.soldByName = s.soldByName;
-    t.createdAt = s.createdAt;
     t.soldBy = s.soldBy;
     t.buyerId = s.buyerId;
     return t;
@@ -96,15 +94,8 @@ QList<SaleTransaction> groupByTransaction(const QList<Sale> &sales)
     return txns;
 }
 
-void SaleLogBuilder::add(const Sale &sale)
+void SaleLogBuilder::add(const Sale &s)
 {
-    Sale s = sale;
-    s.itemName = shared(s.itemName);
-    s.itemUnit = shared(s.itemUnit);
-    s.saleDate = shared(s.saleDate);
-    s.buyerName = shared(s.buyerName);
-    s.soldByName = shared(s.soldByName);
-    s.notes = shared(s.notes);
     const QString key = transactionKey(s);
     auto it = pendingByKey_.constFind(key);
     if (it == pendingByKey_.cend()) {
@@ -120,14 +111,4 @@ QList<SaleTransaction> SaleLogBuilder::take()
     for (SaleTransaction &t : pending_)
         t.lines.squeeze();
     return std::exchange(pending_, {});
-}
-
-QString SaleLogBuilder::shared(const QString &text)
-{
-    if (text.isEmpty())
-        return {};
-    auto it = texts_.constFind(text);
-    if (it == texts_.cend())
-        it = texts_.insert(text, text);
-    return it.value();
 }

@@ -2,10 +2,12 @@
 
 #include "models/sale.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // One line of a transaction in the sales log. Names are shared text: every line of one item
 // points at the same string data, which keeps a log of hundreds of thousands of lines small.
@@ -34,7 +36,6 @@ struct SaleTransaction
     QString buyerName;
     QString notes;
     QString soldByName;
-    QString createdAt;
     qint64 soldBy = 0;
     std::optional<qint64> buyerId;
     QList<SaleLogLine> lines;
@@ -54,23 +55,31 @@ struct SaleTransaction
 // then orders the transactions as the log shows them.
 QList<SaleTransaction> groupByTransaction(const QList<Sale> &sales);
 
-// Builds transactions from lines arriving newest first, a page at a time. Lines of one
-// transaction share a sale date, so only keys of the date being read are remembered; the
-// text shared by many lines (names, dates, units) is stored once.
+// Builds transactions from lines arriving newest first, a page at a time. Text that many lines
+// share (names, dates, receipt numbers) is expected to arrive already shared; the builder only
+// groups.
 class SaleLogBuilder final
 {
 public:
-    // Adds one line; a line of a transaction already built goes into it.
+    // Names by id, read once per load by whoever feeds the builder.
+    struct Names
+    {
+        bool loaded = false;
+        QHash<qint64, std::pair<QString, QString>> items; // name, unit
+        QHash<qint64, QString> users;
+        QHash<qint64, QString> buyers;
+    };
+
+    Names &names() { return names_; }
+    // Adds one line; a line of a transaction already begun on this page goes into it.
     void add(const Sale &sale);
-    // The transactions completed or touched since the last take, in the order met. Those
-    // continuing a transaction handed out earlier come back with the same key and only the
+    // The transactions begun or continued since the last take, in the order met. One that
+    // continues a transaction handed out earlier comes back with the same key and only the
     // new lines.
     QList<SaleTransaction> take();
 
 private:
-    QString shared(const QString &text);
-
     QList<SaleTransaction> pending_;
     QHash<QString, qsizetype> pendingByKey_;
-    QHash<QString, QString> texts_;
+    Names names_;
 };

@@ -1,10 +1,16 @@
 #include "providers/sale_provider.h"
 
+#include "services/business_service.h"
 #include "services/database_service.h"
+#include "services/inventory_service.h"
+#include "services/pdf_service.h"
+#include "services/purchase_service.h"
 #include "services/sale_service.h"
 
 #include <QCoroFuture>
 #include <QPointer>
+#include <QPromise>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -105,33 +111,46 @@ void SaleProvider::readNextPage(quint64 generation)
 
 void SaleProvider::merge(QList<SaleTransaction> page, bool announce)
 {
+    // Lines of one transaction share a date, so a page can only continue a transaction of
+    // the last date held; the rest of the page is new rows, appended as one range.
+    const QString tailDate = transactions_.isEmpty() ? QString() : transactions_.last().saleDate;
+    QList<int> continued;
+    QList<SaleTransaction> fresh;
+    fresh.reserve(page.size());
     for (SaleTransaction &t : page) {
         if (!addedWhileLoading_.isEmpty() && addedWhileLoading_.contains(t.key))
             continue;
         lineCount_ += t.lines.size();
-        // Lines of one transaction share a date: a page may continue one of the last date's.
-        if (!transactions_.isEmpty() && transactions_.last().saleDate != t.saleDate)
-            tailKeys_.clear();
-        if (tailKeys_.contains(t.key)) {
+        if (t.saleDate == tailDate && tailKeys_.contains(t.key)) {
             for (qsizetype row = transactions_.size() - 1; row >= 0; --row) {
                 SaleTransaction &open = transactions_[row];
                 if (open.key != t.key)
                     continue;
                 for (const SaleLogLine &line : std::as_const(t.lines))
                     open.addLine(line);
-                if (announce)
-                    emit transactionChanged(int(row));
+                continued.append(int(row));
                 break;
             }
             continue;
         }
-        tailKeys_.insert(t.key);
-        const int row = int(transactions_.size());
+        fresh.append(std::move(t));
+    }
+    if (announce)
+        for (int row : std::as_const(continued))
+            emit transactionChanged(row);
+    if (!fresh.isEmpty()) {
+        const int first = int(transactions_.size());
         if (announce)
-            emit aboutToInsert(row, row);
-        transactions_.append(std::move(t));
+            emit aboutToInsert(first, first + int(fresh.size()) - 1);
+        transactions_.append(std::move(fresh));
         if (announce)
             emit inserted();
+    }
+    tailKeys_.clear();
+    if (!transactions_.isEmpty()) {
+        const QString lastDate = transactions_.last().saleDate;
+        for (qsizetype row = transactions_.size() - 1; row >= 0 && transactions_.at(row).saleDate == lastDate; --row)
+            tailKeys_.insert(transactions_.at(row).key);
     }
 }
 
@@ -166,12 +185,16 @@ QCoro::Task<QList<Sale>> SaleProvider::addSaleTransaction(std::optional<qint64> 
     if (self && !sales.isEmpty()) {
         QList<SaleTransaction> grouped = groupByTransaction(sales);
         for (SaleTransaction &t : grouped) {
-            if (loadingRest_)
-                addedWhileLoading_.insert(t.key);
             // Newest of its date: before every transaction of that date or older.
             const auto at = std::find_if(transactions_.cbegin(), transactions_.cend(),
                                          [&](const SaleTransaction &o) { return o.saleDate <= t.saleDate; });
             const int row = int(at - transactions_.cbegin());
+            if (loadingRest_) {
+                // Older than every page read so far: a page still to come brings it.
+                if (row == transactions_.size())
+                    continue;
+                addedWhileLoading_.insert(t.key);
+            }
             lineCount_ += t.lines.size();
             emit aboutToInsert(row, row);
             transactions_.insert(row, std::move(t));
@@ -180,4 +203,54 @@ QCoro::Task<QList<Sale>> SaleProvider::addSaleTransaction(std::optional<qint64> 
         emit changed();
     }
     co_return sales;
+}
+
+QCoro::Task<QByteArray> SaleProvider::receiptPdf(const QList<Sale> &linesRef)
+{
+    const QList<Sale> lines = linesRef; // copied before the first suspension
+    // A receipt is small: laid out on the store thread right after the profile is read.
+    auto future = DatabaseService::instance().run(
+        [lines] { return PdfService::instance().generateReceipt(lines, BusinessService::instance().getBusiness()); });
+    const QByteArray pdf = co_await future;
+    co_return pdf;
+}
+
+QFuture<QByteArray> SaleProvider::salesLogPdf() const
+{
+    const QList<SaleTransaction> transactions = transactions_;
+    return QtConcurrent::run([transactions](QPromise<QByteArray> &promise) {
+        promise.setProgressRange(0, 1000);
+        try {
+            auto profile = DatabaseService::instance().run([] { return BusinessService::instance().getBusiness(); });
+            const std::optional<Business> business = profile.result();
+            const QByteArray pdf = PdfService::instance().generateSalesLogReport(
+                transactions, business, [&promise](qsizetype done, qsizetype total) {
+                    if (total > 0)
+                        promise.setProgressValue(int(done * 1000 / total));
+                    return !promise.isCanceled();
+                });
+            if (!promise.isCanceled())
+                promise.addResult(pdf);
+        } catch (const StoreError &e) {
+            promise.setException(e);
+        } catch (const std::exception &e) {
+            if (!promise.isCanceled())
+                promise.setException(StoreError(QString::fromUtf8(e.what())));
+        }
+    });
+}
+
+QCoro::Task<QSet<qint64>> SaleProvider::itemIdsWithStock()
+{
+    auto future = DatabaseService::instance().run([] { return InventoryService::instance().getItemIdsWithStock(); });
+    const QSet<qint64> ids = co_await future;
+    co_return ids;
+}
+
+QCoro::Task<QList<PurchaseLot>> SaleProvider::lotsForSale(qint64 itemId)
+{
+    auto future = DatabaseService::instance().run(
+        [itemId] { return PurchaseService::instance().getLotsWithRemainingForItem(itemId); });
+    const QList<PurchaseLot> lots = co_await future;
+    co_return lots;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "models/purchase.h"
 #include "models/sale.h"
 #include "models/sale_log.h"
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -37,6 +40,17 @@ public:
     QCoro::Task<QList<Sale>> addSaleTransaction(std::optional<qint64> buyerId, const QString &buyerName,
                                                 const QList<SaleLineItem> &lines, const QString &notes,
                                                 const QString &saleDate, qint64 soldBy);
+
+    // What the till reads when it opens and when an item is chosen: the active items with
+    // stock, and the open lots of one item that still have some, newest first.
+    QCoro::Task<QSet<qint64>> itemIdsWithStock();
+    QCoro::Task<QList<PurchaseLot>> lotsForSale(qint64 itemId);
+
+    // Both copies of a transaction's receipt, with the business profile.
+    QCoro::Task<QByteArray> receiptPdf(const QList<Sale> &lines);
+    // The sales log of every transaction held now, built on a worker thread. The future
+    // reports progress (0 to 1000) and can be cancelled; a failure arrives as StoreError.
+    QFuture<QByteArray> salesLogPdf() const;
 
     // Lines in the first page and in each page after it.
     void setPageSizes(int firstPage, int page);

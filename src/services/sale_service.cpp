@@ -5,6 +5,12 @@
 #include "utils/date_utils.h"
 #include "utils/number_utils.h"
 
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -123,25 +129,107 @@ QList<Sale> SaleService::getSales(std::optional<qint64> purchaseId)
     return sales;
 }
 
+namespace {
+// The text of a column, made into a QString only when it differs from the row before: lines
+// of one transaction, and transactions of one day, then share one string.
+void readText(const SQLite::Column &column, QByteArray &previous, QString &out)
+{
+    const char *text = column.getText();
+    const int size = column.getBytes();
+    if (size == previous.size() && std::memcmp(previous.constData(), text, std::size_t(size)) == 0)
+        return;
+    previous = QByteArray(text, size);
+    out = QString::fromUtf8(previous);
+}
+
+void readNames(StoreConnection &db, SaleLogBuilder::Names &names)
+{
+    for (const Row &r : db.rawQuery(u"SELECT id, name, unit FROM items"_s))
+        names.items.insert(r.toInt(u"id"_s), {r.toText(u"name"_s), r.toText(u"unit"_s)});
+    for (const Row &r : db.rawQuery(u"SELECT id, display_name FROM users"_s))
+        names.users.insert(r.toInt(u"id"_s), r.toText(u"display_name"_s));
+    for (const Row &r : db.rawQuery(u"SELECT id, name FROM buyers"_s))
+        names.buyers.insert(r.toInt(u"id"_s), r.toText(u"name"_s));
+    names.loaded = true;
+}
+
+// A name that came into the store after the load began.
+QString lateName(StoreConnection &db, const char *sql, qint64 id)
+{
+    return db.scalar(QString::fromLatin1(sql), {id}).toString();
+}
+} // namespace
+
 std::optional<SaleLogCursor> SaleService::readSalesLogPage(const std::optional<SaleLogCursor> &after, int limit,
                                                            SaleLogBuilder &builder)
 {
-    QString sql = SaleColumns;
-    QVariantList args;
-    if (after) {
-        sql += u" WHERE (s.sale_date, s.id) < (?, ?)"_s;
-        args << after->saleDate << after->id;
-    }
-    sql += u" ORDER BY s.sale_date DESC, s.id DESC LIMIT ?"_s;
-    args << limit;
-    const Rows rows = DatabaseService::instance().db().rawQuery(sql, args);
-    if (rows.isEmpty())
-        return std::nullopt;
-    SaleLogCursor end;
-    for (const Row &row : rows) {
-        const Sale s = Sale::fromMap(row);
-        end = {s.saleDate, s.id};
-        builder.add(s);
+    auto &db = DatabaseService::instance().db();
+    SaleLogBuilder::Names &names = builder.names();
+    if (!names.loaded)
+        readNames(db, names);
+    // Read column by column, without a map per row: this reads the whole log on opening.
+    std::string sql = "SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
+                      "receipt_number, transaction_id, notes, sold_by, purchase_id, buyer_id FROM sales";
+    if (after)
+        sql += " WHERE (sale_date, id) < (?, ?)";
+    sql += " ORDER BY sale_date DESC, id DESC LIMIT ?";
+    std::optional<SaleLogCursor> end;
+    try {
+        SQLite::Statement q(db.sqlite(), sql);
+        int arg = 1;
+        if (after) {
+            q.bind(arg++, after->saleDate.toStdString());
+            q.bind(arg++, static_cast<int64_t>(after->id));
+        }
+        q.bind(arg, limit);
+        Sale s;
+        QByteArray date, receipt, transaction, notes;
+        while (q.executeStep()) {
+            s.id = q.getColumn(0).getInt64();
+            s.itemId = q.getColumn(1).getInt64();
+            s.quantity = q.getColumn(2).getDouble();
+            s.salePricePerUnit = q.getColumn(3).getDouble();
+            s.purchasePriceRef = q.getColumn(4).getDouble();
+            s.marginUsed = q.getColumn(5).getDouble();
+            readText(q.getColumn(6), date, s.saleDate);
+            readText(q.getColumn(7), receipt, s.receiptNumber);
+            if (q.getColumn(8).isNull())
+                s.transactionId = s.receiptNumber;
+            else
+                readText(q.getColumn(8), transaction, s.transactionId);
+            readText(q.getColumn(9), notes, s.notes);
+            s.soldBy = q.getColumn(10).getInt64();
+            s.purchaseId = q.getColumn(11).isNull() ? std::nullopt : std::optional<qint64>(q.getColumn(11).getInt64());
+            s.buyerId = q.getColumn(12).isNull() ? std::nullopt : std::optional<qint64>(q.getColumn(12).getInt64());
+
+            auto item = names.items.constFind(s.itemId);
+            if (item == names.items.cend()) {
+                const Rows rows = db.rawQuery(u"SELECT name, unit FROM items WHERE id = ?"_s, {s.itemId});
+                item = names.items.insert(s.itemId, rows.isEmpty() ? std::pair<QString, QString>{}
+                                                                   : std::pair{rows.first().toText(u"name"_s),
+                                                                               rows.first().toText(u"unit"_s)});
+            }
+            s.itemName = item->first;
+            s.itemUnit = item->second;
+            auto user = names.users.constFind(s.soldBy);
+            if (user == names.users.cend())
+                user =
+                    names.users.insert(s.soldBy, lateName(db, "SELECT display_name FROM users WHERE id = ?", s.soldBy));
+            s.soldByName = user.value();
+            if (s.buyerId) {
+                auto buyer = names.buyers.constFind(*s.buyerId);
+                if (buyer == names.buyers.cend())
+                    buyer = names.buyers.insert(*s.buyerId,
+                                                lateName(db, "SELECT name FROM buyers WHERE id = ?", *s.buyerId));
+                s.buyerName = buyer.value();
+            } else {
+                s.buyerName.clear();
+            }
+            end = SaleLogCursor{s.saleDate, s.id};
+            builder.add(s);
+        }
+    } catch (const SQLite::Exception &e) {
+        throw StoreError(QString::fromUtf8(e.what()));
     }
     return end;
 }

@@ -38,6 +38,7 @@ public:
                                                   SaleLogBuilder &builder);
 
 private:
+    friend struct SaleBench;
     SaleService() = default;
     // "DS-yyyyMMdd-NNNN": one more than the transactions already stored for that date.
     QString generateReceiptNumber(const QString &saleDate);

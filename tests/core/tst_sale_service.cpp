@@ -227,10 +227,17 @@ private slots:
         // Pages of 3 lines split transactions of two lines across pages.
         provider.setPageSizes(3, 3);
         QSignalSpy full(&provider, &SaleProvider::fullyLoaded);
+        QSignalSpy appended(&provider, &SaleProvider::inserted);
+        QSignalSpy continued(&provider, &SaleProvider::transactionChanged);
+        // The first page: one whole transaction and the first line of the next.
+        qsizetype firstPage = -1;
+        connect(&provider, &SaleProvider::resetDone, this, [&] { firstPage = provider.transactions().size(); });
         await(provider.load());
         QVERIFY(provider.isLoaded());
-        QVERIFY(provider.isLoadingRest());
         QTRY_COMPARE_WITH_TIMEOUT(full.size(), 1, 10000);
+        QCOMPARE(firstPage, 2);
+        QVERIFY(appended.size() > 1);
+        QVERIFY(continued.size() > 0);
         QCOMPARE(provider.lineCount(), 36);
         QCOMPARE(provider.transactions().size(), 18);
         const QList<SaleTransaction> expected =
