@@ -36,6 +36,14 @@
 #include "sections/forecast/forecast_section.h"
 #define QUORVEL_HAS_FORECAST_SECTION 1
 #endif
+#if __has_include("sections/customers/customers_section.h")
+#include "sections/customers/customers_section.h"
+#define QUORVEL_HAS_CUSTOMERS_SECTION 1
+#endif
+#if __has_include("sections/sales/sales_section.h")
+#include "sections/sales/sales_section.h"
+#define QUORVEL_HAS_SALES_SECTION 1
+#endif
 #if __has_include("sections/inventory/inventory_section.h")
 #include "sections/inventory/inventory_section.h"
 #define QUORVEL_HAS_INVENTORY_SECTION 1
@@ -76,7 +84,11 @@ QWidget *makePurchases()
 
 QWidget *makeSales()
 {
+#ifdef QUORVEL_HAS_SALES_SECTION
+    return new SalesSection;
+#else
     return placeholder(Nav::Sales);
+#endif
 }
 
 QWidget *makeInventory()
@@ -108,7 +120,11 @@ QWidget *makeItemMaster()
 
 QWidget *makeBuyers()
 {
+#ifdef QUORVEL_HAS_CUSTOMERS_SECTION
+    return new CustomersSection;
+#else
     return placeholder(Nav::Buyers);
+#endif
 }
 
 // Loads started by the shell are not waited for; their failures belong to the state holders.
