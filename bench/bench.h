@@ -15,6 +15,10 @@ struct BenchCase
     std::function<void()> setup = {};
     // Runs untimed once after the last run (for example to close a window the case opened).
     std::function<void()> teardown = {};
+    // When set, the figure is what this returns (a size, say) rather than the time of `body`.
+    std::function<double()> value = {};
+    // Runs only when the filter names it exactly: a figure that needs a process of its own.
+    bool alone = false;
 };
 
 // Register at static-initialisation time from a bench/bench_<area>.cpp file:

@@ -45,6 +45,8 @@ int main(int argc, char *argv[])
     for (const BenchCase &c : registry()) {
         if (!filter.isEmpty() && !QString::fromUtf8(c.name).contains(filter))
             continue;
+        if (c.alone && filter != QString::fromUtf8(c.name))
+            continue;
         std::vector<double> times;
         for (int i = 0; i < c.runs; ++i) {
             if (c.setup)
@@ -52,7 +54,7 @@ int main(int argc, char *argv[])
             QElapsedTimer timer;
             timer.start();
             c.body();
-            times.push_back(timer.nsecsElapsed() / 1e6);
+            times.push_back(c.value ? c.value() : timer.nsecsElapsed() / 1e6);
         }
         if (c.teardown)
             c.teardown();
