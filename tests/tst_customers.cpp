@@ -130,10 +130,10 @@ private slots:
         CustomersSection *section = showSection();
         QTRY_COMPARE(section->model()->rowCount(), 2);
         auto *table = section->findChild<QTableView *>(u"buyersTable"_s);
-        // F2 on the second row edits it.
+        // Enter on the second row edits it.
         table->setFocus();
-        table->setCurrentIndex(section->model()->index(1, 0));
-        QTest::keyClick(table, Qt::Key_F2);
+        table->setCurrentIndex(table->model()->index(1, 0));
+        QTest::keyClick(table, Qt::Key_Return);
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = StockUi::topLevel<QDialog>(u"buyerDialog"_s)));
         auto *name = dialog->findChild<TextField *>(u"buyerNameField"_s);
@@ -168,7 +168,7 @@ private slots:
             // The confirmation took the focus: back to the table first.
             QApplication::setActiveWindow(window_.get());
             table->setFocus();
-            table->setCurrentIndex(section->model()->index(row, 0));
+            table->setCurrentIndex(table->model()->index(row, 0));
             QTest::keyClick(table, Qt::Key_Delete);
             QDialog *confirm = nullptr;
             QTRY_VERIFY((confirm = StockUi::topLevel<QDialog>(u"confirmDialog"_s)));
@@ -199,8 +199,8 @@ private slots:
         QCOMPARE(section->model()->columnCount(), int(BuyerTableModel::Actions));
         auto *table = section->findChild<QTableView *>(u"buyersTable"_s);
         table->setFocus();
-        table->setCurrentIndex(section->model()->index(0, 0));
-        QTest::keyClick(table, Qt::Key_F2);
+        table->setCurrentIndex(table->model()->index(0, 0));
+        QTest::keyClick(table, Qt::Key_Return);
         QTest::qWait(0);
         QVERIFY(!StockUi::topLevel<QDialog>(u"buyerDialog"_s));
     }

@@ -492,7 +492,7 @@ void TstSales::keyboardOnlySale()
     // Delete takes the focused line out; the soap comes back with 4.
     auto *cartTable = form->findChild<QTableView *>(u"saleCartTable"_s);
     cartTable->setFocus();
-    cartTable->setCurrentIndex(form->cart()->index(2, SaleCartModel::ItemName));
+    cartTable->setCurrentIndex(cartTable->model()->index(2, SaleCartModel::ItemName));
     QTest::keyClick(cartTable, Qt::Key_Delete);
     QCOMPARE(form->cart()->rowCount(), 2);
     itemPicker->lineEdit()->setFocus();

@@ -49,8 +49,6 @@ QVariant BuyerTableModel::data(const QModelIndex &index, int role) const
             return orDash(b.phone);
         case Address:
             return orDash(QString(b.address).replace(u'\n', u' '));
-        case Actions:
-            return role == Qt::AccessibleTextRole ? u"Edit, Delete (menu key)"_s : QVariant();
         default:
             return {};
         }

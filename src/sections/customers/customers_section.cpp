@@ -18,7 +18,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -193,32 +192,17 @@ CustomersSection::CustomersSection(QWidget *parent)
     table_->setObjectName(u"buyersTable"_s);
     table_->setAccessibleName(u"Buyers"_s);
     table_->setModel(model_);
-    table_->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto *delegate =
-        new RowActionsDelegate({{BuyerTableModel::EditAction, IconKind::Edit, {}, u"Edit"_s},
-                                {BuyerTableModel::DeleteAction, IconKind::Delete, StatusColors::Red, u"Delete"_s}},
-                               table_);
-    table_->setItemDelegateForColumn(BuyerTableModel::Actions, delegate);
+    // The row actions: the icons, the row's context menu and Enter or Delete on the row.
+    table_->setRowActions(BuyerTableModel::Actions,
+                          {{BuyerTableModel::EditAction, IconKind::Edit, {}, u"Edit"_s, QKeySequence(Qt::Key_Enter)},
+                           {BuyerTableModel::DeleteAction, IconKind::Delete, StatusColors::Red, u"Delete"_s,
+                            QKeySequence(QKeySequence::Delete)}});
     stack_->addWidget(tableCard(table_));
     column->addWidget(stack_, 1);
 
-    // The row actions from the keyboard: F2 or Enter edits, Delete deletes (admins only).
-    auto *edit = new QAction(u"Edit"_s, table_);
-    edit->setShortcuts({QKeySequence(Qt::Key_F2), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    edit->setShortcutContext(Qt::WidgetShortcut);
-    auto *remove = new QAction(u"Delete"_s, table_);
-    remove->setShortcut(QKeySequence::Delete);
-    remove->setShortcutContext(Qt::WidgetShortcut);
-    table_->addActions({edit, remove});
-    connect(edit, &QAction::triggered, this,
-            [this] { runAction(table_->currentIndex().row(), BuyerTableModel::EditAction); });
-    connect(remove, &QAction::triggered, this,
-            [this] { runAction(table_->currentIndex().row(), BuyerTableModel::DeleteAction); });
-
     connect(addButton_, &QPushButton::clicked, this, [this] { openBuyerDialog(std::nullopt); });
-    connect(delegate, &RowActionsDelegate::actionClicked, this,
+    connect(table_, &StockTable::rowActionTriggered, this,
             [this](const QModelIndex &index, int action) { runAction(index.row(), action); });
-    connect(table_, &QWidget::customContextMenuRequested, this, &CustomersSection::showRowMenu);
     connect(&Providers::buyer(), &BuyerProvider::changed, this, &CustomersSection::redraw);
     connect(&Providers::auth(), &AuthProvider::changed, this, &CustomersSection::redraw);
     redraw();
@@ -246,7 +230,7 @@ void CustomersSection::redraw()
     else
         table_->setColumnWidths({240, 160, -1});
     if (current >= 0 && model_->rowCount() > 0)
-        table_->setCurrentIndex(model_->index(std::min(current, model_->rowCount() - 1), 0));
+        table_->setCurrentIndex(table_->model()->index(std::min(current, model_->rowCount() - 1), 0));
     stack_->setCurrentIndex(Providers::buyer().buyers().isEmpty() ? 0 : 1);
 }
 
@@ -256,31 +240,6 @@ void CustomersSection::changeEvent(QEvent *event)
     // A theme switch: the button's icon takes the new colour.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         addButton_->setIcon(Icons::icon(IconKind::Add, AppTheme::current().onPrimary, 18));
-}
-
-void CustomersSection::showRowMenu(const QPoint &pos)
-{
-    if (!model_->isAdmin())
-        return;
-    QModelIndex index = table_->indexAt(pos);
-    QPoint at = pos;
-    if (!index.isValid()) {
-        // From the keyboard: the menu belongs to the current row.
-        index = table_->currentIndex();
-        at = table_->visualRect(index).bottomLeft();
-    }
-    if (!index.isValid())
-        return;
-    const int row = index.row();
-    QMenu menu(this);
-    menu.setAccessibleName(u"Buyer actions"_s);
-    QAction *edit = menu.addAction(Icons::icon(IconKind::Edit, mutedColor(), 18), u"Edit\tF2"_s);
-    QAction *remove = menu.addAction(Icons::icon(IconKind::Delete, StatusColors::Red, 18), u"Delete\tDel"_s);
-    QAction *chosen = menu.exec(table_->viewport()->mapToGlobal(at));
-    if (chosen == edit)
-        runAction(row, BuyerTableModel::EditAction);
-    else if (chosen == remove)
-        runAction(row, BuyerTableModel::DeleteAction);
 }
 
 void CustomersSection::runAction(int row, int action)

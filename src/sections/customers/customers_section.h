@@ -28,7 +28,6 @@ protected:
 
 private:
     void redraw();
-    void showRowMenu(const QPoint &pos);
     void runAction(int row, int action);
     void openBuyerDialog(std::optional<Buyer> buyer);
     QCoro::Task<> confirmDelete(const Buyer &buyer);

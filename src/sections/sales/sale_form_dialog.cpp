@@ -11,6 +11,7 @@
 #include "utils/number_utils.h"
 #include "widgets/busy_button.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/date_field.h"
 #include "widgets/message_bar.h"
 #include "widgets/stock_widgets.h"
 #include "widgets/store_call.h"
@@ -169,7 +170,7 @@ QString chipText(const QString &caption, const QString &value)
 SaleFormDialog::SaleFormDialog(QWidget *context)
     : CardDialog(context, QString(), 860)
     , buyer_(new QComboBox)
-    , date_(new QDateEdit)
+    , date_(new DateField(QDate::currentDate(), QDate(2020, 1, 1), u"dd MMM yyyy"_s, u"Sale date"_s))
     , itemPicker_(new QComboBox)
     , lotArea_(new QStackedWidget)
     , lotsBusy_(new QProgressBar)
@@ -216,11 +217,6 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     buyer_->setFixedWidth(220);
     header->addWidget(buyer_);
     date_->setObjectName(u"saleDateField"_s);
-    date_->setAccessibleName(u"Sale date"_s);
-    date_->setCalendarPopup(true);
-    date_->setDisplayFormat(u"dd MMM yyyy"_s);
-    date_->setDateRange(QDate(2020, 1, 1), QDate::currentDate());
-    date_->setDate(QDate::currentDate());
     header->addWidget(date_);
     body()->addLayout(header);
 
@@ -378,9 +374,9 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     cartTable_->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
                                 QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     cartTable_->setItemDelegateForColumn(SaleCartModel::Quantity, new QuantityDelegate(cartTable_));
-    auto *removeDelegate =
-        new RowActionsDelegate({{SaleCartModel::RemoveAction, IconKind::Close, c.error, u"Remove"_s}}, cartTable_);
-    cartTable_->setItemDelegateForColumn(SaleCartModel::Remove, removeDelegate);
+    // Delete on a line, its context menu or its icon takes it out.
+    cartTable_->setRowActions(SaleCartModel::Remove, {{SaleCartModel::RemoveAction, IconKind::Close, c.error,
+                                                       u"Remove"_s, QKeySequence(QKeySequence::Delete)}});
     cartTable_->setMaximumHeight(200);
     cartColumn->addWidget(tableCard(cartTable_));
     total_->setObjectName(u"saleTotal"_s);
@@ -420,12 +416,6 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
         auto *shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, [this] { save(); });
     }
-    auto *removeLine = new QAction(u"Remove"_s, cartTable_);
-    removeLine->setShortcut(QKeySequence::Delete);
-    removeLine->setShortcutContext(Qt::WidgetShortcut);
-    cartTable_->addAction(removeLine);
-    cartTable_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(removeLine, &QAction::triggered, this, &SaleFormDialog::removeCurrentLine);
 
     connect(itemPicker_, &QComboBox::activated, this, [this](int index) {
         if (!filling_)
@@ -437,8 +427,8 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     });
     connect(quantity_, &QLineEdit::textChanged, this, &SaleFormDialog::redraw);
     connect(addButton_, &QPushButton::clicked, this, &SaleFormDialog::addToCart);
-    connect(removeDelegate, &RowActionsDelegate::actionClicked, this,
-            [this](const QModelIndex &index, int) { cart_->removeLine(index.row()); });
+    connect(cartTable_, &StockTable::rowActionTriggered, this,
+            [this](const QModelIndex &index, int) { removeLine(index.row()); });
     connect(cart_, &SaleCartModel::cartChanged, this, &SaleFormDialog::redraw);
     connect(cancel_, &QPushButton::clicked, this, &SaleFormDialog::reject);
     connect(complete_, &QPushButton::clicked, this, [this] { save(); });
@@ -629,14 +619,15 @@ void SaleFormDialog::addToCart()
     itemPicker_->setFocus();
 }
 
-void SaleFormDialog::removeCurrentLine()
+void SaleFormDialog::removeLine(int row)
 {
-    const int row = cartTable_->currentIndex().row();
-    if (row < 0)
+    if (row < 0 || row >= cart_->rowCount())
         return;
     cart_->removeLine(row);
+    // The focus stays in the cart on the line that took its place, or goes back to the picker.
     if (cart_->rowCount() > 0)
-        cartTable_->setCurrentIndex(cart_->index(std::min(row, cart_->rowCount() - 1), SaleCartModel::Quantity));
+        cartTable_->setCurrentIndex(
+            cartTable_->model()->index(std::min(row, cart_->rowCount() - 1), SaleCartModel::ItemName));
     else
         itemPicker_->setFocus();
 }

@@ -61,7 +61,7 @@ private:
     QCoro::Task<> save();
     QCoro::Task<> confirmDiscard();
     void redraw();
-    void removeCurrentLine();
+    void removeLine(int row);
 
     QList<Item> offered_;
     std::optional<QSet<qint64>> stockedIds_;
