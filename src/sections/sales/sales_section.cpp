@@ -3,6 +3,7 @@
 #include "providers/catalog_provider.h"
 #include "providers/providers.h"
 #include "providers/sale_provider.h"
+#include "sections/sales/demand_vs_sale_view.h"
 #include "sections/sales/receipt_dialog.h"
 #include "sections/sales/sale_form_dialog.h"
 #include "sections/sales/sales_log_view.h"
@@ -109,9 +110,8 @@ SalesSection::SalesSection(QWidget *parent)
     view_->setModel(model_);
     logStack_->addWidget(view_);
     pages_->addWidget(logStack_);
-    auto *demand = new EmptyState(IconKind::Analytics, u"No demand or sale data for this period"_s,
-                                  u"Only approved demands with a buyer are included."_s);
-    demand->setObjectName(u"demandStatusEmpty"_s);
+    auto *demand = new DemandVsSaleView;
+    demand->setObjectName(u"demandStatusView"_s);
     pages_->addWidget(demand);
     column->addWidget(pages_, 1);
 
