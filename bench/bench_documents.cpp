@@ -108,7 +108,7 @@ const bool inventory =
 
 // Reading the month is not timed: only the document.
 const bool salesLog =
-    addBench({"sales_log_month", 0,
+    addBench({"sales_log_month", 300,
               [] { check(PdfService::instance().generateSalesReport(monthOfSales(), business()), "sales log"); }, 5,
               [] { monthOfSales(); }});
 

@@ -45,6 +45,8 @@ int main(int argc, char *argv[])
     for (const BenchCase &c : registry()) {
         if (!filter.isEmpty() && !QString::fromUtf8(c.name).contains(filter))
             continue;
+        if (c.alone && filter != QString::fromUtf8(c.name))
+            continue;
         std::vector<double> times;
         for (int i = 0; i < c.runs; ++i) {
             if (c.setup)

@@ -72,28 +72,44 @@ startup_to_signin() {
   printf 'startup_to_signin-%s %d.0 %d %s\n' "$label" "$median" "$STARTUP_BUDGET_MS" "$verdict"
 }
 
+# Passes the runner's figures through; those of the one-year store are kept, and each figure
+# of the five-year store gets its ratio to the one-year one appended ("x1.12").
+with_ratio() {
+  local label=$1 name median budget verdict base one
+  while read -r name median budget verdict; do
+    base=${name%-"$label"}
+    if [ "$label" = 1y ]; then
+      echo "$base $median" >>"$BENCH/figures-1y.txt"
+      echo "$name $median $budget $verdict"
+    else
+      one=$(awk -v n="$base" '$1 == n { v = $2 } END { print v }' "$BENCH/figures-1y.txt")
+      if [ -n "$one" ]; then
+        echo "$name $median $budget $verdict $(awk -v a="$median" -v b="$one" 'BEGIN { printf "x%.2f", (b > 0 ? a / b : 0) }')"
+      else
+        echo "$name $median $budget $verdict"
+      fi
+    fi
+  done
+}
+rm -f "$BENCH/figures-1y.txt"
+
 for label in 1y 5y; do
   # The cases may write to the store: they run on a fresh copy, the generated store stays as made.
   run=$BENCH/run-$label.db
   rm -f "$run" "$run-journal"
   cp "$BENCH/store-$label.db" "$run"
   rc=0
-  "$RUNNER" "$run" "$label" | tee "$BENCH/figures-$label.txt" || rc=${PIPESTATUS[0]}
+  "$RUNNER" "$run" "$label" | with_ratio "$label" || rc=${PIPESTATUS[0]}
+  # The peak memory with the whole sales log loaded needs a process of its own.
+  if [ "$rc" -eq 0 ] || [ "$rc" -eq 3 ]; then
+    "$RUNNER" "$run" "$label" sales_log_peak_mb | with_ratio "$label" || rc=${PIPESTATUS[0]}
+  fi
   # 3 means that some figure was over its budget; that is reported above, not a failure.
   if [ "$rc" -ne 0 ] && [ "$rc" -ne 3 ]; then
     echo "bench: quorvel_bench failed on the $label store (exit $rc)" >&2
     status=1
   fi
-  startup_to_signin "$label" || status=1
+  if ! startup_to_signin "$label" | with_ratio "$label"; then status=1; fi
 done
-
-# Each figure's five-year value against its one-year value: five years should feel like one.
-awk '
-  FNR == 1 { label = (FILENAME ~ /-5y/) ? "5y" : "1y" }
-  { name = $1; sub(/-(1y|5y)$/, "", name); value[name, label] = $2; if (label == "1y") order[++n] = name }
-  END { for (i = 1; i <= n; i++) { k = order[i]
-          if ((k, "5y") in value && value[k, "1y"] > 0)
-            printf "ratio-%s %.2f\n", k, value[k, "5y"] / value[k, "1y"] } }
-' "$BENCH/figures-1y.txt" "$BENCH/figures-5y.txt"
 
 exit "$status"

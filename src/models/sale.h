@@ -28,3 +28,14 @@ struct Sale
 
     static Sale fromMap(const Row &row);
 };
+
+// One line handed to SaleService::addSaleTransaction.
+struct SaleLineItem
+{
+    qint64 itemId = 0;
+    qint64 purchaseId = 0; // the lot the quantity comes out of
+    double quantity = 0.0;
+    double salePricePerUnit = 0.0;
+    double purchasePriceRef = 0.0;
+    double marginUsed = 0.0; // percent
+};

@@ -6,15 +6,16 @@
 #include "providers/partner_provider.h"
 #include "providers/providers.h"
 #include "sections/catalog/catalog_section.h"
+#include "sections/customers/customers_section.h"
 #include "sections/dashboard/dashboard_section.h"
 #include "sections/demand/demand_section.h"
 #include "sections/forecast/forecast_section.h"
 #include "sections/help/help_dialog.h"
 #include "sections/inventory/inventory_section.h"
 #include "sections/purchases/purchases_section.h"
+#include "sections/sales/sales_section.h"
 #include "sections/settings/profile_dialog.h"
 #include "sections/settings/settings_dialog.h"
-#include "widgets/empty_state.h"
 #include "widgets/left_nav_pane.h"
 #include "widgets/store_call.h"
 #include "widgets/top_bar.h"
@@ -28,12 +29,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QWidget *placeholder(int index)
-{
-    auto *view = new EmptyState(Nav::icon(index), Nav::label(index), u"This section is not available yet."_s);
-    return view;
-}
 
 QWidget *makeDashboard()
 {
@@ -52,7 +47,7 @@ QWidget *makePurchases()
 
 QWidget *makeSales()
 {
-    return placeholder(Nav::Sales);
+    return new SalesSection;
 }
 
 QWidget *makeInventory()
@@ -72,7 +67,7 @@ QWidget *makeItemMaster()
 
 QWidget *makeBuyers()
 {
-    return placeholder(Nav::Buyers);
+    return new CustomersSection;
 }
 
 } // namespace

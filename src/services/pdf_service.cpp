@@ -185,18 +185,71 @@ QByteArray PdfService::generateReceipt(const QList<Sale> &lines, const std::opti
     return doc.finish();
 }
 
+namespace {
+// One transaction of the sales log document.
+struct SalesLogRow
+{
+    QString receipt;
+    QString date;
+    QString buyer;
+    qsizetype itemCount = 0;
+    double total = 0;
+    double profit = 0;
+};
+
+QByteArray salesLogDocument(const QList<SalesLogRow> &rows, const std::optional<Business> &business,
+                            const std::function<bool(qsizetype, qsizetype)> &progress)
+{
+    double total = 0;
+    double profit = 0;
+    for (const SalesLogRow &r : rows) {
+        total += r.total;
+        profit += r.profit;
+    }
+    Document doc(QPageLayout::Portrait, 24);
+    const TableStyle style{{72, 88, 128, 35, 82, 72}};
+    // Laid out a batch of rows at a time, so that a log of years holds only one batch's
+    // blocks in memory and reports its progress as it goes.
+    constexpr qsizetype Batch = 2000;
+    Flow flow;
+    addPageHeader(flow, doc, u"SALES LOG"_s, business);
+    QList<TableRow> table{{{headerCell(u"Date"_s), headerCell(u"Receipt #"_s), headerCell(u"Buyer"_s),
+                            headerCell(u"Items"_s, Qt::AlignRight), headerCell(u"Total Amount"_s, Qt::AlignRight),
+                            headerCell(u"Profit"_s, Qt::AlignRight)},
+                           LightGrey}};
+    table.reserve(Batch + 2);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const SalesLogRow &r = rows.at(i);
+        table.append({{Cell{formatDate(r.date), false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
+                       Cell{r.receipt, false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
+                       Cell{r.buyer.isEmpty() ? u"—"_s : r.buyer}, rightCell(QString::number(r.itemCount)),
+                       rightCell(formatCurrencyPdf(r.total), true),
+                       rightCell(formatCurrencyPdf(std::abs(r.profit)), false, profitColor(r.profit))}});
+        if (table.size() >= Batch && i + 1 < rows.size()) {
+            addTable(flow, doc, style, table);
+            flow.layout(doc);
+            flow = Flow();
+            table.clear();
+            if (progress && !progress(i + 1, rows.size()))
+                throw PdfError(u"Cancelled"_s);
+        }
+    }
+    table.append({{headerCell(u"TOTAL"_s), Cell{}, Cell{}, rightCell(QString::number(rows.size()), true),
+                   rightCell(formatCurrencyPdf(total), true),
+                   rightCell(formatCurrencyPdf(std::abs(profit)), true, profitColor(profit))},
+                  LighterGrey});
+    addTable(flow, doc, style, table);
+    addSummaryLine(flow, doc, QString::number(rows.size()) + u" transactions"_s);
+    flow.layout(doc);
+    if (progress)
+        progress(rows.size(), rows.size());
+    return doc.finish();
+}
+} // namespace
+
 QByteArray PdfService::generateSalesReport(const QList<Sale> &lines, const std::optional<Business> &business) const
 {
-    struct LogRow
-    {
-        QString receipt;
-        QString date;
-        QString buyer;
-        int itemCount = 0;
-        double total = 0;
-        double profit = 0;
-    };
-    QList<LogRow> rows;
+    QList<SalesLogRow> rows;
     QHash<QString, qsizetype> byTransaction;
     for (const Sale &s : lines) {
         const QString key = s.transactionId.isEmpty() ? s.receiptNumber : s.transactionId;
@@ -207,43 +260,26 @@ QByteArray PdfService::generateSalesReport(const QList<Sale> &lines, const std::
             byTransaction.insert(key, rows.size());
             rows.append({s.receiptNumber, s.saleDate, s.buyerName, 1, amount, profit});
         } else {
-            LogRow &r = rows[it.value()];
+            SalesLogRow &r = rows[it.value()];
             r.itemCount += 1;
             r.total += amount;
             r.profit += profit;
         }
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const LogRow &a, const LogRow &b) { return a.date > b.date; });
-    double total = 0;
-    double profit = 0;
-    for (const LogRow &r : rows) {
-        total += r.total;
-        profit += r.profit;
-    }
+    std::stable_sort(rows.begin(), rows.end(), [](const SalesLogRow &a, const SalesLogRow &b) { return a.date > b.date; });
+    return salesLogDocument(rows, business, {});
+}
 
-    Document doc(QPageLayout::Portrait, 24);
-    Flow flow;
-    addPageHeader(flow, doc, u"SALES LOG"_s, business);
-    QList<TableRow> table{{{headerCell(u"Date"_s), headerCell(u"Receipt #"_s), headerCell(u"Buyer"_s),
-                            headerCell(u"Items"_s, Qt::AlignRight), headerCell(u"Total Amount"_s, Qt::AlignRight),
-                            headerCell(u"Profit"_s, Qt::AlignRight)},
-                           LightGrey}};
-    table.reserve(rows.size() + 2);
-    for (const LogRow &r : rows) {
-        table.append({{Cell{formatDate(r.date), false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
-                       Cell{r.receipt, false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
-                       Cell{r.buyer.isEmpty() ? u"—"_s : r.buyer}, rightCell(QString::number(r.itemCount)),
-                       rightCell(formatCurrencyPdf(r.total), true),
-                       rightCell(formatCurrencyPdf(std::abs(r.profit)), false, profitColor(r.profit))}});
-    }
-    table.append({{headerCell(u"TOTAL"_s), Cell{}, Cell{}, rightCell(QString::number(rows.size()), true),
-                   rightCell(formatCurrencyPdf(total), true),
-                   rightCell(formatCurrencyPdf(std::abs(profit)), true, profitColor(profit))},
-                  LighterGrey});
-    addTable(flow, doc, {{72, 88, 128, 35, 82, 72}}, table);
-    addSummaryLine(flow, doc, QString::number(rows.size()) + u" transactions"_s);
-    flow.layout(doc);
-    return doc.finish();
+QByteArray PdfService::generateSalesLogReport(const QList<SaleTransaction> &transactions,
+                                           const std::optional<Business> &business,
+                                           const std::function<bool(qsizetype, qsizetype)> &progress) const
+{
+    QList<SalesLogRow> rows;
+    rows.reserve(transactions.size());
+    for (const SaleTransaction &t : transactions)
+        rows.append({t.receiptNumber, t.saleDate, t.buyerName, t.lines.size(), t.total, t.profit});
+    std::stable_sort(rows.begin(), rows.end(), [](const SalesLogRow &a, const SalesLogRow &b) { return a.date > b.date; });
+    return salesLogDocument(rows, business, progress);
 }
 
 QByteArray PdfService::generateInventoryReport(const QList<InventoryEntry> &rows,

@@ -6,12 +6,14 @@
 #include "models/purchase.h"
 #include "models/report_records.h"
 #include "models/sale.h"
+#include "models/sale_log.h"
 
 #include <QByteArray>
 #include <QException>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // A document could not be built (the fonts could not be loaded or the writer failed).
@@ -41,6 +43,11 @@ public:
     // Both copies of one transaction's receipt; lines holds at least one line.
     QByteArray generateReceipt(const QList<Sale> &lines, const std::optional<Business> &business) const;
     QByteArray generateSalesReport(const QList<Sale> &lines, const std::optional<Business> &business) const;
+    // The same document from transactions already grouped. `progress` (optional) is told the
+    // work done of the whole now and then; returning false stops the build with PdfError.
+    QByteArray generateSalesLogReport(const QList<SaleTransaction> &transactions,
+                                      const std::optional<Business> &business,
+                                      const std::function<bool(qsizetype done, qsizetype total)> &progress = {}) const;
     QByteArray generateInventoryReport(const QList<InventoryEntry> &rows,
                                        const std::optional<Business> &business) const;
     QByteArray generateConsolidatedPurchases(const QList<Purchase> &purchases,

@@ -1,8 +1,26 @@
 #include "services/sale_service.h"
 
 #include "services/database_service.h"
+#include "services/purchase_service.h"
+#include "utils/date_utils.h"
+#include "utils/number_utils.h"
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <cstring>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+const QString SaleColumns = u"SELECT s.*, i.name AS item_name, i.unit AS item_unit, u.display_name AS sold_by_name, "
+                            "b.name AS buyer_name FROM sales s JOIN items i ON i.id = s.item_id "
+                            "JOIN users u ON u.id = s.sold_by LEFT JOIN buyers b ON b.id = s.buyer_id"_s;
+
+// A lot within this of the asked quantity still covers it: sums of doubles leave residues.
+constexpr double StockTolerance = 1e-9;
+} // namespace
 
 SaleService &SaleService::instance()
 {
@@ -10,11 +28,93 @@ SaleService &SaleService::instance()
     return service;
 }
 
+QString SaleService::generateReceiptNumber(const QString &saleDate)
+{
+    const qint64 count =
+        DatabaseService::instance()
+            .db()
+            .scalar(u"SELECT COUNT(DISTINCT transaction_id) AS cnt FROM sales WHERE sale_date = ?"_s, {saleDate})
+            .toLongLong();
+    return u"DS-"_s + QString(saleDate).remove(u'-') + u'-' + u"%1"_s.arg(count + 1, 4, 10, QLatin1Char('0'));
+}
+
+QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const QString &buyerName,
+                                            const QList<SaleLineItem> &lines, const QString &notes,
+                                            const QString &saleDate, qint64 soldBy)
+{
+    auto &db = DatabaseService::instance().db();
+    return db.transaction([&](StoreConnection &t) {
+        const QString receipt = generateReceiptNumber(saleDate);
+        const QString now = nowTimestamp();
+        const QString seller = t.scalar(u"SELECT display_name FROM users WHERE id = ?"_s, {soldBy}).toString();
+        QList<Sale> sales;
+        sales.reserve(lines.size());
+        for (const SaleLineItem &line : lines) {
+            const Rows items = t.query(u"items"_s, u"id = ?"_s, {line.itemId});
+            const QString name = items.isEmpty() ? QString() : items.first().toText(u"name"_s);
+            const QString unit = items.isEmpty() ? QString() : items.first().toText(u"unit"_s);
+            if (!(line.quantity > 0))
+                throw StoreError(u"Invalid quantity for %1"_s.arg(name));
+            if (line.purchaseId > 0) {
+                // What is left now, counting the lines of this sale already written.
+                const Rows lot = t.rawQuery(
+                    u"SELECT p.quantity - p.loss_qty "
+                    "- COALESCE((SELECT SUM(s.quantity) FROM sales s WHERE s.purchase_id = p.id), 0.0) "
+                    "- COALESCE((SELECT SUM(r.return_qty) FROM purchase_returns r WHERE r.purchase_id = p.id), 0.0) "
+                    "AS remaining FROM purchases p WHERE p.id = ? AND p.item_id = ?"_s,
+                    {line.purchaseId, line.itemId});
+                if (lot.isEmpty())
+                    throw StoreError(u"%1: the purchase lot no longer exists"_s.arg(name));
+                const double remaining = std::max(0.0, lot.first().toReal(u"remaining"_s));
+                if (line.quantity > remaining + StockTolerance)
+                    throw StoreError(u"%1: only %2 %3 available"_s.arg(name, formatQty(remaining), unit));
+            }
+            Sale s;
+            s.id = t.insert(u"sales"_s,
+                            {
+                                {u"item_id"_s, line.itemId},
+                                {u"purchase_id"_s, line.purchaseId > 0 ? QVariant(line.purchaseId) : QVariant()},
+                                {u"quantity"_s, line.quantity},
+                                {u"sale_price_per_unit"_s, line.salePricePerUnit},
+                                {u"purchase_price_ref"_s, line.purchasePriceRef},
+                                {u"margin_used"_s, line.marginUsed},
+                                {u"sale_date"_s, saleDate},
+                                {u"receipt_number"_s, receipt},
+                                {u"transaction_id"_s, receipt},
+                                {u"notes"_s, notes},
+                                {u"sold_by"_s, soldBy},
+                                {u"buyer_id"_s, buyerId ? QVariant(*buyerId) : QVariant()},
+                                {u"created_at"_s, now},
+                            });
+            s.itemId = line.itemId;
+            s.itemName = name;
+            s.itemUnit = unit;
+            s.quantity = line.quantity;
+            s.salePricePerUnit = line.salePricePerUnit;
+            s.purchasePriceRef = line.purchasePriceRef;
+            s.marginUsed = line.marginUsed;
+            s.saleDate = saleDate;
+            s.receiptNumber = receipt;
+            s.transactionId = receipt;
+            s.notes = notes;
+            s.soldBy = soldBy;
+            s.soldByName = seller;
+            if (line.purchaseId > 0)
+                s.purchaseId = line.purchaseId;
+            s.buyerId = buyerId;
+            s.buyerName = buyerName;
+            s.createdAt = now;
+            sales.append(s);
+            if (line.purchaseId > 0)
+                PurchaseService::instance().maybeAutoArchive(line.purchaseId);
+        }
+        return sales;
+    });
+}
+
 QList<Sale> SaleService::getSales(std::optional<qint64> purchaseId)
 {
-    QString sql = u"SELECT s.*, i.name AS item_name, i.unit AS item_unit, u.display_name AS sold_by_name, "
-                  "b.name AS buyer_name FROM sales s JOIN items i ON i.id = s.item_id "
-                  "JOIN users u ON u.id = s.sold_by LEFT JOIN buyers b ON b.id = s.buyer_id"_s;
+    QString sql = SaleColumns;
     QVariantList args;
     if (purchaseId) {
         sql += u" WHERE s.purchase_id = ?"_s;
@@ -27,4 +127,109 @@ QList<Sale> SaleService::getSales(std::optional<qint64> purchaseId)
     for (const Row &row : rows)
         sales.append(Sale::fromMap(row));
     return sales;
+}
+
+namespace {
+// The text of a column, made into a QString only when it differs from the row before: lines
+// of one transaction, and transactions of one day, then share one string.
+void readText(const SQLite::Column &column, QByteArray &previous, QString &out)
+{
+    const char *text = column.getText();
+    const int size = column.getBytes();
+    if (size == previous.size() && std::memcmp(previous.constData(), text, std::size_t(size)) == 0)
+        return;
+    previous = QByteArray(text, size);
+    out = QString::fromUtf8(previous);
+}
+
+void readNames(StoreConnection &db, SaleLogBuilder::Names &names)
+{
+    for (const Row &r : db.rawQuery(u"SELECT id, name, unit FROM items"_s))
+        names.items.insert(r.toInt(u"id"_s), {r.toText(u"name"_s), r.toText(u"unit"_s)});
+    for (const Row &r : db.rawQuery(u"SELECT id, display_name FROM users"_s))
+        names.users.insert(r.toInt(u"id"_s), r.toText(u"display_name"_s));
+    for (const Row &r : db.rawQuery(u"SELECT id, name FROM buyers"_s))
+        names.buyers.insert(r.toInt(u"id"_s), r.toText(u"name"_s));
+    names.loaded = true;
+}
+
+// A name that came into the store after the load began.
+QString lateName(StoreConnection &db, const char *sql, qint64 id)
+{
+    return db.scalar(QString::fromLatin1(sql), {id}).toString();
+}
+} // namespace
+
+std::optional<SaleLogCursor> SaleService::readSalesLogPage(const std::optional<SaleLogCursor> &after, int limit,
+                                                           SaleLogBuilder &builder)
+{
+    auto &db = DatabaseService::instance().db();
+    SaleLogBuilder::Names &names = builder.names();
+    if (!names.loaded)
+        readNames(db, names);
+    // Read column by column, without a map per row: this reads the whole log on opening.
+    std::string sql = "SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
+                      "receipt_number, transaction_id, notes, sold_by, purchase_id, buyer_id FROM sales";
+    if (after)
+        sql += " WHERE (sale_date, id) < (?, ?)";
+    sql += " ORDER BY sale_date DESC, id DESC LIMIT ?";
+    std::optional<SaleLogCursor> end;
+    try {
+        SQLite::Statement q(db.sqlite(), sql);
+        int arg = 1;
+        if (after) {
+            q.bind(arg++, after->saleDate.toStdString());
+            q.bind(arg++, static_cast<int64_t>(after->id));
+        }
+        q.bind(arg, limit);
+        Sale s;
+        QByteArray date, receipt, transaction, notes;
+        while (q.executeStep()) {
+            s.id = q.getColumn(0).getInt64();
+            s.itemId = q.getColumn(1).getInt64();
+            s.quantity = q.getColumn(2).getDouble();
+            s.salePricePerUnit = q.getColumn(3).getDouble();
+            s.purchasePriceRef = q.getColumn(4).getDouble();
+            s.marginUsed = q.getColumn(5).getDouble();
+            readText(q.getColumn(6), date, s.saleDate);
+            readText(q.getColumn(7), receipt, s.receiptNumber);
+            if (q.getColumn(8).isNull())
+                s.transactionId = s.receiptNumber;
+            else
+                readText(q.getColumn(8), transaction, s.transactionId);
+            readText(q.getColumn(9), notes, s.notes);
+            s.soldBy = q.getColumn(10).getInt64();
+            s.purchaseId = q.getColumn(11).isNull() ? std::nullopt : std::optional<qint64>(q.getColumn(11).getInt64());
+            s.buyerId = q.getColumn(12).isNull() ? std::nullopt : std::optional<qint64>(q.getColumn(12).getInt64());
+
+            auto item = names.items.constFind(s.itemId);
+            if (item == names.items.cend()) {
+                const Rows rows = db.rawQuery(u"SELECT name, unit FROM items WHERE id = ?"_s, {s.itemId});
+                item = names.items.insert(s.itemId, rows.isEmpty() ? std::pair<QString, QString>{}
+                                                                   : std::pair{rows.first().toText(u"name"_s),
+                                                                               rows.first().toText(u"unit"_s)});
+            }
+            s.itemName = item->first;
+            s.itemUnit = item->second;
+            auto user = names.users.constFind(s.soldBy);
+            if (user == names.users.cend())
+                user =
+                    names.users.insert(s.soldBy, lateName(db, "SELECT display_name FROM users WHERE id = ?", s.soldBy));
+            s.soldByName = user.value();
+            if (s.buyerId) {
+                auto buyer = names.buyers.constFind(*s.buyerId);
+                if (buyer == names.buyers.cend())
+                    buyer = names.buyers.insert(*s.buyerId,
+                                                lateName(db, "SELECT name FROM buyers WHERE id = ?", *s.buyerId));
+                s.buyerName = buyer.value();
+            } else {
+                s.buyerName.clear();
+            }
+            end = SaleLogCursor{s.saleDate, s.id};
+            builder.add(s);
+        }
+    } catch (const SQLite::Exception &e) {
+        throw StoreError(QString::fromUtf8(e.what()));
+    }
+    return end;
 }

@@ -1,10 +1,18 @@
 #pragma once
 
 #include "models/sale.h"
+#include "models/sale_log.h"
 
 #include <QList>
 
 #include <optional>
+
+// Where a page of the sales log ends: the sale date and row id of its last line.
+struct SaleLogCursor
+{
+    QString saleDate;
+    qint64 id = 0;
+};
 
 // Sale lines. Synchronous: runs on the store thread inside DatabaseService::run.
 class SaleService final
@@ -12,10 +20,26 @@ class SaleService final
 public:
     static SaleService &instance();
 
+    // Writes every line of one sale with one receipt number, in one store transaction with
+    // the archive checks of the lots it empties. A line asking more than its lot has left
+    // at this moment fails the whole sale. Records come back in the order of `lines`.
+    QList<Sale> addSaleTransaction(std::optional<qint64> buyerId, const QString &buyerName,
+                                   const QList<SaleLineItem> &lines, const QString &notes, const QString &saleDate,
+                                   qint64 soldBy);
+
     // Sale lines with item, seller and buyer names, newest sale date first, then highest id;
     // only those drawn from one lot when purchaseId is given.
     QList<Sale> getSales(std::optional<qint64> purchaseId = std::nullopt);
 
+    // Up to `limit` lines of the log in the order of getSales, starting after `after` (from
+    // the newest when none), fed into `builder`. Returns where the page ended, or none when
+    // it held no line.
+    std::optional<SaleLogCursor> readSalesLogPage(const std::optional<SaleLogCursor> &after, int limit,
+                                                  SaleLogBuilder &builder);
+
 private:
+    friend struct SaleBench;
     SaleService() = default;
+    // "DS-yyyyMMdd-NNNN": one more than the transactions already stored for that date.
+    QString generateReceiptNumber(const QString &saleDate);
 };

@@ -1,0 +1,146 @@
+// Sales figures: recording a four-line sale, the receipt number, what the till reads when it
+// opens, the sales log's first screen and the whole log, and the memory the whole log takes.
+
+#include "bench.h"
+
+#include "providers/sale_provider.h"
+#include "services/database_service.h"
+#include "services/inventory_service.h"
+#include "services/sale_service.h"
+
+#include <QCoroTask>
+#include <QEventLoop>
+#include <QFile>
+#include <QString>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+// Reaches the service's private receipt numbering for timing.
+struct SaleBench
+{
+    static QString receiptNumber(const QString &date) { return SaleService::instance().generateReceiptNumber(date); }
+};
+
+namespace {
+
+template <typename F> auto onStore(F fn)
+{
+    auto future = DatabaseService::instance().run(std::move(fn));
+    if constexpr (std::is_void_v<std::invoke_result_t<F>>)
+        future.waitForFinished();
+    else
+        return future.result();
+}
+
+struct SaleSetup
+{
+    QList<SaleLineItem> lines;
+    qint64 seller = 0;
+    QString busiestDate;
+};
+
+// Four open lots with stock of different items, a seller, and the date with most sales.
+const SaleSetup &saleSetup()
+{
+    static const SaleSetup setup = onStore([] {
+        StoreConnection &db = DatabaseService::instance().db();
+        SaleSetup s;
+        s.seller = db.scalar(u"SELECT id FROM users ORDER BY id LIMIT 1"_s).toLongLong();
+        s.busiestDate =
+            db.scalar(u"SELECT sale_date FROM sales GROUP BY sale_date ORDER BY COUNT(*) DESC LIMIT 1"_s).toString();
+        const Rows lots = db.rawQuery(
+            u"SELECT p.id, p.item_id, p.purchase_price, i.profit_margin FROM purchases p JOIN items i ON i.id = "
+            "p.item_id WHERE p.is_archived = 0 AND p.quantity - p.loss_qty - COALESCE((SELECT SUM(x.quantity) "
+            "FROM sales x WHERE x.purchase_id = p.id), 0) > 1 GROUP BY p.item_id ORDER BY p.id DESC LIMIT 4"_s);
+        for (const Row &r : lots) {
+            const double price = r.toReal(u"purchase_price"_s);
+            const double margin = r.toReal(u"profit_margin"_s);
+            s.lines.append({r.toInt(u"item_id"_s), r.toInt(u"id"_s), 0.5, price * (1 + margin / 100), price, margin});
+        }
+        return s;
+    });
+    if (setup.lines.size() < 4 || setup.seller == 0) {
+        std::fprintf(stderr, "add_sale_4_lines: not enough open lots; is this a generated store?\n");
+        std::exit(1);
+    }
+    return setup;
+}
+
+// Loads the log into a fresh holder; returns once the first page is in, or once every page is.
+void loadLog(SaleProvider &provider, bool whole)
+{
+    QEventLoop loop;
+    QObject::connect(&provider, &SaleProvider::fullyLoaded, &loop, &QEventLoop::quit);
+    QObject::connect(&provider, &SaleProvider::loadFailed, &loop, [&loop](const QString &message) {
+        std::fprintf(stderr, "sales log: %s\n", qPrintable(message));
+        loop.exit(1);
+    });
+    QCoro::waitFor(provider.load());
+    if (whole && provider.isLoadingRest() && loop.exec() != 0)
+        std::exit(1);
+    if (provider.transactions().isEmpty()) {
+        std::fprintf(stderr, "sales log: no transactions; is this a generated store?\n");
+        std::exit(1);
+    }
+}
+
+double peakMegabytes()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+const bool registered = [] {
+    // The sale is written inside an outer transaction that is rolled back: every run sells
+    // from the same stock.
+    addBench({"add_sale_4_lines", 20,
+              [] {
+                  const SaleSetup &s = saleSetup();
+                  onStore([&s] {
+                      StoreConnection::Transaction outer(DatabaseService::instance().db());
+                      SaleService::instance().addSaleTransaction(std::nullopt, {}, s.lines, {}, s.busiestDate,
+                                                                 s.seller);
+                  });
+              },
+              15});
+    addBench({"receipt_number", 1,
+              [] {
+                  const QString date = saleSetup().busiestDate;
+                  onStore([date] { return SaleBench::receiptNumber(date); });
+              },
+              15});
+    addBench({"sale_form_items_with_stock", 50,
+              [] { onStore([] { return InventoryService::instance().getItemIdsWithStock(); }); }});
+    addBench({"sales_log_first_screen", 300, [] {
+                  SaleProvider provider;
+                  loadLog(provider, false);
+              }});
+    addBench({"sales_log_whole", 1500,
+              [] {
+                  SaleProvider provider;
+                  loadLog(provider, true);
+              },
+              3});
+    // Megabytes, not milliseconds: the process's peak with the whole log held. Run alone,
+    // in a process of its own.
+    BenchCase memory{"sales_log_peak_mb", 300, [] {}, 1};
+    memory.measure = [] {
+        static SaleProvider provider;
+        loadLog(provider, true);
+        return peakMegabytes();
+    };
+    memory.alone = true;
+    addBench(memory);
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,114 @@
+#include "models/sale_log.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+void SaleTransaction::addLine(const SaleLogLine &line)
+{
+    lines.append(line);
+    total += line.amount();
+    profit += line.profit();
+}
+
+QList<Sale> SaleTransaction::toSales() const
+{
+    QList<Sale> sales;
+    sales.reserve(lines.size());
+    for (const SaleLogLine &l : lines) {
+        Sale s;
+        s.id = l.id;
+        s.itemId = l.itemId;
+        s.itemName = l.itemName;
+        s.itemUnit = l.itemUnit;
+        s.quantity = l.quantity;
+        s.salePricePerUnit = l.salePricePerUnit;
+        s.purchasePriceRef = l.purchasePriceRef;
+        s.marginUsed = l.marginUsed;
+        s.saleDate = saleDate;
+        s.receiptNumber = receiptNumber;
+        s.transactionId = key;
+        s.notes = notes;
+        s.soldBy = soldBy;
+        s.soldByName = soldByName;
+        if (l.purchaseId > 0)
+            s.purchaseId = l.purchaseId;
+        s.buyerId = buyerId;
+        s.buyerName = buyerName;
+        sales.append(s);
+    }
+    return sales;
+}
+
+bool SaleTransaction::comesBefore(const SaleTransaction &other) const
+{
+    if (saleDate != other.saleDate)
+        return saleDate > other.saleDate;
+    const qint64 mine = lines.isEmpty() ? 0 : lines.last().id;
+    const qint64 theirs = other.lines.isEmpty() ? 0 : other.lines.last().id;
+    return mine > theirs;
+}
+
+namespace {
+QString transactionKey(const Sale &s)
+{
+    return s.transactionId.isEmpty() ? s.receiptNumber : s.transactionId;
+}
+
+SaleLogLine logLine(const Sale &s)
+{
+    return {s.id,       s.itemId,           s.purchaseId.value_or(0), s.itemName,  s.itemUnit,
+            s.quantity, s.salePricePerUnit, s.purchasePriceRef,       s.marginUsed};
+}
+
+SaleTransaction openTransaction(const Sale &s, const QString &key)
+{
+    SaleTransaction t;
+    t.key = key;
+    t.receiptNumber = s.receiptNumber == key ? key : s.receiptNumber;
+    t.saleDate = s.saleDate;
+    t.buyerName = s.buyerName;
+    t.notes = s.notes;
+    t.soldByName = s.soldByName;
+    t.soldBy = s.soldBy;
+    t.buyerId = s.buyerId;
+    return t;
+}
+} // namespace
+
+QList<SaleTransaction> groupByTransaction(const QList<Sale> &sales)
+{
+    QList<SaleTransaction> txns;
+    QHash<QString, qsizetype> byKey;
+    for (const Sale &s : sales) {
+        const QString key = transactionKey(s);
+        auto it = byKey.constFind(key);
+        if (it == byKey.cend()) {
+            it = byKey.insert(key, txns.size());
+            txns.append(openTransaction(s, key));
+        }
+        txns[it.value()].addLine(logLine(s));
+    }
+    std::stable_sort(txns.begin(), txns.end(),
+                     [](const SaleTransaction &a, const SaleTransaction &b) { return a.comesBefore(b); });
+    return txns;
+}
+
+void SaleLogBuilder::add(const Sale &s)
+{
+    const QString key = transactionKey(s);
+    auto it = pendingByKey_.constFind(key);
+    if (it == pendingByKey_.cend()) {
+        it = pendingByKey_.insert(key, pending_.size());
+        pending_.append(openTransaction(s, key));
+    }
+    pending_[it.value()].addLine(logLine(s));
+}
+
+QList<SaleTransaction> SaleLogBuilder::take()
+{
+    pendingByKey_.clear();
+    for (SaleTransaction &t : pending_)
+        t.lines.squeeze();
+    return std::exchange(pending_, {});
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "models/sale.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+// One line of a transaction in the sales log. Names are shared text: every line of one item
+// points at the same string data, which keeps a log of hundreds of thousands of lines small.
+struct SaleLogLine
+{
+    qint64 id = 0;
+    qint64 itemId = 0;
+    qint64 purchaseId = 0; // 0 when the line names no lot
+    QString itemName;
+    QString itemUnit;
+    double quantity = 0.0;
+    double salePricePerUnit = 0.0;
+    double purchasePriceRef = 0.0;
+    double marginUsed = 0.0;
+
+    double amount() const { return salePricePerUnit * quantity; }
+    double profit() const { return amount() - quantity * purchasePriceRef; }
+};
+
+// One sale transaction: the lines sharing a receipt number, with what they share kept once.
+struct SaleTransaction
+{
+    QString key; // the transaction id, or the receipt number where there is none
+    QString receiptNumber;
+    QString saleDate;
+    QString buyerName;
+    QString notes;
+    QString soldByName;
+    qint64 soldBy = 0;
+    std::optional<qint64> buyerId;
+    QList<SaleLogLine> lines;
+    double total = 0.0;
+    double profit = 0.0;
+
+    // Appends a line of this transaction and keeps the sums.
+    void addLine(const SaleLogLine &line);
+    // The lines as Sale records, in their order here (for receipts and reports).
+    QList<Sale> toSales() const;
+    // True when this transaction stands before `other` in the log: newer sale date first, and
+    // on one date the one whose last line has the higher row id.
+    bool comesBefore(const SaleTransaction &other) const;
+};
+
+// Groups sale lines by transaction in the order met (a line's first key opens a transaction),
+// then orders the transactions as the log shows them.
+QList<SaleTransaction> groupByTransaction(const QList<Sale> &sales);
+
+// Builds transactions from lines arriving newest first, a page at a time. Text that many lines
+// share (names, dates, receipt numbers) is expected to arrive already shared; the builder only
+// groups.
+class SaleLogBuilder final
+{
+public:
+    // Names by id, read once per load by whoever feeds the builder.
+    struct Names
+    {
+        bool loaded = false;
+        QHash<qint64, std::pair<QString, QString>> items; // name, unit
+        QHash<qint64, QString> users;
+        QHash<qint64, QString> buyers;
+    };
+
+    Names &names() { return names_; }
+    // Adds one line; a line of a transaction already begun on this page goes into it.
+    void add(const Sale &sale);
+    // The transactions begun or continued since the last take, in the order met. One that
+    // continues a transaction handed out earlier comes back with the same key and only the
+    // new lines.
+    QList<SaleTransaction> take();
+
+private:
+    QList<SaleTransaction> pending_;
+    QHash<QString, qsizetype> pendingByKey_;
+    Names names_;
+};

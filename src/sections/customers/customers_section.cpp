@@ -1,0 +1,274 @@
+#include "sections/customers/customers_section.h"
+
+#include "providers/auth_provider.h"
+#include "providers/buyer_provider.h"
+#include "providers/providers.h"
+#include "sections/customers/buyer_table_model.h"
+#include "theme/app_theme.h"
+#include "widgets/busy_button.h"
+#include "widgets/card_dialog.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/empty_state.h"
+#include "widgets/message_bar.h"
+#include "widgets/stock_widgets.h"
+#include "widgets/store_call.h"
+#include "widgets/text_field.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValidator>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Turns every typed or pasted character into upper case as it is entered.
+class UpperCaseValidator final : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+// Adds a buyer, or edits one. "Add" with the name of an existing buyer updates that buyer's
+// phone and address when either was filled in, and otherwise changes nothing.
+class BuyerDialog final : public CardDialog
+{
+public:
+    BuyerDialog(QWidget *context, std::optional<Buyer> buyer)
+        : CardDialog(context, buyer ? u"Edit Buyer"_s : u"Add Buyer"_s, 360)
+        , buyer_(std::move(buyer))
+        , name_(new TextField(u"Name *"_s))
+        , phone_(new TextField(u"Phone"_s))
+        , address_(new QPlainTextEdit)
+        , cancel_(nullptr)
+        , save_(new BusyButton(buyer_ ? u"Save"_s : u"Add"_s))
+    {
+        setObjectName(u"buyerDialog"_s);
+        name_->setObjectName(u"buyerNameField"_s);
+        name_->lineEdit()->setValidator(new UpperCaseValidator(name_));
+        name_->lineEdit()->setInputMethodHints(Qt::ImhUppercaseOnly);
+        name_->setText(buyer_ ? buyer_->name : QString());
+        body()->addWidget(name_);
+
+        phone_->setObjectName(u"buyerPhoneField"_s);
+        phone_->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+        phone_->setText(buyer_ ? buyer_->phone : QString());
+        body()->addWidget(phone_);
+
+        body()->addWidget(captionLabel(u"Address"_s, card(), address_));
+        address_->setObjectName(u"buyerAddressField"_s);
+        address_->setAccessibleName(u"Address"_s);
+        address_->setTabChangesFocus(true);
+        address_->setPlainText(buyer_ ? buyer_->address : QString());
+        address_->setFixedHeight(address_->fontMetrics().lineSpacing() * 2 + 24);
+        body()->addWidget(address_);
+
+        cancel_ = addTextAction(u"Cancel"_s);
+        connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+        save_->setObjectName(u"buyerSaveButton"_s);
+        save_->setFilled(true);
+        save_->setAutoDefault(false);
+        addAction(save_);
+        connect(save_, &QPushButton::clicked, this, [this] { save(); });
+        connect(name_, &TextField::submitted, this, [this] { save(); });
+        connect(phone_, &TextField::submitted, this, [this] { save(); });
+        name_->lineEdit()->setFocus();
+    }
+
+private:
+    void setSaving(bool saving)
+    {
+        save_->setBusy(saving);
+        cancel_->setEnabled(!saving);
+        name_->setEnabled(!saving);
+        phone_->setEnabled(!saving);
+        address_->setEnabled(!saving);
+    }
+
+    QCoro::Task<> save()
+    {
+        if (save_->isBusy())
+            co_return;
+        if (name_->text().trimmed().isEmpty()) {
+            name_->setError(u"Required"_s);
+            co_return;
+        }
+        name_->setError({});
+        QPointer<BuyerDialog> self(this);
+        setSaving(true);
+        const QString name = name_->text().trimmed().toUpper();
+        const QString phoneTyped = phone_->text();
+        const QString addressTyped = address_->toPlainText();
+        const std::optional<Buyer> existing = buyer_;
+        const ErrorSink onError = [self](const QString &text) {
+            if (self)
+                showMessage(self, text);
+        };
+        bool ok = true;
+        if (!existing) {
+            auto created = Providers::buyer().getOrCreate(name);
+            const std::optional<Buyer> found = co_await storeCall(this, std::move(created), onError);
+            ok = found.has_value();
+            if (ok && (!phoneTyped.isEmpty() || !addressTyped.isEmpty())) {
+                auto update =
+                    Providers::buyer().updateBuyer(found->id, name, addressTyped.trimmed(), phoneTyped.trimmed());
+                ok = (co_await storeCall(this, std::move(update), onError)).has_value();
+            }
+        } else {
+            auto update =
+                Providers::buyer().updateBuyer(existing->id, name, addressTyped.trimmed(), phoneTyped.trimmed());
+            ok = (co_await storeCall(this, std::move(update), onError)).has_value();
+        }
+        if (!self)
+            co_return;
+        if (ok) {
+            accept();
+            co_return;
+        }
+        // The failure is on the message bar; the dialog is free to retry or close.
+        setSaving(false);
+    }
+
+    std::optional<Buyer> buyer_;
+    TextField *name_;
+    TextField *phone_;
+    QPlainTextEdit *address_;
+    QPushButton *cancel_;
+    BusyButton *save_;
+};
+
+} // namespace
+
+void openBuyerDialog(QWidget *context, std::optional<Buyer> buyer)
+{
+    auto *dialog = new BuyerDialog(context, std::move(buyer));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+CustomersSection::CustomersSection(QWidget *parent)
+    : QWidget(parent)
+    , addButton_(new QPushButton(u"Add Buyer"_s))
+    , stack_(new QStackedWidget)
+    , model_(new BuyerTableModel(this))
+    , table_(new StockTable)
+{
+    setObjectName(u"customersSection"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(16);
+
+    auto *header = new QHBoxLayout;
+    auto *title = new QLabel(u"Buyers"_s);
+    title->setObjectName(u"buyersTitle"_s);
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    header->addWidget(title);
+    header->addStretch(1);
+    addButton_->setObjectName(u"addBuyerButton"_s);
+    addButton_->setProperty("filled", true);
+    addButton_->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));
+    header->addWidget(addButton_);
+    column->addLayout(header);
+
+    auto *empty = new EmptyState("people"_icon, u"No buyers yet"_s);
+    empty->setObjectName(u"buyersEmpty"_s);
+    stack_->addWidget(empty);
+    table_->setObjectName(u"buyersTable"_s);
+    table_->setAccessibleName(u"Buyers"_s);
+    table_->setModel(model_);
+    // The row actions: the icons, the row's context menu and Enter or Delete on the row.
+    table_->setRowActions(BuyerTableModel::Actions,
+                          {{BuyerTableModel::EditAction, "edit"_icon, {}, u"Edit"_s, QKeySequence(Qt::Key_Enter)},
+                           {BuyerTableModel::DeleteAction, "delete"_icon, StatusColors::Red, u"Delete"_s,
+                            QKeySequence(QKeySequence::Delete)}});
+    stack_->addWidget(tableCard(table_));
+    column->addWidget(stack_, 1);
+
+    connect(addButton_, &QPushButton::clicked, this, [this] { openBuyerDialog(std::nullopt); });
+    connect(table_, &StockTable::rowActionTriggered, this,
+            [this](const QModelIndex &index, int action) { runAction(index.row(), action); });
+    connect(&Providers::buyer(), &BuyerProvider::changed, this, &CustomersSection::redraw);
+    connect(&Providers::auth(), &AuthProvider::changed, this, &CustomersSection::redraw);
+    redraw();
+
+    // After the first frame: load once for the whole run.
+    QTimer::singleShot(0, this, [this] {
+        if (!Providers::buyer().isLoaded()) {
+            auto task = Providers::buyer().load();
+            storeCall(this, std::move(task));
+        }
+    });
+}
+
+CustomersSection::~CustomersSection() = default;
+
+void CustomersSection::redraw()
+{
+    const bool admin = Providers::auth().isAdmin();
+    addButton_->setVisible(admin);
+    const int current = table_->currentIndex().row();
+    model_->setAdmin(admin);
+    model_->setBuyers(Providers::buyer().buyers());
+    if (model_->columnCount() > BuyerTableModel::Actions)
+        table_->setColumnWidths({240, 160, -1, 100});
+    else
+        table_->setColumnWidths({240, 160, -1});
+    if (current >= 0 && model_->rowCount() > 0)
+        table_->setCurrentIndex(table_->model()->index(std::min(current, model_->rowCount() - 1), 0));
+    stack_->setCurrentIndex(Providers::buyer().buyers().isEmpty() ? 0 : 1);
+}
+
+void CustomersSection::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A theme switch: the button's icon takes the new colour.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        addButton_->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));
+}
+
+void CustomersSection::runAction(int row, int action)
+{
+    if (!model_->isAdmin() || row < 0 || row >= model_->rowCount())
+        return;
+    const Buyer buyer = model_->buyerAt(row);
+    if (action == BuyerTableModel::EditAction)
+        openBuyerDialog(buyer);
+    else
+        confirmDelete(buyer);
+}
+
+void CustomersSection::openBuyerDialog(std::optional<Buyer> buyer)
+{
+    ::openBuyerDialog(this, std::move(buyer));
+}
+
+QCoro::Task<> CustomersSection::confirmDelete(const Buyer &buyerRef)
+{
+    const Buyer buyer = buyerRef; // copied before the first suspension
+    QPointer<CustomersSection> self(this);
+    const QString title = u"Delete Buyer"_s;
+    const QString message = u"Delete \"%1\"? This will not remove their demand history."_s.arg(buyer.name);
+    const QString confirmText = u"Delete"_s;
+    auto confirm = showConfirmDialog(this, title, message, confirmText);
+    const bool confirmed = co_await confirm;
+    if (!confirmed || !self)
+        co_return;
+    auto task = Providers::buyer().deleteBuyer(buyer.id);
+    co_await storeCall(this, std::move(task));
+}

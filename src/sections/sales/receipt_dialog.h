@@ -1,0 +1,12 @@
+#pragma once
+
+#include "models/sale.h"
+
+#include <QCoroTask>
+#include <QList>
+
+class QWidget;
+
+// The receipt of one transaction in the window: its preview on A4, "Save PDF" and "Open to
+// Print". Completes when the dialog is closed.
+QCoro::Task<> showReceiptDialog(QWidget *context, const QList<Sale> &lines);

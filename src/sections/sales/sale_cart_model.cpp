@@ -1,0 +1,191 @@
+#include "sections/sales/sale_cart_model.h"
+
+#include "theme/app_theme.h"
+#include "utils/date_utils.h"
+#include "utils/number_utils.h"
+#include "widgets/stock_widgets.h"
+
+#include <QDate>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+double saleRate(const PurchaseLot &lot, const Item &item)
+{
+    return lot.purchasePrice * (1 + item.profitMargin / 100);
+}
+
+double readQuantity(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+double CartLine::rate() const
+{
+    return saleRate(lot, item);
+}
+
+double CartLine::quantity() const
+{
+    return readQuantity(quantityText);
+}
+
+void SaleCartModel::append(const CartLine &line)
+{
+    const int row = int(lines_.size());
+    beginInsertRows({}, row, row);
+    lines_.append(line);
+    endInsertRows();
+    emit cartChanged();
+}
+
+void SaleCartModel::removeLine(int row)
+{
+    if (row < 0 || row >= lines_.size())
+        return;
+    beginRemoveRows({}, row, row);
+    lines_.removeAt(row);
+    endRemoveRows();
+    // Later lines move up: their numbers change.
+    if (row < lines_.size())
+        emit dataChanged(index(row, Number), index(int(lines_.size()) - 1, Number));
+    emit cartChanged();
+}
+
+double SaleCartModel::total() const
+{
+    double sum = 0;
+    for (const CartLine &l : lines_)
+        sum += l.amount();
+    return sum;
+}
+
+double SaleCartModel::availableForLot(const PurchaseLot &lot) const
+{
+    double inCart = 0;
+    for (const CartLine &l : lines_)
+        if (l.lot.id == lot.id)
+            inCart += l.quantity();
+    return lot.remainingQty() - inCart;
+}
+
+int SaleCartModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(lines_.size());
+}
+
+int SaleCartModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant SaleCartModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const CartLine &l = lines_.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        switch (index.column()) {
+        case Number:
+            return QString::number(index.row() + 1);
+        case ItemName:
+            return l.item.name;
+        case Lot: {
+            const QString date = QDate::fromString(l.lot.purchaseDate.left(10), u"yyyy-MM-dd"_s).toString(u"dd MMM"_s);
+            return l.lot.supplier.isEmpty() ? date : date + u" · "_s + l.lot.supplier;
+        }
+        case Quantity:
+            if (role == Qt::AccessibleTextRole)
+                return u"Quantity %1 %2"_s.arg(l.quantityText, l.lot.unit);
+            return QString(l.quantityText + u' ' + l.lot.unit);
+        case Rate:
+            return formatCurrency(l.rate());
+        case Amount:
+            return formatCurrency(l.amount());
+        case Remove:
+            return role == Qt::AccessibleTextRole ? u"Remove (Delete)"_s : QVariant();
+        default:
+            return {};
+        }
+    case Qt::EditRole:
+        return index.column() == Quantity ? QVariant(l.quantityText) : QVariant();
+    case Qt::FontRole:
+        return index.column() == Amount ? QVariant(weightedFont(QFont::DemiBold)) : QVariant();
+    case Qt::TextAlignmentRole:
+        switch (index.column()) {
+        case Quantity:
+            return int(Qt::AlignCenter);
+        case Rate:
+        case Amount:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    case Qt::ToolTipRole:
+        return index.column() == Quantity ? u"Type to change the quantity"_s : QVariant();
+    case RowActionsDelegate::ActionsRole:
+        return QVariant::fromValue(index.column() == Remove ? QList<int>{RemoveAction} : QList<int>{});
+    default:
+        return {};
+    }
+}
+
+bool SaleCartModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || index.column() != Quantity || !checkIndex(index, CheckIndexOption::IndexIsValid))
+        return false;
+    CartLine &l = lines_[index.row()];
+    const QString text = value.toString();
+    if (text == l.quantityText)
+        return true;
+    l.quantityText = text;
+    emit dataChanged(index, this->index(index.row(), Amount));
+    emit cartChanged();
+    return true;
+}
+
+Qt::ItemFlags SaleCartModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == Quantity)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant SaleCartModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::TextAlignmentRole) {
+        if (section == Quantity)
+            return int(Qt::AlignCenter);
+        if (section == Rate || section == Amount)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case Number:
+        return u"#"_s;
+    case ItemName:
+        return u"Item"_s;
+    case Lot:
+        return u"Purchase Lot"_s;
+    case Quantity:
+        return u"Quantity"_s;
+    case Rate:
+        return u"Rate"_s;
+    case Amount:
+        return u"Amount"_s;
+    default:
+        return QString();
+    }
+}

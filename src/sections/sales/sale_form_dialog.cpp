@@ -1,0 +1,790 @@
+#include "sections/sales/sale_form_dialog.h"
+
+#include "providers/auth_provider.h"
+#include "providers/buyer_provider.h"
+#include "providers/catalog_provider.h"
+#include "providers/providers.h"
+#include "providers/sale_provider.h"
+#include "sections/sales/sale_cart_model.h"
+#include "theme/app_theme.h"
+#include "utils/date_utils.h"
+#include "utils/number_utils.h"
+#include "widgets/busy_button.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/date_field.h"
+#include "widgets/message_bar.h"
+#include "widgets/stock_widgets.h"
+#include "widgets/store_call.h"
+#include "widgets/text_field.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateEdit>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+Q_DECLARE_METATYPE(PurchaseLot)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr double Tolerance = 1e-9;
+constexpr int LotRole = Qt::UserRole + 1;
+
+const QString Separator = u"  ·  "_s;
+
+// The lot's date, price, stock and supplier as one line of text.
+QString lotText(const PurchaseLot &lot)
+{
+    QString text = formatDate(lot.purchaseDate) + Separator + formatCurrency(lot.purchasePrice) + u'/' + lot.unit +
+                   Separator + u"Avail: "_s + formatQty(lot.remainingQty()) + u'/' + formatQty(lot.quantity) + u' ' +
+                   lot.unit;
+    if (!lot.supplier.isEmpty())
+        text += Separator + lot.supplier;
+    return text;
+}
+
+// Draws a lot entry in parts: the date in bold, the stock in green or red, the supplier small
+// and grey; the whole cut with an ellipsis.
+class LotDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
+        const auto lot = index.data(LotRole).value<PurchaseLot>();
+        const ThemeColors &c = AppTheme::current();
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QColor text = selected ? opt.palette.highlightedText().color() : c.onSurface;
+        QRect r = opt.rect.adjusted(8, 0, -8, 0);
+        struct Part
+        {
+            QString text;
+            QFont font;
+            QColor color;
+        };
+        QFont bold = opt.font;
+        bold.setBold(true);
+        QFont small = opt.font;
+        small.setPointSizeF(opt.font.pointSizeF() * 0.88);
+        const QList<Part> parts{
+            {formatDate(lot.purchaseDate), bold, text},
+            {Separator + formatCurrency(lot.purchasePrice) + u'/' + lot.unit, opt.font, text},
+            {Separator + u"Avail: "_s + formatQty(lot.remainingQty()) + u'/' + formatQty(lot.quantity) + u' ' +
+                 lot.unit,
+             opt.font, selected ? text : (lot.remainingQty() > 0 ? StatusColors::Green : StatusColors::Red)},
+            {lot.supplier.isEmpty() ? QString() : Separator + lot.supplier, small,
+             selected ? text : c.onSurfaceVariant},
+        };
+        p->save();
+        int x = r.left();
+        for (const Part &part : parts) {
+            if (part.text.isEmpty() || x >= r.right())
+                continue;
+            const QFontMetrics fm(part.font);
+            const int room = r.right() - x;
+            const QString shown = fm.elidedText(part.text, Qt::ElideRight, room);
+            p->setFont(part.font);
+            p->setPen(part.color);
+            p->drawText(QRect(x, r.top(), room, r.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+            x += fm.horizontalAdvance(shown);
+            if (shown != part.text)
+                break;
+        }
+        p->restore();
+    }
+};
+
+// The cart's quantity editor: every keystroke is taken at once, so amounts and the total
+// follow while typing.
+class QuantityDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        auto *edit = new QLineEdit(parent);
+        edit->setObjectName(u"cartQuantityEditor"_s);
+        edit->setAlignment(Qt::AlignCenter);
+        edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        edit->setAccessibleName(u"Quantity of line %1"_s.arg(index.row() + 1));
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, edit] { emit const_cast<QuantityDelegate *>(this)->commitData(edit); });
+        return edit;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *edit = static_cast<QLineEdit *>(editor);
+        const QString text = index.data(Qt::EditRole).toString();
+        if (edit->text() != text)
+            edit->setText(text);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
+    }
+};
+
+QLabel *chip(const QString &objectName, bool highlighted)
+{
+    auto *label = new QLabel;
+    label->setObjectName(objectName);
+    label->setProperty("highlighted", highlighted);
+    label->setTextFormat(Qt::RichText);
+    return label;
+}
+
+QString chipText(const QString &caption, const QString &value)
+{
+    return u"<span style=\"font-size:small\">%1</span>&nbsp;&nbsp;<b>%2</b>"_s.arg(caption.toHtmlEscaped(),
+                                                                                   value.toHtmlEscaped());
+}
+
+} // namespace
+
+SaleFormDialog::SaleFormDialog(QWidget *context)
+    : CardDialog(context, QString(), 860)
+    , buyer_(new QComboBox)
+    , date_(new DateField(QDate::currentDate(), QDate(2020, 1, 1), u"dd MMM yyyy"_s, u"Sale date"_s))
+    , itemPicker_(new QComboBox)
+    , lotArea_(new QStackedWidget)
+    , lotsBusy_(new QProgressBar)
+    , noStock_(new QLabel)
+    , lotPicker_(new QComboBox)
+    , lotRow_(new QWidget)
+    , costChip_(chip(u"costChip"_s, false))
+    , marginChip_(chip(u"marginChip"_s, false))
+    , priceChip_(chip(u"salePriceChip"_s, true))
+    , quantity_(new QLineEdit(u"1"_s))
+    , quantityUnit_(new QLabel)
+    , maxHint_(new QLabel)
+    , addButton_(new QPushButton(u"Add to Sale"_s))
+    , cartCount_(new QLabel)
+    , cartArea_(new QStackedWidget)
+    , cart_(new SaleCartModel(this))
+    , cartTable_(new StockTable)
+    , total_(new QLabel)
+    , notes_(new TextField(u"Notes (optional)"_s))
+    , cancel_(nullptr)
+    , complete_(new BusyButton(u"Complete Sale"_s))
+{
+    setObjectName(u"saleFormDialog"_s);
+    setWindowTitle(u"New Sale"_s);
+    const ThemeColors &c = AppTheme::current();
+
+    // 1. Header: title, buyer, date.
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    auto *title = new QLabel(u"New Sale"_s);
+    title->setObjectName(u"saleFormTitle"_s);
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    header->addWidget(title);
+    header->addStretch(1);
+    auto *buyerIcon = new QLabel;
+    buyerIcon->setPixmap(Icons::pixmap("person"_icon, 20, c.onSurfaceVariant));
+    header->addWidget(buyerIcon);
+    buyer_->setObjectName(u"saleBuyerPicker"_s);
+    buyer_->setAccessibleName(u"Buyer"_s);
+    buyer_->setToolTip(u"Buyer"_s);
+    buyer_->setFixedWidth(220);
+    header->addWidget(buyer_);
+    date_->setObjectName(u"saleDateField"_s);
+    header->addWidget(date_);
+    body()->addLayout(header);
+
+    // 2. The picker panel.
+    auto *panel = new QFrame;
+    panel->setObjectName(u"addItemPanel"_s);
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setStyleSheet(u"QFrame#addItemPanel { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                         " QLabel#costChip, QLabel#marginChip, QLabel#salePriceChip { border-radius: 8px;"
+                         " padding: 4px 10px; background: %3; color: %4; }"
+                         " QLabel#salePriceChip { background: %5; color: %6; }"_s.arg(
+                             c.surfaceContainerLow.name(), c.outlineVariant.name(), c.surfaceContainerHigh.name(),
+                             c.onSurface.name(), c.primaryContainer.name(), c.onPrimaryContainer.name()));
+    auto *panelColumn = new QVBoxLayout(panel);
+    panelColumn->setContentsMargins(16, 12, 16, 12);
+    panelColumn->setSpacing(10);
+    auto *panelTitle = new QLabel(u"Add Item"_s);
+    panelTitle->setObjectName(u"addItemTitle"_s);
+    QFont semi = panelTitle->font();
+    semi.setWeight(QFont::DemiBold);
+    panelTitle->setFont(semi);
+    panelColumn->addWidget(panelTitle);
+
+    auto *pickRow = new QHBoxLayout;
+    pickRow->setSpacing(12);
+    auto *itemColumn = new QVBoxLayout;
+    itemColumn->setSpacing(4);
+    itemPicker_->setObjectName(u"saleItemPicker"_s);
+    itemPicker_->setAccessibleName(u"Select Item"_s);
+    itemPicker_->setEditable(true);
+    itemPicker_->setInsertPolicy(QComboBox::NoInsert);
+    itemPicker_->lineEdit()->setPlaceholderText(u"Type to search items"_s);
+    itemPicker_->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    itemPicker_->completer()->setFilterMode(Qt::MatchContains);
+    itemPicker_->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    itemColumn->addWidget(captionLabel(u"Select Item"_s, panel, itemPicker_));
+    itemColumn->addWidget(itemPicker_);
+    pickRow->addLayout(itemColumn, 1);
+
+    auto *lotColumn = new QVBoxLayout;
+    lotColumn->setSpacing(4);
+    auto *lotCaption = captionLabel(u"Purchase Lot"_s, panel, lotPicker_);
+    lotColumn->addWidget(lotCaption);
+    lotArea_->setObjectName(u"lotArea"_s);
+    lotArea_->addWidget(new QWidget); // nothing while no item is chosen
+    lotsBusy_->setObjectName(u"lotsLoading"_s);
+    lotsBusy_->setAccessibleName(u"Loading lots"_s);
+    lotsBusy_->setRange(0, 0);
+    lotsBusy_->setMaximumHeight(4);
+    lotsBusy_->setTextVisible(false);
+    auto *busyHolder = new QWidget;
+    auto *busyLayout = new QVBoxLayout(busyHolder);
+    busyLayout->addWidget(lotsBusy_, 0, Qt::AlignVCenter);
+    lotArea_->addWidget(busyHolder);
+    noStock_->setObjectName(u"noStockWarning"_s);
+    noStock_->setTextFormat(Qt::RichText);
+    noStock_->setText(u"No stock available. Record a purchase first."_s);
+    noStock_->setAccessibleName(noStock_->text());
+    noStock_->setStyleSheet(u"QLabel { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
+                            " padding: 6px 10px; }"_s.arg(AppTheme::tint(StatusColors::Orange).name(),
+                                                          AppTheme::darkText(StatusColors::Orange).name(),
+                                                          StatusColors::Orange.name()));
+    lotArea_->addWidget(noStock_);
+    lotPicker_->setObjectName(u"saleLotPicker"_s);
+    lotPicker_->setAccessibleName(u"Purchase Lot"_s);
+    lotPicker_->setPlaceholderText(u"Choose lot..."_s);
+    lotPicker_->setItemDelegate(new LotDelegate(lotPicker_));
+    lotPicker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    lotPicker_->setMinimumContentsLength(30);
+    lotArea_->addWidget(lotPicker_);
+    lotColumn->addWidget(lotArea_);
+    pickRow->addLayout(lotColumn, 2);
+    panelColumn->addLayout(pickRow);
+
+    // The chips, the quantity and "Add to Sale" once a lot is chosen.
+    lotRow_->setObjectName(u"lotDetailsRow"_s);
+    auto *detailRow = new QHBoxLayout(lotRow_);
+    detailRow->setContentsMargins(0, 0, 0, 0);
+    detailRow->setSpacing(10);
+    detailRow->addWidget(costChip_);
+    detailRow->addWidget(marginChip_);
+    detailRow->addWidget(priceChip_);
+    detailRow->addStretch(1);
+    auto *qtyColumn = new QVBoxLayout;
+    qtyColumn->setSpacing(2);
+    qtyColumn->addWidget(captionLabel(u"Qty"_s, lotRow_, quantity_));
+    auto *qtyRow = new QHBoxLayout;
+    qtyRow->setSpacing(4);
+    quantity_->setObjectName(u"saleQuantityField"_s);
+    quantity_->setAccessibleName(u"Qty"_s);
+    quantity_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    quantity_->setFixedWidth(80);
+    qtyRow->addWidget(quantity_);
+    quantityUnit_->setObjectName(u"saleQuantityUnit"_s);
+    quantityUnit_->setProperty("role", u"caption"_s);
+    qtyRow->addWidget(quantityUnit_);
+    qtyColumn->addLayout(qtyRow);
+    maxHint_->setObjectName(u"saleQuantityHint"_s);
+    maxHint_->setProperty("role", u"caption"_s);
+    qtyColumn->addWidget(maxHint_);
+    qtyColumn->setAlignment(Qt::AlignTop);
+    auto *qtyHolder = new QWidget;
+    qtyHolder->setFixedWidth(110);
+    qtyHolder->setLayout(qtyColumn);
+    qtyColumn->setContentsMargins(0, 0, 0, 0);
+    detailRow->addWidget(qtyHolder);
+    addButton_->setObjectName(u"addToSaleButton"_s);
+    addButton_->setAutoDefault(false);
+    addButton_->setToolTip(u"Add to Sale (Enter in Qty)"_s);
+    detailRow->addWidget(addButton_, 0, Qt::AlignVCenter);
+    panelColumn->addWidget(lotRow_);
+    body()->addWidget(panel);
+
+    // 3. and 4. The cart.
+    auto *cartHeader = new QHBoxLayout;
+    auto *cartLabel = new QLabel(u"Sale Items"_s);
+    cartLabel->setFont(semi);
+    cartHeader->addWidget(cartLabel);
+    cartCount_->setObjectName(u"cartCountBadge"_s);
+    cartCount_->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 9px; padding: 1px 8px; }"_s.arg(
+        c.primary.name(), c.onPrimary.name()));
+    cartHeader->addWidget(cartCount_);
+    cartHeader->addStretch(1);
+    body()->addLayout(cartHeader);
+
+    auto *emptyCart = new QFrame;
+    emptyCart->setObjectName(u"emptyCart"_s);
+    emptyCart->setFixedHeight(160);
+    emptyCart->setStyleSheet(
+        u"QFrame#emptyCart { border: 1px dashed %1; border-radius: 12px; }"_s.arg(c.outlineVariant.name()));
+    auto *emptyColumn = new QVBoxLayout(emptyCart);
+    emptyColumn->setAlignment(Qt::AlignCenter);
+    auto *cartIcon = new QLabel;
+    cartIcon->setPixmap(Icons::pixmap("shopping_cart"_icon, 36, c.onSurfaceVariant));
+    cartIcon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(cartIcon);
+    auto *emptyText = new QLabel(u"No items added yet"_s);
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(emptyText);
+    auto *emptyHint = new QLabel(u"Select an item above and click \"Add to Sale\""_s);
+    emptyHint->setProperty("role", u"caption"_s);
+    emptyHint->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(emptyHint);
+    cartArea_->addWidget(emptyCart);
+
+    auto *cartCard = new QWidget;
+    auto *cartColumn = new QVBoxLayout(cartCard);
+    cartColumn->setContentsMargins(0, 0, 0, 0);
+    cartColumn->setSpacing(6);
+    cartTable_->setObjectName(u"saleCartTable"_s);
+    cartTable_->setAccessibleName(u"Sale Items"_s);
+    cartTable_->setModel(cart_);
+    cartTable_->setColumnWidths({36, -1, 150, 130, 110, 120, 44});
+    cartTable_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    cartTable_->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
+                                QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    cartTable_->setItemDelegateForColumn(SaleCartModel::Quantity, new QuantityDelegate(cartTable_));
+    // Delete on a line, its context menu or its icon takes it out.
+    cartTable_->setRowActions(SaleCartModel::Remove, {{SaleCartModel::RemoveAction, "close"_icon, c.error,
+                                                       u"Remove"_s, QKeySequence(QKeySequence::Delete)}});
+    cartTable_->setMaximumHeight(200);
+    cartColumn->addWidget(tableCard(cartTable_));
+    total_->setObjectName(u"saleTotal"_s);
+    total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cartColumn->addWidget(total_);
+    cartArea_->addWidget(cartCard);
+    body()->addWidget(cartArea_);
+
+    // 5. Footer.
+    auto *footer = new QHBoxLayout;
+    footer->setSpacing(12);
+    notes_->setObjectName(u"saleNotesField"_s);
+    notes_->setLeadingIcon("edit"_icon);
+    footer->addWidget(notes_, 1);
+    body()->addLayout(footer);
+
+    cancel_ = addTextAction(u"Cancel"_s);
+    cancel_->setObjectName(u"saleCancelButton"_s);
+    auto *shortcutHint = new QLabel(u"Ctrl+Enter"_s);
+    shortcutHint->setObjectName(u"completeShortcutHint"_s);
+    shortcutHint->setProperty("role", u"caption"_s);
+    actions()->addWidget(shortcutHint);
+    complete_->setObjectName(u"completeSaleButton"_s);
+    complete_->setFilled(true);
+    complete_->setAutoDefault(false);
+    complete_->setToolTip(u"Complete Sale (Ctrl+Enter)"_s);
+    complete_->setIcon(Icons::icon("check_circle"_icon, 18, c.onPrimary));
+    addAction(complete_);
+
+    // Keyboard: Enter moves on, Ctrl+Enter completes, Delete takes a cart line out.
+    // Enter in the item picker; with the completer's list open the key reaches the field
+    // directly, so the signal is the one path that always comes.
+    connect(itemPicker_->lineEdit(), &QLineEdit::returnPressed, this, &SaleFormDialog::itemTextEntered);
+    lotPicker_->installEventFilter(this);
+    quantity_->installEventFilter(this);
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this] { save(); });
+    }
+
+    connect(itemPicker_, &QComboBox::activated, this, [this](int index) {
+        if (!filling_)
+            chooseItem(index);
+    });
+    connect(lotPicker_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!filling_)
+            chooseLot(index);
+    });
+    connect(quantity_, &QLineEdit::textChanged, this, &SaleFormDialog::redraw);
+    connect(addButton_, &QPushButton::clicked, this, &SaleFormDialog::addToCart);
+    connect(cartTable_, &StockTable::rowActionTriggered, this,
+            [this](const QModelIndex &index, int) { removeLine(index.row()); });
+    connect(cart_, &SaleCartModel::cartChanged, this, &SaleFormDialog::redraw);
+    connect(cancel_, &QPushButton::clicked, this, &SaleFormDialog::reject);
+    connect(complete_, &QPushButton::clicked, this, [this] { save(); });
+    connect(buyer_, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
+    connect(&Providers::buyer(), &BuyerProvider::changed, this, &SaleFormDialog::fillBuyers);
+    connect(&Providers::catalog(), &CatalogProvider::changed, this, &SaleFormDialog::fillItems);
+
+    fillItems();
+    fillBuyers();
+    redraw();
+    itemPicker_->setFocus();
+
+    QPointer<SaleFormDialog> self(this);
+    if (!Providers::auth().showZeroStockItems()) {
+        [](QPointer<SaleFormDialog> form) -> QCoro::Task<> {
+            auto read = Providers::sale().itemIdsWithStock();
+            const std::optional<QSet<qint64>> ids = co_await storeCall(form, std::move(read));
+            if (form && ids) {
+                form->stockedIds_ = *ids;
+                form->fillItems();
+            }
+        }(self);
+    }
+    // After the first frame.
+    QTimer::singleShot(0, this, [this] {
+        if (!Providers::buyer().isLoaded()) {
+            auto load = Providers::buyer().load();
+            storeCall(this, std::move(load));
+        }
+        if (!Providers::catalog().isLoaded()) {
+            auto load = Providers::catalog().load();
+            storeCall(this, std::move(load));
+        }
+    });
+}
+
+SaleFormDialog::~SaleFormDialog() = default;
+
+void SaleFormDialog::fillItems()
+{
+    offered_.clear();
+    for (const Item &i : Providers::catalog().items())
+        if (!stockedIds_ || stockedIds_->contains(i.id))
+            offered_.append(i);
+    filling_ = true;
+    const QString typed = itemPicker_->currentText();
+    itemPicker_->clear();
+    for (const Item &i : std::as_const(offered_))
+        itemPicker_->addItem(i.name, i.id);
+    int keep = -1;
+    if (item_) {
+        for (int row = 0; row < offered_.size(); ++row)
+            if (offered_.at(row).id == item_->id)
+                keep = row;
+    }
+    itemPicker_->setCurrentIndex(keep);
+    if (keep < 0)
+        itemPicker_->setEditText(typed);
+    filling_ = false;
+}
+
+void SaleFormDialog::fillBuyers()
+{
+    const QVariant chosen = buyer_->currentData();
+    filling_ = true;
+    buyer_->clear();
+    buyer_->addItem(u"— None —"_s);
+    for (const Buyer &b : Providers::buyer().buyers())
+        buyer_->addItem(b.name, b.id);
+    const int at = chosen.isValid() ? buyer_->findData(chosen) : 0;
+    buyer_->setCurrentIndex(std::max(0, at));
+    filling_ = false;
+}
+
+void SaleFormDialog::chooseItem(int offeredIndex)
+{
+    // The picker reports a choice both by Enter and by its list: read the lots once.
+    if (item_ && offeredIndex >= 0 && offeredIndex < offered_.size() && offered_.at(offeredIndex).id == item_->id &&
+        (lotsLoading_ || lot_))
+        return;
+    item_.reset();
+    lot_.reset();
+    lots_.clear();
+    filling_ = true;
+    lotPicker_->clear();
+    filling_ = false;
+    if (offeredIndex >= 0 && offeredIndex < offered_.size()) {
+        item_ = offered_.at(offeredIndex);
+        lotsLoading_ = true;
+        filling_ = true;
+        if (itemPicker_->currentIndex() != offeredIndex)
+            itemPicker_->setCurrentIndex(offeredIndex);
+        filling_ = false;
+        loadLots(item_->id);
+    } else {
+        lotsLoading_ = false;
+    }
+    redraw();
+}
+
+void SaleFormDialog::itemTextEntered()
+{
+    // Enter in the picker: the item named exactly, else the first whose name contains the text.
+    const QString text = itemPicker_->currentText().trimmed();
+    if (text.isEmpty())
+        return;
+    int found = -1;
+    for (int row = 0; row < offered_.size() && found < 0; ++row)
+        if (offered_.at(row).name.compare(text, Qt::CaseInsensitive) == 0)
+            found = row;
+    for (int row = 0; row < offered_.size() && found < 0; ++row)
+        if (offered_.at(row).name.contains(text, Qt::CaseInsensitive))
+            found = row;
+    if (found < 0) {
+        showMessage(this, u"No item matches \"%1\""_s.arg(text));
+        return;
+    }
+    itemPicker_->completer()->popup()->hide();
+    chooseItem(found);
+}
+
+QCoro::Task<> SaleFormDialog::loadLots(qint64 itemId)
+{
+    QPointer<SaleFormDialog> self(this);
+    const quint64 request = ++lotRequest_;
+    auto read = Providers::sale().lotsForSale(itemId);
+    const std::optional<QList<PurchaseLot>> lots = co_await storeCall(this, std::move(read));
+    // Another item was chosen meanwhile: its own read answers.
+    if (!self || request != lotRequest_)
+        co_return;
+    lotsLoading_ = false;
+    lots_ = lots.value_or(QList<PurchaseLot>{});
+    filling_ = true;
+    lotPicker_->clear();
+    for (const PurchaseLot &lot : std::as_const(lots_)) {
+        lotPicker_->addItem(lotText(lot));
+        lotPicker_->setItemData(lotPicker_->count() - 1, QVariant::fromValue(lot), LotRole);
+        lotPicker_->setItemData(lotPicker_->count() - 1, lotText(lot), Qt::AccessibleTextRole);
+    }
+    lotPicker_->setCurrentIndex(-1);
+    filling_ = false;
+    if (lots_.size() == 1)
+        lotPicker_->setCurrentIndex(0); // chooses it
+    // The lots page is shown first: a hidden field takes no focus.
+    redraw();
+    if (lots_.size() == 1) {
+        quantity_->setFocus();
+        quantity_->selectAll();
+    } else if (!lots_.isEmpty()) {
+        lotPicker_->setFocus();
+    }
+}
+
+void SaleFormDialog::chooseLot(int index)
+{
+    if (index < 0 || index >= lots_.size()) {
+        lot_.reset();
+    } else {
+        lot_ = lots_.at(index);
+        quantity_->setText(u"1"_s);
+    }
+    redraw();
+}
+
+void SaleFormDialog::addToCart()
+{
+    if (!item_ || !lot_)
+        return;
+    const double qty = readQuantity(quantity_->text());
+    if (!(qty > 0)) {
+        showMessage(this, u"Enter a valid quantity"_s);
+        return;
+    }
+    const double available = cart_->availableForLot(*lot_);
+    if (qty > available + Tolerance) {
+        showMessage(this, u"Only %1 %2 available"_s.arg(formatQty(available), lot_->unit));
+        return;
+    }
+    cart_->append({*item_, *lot_, formatQty(qty)});
+    item_.reset();
+    lot_.reset();
+    lots_.clear();
+    filling_ = true;
+    lotPicker_->clear();
+    itemPicker_->setCurrentIndex(-1);
+    itemPicker_->clearEditText();
+    filling_ = false;
+    quantity_->setText(u"1"_s);
+    redraw();
+    itemPicker_->setFocus();
+}
+
+void SaleFormDialog::removeLine(int row)
+{
+    if (row < 0 || row >= cart_->rowCount())
+        return;
+    cart_->removeLine(row);
+    // The focus stays in the cart on the line that took its place, or goes back to the picker.
+    if (cart_->rowCount() > 0)
+        cartTable_->setCurrentIndex(
+            cartTable_->model()->index(std::min(row, cart_->rowCount() - 1), SaleCartModel::ItemName));
+    else
+        itemPicker_->setFocus();
+}
+
+QCoro::Task<> SaleFormDialog::save()
+{
+    if (saving_)
+        co_return;
+    const QList<CartLine> &lines = cart_->lines();
+    if (lines.isEmpty()) {
+        showMessage(this, u"Add at least one item"_s);
+        co_return;
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const CartLine &l = lines.at(i);
+        const double qty = l.quantity();
+        if (!(qty > 0)) {
+            showMessage(this, u"Invalid quantity for %1"_s.arg(l.item.name));
+            co_return;
+        }
+        double others = 0;
+        for (qsizetype j = 0; j < lines.size(); ++j)
+            if (j != i && lines.at(j).lot.id == l.lot.id)
+                others += lines.at(j).quantity();
+        const double allowed = l.lot.remainingQty() - others;
+        if (qty > allowed + Tolerance) {
+            showMessage(this, u"%1: only %2 %3 available"_s.arg(l.item.name, formatQty(allowed), l.lot.unit));
+            co_return;
+        }
+    }
+    QPointer<SaleFormDialog> self(this);
+    saving_ = true;
+    redraw();
+    QList<SaleLineItem> items;
+    for (const CartLine &l : lines)
+        items.append({l.item.id, l.lot.id, l.quantity(), l.rate(), l.lot.purchasePrice, l.item.profitMargin});
+    std::optional<qint64> buyerId;
+    QString buyerName;
+    if (buyer_->currentIndex() > 0) {
+        buyerId = buyer_->currentData().toLongLong();
+        buyerName = buyer_->currentText();
+    }
+    const qint64 soldBy = Providers::auth().currentUser() ? Providers::auth().currentUser()->id : 0;
+    auto task = Providers::sale().addSaleTransaction(buyerId, buyerName, items, notes_->text().trimmed(),
+                                                     date_->date().toString(u"yyyy-MM-dd"_s), soldBy);
+    const std::optional<QList<Sale>> recorded = co_await storeCall(this, std::move(task));
+    if (!self)
+        co_return;
+    saving_ = false;
+    if (recorded) {
+        sales_ = *recorded;
+        discardConfirmed_ = true;
+        accept();
+        co_return;
+    }
+    // The failure is on the message bar; the cart stays for another try.
+    redraw();
+}
+
+void SaleFormDialog::reject()
+{
+    if (cart_->rowCount() == 0 || discardConfirmed_) {
+        CardDialog::reject();
+        return;
+    }
+    confirmDiscard();
+}
+
+QCoro::Task<> SaleFormDialog::confirmDiscard()
+{
+    if (confirming_)
+        co_return;
+    confirming_ = true;
+    QPointer<SaleFormDialog> self(this);
+    const QString title = u"Discard Sale"_s;
+    const QString message = u"Discard the %1 in the cart?"_s.arg(
+        cart_->rowCount() == 1 ? u"1 item"_s : u"%1 items"_s.arg(cart_->rowCount()));
+    const QString confirmText = u"Discard"_s;
+    auto ask = showConfirmDialog(this, title, message, confirmText);
+    const bool discard = co_await ask;
+    if (!self)
+        co_return;
+    confirming_ = false;
+    if (discard) {
+        discardConfirmed_ = true;
+        CardDialog::reject();
+    }
+}
+
+bool SaleFormDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter =
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ControlModifier);
+        if (enter && watched == lotPicker_) {
+            if (lot_) {
+                quantity_->setFocus();
+                quantity_->selectAll();
+            }
+            return true;
+        }
+        if (enter && watched == quantity_) {
+            addToCart();
+            return true;
+        }
+    }
+    return CardDialog::eventFilter(watched, event);
+}
+
+void SaleFormDialog::redraw()
+{
+    // The lot area: nothing, loading, no stock, or the lots.
+    if (!item_)
+        lotArea_->setCurrentIndex(0);
+    else if (lotsLoading_)
+        lotArea_->setCurrentIndex(1);
+    else if (lots_.isEmpty())
+        lotArea_->setCurrentIndex(2);
+    else
+        lotArea_->setCurrentIndex(3);
+    lotRow_->setVisible(item_ && lot_);
+    if (item_ && lot_) {
+        const QString unit = lot_->unit;
+        costChip_->setText(chipText(u"Cost"_s, formatCurrency(lot_->purchasePrice) + u'/' + unit));
+        marginChip_->setText(chipText(u"Margin"_s, QString::number(item_->profitMargin, 'f', 1) + u'%'));
+        priceChip_->setText(chipText(u"Sale Price"_s, formatCurrency(saleRate(*lot_, *item_)) + u'/' + unit));
+        costChip_->setAccessibleName(u"Cost %1/%2"_s.arg(formatCurrency(lot_->purchasePrice), unit));
+        marginChip_->setAccessibleName(u"Margin %1%"_s.arg(QString::number(item_->profitMargin, 'f', 1)));
+        priceChip_->setAccessibleName(u"Sale Price %1/%2"_s.arg(formatCurrency(saleRate(*lot_, *item_)), unit));
+        quantityUnit_->setText(unit);
+        maxHint_->setText(u"Max: "_s + formatQty(cart_->availableForLot(*lot_)));
+        quantity_->setAccessibleDescription(maxHint_->text());
+    }
+    const int n = cart_->rowCount();
+    cartCount_->setText(QString::number(n));
+    cartCount_->setAccessibleName(u"%1 lines in the cart"_s.arg(n));
+    cartCount_->setVisible(n > 0);
+    cartArea_->setCurrentIndex(n == 0 ? 0 : 1);
+    total_->setText(u"<span>Total&nbsp;&nbsp;</span><b style=\"color:%1\">%2</b>"_s.arg(
+        AppTheme::current().primary.name(), formatCurrency(cart_->total()).toHtmlEscaped()));
+    total_->setAccessibleName(u"Total %1"_s.arg(formatCurrency(cart_->total())));
+    complete_->setText(saving_ ? u"Saving..."_s : (n > 0 ? u"Complete Sale (%1)"_s.arg(n) : u"Complete Sale"_s));
+    complete_->setBusy(saving_);
+    complete_->setEnabled(n > 0 && !saving_);
+    buyer_->setEnabled(!saving_);
+}
+
+QCoro::Task<QList<Sale>> runSaleForm(QWidget *context)
+{
+    QPointer<SaleFormDialog> form = new SaleFormDialog(context);
+    auto shown = runDialog(form);
+    const int result = co_await shown;
+    // runDialog deletes the dialog later: its records are still there now.
+    if (!form || result != QDialog::Accepted)
+        co_return QList<Sale>{};
+    co_return form->sales();
+}

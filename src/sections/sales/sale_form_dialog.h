@@ -1,0 +1,105 @@
+#pragma once
+
+#include "models/buyer.h"
+#include "models/item.h"
+#include "models/purchase.h"
+#include "models/sale.h"
+#include "widgets/card_dialog.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QSet>
+
+#include <optional>
+
+class BusyButton;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class StockTable;
+class SaleCartModel;
+class TextField;
+
+// The till: pick an item, a lot of it and a quantity, add the line to the cart, and complete
+// the whole cart as one sale. Made for the keyboard: the item picker narrows as you type,
+// Enter moves item → lot → quantity → "Add to Sale", Ctrl+Enter completes the sale, Escape
+// cancels (asking first when the cart holds lines).
+class SaleFormDialog final : public CardDialog
+{
+    Q_OBJECT
+
+public:
+    explicit SaleFormDialog(QWidget *context);
+    ~SaleFormDialog() override;
+
+    // What the sale recorded; empty until it is complete.
+    const QList<Sale> &sales() const { return sales_; }
+    SaleCartModel *cart() const { return cart_; }
+    // The items offered now (all catalog items, or those with stock).
+    const QList<Item> &offeredItems() const { return offered_; }
+
+    // Chooses an item by its place among the offered items (-1 clears).
+    void chooseItem(int offeredIndex);
+
+public slots:
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void fillItems();
+    void fillBuyers();
+    void itemTextEntered();
+    QCoro::Task<> loadLots(qint64 itemId);
+    void chooseLot(int index);
+    void addToCart();
+    QCoro::Task<> save();
+    QCoro::Task<> confirmDiscard();
+    void redraw();
+    void removeLine(int row);
+
+    QList<Item> offered_;
+    std::optional<QSet<qint64>> stockedIds_;
+    std::optional<Item> item_;
+    std::optional<PurchaseLot> lot_;
+    QList<PurchaseLot> lots_;
+    bool lotsLoading_ = false;
+    quint64 lotRequest_ = 0;
+    bool saving_ = false;
+    bool confirming_ = false;
+    bool discardConfirmed_ = false;
+    bool filling_ = false;
+    QList<Sale> sales_;
+
+    QComboBox *buyer_;
+    QDateEdit *date_;
+    QComboBox *itemPicker_;
+    QStackedWidget *lotArea_;
+    QProgressBar *lotsBusy_;
+    QLabel *noStock_;
+    QComboBox *lotPicker_;
+    QWidget *lotRow_;
+    QLabel *costChip_;
+    QLabel *marginChip_;
+    QLabel *priceChip_;
+    QLineEdit *quantity_;
+    QLabel *quantityUnit_;
+    QLabel *maxHint_;
+    QPushButton *addButton_;
+    QLabel *cartCount_;
+    QStackedWidget *cartArea_;
+    SaleCartModel *cart_;
+    StockTable *cartTable_;
+    QLabel *total_;
+    TextField *notes_;
+    QPushButton *cancel_;
+    BusyButton *complete_;
+};
+
+// Opens the till and waits: the recorded sale, or nothing when it was cancelled.
+QCoro::Task<QList<Sale>> runSaleForm(QWidget *context);

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "models/sale_log.h"
+
+#include <QAbstractListModel>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+class SaleProvider;
+
+// Green for a profit of 0 or more, red for a loss.
+QColor transactionProfitColor(double profit);
+
+// The transactions of the sales log, one row each, in the holder's order; follows the holder
+// row by row so that selection and scroll survive a new sale and the pages still arriving.
+class SaleTransactionsModel final : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        ExpandedRole = Qt::UserRole + 1,
+    };
+
+    explicit SaleTransactionsModel(SaleProvider &provider, QObject *parent = nullptr);
+
+    const SaleTransaction &transactionAt(int row) const;
+    bool isExpanded(int row) const;
+    void setExpanded(int row, bool expanded);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    SaleProvider &provider_;
+    QSet<QString> expanded_;
+};
+
+// Paints one transaction as a card: receipt, date and buyer, the line count, profit and
+// total, "View Receipt" and the arrow; the lines when expanded.
+class TransactionCardDelegate final : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static constexpr int HeaderHeight = 84;
+    static constexpr int LineHeight = 26;
+
+    // Where "View Receipt" is drawn in a card of the given rectangle.
+    static QRect receiptButtonRect(const QRect &cell);
+    // The header strip that expands and collapses the card.
+    static QRect headerRect(const QRect &cell);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// The list of transaction cards: arrows move between cards, Enter or Space expands one,
+// Ctrl+R (or the context menu) opens its receipt; a click on a header expands it.
+class SalesLogView final : public QTreeView
+{
+    Q_OBJECT
+
+public:
+    explicit SalesLogView(QWidget *parent = nullptr);
+
+    void toggle(const QModelIndex &index);
+
+signals:
+    void receiptRequested(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+};

@@ -1,0 +1,245 @@
+#include "sections/sales/sales_section.h"
+
+#include "providers/catalog_provider.h"
+#include "providers/providers.h"
+#include "providers/sale_provider.h"
+#include "sections/sales/demand_vs_sale_view.h"
+#include "sections/sales/receipt_dialog.h"
+#include "sections/sales/sale_form_dialog.h"
+#include "sections/sales/sales_log_view.h"
+#include "theme/app_theme.h"
+#include "widgets/busy_button.h"
+#include "widgets/card_dialog.h"
+#include "widgets/document_actions.h"
+#include "widgets/empty_state.h"
+#include "widgets/message_bar.h"
+#include "widgets/store_call.h"
+
+#include <QCoroSignal>
+#include <QEvent>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Progress of a long document with its Cancel; shown only when the work is not done at once.
+class DocumentProgressDialog final : public CardDialog
+{
+public:
+    DocumentProgressDialog(QWidget *context, const QString &title, QFutureWatcher<QByteArray> &watcher)
+        : CardDialog(context, title, 360)
+    {
+        setObjectName(u"documentProgressDialog"_s);
+        setDismissible(false);
+        auto *text = new QLabel(u"Preparing the document…"_s);
+        text->setObjectName(u"progressText"_s);
+        body()->addWidget(text);
+        auto *bar = new QProgressBar;
+        bar->setObjectName(u"progressBar"_s);
+        bar->setAccessibleName(u"Progress"_s);
+        bar->setRange(0, 1000);
+        bar->setTextVisible(false);
+        body()->addWidget(bar);
+        QPushButton *cancel = addTextAction(u"Cancel"_s);
+        cancel->setObjectName(u"progressCancel"_s);
+        cancel->setFocus();
+        connect(&watcher, &QFutureWatcher<QByteArray>::progressValueChanged, bar, &QProgressBar::setValue);
+        connect(cancel, &QPushButton::clicked, this, [this, &watcher] {
+            watcher.cancel();
+            reject();
+        });
+    }
+};
+
+} // namespace
+
+SalesSection::SalesSection(QWidget *parent)
+    : QWidget(parent)
+    , badge_(new QLabel)
+    , print_(new BusyButton(u"Print"_s))
+    , newSale_(new QPushButton(u"New Sale"_s))
+    , tabs_(new QTabBar)
+    , pages_(new QStackedWidget)
+    , logStack_(new QStackedWidget)
+    , model_(new SaleTransactionsModel(Providers::sale(), this))
+    , view_(new SalesLogView)
+{
+    setObjectName(u"salesSection"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(12);
+
+    auto *tools = new QHBoxLayout;
+    tools->setSpacing(12);
+    badge_->setObjectName(u"transactionBadge"_s);
+    tools->addWidget(badge_);
+    print_->setObjectName(u"printSalesLogButton"_s);
+    print_->setToolTip(u"Print the sales log (Ctrl+P)"_s);
+    print_->setShortcut(QKeySequence::Print);
+    tools->addWidget(print_);
+    tools->addStretch(1);
+    newSale_->setObjectName(u"newSaleButton"_s);
+    newSale_->setProperty("filled", true);
+    newSale_->setToolTip(u"New Sale (Ctrl+N)"_s);
+    newSale_->setShortcut(QKeySequence::New);
+    tools->addWidget(newSale_);
+    column->addLayout(tools);
+
+    tabs_->setObjectName(u"salesTabs"_s);
+    tabs_->setAccessibleName(u"Sales views"_s);
+    tabs_->addTab(u"Sales Log"_s);
+    tabs_->addTab(u"Demand Status"_s);
+    tabs_->setExpanding(false);
+    tabs_->setDrawBase(true);
+    column->addWidget(tabs_);
+
+    auto *empty = new EmptyState("point_of_sale"_icon, u"No sales recorded"_s);
+    empty->setObjectName(u"salesEmpty"_s);
+    logStack_->setObjectName(u"salesLogStack"_s);
+    logStack_->addWidget(empty);
+    view_->setModel(model_);
+    logStack_->addWidget(view_);
+    pages_->addWidget(logStack_);
+    auto *demand = new DemandVsSaleView;
+    demand->setObjectName(u"demandStatusView"_s);
+    pages_->addWidget(demand);
+    column->addWidget(pages_, 1);
+
+    connect(tabs_, &QTabBar::currentChanged, this, &SalesSection::showTab);
+    connect(newSale_, &QPushButton::clicked, this, [this] { newSale(); });
+    connect(print_, &QPushButton::clicked, this, [this] { printSalesLog(); });
+    connect(view_, &SalesLogView::receiptRequested, this, &SalesSection::openReceipt);
+    auto &sales = Providers::sale();
+    connect(&sales, &SaleProvider::changed, this, &SalesSection::redraw);
+    connect(&sales, &SaleProvider::loadFailed, this,
+            [this](const QString &message) { showMessage(this, u"Error: "_s + message); });
+    redraw();
+
+    // After the first frame: load once for the whole run.
+    QTimer::singleShot(0, this, [this] {
+        if (!Providers::sale().isLoaded()) {
+            auto task = Providers::sale().load();
+            storeCall(this, std::move(task));
+        }
+        if (!Providers::catalog().isLoaded()) {
+            auto task = Providers::catalog().load();
+            storeCall(this, std::move(task));
+        }
+    });
+}
+
+SalesSection::~SalesSection() = default;
+
+void SalesSection::redraw()
+{
+    const auto &sales = Providers::sale();
+    const qsizetype n = sales.transactions().size();
+    const bool onLog = tabs_->currentIndex() == 0;
+    const ThemeColors &c = AppTheme::current();
+    badge_->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 12px; padding: 4px 12px; }"_s.arg(
+        c.secondaryContainer.name(), c.onSecondaryContainer.name()));
+    badge_->setText(u"%1 transactions"_s.arg(n));
+    badge_->setAccessibleName(badge_->text());
+    badge_->setVisible(onLog && n > 0);
+    print_->setVisible(onLog);
+    print_->setBusy(printing_);
+    print_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
+    // The whole log is printed: not before its last page has arrived.
+    print_->setEnabled(!printing_ && sales.lineCount() > 0 && !sales.isLoadingRest());
+    newSale_->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));
+    logStack_->setCurrentIndex(n == 0 ? 0 : 1);
+}
+
+void SalesSection::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A theme switch: icons and the badge take the new colours.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        redraw();
+}
+
+void SalesSection::showTab(int index)
+{
+    pages_->setCurrentIndex(index);
+    redraw();
+}
+
+QCoro::Task<> SalesSection::newSale()
+{
+    QPointer<SalesSection> self(this);
+    auto form = runSaleForm(this);
+    const QList<Sale> sales = co_await form;
+    if (!self || sales.isEmpty())
+        co_return;
+    auto receipt = showReceiptDialog(this, sales);
+    co_await receipt;
+}
+
+void SalesSection::openReceipt(int row)
+{
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    showReceiptDialog(this, model_->transactionAt(row).toSales());
+}
+
+QCoro::Task<> SalesSection::printSalesLog()
+{
+    if (printing_ || Providers::sale().lineCount() == 0)
+        co_return;
+    QPointer<SalesSection> self(this);
+    printing_ = true;
+    redraw();
+    QFutureWatcher<QByteArray> watcher;
+    QPointer<DocumentProgressDialog> progress = new DocumentProgressDialog(this, u"Sales Log"_s, watcher);
+    // A short log is ready before the progress would be worth showing.
+    QTimer::singleShot(400, progress, [progress, &watcher] {
+        if (progress && !watcher.isFinished())
+            progress->open();
+    });
+    connect(progress, &QDialog::rejected, &watcher, [&watcher] { watcher.cancel(); });
+    watcher.setFuture(Providers::sale().salesLogPdf());
+    co_await qCoro(&watcher, &QFutureWatcher<QByteArray>::finished);
+    if (progress)
+        progress->deleteLater();
+    if (!self)
+        co_return;
+    QString error;
+    QByteArray pdf;
+    const bool cancelled = watcher.isCanceled();
+    if (!cancelled) {
+        try {
+            pdf = watcher.result();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }
+    if (!error.isEmpty()) {
+        showMessage(this, u"The sales log could not be made: "_s + error);
+    } else if (!cancelled) {
+        switch (DocumentActions::showPrintDialog(pdf, u"Sales Log"_s, this)) {
+        case DocumentActions::PrintResult::NoPrinter:
+            showMessage(this, u"No printer is set up on this computer."_s);
+            break;
+        case DocumentActions::PrintResult::Failed:
+            showMessage(this, u"The sales log could not be printed."_s);
+            break;
+        case DocumentActions::PrintResult::Printed:
+        case DocumentActions::PrintResult::Cancelled:
+            break;
+        }
+    }
+    if (!self)
+        co_return;
+    printing_ = false;
+    redraw();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "models/sale.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+class BusyButton;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class SaleTransactionsModel;
+class SalesLogView;
+
+// Sales are made and reviewed here: the log of transactions as cards, newest first, and the
+// demand status tab; "New Sale" opens the till and then the new receipt.
+class SalesSection final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SalesSection(QWidget *parent = nullptr);
+    ~SalesSection() override;
+
+    SaleTransactionsModel *model() const { return model_; }
+    SalesLogView *view() const { return view_; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void redraw();
+    void showTab(int index);
+    QCoro::Task<> newSale();
+    QCoro::Task<> printSalesLog();
+    void openReceipt(int row);
+
+    QLabel *badge_;
+    BusyButton *print_;
+    QPushButton *newSale_;
+    QTabBar *tabs_;
+    QStackedWidget *pages_;
+    QStackedWidget *logStack_;
+    SaleTransactionsModel *model_;
+    SalesLogView *view_;
+    bool printing_ = false;
+};

@@ -1,0 +1,286 @@
+#include "models/sale_log.h"
+#include "providers/sale_provider.h"
+#include "services/purchase_service.h"
+#include "services/sale_service.h"
+#include "support/stock_fixture.h"
+#include "support/temp_store.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+template <typename T> T await(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+QList<Sale> sell(const QList<SaleLineItem> &lines, const QString &date = u"2026-12-14"_s,
+                 std::optional<qint64> buyerId = std::nullopt, qint64 soldBy = 1)
+{
+    return TempStore::sync([=] {
+        return SaleService::instance().addSaleTransaction(buyerId, buyerId ? u"RAVI"_s : QString(), lines, u"note"_s,
+                                                          date, soldBy);
+    });
+}
+
+SaleLineItem line(qint64 item, qint64 lot, double qty, double price = 12.0)
+{
+    return {item, lot, qty, price, 10.0, 20.0};
+}
+
+qint64 count(const QString &sql, const QVariantList &args = {})
+{
+    return TempStore::sync([=] { return TempStore::db().scalar(sql, args).toLongLong(); });
+}
+
+bool archived(qint64 lot)
+{
+    return count(u"SELECT is_archived FROM purchases WHERE id = ?"_s, {lot}) == 1;
+}
+
+// A store with one user, one item and one lot of 10.
+struct Shop
+{
+    TempStore store;
+    qint64 user = 0;
+    qint64 item = 0;
+    qint64 lot = 0;
+    Shop()
+    {
+        store.open();
+        user = TempStore::addUser(u"Meera"_s);
+        std::tie(item, lot) = TempStore::sync([] {
+            const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s);
+            return std::pair{i, StockFixture::purchase(i, 10, 10.0)};
+        });
+    }
+};
+} // namespace
+
+class TstSaleService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void receiptNumbers()
+    {
+        Shop shop;
+        const QList<Sale> first =
+            sell({line(shop.item, shop.lot, 1), line(shop.item, shop.lot, 1), line(shop.item, shop.lot, 1)},
+                 u"2026-12-14"_s, std::nullopt, shop.user);
+        QCOMPARE(first.size(), 3);
+        for (const Sale &s : first) {
+            QCOMPARE(s.receiptNumber, u"DS-20261214-0001"_s);
+            QCOMPARE(s.transactionId, s.receiptNumber);
+            QCOMPARE(s.soldByName, u"Meera"_s);
+            QCOMPARE(s.itemName, u"Rice"_s);
+            QCOMPARE(s.createdAt, first.first().createdAt);
+        }
+        // Three lines were one transaction.
+        QCOMPARE(sell({line(shop.item, shop.lot, 1)}, u"2026-12-14"_s, std::nullopt, shop.user).first().receiptNumber,
+                 u"DS-20261214-0002"_s);
+        // A back-dated sale counts only the transactions of its own date.
+        QCOMPARE(sell({line(shop.item, shop.lot, 1)}, u"2026-11-02"_s, std::nullopt, shop.user).first().receiptNumber,
+                 u"DS-20261102-0001"_s);
+    }
+
+    void receiptSerialGrowsPastFourDigits()
+    {
+        Shop shop;
+        TempStore::sync([&] {
+            auto &db = TempStore::db();
+            StoreConnection::Transaction t(db);
+            for (int n = 1; n <= 9999; ++n) {
+                const QString r = u"DS-20261214-%1"_s.arg(n, 4, 10, QLatin1Char('0'));
+                db.rawInsert(u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, "
+                             "margin_used, sale_date, receipt_number, transaction_id, sold_by, created_at) "
+                             "VALUES (?, 0.0001, 1, 1, 0, '2026-12-14', ?, ?, ?, 't')"_s,
+                             {shop.item, r, r, shop.user});
+            }
+            t.commit();
+        });
+        QCOMPARE(sell({line(shop.item, shop.lot, 1)}, u"2026-12-14"_s, std::nullopt, shop.user).first().receiptNumber,
+                 u"DS-20261214-10000"_s);
+    }
+
+    void archivesUsedUpLots()
+    {
+        Shop shop;
+        const qint64 other = TempStore::sync([&] { return StockFixture::purchase(shop.item, 5, 9.0); });
+        // Two lines from one lot that together empty it; the other lot keeps stock.
+        const QList<Sale> sales =
+            sell({line(shop.item, shop.lot, 6), line(shop.item, shop.lot, 4), line(shop.item, other, 2)},
+                 u"2026-12-14"_s, std::nullopt, shop.user);
+        QCOMPARE(sales.size(), 3);
+        QVERIFY(archived(shop.lot));
+        QVERIFY(!archived(other));
+        // No buyer is stored as NULL; a buyer by id.
+        QCOMPARE(count(u"SELECT COUNT(*) FROM sales WHERE buyer_id IS NULL"_s), 3);
+        const qint64 buyer = TempStore::sync(
+            [] { return TempStore::db().rawInsert(u"INSERT INTO buyers (name, created_at) VALUES ('RAVI', 't')"_s); });
+        const QList<Sale> withBuyer = sell({line(shop.item, other, 3)}, u"2026-12-14"_s, buyer, shop.user);
+        QCOMPARE(withBuyer.first().buyerName, u"RAVI"_s);
+        QCOMPARE(count(u"SELECT buyer_id FROM sales WHERE id = ?"_s, {withBuyer.first().id}), buyer);
+        QVERIFY(archived(other));
+    }
+
+    void refusedSaleWritesNothing_data()
+    {
+        QTest::addColumn<double>("second");
+        QTest::addColumn<bool>("missingItem");
+        QTest::addColumn<QString>("message");
+        // Over the lot, counting the first line of the same sale (6 + 5 > 10).
+        QTest::newRow("oversell") << 5.0 << false << u"Rice: only 4 Kg available"_s;
+        QTest::newRow("zero quantity") << 0.0 << false << u"Invalid quantity for Rice"_s;
+        // A store failure part-way: the second line names an item that does not exist.
+        QTest::newRow("store failure") << 1.0 << true << QString();
+    }
+    void refusedSaleWritesNothing()
+    {
+        QFETCH(double, second);
+        QFETCH(bool, missingItem);
+        QFETCH(QString, message);
+        Shop shop;
+        const QList<SaleLineItem> lines{line(shop.item, shop.lot, 6), missingItem
+                                                                          ? SaleLineItem{9999, 0, second, 1, 1, 0}
+                                                                          : line(shop.item, shop.lot, second)};
+        QString error;
+        try {
+            sell(lines, u"2026-12-14"_s, std::nullopt, shop.user);
+        } catch (const StoreError &e) {
+            error = e.message();
+        }
+        QVERIFY(!error.isEmpty());
+        if (!message.isEmpty())
+            QCOMPARE(error, message);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM sales"_s), 0);
+        QVERIFY(!archived(shop.lot));
+        const auto lots =
+            TempStore::sync([&] { return PurchaseService::instance().getLotsWithRemainingForItem(shop.item); });
+        QCOMPARE(lots.size(), 1);
+        QCOMPARE(lots.first().remainingQty(), 10.0);
+        // The receipt number was not used up.
+        QCOMPARE(sell({line(shop.item, shop.lot, 1)}, u"2026-12-14"_s, std::nullopt, shop.user).first().receiptNumber,
+                 u"DS-20261214-0001"_s);
+    }
+
+    void staleFormCannotOversell()
+    {
+        // Two tills read the same 10; the second sale of 6 finds only 4 left.
+        Shop shop;
+        sell({line(shop.item, shop.lot, 6)}, u"2026-12-14"_s, std::nullopt, shop.user);
+        QVERIFY_THROWS_EXCEPTION(StoreError,
+                                 sell({line(shop.item, shop.lot, 6)}, u"2026-12-14"_s, std::nullopt, shop.user));
+        QCOMPARE(count(u"SELECT SUM(quantity) FROM sales"_s), 6);
+    }
+
+    void grouping()
+    {
+        auto sale = [](qint64 id, const QString &date, const QString &txn, const QString &receipt, double qty,
+                       double price, double cost) {
+            Sale s;
+            s.id = id;
+            s.saleDate = date;
+            s.transactionId = txn;
+            s.receiptNumber = receipt;
+            s.quantity = qty;
+            s.salePricePerUnit = price;
+            s.purchasePriceRef = cost;
+            return s;
+        };
+        // As loaded: newest date first, highest id first.
+        const QList<Sale> sales{
+            sale(9, u"2026-12-14"_s, u"B"_s, u"B"_s, 1, 10, 8),
+            sale(8, u"2026-12-14"_s, u"B"_s, u"B"_s, 2, 5, 6),
+            sale(7, u"2026-12-14"_s, u"A"_s, u"A"_s, 1, 10, 10),
+            sale(6, u"2026-12-15"_s, QString(), u"OLD"_s, 1, 3, 1),
+            sale(5, u"2026-12-15"_s, QString(), u"OLD"_s, 1, 3, 1),
+        };
+        const QList<SaleTransaction> txns = groupByTransaction(sales);
+        QCOMPARE(txns.size(), 3);
+        // A line without a transaction id is grouped by its receipt number.
+        QCOMPARE(txns.at(0).key, u"OLD"_s);
+        QCOMPARE(txns.at(0).lines.size(), 2);
+        // Same date: the one whose last line has the higher id first.
+        QCOMPARE(txns.at(1).key, u"B"_s);
+        QCOMPARE(txns.at(2).key, u"A"_s);
+        QCOMPARE(txns.at(1).total, 20.0);
+        QCOMPARE(txns.at(1).profit, 20.0 - 8 - 12);
+        QCOMPARE(txns.at(2).profit, 0.0);
+        QCOMPARE(txns.at(1).toSales().first().id, 9);
+    }
+
+    void providerLoadsInPages()
+    {
+        Shop shop;
+        TempStore::sync([&] {
+            const qint64 big = StockFixture::purchase(shop.item, 1000, 10.0);
+            for (int d = 1; d <= 6; ++d)
+                for (int t = 0; t < 3; ++t)
+                    SaleService::instance().addSaleTransaction(
+                        std::nullopt, {}, {line(shop.item, big, 1), line(shop.item, big, 1)}, {},
+                        u"2026-11-%1"_s.arg(d, 2, 10, QLatin1Char('0')), shop.user);
+        });
+        SaleProvider provider;
+        // Pages of 3 lines split transactions of two lines across pages.
+        provider.setPageSizes(3, 3);
+        QSignalSpy full(&provider, &SaleProvider::fullyLoaded);
+        QSignalSpy appended(&provider, &SaleProvider::inserted);
+        QSignalSpy continued(&provider, &SaleProvider::transactionChanged);
+        // The first page: one whole transaction and the first line of the next.
+        qsizetype firstPage = -1;
+        connect(&provider, &SaleProvider::resetDone, this, [&] { firstPage = provider.transactions().size(); });
+        await(provider.load());
+        QVERIFY(provider.isLoaded());
+        QTRY_COMPARE_WITH_TIMEOUT(full.size(), 1, 10000);
+        QCOMPARE(firstPage, 2);
+        QVERIFY(appended.size() > 1);
+        QVERIFY(continued.size() > 0);
+        QCOMPARE(provider.lineCount(), 36);
+        QCOMPARE(provider.transactions().size(), 18);
+        const QList<SaleTransaction> expected =
+            groupByTransaction(TempStore::sync([] { return SaleService::instance().getSales(); }));
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(provider.transactions().at(i).key, expected.at(i).key);
+            QCOMPARE(provider.transactions().at(i).lines.size(), 2);
+        }
+        QCOMPARE(provider.transactions().first().receiptNumber, u"DS-20261106-0003"_s);
+
+        // A new sale takes its place by date, at the head of its date.
+        const QList<Sale> added = await(provider.addSaleTransaction(std::nullopt, {}, {line(shop.item, shop.lot, 1)},
+                                                                    {}, u"2026-11-03"_s, shop.user));
+        QCOMPARE(added.first().receiptNumber, u"DS-20261103-0004"_s);
+        const auto &txns = provider.transactions();
+        QCOMPARE(txns.at(9).receiptNumber, u"DS-20261103-0004"_s);
+        QCOMPARE(txns.at(10).receiptNumber, u"DS-20261103-0003"_s);
+        QCOMPARE(provider.lineCount(), 37);
+    }
+
+    void saleDuringLoadIsListedOnce()
+    {
+        Shop shop;
+        TempStore::sync([&] {
+            const qint64 big = StockFixture::purchase(shop.item, 1000, 10.0);
+            for (int d = 1; d <= 9; ++d)
+                SaleService::instance().addSaleTransaction(std::nullopt, {}, {line(shop.item, big, 1)}, {},
+                                                           u"2026-10-%1"_s.arg(d, 2, 10, QLatin1Char('0')), shop.user);
+        });
+        SaleProvider provider;
+        provider.setPageSizes(1, 1);
+        QSignalSpy full(&provider, &SaleProvider::fullyLoaded);
+        await(provider.load());
+        // Back-dated into the part not read yet.
+        await(provider.addSaleTransaction(std::nullopt, {}, {line(shop.item, shop.lot, 1)}, {}, u"2026-10-02"_s,
+                                          shop.user));
+        QTRY_COMPARE_WITH_TIMEOUT(full.size(), 1, 10000);
+        QCOMPARE(provider.transactions().size(), 10);
+        QCOMPARE(provider.lineCount(), 10);
+        for (qsizetype i = 1; i < provider.transactions().size(); ++i)
+            QVERIFY(provider.transactions().at(i - 1).comesBefore(provider.transactions().at(i)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSaleService)
+#include "tst_sale_service.moc"

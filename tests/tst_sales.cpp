@@ -1,0 +1,541 @@
+#include "providers/auth_provider.h"
+#include "providers/buyer_provider.h"
+#include "providers/catalog_provider.h"
+#include "providers/providers.h"
+#include "providers/sale_provider.h"
+#include "sections/sales/sale_cart_model.h"
+#include "sections/sales/sale_form_dialog.h"
+#include "sections/sales/sales_log_view.h"
+#include "sections/sales/sales_section.h"
+#include "services/buyer_service.h"
+#include "services/sale_service.h"
+#include "support/stock_fixture.h"
+#include "support/stock_ui.h"
+#include "support/temp_store.h"
+#include "theme/app_theme.h"
+#include "widgets/busy_button.h"
+#include "widgets/message_bar.h"
+#include "widgets/pdf_preview_dialog.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPdfDocument>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class Opener final : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+qint64 salesCount()
+{
+    return TempStore::sync([] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM sales"_s).toLongLong(); });
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Answers the next file dialog with a path, or cancels it when the path is empty.
+void answerFileDialog(const QString &path)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, path] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            if (path.isEmpty()) {
+                dialog->reject();
+            } else {
+                // Typed as a person would: the whole path in the name field.
+                if (auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s))
+                    name->setText(path);
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+            timer->deleteLater();
+            return;
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+class TstSales : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        AppTheme::apply(*qApp, false);
+        QVERIFY(home_.isValid());
+        qputenv("HOME", QFile::encodeName(home_.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_.filePath(u".config"_s)));
+        QDir().mkpath(home_.filePath(u"Downloads"_s));
+        QDir().mkpath(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR));
+    }
+    void init()
+    {
+        store_ = std::make_unique<TempStore>();
+        store_->open();
+        Providers::reset();
+        user_ = StockUi::signIn(u"admin"_s, u"admin"_s);
+        // Every item is offered, so that used-up items show their warning.
+        QCoro::waitFor(Providers::auth().setShowZeroStockItems(true));
+    }
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w))
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window_.reset();
+        Providers::reset();
+        store_.reset();
+    }
+
+    void addingRespectsTheLot();
+    void savingChecksEveryLine();
+    void quantitiesAndRates_data();
+    void quantitiesAndRates();
+    void itemWithoutStock();
+    void storeFailureKeepsTheCart();
+    void logGroupsAndBadge();
+    void receiptOpenAndSave();
+    void keyboardOnlySale();
+
+private:
+    SaleFormDialog *openForm();
+    void pick(SaleFormDialog *form, const QString &itemName, int lotIndex = -1);
+    SalesSection *showSection();
+
+    std::unique_ptr<TempStore> store_;
+    std::unique_ptr<QWidget> window_;
+    QTemporaryDir home_;
+    qint64 user_ = 0;
+};
+
+SaleFormDialog *TstSales::openForm()
+{
+    Providers::catalog().load();
+    [] { QTRY_VERIFY_WITH_TIMEOUT(Providers::catalog().isLoaded(), 10000); }();
+    window_ = std::make_unique<QWidget>();
+    window_->resize(1200, 900);
+    window_->show();
+    auto *form = new SaleFormDialog(window_.get());
+    new QAbstractItemModelTester(form->cart(), QAbstractItemModelTester::FailureReportingMode::QtTest, form);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->open();
+    return form;
+}
+
+void TstSales::pick(SaleFormDialog *form, const QString &itemName, int lotIndex)
+{
+    int index = -1;
+    for (int i = 0; i < form->offeredItems().size(); ++i)
+        if (form->offeredItems().at(i).name == itemName)
+            index = i;
+    QVERIFY(index >= 0);
+    form->chooseItem(index);
+    auto *lots = form->findChild<QComboBox *>(u"saleLotPicker"_s);
+    auto *area = form->findChild<QStackedWidget *>(u"lotArea"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(area->currentIndex() >= 2, 10000);
+    if (lotIndex >= 0)
+        lots->setCurrentIndex(lotIndex);
+}
+
+SalesSection *TstSales::showSection()
+{
+    window_ = std::make_unique<QWidget>();
+    window_->resize(1200, 800);
+    auto *section = new SalesSection(window_.get());
+    section->resize(window_->size());
+    new QAbstractItemModelTester(section->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, section);
+    window_->show();
+    [] { QTRY_VERIFY_WITH_TIMEOUT(Providers::sale().isLoaded() && !Providers::sale().isLoadingRest(), 10000); }();
+    return section;
+}
+
+void TstSales::addingRespectsTheLot()
+{
+    TempStore::sync([] {
+        const qint64 rice = StockFixture::item(u"Rice"_s, u"Kg"_s);
+        StockFixture::purchase(rice, 10, 40.0);
+    });
+    SaleFormDialog *form = openForm();
+    pick(form, u"Rice"_s);
+    auto *qty = form->findChild<QLineEdit *>(u"saleQuantityField"_s);
+    auto *add = form->findChild<QPushButton *>(u"addToSaleButton"_s);
+    auto *hint = form->findChild<QLabel *>(u"saleQuantityHint"_s);
+    // One lot: chosen at once, quantity "1".
+    QCOMPARE(form->findChild<QComboBox *>(u"saleLotPicker"_s)->currentIndex(), 0);
+    QCOMPARE(qty->text(), u"1"_s);
+    qty->setText(u"6"_s);
+    add->click();
+    QCOMPARE(form->cart()->rowCount(), 1);
+    pick(form, u"Rice"_s);
+    qty->setText(u"5"_s);
+    add->click();
+    QCOMPARE(currentMessage(form), u"Only 4 Kg available"_s);
+    QCOMPARE(form->cart()->rowCount(), 1);
+    qty->setText(u"4"_s);
+    add->click();
+    QCOMPARE(form->cart()->rowCount(), 2);
+    pick(form, u"Rice"_s);
+    QCOMPARE(hint->text(), u"Max: 0"_s);
+    qty->setText(u"abc"_s);
+    add->click();
+    QCOMPARE(currentMessage(form), u"Enter a valid quantity"_s);
+    QCOMPARE(form->findChild<QPushButton *>(u"completeSaleButton"_s)->text(), u"Complete Sale (2)"_s);
+}
+
+void TstSales::savingChecksEveryLine()
+{
+    TempStore::sync([] {
+        const qint64 rice = StockFixture::item(u"Rice"_s, u"Kg"_s);
+        StockFixture::purchase(rice, 10, 40.0);
+    });
+    SaleFormDialog *form = openForm();
+    auto *qty = form->findChild<QLineEdit *>(u"saleQuantityField"_s);
+    auto *add = form->findChild<QPushButton *>(u"addToSaleButton"_s);
+    for (int i = 0; i < 2; ++i) {
+        pick(form, u"Rice"_s);
+        qty->setText(u"2"_s);
+        add->click();
+    }
+    SaleCartModel *cart = form->cart();
+    cart->setData(cart->index(0, SaleCartModel::Quantity), u"6"_s);
+    cart->setData(cart->index(1, SaleCartModel::Quantity), u"5"_s);
+    auto *complete = form->findChild<QPushButton *>(u"completeSaleButton"_s);
+    complete->click();
+    // The first line may have 10 − 5.
+    QCOMPARE(currentMessage(form), u"Rice: only 5 Kg available"_s);
+    // A cleared quantity counts 0 and is refused.
+    cart->setData(cart->index(1, SaleCartModel::Quantity), QString());
+    QCOMPARE(cart->index(1, SaleCartModel::Amount).data().toString(), u"₹0.00"_s);
+    QCOMPARE(cart->total(), 6 * 44.0);
+    complete->click();
+    QCOMPARE(currentMessage(form), u"Invalid quantity for Rice"_s);
+    QCOMPARE(salesCount(), 0);
+    QVERIFY(form->isVisible());
+}
+
+void TstSales::quantitiesAndRates_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("margin");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("amount");
+    QTest::newRow("2.5") << u"2.5"_s << u"2.50"_s << 0.0 << u"₹80.00"_s << u"₹200.00"_s;
+    QTest::newRow("3") << u"3"_s << u"3"_s << 12.5 << u"₹90.00"_s << u"₹270.00"_s;
+    QTest::newRow("3.0") << u"3.0"_s << u"3"_s << 12.5 << u"₹90.00"_s << u"₹270.00"_s;
+}
+
+void TstSales::quantitiesAndRates()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(double, margin);
+    QFETCH(QString, rate);
+    QFETCH(QString, amount);
+    TempStore::sync([=] {
+        const qint64 dal = StockFixture::item(u"Dal"_s, u"Kg"_s, margin);
+        StockFixture::purchase(dal, 10, 80.0, u"2025-01-01"_s);
+        StockFixture::purchase(dal, 10, 70.0, u"2024-12-01"_s);
+    });
+    SaleFormDialog *form = openForm();
+    pick(form, u"Dal"_s);
+    auto *lots = form->findChild<QComboBox *>(u"saleLotPicker"_s);
+    // Two lots: none chosen; the newest first.
+    QCOMPARE(lots->currentIndex(), -1);
+    QCOMPARE(lots->count(), 2);
+    QVERIFY(lots->itemText(0).startsWith(u"01 Jan 2025  ·  ₹80.00/Kg  ·  Avail: 10/10 Kg"_s));
+    QVERIFY(!form->findChild<QWidget *>(u"lotDetailsRow"_s)->isVisible());
+    lots->setCurrentIndex(0);
+    QVERIFY(form->findChild<QLabel *>(u"salePriceChip"_s)->text().contains(rate + u"/Kg"_s));
+    form->findChild<QLineEdit *>(u"saleQuantityField"_s)->setText(typed);
+    form->findChild<QPushButton *>(u"addToSaleButton"_s)->click();
+    SaleCartModel *cart = form->cart();
+    QCOMPARE(cart->rowCount(), 1);
+    QCOMPARE(cart->index(0, SaleCartModel::Quantity).data(Qt::EditRole).toString(), shown);
+    QCOMPARE(cart->index(0, SaleCartModel::Rate).data().toString(), rate);
+    QCOMPARE(cart->index(0, SaleCartModel::Amount).data().toString(), amount);
+    QCOMPARE(cart->index(0, SaleCartModel::Lot).data().toString(), u"01 Jan"_s);
+}
+
+void TstSales::itemWithoutStock()
+{
+    TempStore::sync([this] {
+        const qint64 salt = StockFixture::item(u"Salt"_s);
+        const qint64 lot = StockFixture::purchase(salt, 2, 5.0);
+        StockFixture::sale(salt, 2, lot, u"2025-03-05"_s, user_);
+    });
+    SaleFormDialog *form = openForm();
+    pick(form, u"Salt"_s);
+    QCOMPARE(form->findChild<QStackedWidget *>(u"lotArea"_s)->currentWidget()->objectName(), u"noStockWarning"_s);
+    QVERIFY(!form->findChild<QWidget *>(u"lotDetailsRow"_s)->isVisible());
+}
+
+void TstSales::storeFailureKeepsTheCart()
+{
+    TempStore::sync([] {
+        const qint64 rice = StockFixture::item(u"Rice"_s, u"Kg"_s);
+        StockFixture::purchase(rice, 10, 40.0);
+        TempStore::db().execute(u"CREATE TRIGGER refuse_sale BEFORE INSERT ON sales "
+                                "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
+    });
+    SaleFormDialog *form = openForm();
+    pick(form, u"Rice"_s);
+    form->findChild<QPushButton *>(u"addToSaleButton"_s)->click();
+    auto *complete = form->findChild<BusyButton *>(u"completeSaleButton"_s);
+    complete->click();
+    QTRY_COMPARE_WITH_TIMEOUT(currentMessage(form), u"disk is full"_s, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(complete->isEnabled(), 10000);
+    QVERIFY(!complete->isBusy());
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->cart()->rowCount(), 1);
+    QCOMPARE(salesCount(), 0);
+    // Once the store takes it again, the same cart is recorded.
+    TempStore::sync([] { TempStore::db().execute(u"DROP TRIGGER refuse_sale"_s); });
+    complete->click();
+    QTRY_COMPARE_WITH_TIMEOUT(form->sales().size(), 1, 10000);
+    QCOMPARE(salesCount(), 1);
+}
+
+void TstSales::logGroupsAndBadge()
+{
+    SalesSection *section = showSection();
+    auto *badge = section->findChild<QLabel *>(u"transactionBadge"_s);
+    auto *print = section->findChild<QPushButton *>(u"printSalesLogButton"_s);
+    QVERIFY(!badge->isVisible());
+    QVERIFY(!print->isEnabled());
+    QCOMPARE(section->findChild<QStackedWidget *>(u"salesLogStack"_s)->currentWidget()->objectName(), u"salesEmpty"_s);
+
+    const auto ids = TempStore::sync([] {
+        const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s);
+        return std::pair{i, StockFixture::purchase(i, 100, 10.0)};
+    });
+    const qint64 rice = ids.first, lot = ids.second;
+    auto sell = [&](const QList<SaleLineItem> &lines, const QString &date) {
+        auto task = Providers::sale().addSaleTransaction(std::nullopt, {}, lines, {}, date, user_);
+        return QCoro::waitFor(std::move(task));
+    };
+    sell({{rice, lot, 1, 12, 10, 20}}, u"2026-12-01"_s);
+    QTRY_COMPARE(badge->text(), u"1 transactions"_s);
+    QVERIFY(badge->isVisible());
+    QVERIFY(print->isEnabled());
+    // Same date: the newer transaction first; an older date below.
+    sell({{rice, lot, 2, 8, 10, 0}, {rice, lot, 1, 10, 10, 0}}, u"2026-12-01"_s);
+    sell({{rice, lot, 1, 12, 10, 20}}, u"2026-11-30"_s);
+    SaleTransactionsModel *model = section->model();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->transactionAt(0).receiptNumber, u"DS-20261201-0002"_s);
+    QCOMPARE(model->transactionAt(1).receiptNumber, u"DS-20261201-0001"_s);
+    QCOMPARE(model->transactionAt(2).receiptNumber, u"DS-20261130-0001"_s);
+    // Profit colours: below cost is red, exactly cost is green.
+    QCOMPARE(model->transactionAt(0).profit, -4.0);
+    QCOMPARE(transactionProfitColor(model->transactionAt(0).profit), StatusColors::Red);
+    QCOMPARE(transactionProfitColor(0.0), StatusColors::Green);
+    // A reload keeps the grouping and order.
+    auto reload = Providers::sale().load();
+    QCoro::waitFor(std::move(reload));
+    QTRY_COMPARE(model->rowCount(), 3);
+    QCOMPARE(model->transactionAt(0).receiptNumber, u"DS-20261201-0002"_s);
+    QCOMPARE(model->transactionAt(0).lines.size(), 2);
+    QCOMPARE(badge->text(), u"3 transactions"_s);
+
+    // Enter expands the focused card; the body makes it taller.
+    SalesLogView *view = section->view();
+    view->setFocus();
+    view->setCurrentIndex(model->index(0));
+    const int collapsed = view->visualRect(model->index(0)).height();
+    QTest::keyClick(view, Qt::Key_Return);
+    QVERIFY(model->isExpanded(0));
+    QTRY_VERIFY(view->visualRect(model->index(0)).height() > collapsed);
+    QVERIFY(model->index(0).data(Qt::AccessibleTextRole).toString().contains(u"expanded"_s));
+    QTest::keyClick(view, Qt::Key_Space);
+    QVERIFY(!model->isExpanded(0));
+}
+
+void TstSales::receiptOpenAndSave()
+{
+    const auto ids = TempStore::sync([] {
+        const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s);
+        return std::pair{i, StockFixture::purchase(i, 100, 10.0)};
+    });
+    const qint64 rice = ids.first, lot = ids.second;
+    TempStore::sync([&] {
+        SaleService::instance().addSaleTransaction(std::nullopt, {}, {{rice, lot, 1, 12, 10, 20}}, {}, u"2026-12-01"_s,
+                                                   user_);
+    });
+    SalesSection *section = showSection();
+    QCOMPARE(section->model()->rowCount(), 1);
+    SalesLogView *view = section->view();
+    view->setFocus();
+    view->setCurrentIndex(section->model()->index(0));
+    QTest::keyClick(view, Qt::Key_R, Qt::ControlModifier);
+    PdfPreviewDialog *receipt = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((receipt = StockUi::topLevel<PdfPreviewDialog>(u"receiptDialog"_s)), 10000);
+    QCOMPARE(receipt->findChild<QLabel *>(u"receiptNumber"_s)->text(), u"DS-20261201-0001"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(receipt->isReady(), 10000);
+
+    // "Open to Print" twice: the second replaces the first file.
+    const QString path = home_.filePath(u"Downloads/Quorvel/DS-20261201-0001.pdf"_s);
+    QFile::remove(path);
+    Opener opener;
+    QDesktopServices::setUrlHandler(u"file"_s, &opener, "open");
+    receipt->button(PdfPreviewDialog::OpenInViewer)->click();
+    {
+        QFile stale(path);
+        QVERIFY(stale.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        stale.write("an older receipt of the same number, longer than nothing");
+    }
+    receipt->button(PdfPreviewDialog::OpenInViewer)->click();
+    QDesktopServices::unsetUrlHandler(u"file"_s);
+    QCOMPARE(opener.urls.size(), 2);
+    QCOMPARE(readFile(path), receipt->pdf());
+
+    // A cancelled save writes nothing and says nothing; a chosen path gets the receipt.
+    const QString saved = home_.filePath(u"receipt-copy.pdf"_s);
+    answerFileDialog(QString());
+    receipt->button(PdfPreviewDialog::SavePdf)->click();
+    QVERIFY(!QFile::exists(saved));
+    QCOMPARE(currentMessage(receipt), QString());
+    answerFileDialog(saved);
+    receipt->button(PdfPreviewDialog::SavePdf)->click();
+    QCOMPARE(readFile(saved), receipt->pdf());
+    QCOMPARE(currentMessage(receipt), u"Saved to receipt-copy.pdf"_s);
+    receipt->close();
+}
+
+void TstSales::keyboardOnlySale()
+{
+    TempStore::sync([] {
+        const qint64 rice = StockFixture::item(u"Basmati Rice"_s, u"Kg"_s, 10);
+        StockFixture::purchase(rice, 50, 40.0);
+        const qint64 dal = StockFixture::item(u"Toor Dal"_s, u"Kg"_s, 25);
+        StockFixture::purchase(dal, 20, 100.0, u"2025-02-01"_s);
+        StockFixture::purchase(dal, 20, 96.0, u"2025-01-01"_s);
+        const qint64 soap = StockFixture::item(u"Soap"_s, u"Nos"_s, 20);
+        StockFixture::purchase(soap, 30, 25.0);
+        BuyerService::instance().getOrCreate(u"NORTH CANTEEN"_s);
+    });
+    SalesSection *section = showSection();
+    Providers::catalog().load();
+    QTRY_VERIFY_WITH_TIMEOUT(Providers::catalog().isLoaded(), 10000);
+    QApplication::setActiveWindow(window_.get());
+    QTest::keyClick(section->findChild<QPushButton *>(u"newSaleButton"_s), Qt::Key_N, Qt::ControlModifier);
+    QPointer<SaleFormDialog> form;
+    QTRY_VERIFY_WITH_TIMEOUT((form = StockUi::topLevel<SaleFormDialog>(u"saleFormDialog"_s)), 10000);
+    auto *itemPicker = form->findChild<QComboBox *>(u"saleItemPicker"_s);
+    QApplication::setActiveWindow(form);
+    QTRY_VERIFY(itemPicker->lineEdit()->hasFocus());
+    // The offscreen platform has no window manager to give the form back its activation when
+    // the completer's list closes, and focus shows only in the active window.
+    auto focused = [&](QWidget *w) {
+        if (QApplication::activeWindow() != form)
+            QApplication::setActiveWindow(form);
+        return w->hasFocus();
+    };
+    auto typeLine = [&](const QString &search, bool chooseSecondLot, const QString &qty) {
+        QTest::keyClicks(itemPicker->lineEdit(), search);
+        QTest::keyClick(itemPicker->lineEdit(), Qt::Key_Return);
+        auto *lots = form->findChild<QComboBox *>(u"saleLotPicker"_s);
+        auto *quantity = form->findChild<QLineEdit *>(u"saleQuantityField"_s);
+        if (chooseSecondLot) {
+            QTRY_VERIFY_WITH_TIMEOUT(focused(lots), 10000);
+            QTest::keyClick(lots, Qt::Key_Down);
+            QTest::keyClick(lots, Qt::Key_Down);
+            QTest::keyClick(lots, Qt::Key_Return);
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            focused(quantity),
+            qPrintable(
+                QString(u"focus: %1 in %2, active %3, cart %4"_s
+                            .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : u"none"_s,
+                                 QApplication::focusWidget()
+                                     ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
+                                     : QString(),
+                                 QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : u"none"_s)
+                            .arg(form->cart()->rowCount()))),
+            10000);
+        QTest::keyClicks(quantity, qty); // the field's text is selected: typing replaces it
+        QTest::keyClick(quantity, Qt::Key_Return);
+    };
+    typeLine(u"basm"_s, false, u"2"_s);
+    QCOMPARE(form->cart()->rowCount(), 1);
+    typeLine(u"DAL"_s, true, u"1.5"_s);
+    QCOMPARE(form->cart()->rowCount(), 2);
+    QCOMPARE(form->cart()->lines().at(1).lot.purchasePrice, 96.0);
+    typeLine(u"soap"_s, false, u"3"_s);
+    QCOMPARE(form->cart()->rowCount(), 3);
+    // Delete takes the focused line out; the soap comes back with 4.
+    auto *cartTable = form->findChild<QTableView *>(u"saleCartTable"_s);
+    cartTable->setFocus();
+    cartTable->setCurrentIndex(cartTable->model()->index(2, SaleCartModel::ItemName));
+    QTest::keyClick(cartTable, Qt::Key_Delete);
+    QCOMPARE(form->cart()->rowCount(), 2);
+    itemPicker->lineEdit()->setFocus();
+    typeLine(u"soap"_s, false, u"4"_s);
+    // The buyer by keyboard, then Ctrl+Enter.
+    auto *buyer = form->findChild<QComboBox *>(u"saleBuyerPicker"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(buyer->count(), 2, 10000);
+    buyer->setFocus();
+    QTest::keyClick(buyer, Qt::Key_Down);
+    QCOMPARE(buyer->currentText(), u"NORTH CANTEEN"_s);
+    QTest::keyClick(buyer, Qt::Key_Return, Qt::ControlModifier);
+
+    // The receipt opens by itself; saved from the keyboard and read back.
+    PdfPreviewDialog *receipt = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((receipt = StockUi::topLevel<PdfPreviewDialog>(u"receiptDialog"_s)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(receipt->isReady(), 10000);
+    QCOMPARE(salesCount(), 3);
+    const QString path = QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR) + u"/keyboard-sale-receipt.pdf"_s;
+    QFile::remove(path);
+    answerFileDialog(path);
+    QPushButton *save = receipt->button(PdfPreviewDialog::SavePdf);
+    save->setFocus();
+    QTest::keyClick(save, Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 10000);
+    QPdfDocument pdf;
+    QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
+    const QString text = pdf.getAllText(0).text();
+    QVERIFY2(text.contains(u"NORTH CANTEEN"_s), qPrintable(text));
+    QVERIFY(text.contains(u"Basmati Rice"_s));
+    QVERIFY(text.contains(u"Toor Dal"_s));
+    QVERIFY(text.contains(u"Soap"_s));
+    QTest::keyClick(receipt, Qt::Key_Escape);
+    QTRY_VERIFY(!StockUi::topLevel<PdfPreviewDialog>(u"receiptDialog"_s));
+    QTRY_COMPARE(section->model()->rowCount(), 1);
+    QCOMPARE(section->model()->transactionAt(0).lines.size(), 3);
+    QCOMPARE(section->model()->transactionAt(0).buyerName, u"NORTH CANTEEN"_s);
+}
+
+QTEST_MAIN(TstSales)
+#include "tst_sales.moc"
