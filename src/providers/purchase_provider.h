@@ -19,6 +19,9 @@ public:
     const QList<PurchaseReturn> &returns() const { return returns_; }
     bool showArchived() const { return showArchived_; }
     bool isLoaded() const { return isLoaded_; }
+    // After the switch between open and archived lots, until the other lots have been read:
+    // the lists still hold the ones shown before.
+    bool isSwitching() const { return switching_ > 0; }
 
     // Failures pass to the caller; the lists stay as they were.
     QCoro::Task<> load();
@@ -40,4 +43,5 @@ private:
     QList<PurchaseReturn> returns_;
     bool showArchived_ = false;
     bool isLoaded_ = false;
+    int switching_ = 0;
 };

@@ -6,11 +6,13 @@
 class BusyButton;
 class ConsolidatedModel;
 class LotTableModel;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class ReturnLogModel;
+class Spinner;
 class StockTable;
 class ToggleSwitch;
 
@@ -38,12 +40,14 @@ private:
     QWidget *listTools_;
     QLabel *archivedIcon_;
     ToggleSwitch *archivedSwitch_;
+    Spinner *switchSpinner_;
     QPushButton *consolidatedButton_;
     QPushButton *byLotButton_;
     BusyButton *printButton_;
     QTabBar *tabs_;
     QStackedWidget *tabStack_;
     QStackedWidget *purchasesStack_;
+    QGraphicsOpacityEffect *staleRows_;
     QStackedWidget *returnsStack_;
     LotTableModel *lotModel_;
     ConsolidatedModel *consolidatedModel_;
