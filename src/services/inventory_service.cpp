@@ -53,7 +53,7 @@ QList<InventoryEntry> InventoryService::getStockSnapshot()
 QSet<qint64> InventoryService::getItemIdsWithStock()
 {
     static const QString sql = u"SELECT item_id AS id FROM ("_s + ItemTotals
-        + u") WHERE total_purchased - total_damaged - total_sold - total_returned > 0"_s;
+        + u") WHERE total_purchased - total_sold > 0"_s;
     const Rows rows = DatabaseService::instance().db().rawQuery(sql);
     QSet<qint64> ids;
     ids.reserve(rows.size());

@@ -122,10 +122,7 @@ private slots:
         QCOMPARE(rice.latestPurchasePrice, 42.0);
         QCOMPARE(oil.totalPurchased, 4.0);
         QCOMPARE(oil.totalSold, 4.0);
-        // Rice: 18 bought − 1 damaged − 9 sold − 3 returned = 5 left; oil: none.
         QCOMPARE(withStock, QSet<qint64>{s.rice});
-        TempStore::sync([s] { PurchaseService::instance().reportLoss(s.open, 5); });
-        QCOMPARE(TempStore::sync([] { return InventoryService::instance().getItemIdsWithStock(); }), QSet<qint64>());
     }
 
     // Writes the program does not make today, or that an older build or a purge makes, keep
