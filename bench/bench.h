@@ -2,9 +2,14 @@
 
 #include <functional>
 
+// What a figure stands for. Waited: what a user waits for (a screen's first rows, a form's
+// data, a write), to stay within 1.5x of its one-year value on the five-year store. Whole: a
+// whole list, document or batch that grows with history, held to its budget.
+enum class Measure { Waited, Whole };
+
 // One benchmark figure, run on an opened store (DatabaseService is initialised on the store
 // being measured before any case runs). `body` is timed; the median of `runs` is reported as
-// "<name>-<store label> <median ms> <budget ms> ok|over". A budget of 0 means "no budget".
+// "<name>-<store label> <median ms> <budget ms> ok|over cpu=<ms> waited|whole". A budget of 0 means "no budget".
 struct BenchCase
 {
     const char *name;
@@ -15,9 +20,10 @@ struct BenchCase
     std::function<void()> setup = {};
     // Runs untimed once after the last run (for example to close a window the case opened).
     std::function<void()> teardown = {};
+    Measure measure = Measure::Whole;
     // When set, runs instead of `body` and gives the figure itself rather than being timed:
     // the longest time the window could not answer, or a size in the unit the name says.
-    std::function<double()> measure = {};
+    std::function<double()> figure = {};
     // Runs only when the filter names it exactly: a figure that needs a process of its own.
     bool alone = false;
 };
@@ -25,3 +31,4 @@ struct BenchCase
 // Register at static-initialisation time from a bench/bench_<area>.cpp file:
 //   static const bool registered = addBench({"open_lots", 100, [] { ... }});
 bool addBench(BenchCase benchCase);
+bool addBench(BenchCase benchCase, Measure measure);

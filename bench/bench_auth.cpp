@@ -88,6 +88,6 @@ const bool signIn = addBench({
         DatabaseService::instance().run([] {}).waitForFinished();
         QCoreApplication::processEvents();
     },
-});
+}, Measure::Waited);
 
 } // namespace

@@ -98,7 +98,7 @@ const QList<Sale> &monthOfSales()
 const bool receipt = addBench({"receipt_4_lines", 100, [] {
                                    static const QList<Sale> lines = receiptLines();
                                    check(PdfService::instance().generateReceipt(lines, business()), "receipt");
-                               }});
+                               }}, Measure::Waited);
 
 const bool inventory =
     addBench({"inventory_report_800", 500, [] {

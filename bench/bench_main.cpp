@@ -9,9 +9,25 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
+// CPU time of every thread of the process: on a busy machine the wall time also counts the
+// time spent waiting for a core, the CPU time only the work done.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 std::vector<BenchCase> &registry()
 {
     static std::vector<BenchCase> cases;
@@ -23,6 +39,12 @@ bool addBench(BenchCase benchCase)
 {
     registry().push_back(std::move(benchCase));
     return true;
+}
+
+bool addBench(BenchCase benchCase, Measure measure)
+{
+    benchCase.measure = measure;
+    return addBench(std::move(benchCase));
 }
 
 int main(int argc, char *argv[])
@@ -47,29 +69,33 @@ int main(int argc, char *argv[])
             continue;
         if (c.alone && filter != QString::fromUtf8(c.name))
             continue;
-        std::vector<double> times;
+        std::vector<double> times, cpuTimes;
         for (int i = 0; i < c.runs; ++i) {
             if (c.setup)
                 c.setup();
-            if (c.measure) {
-                times.push_back(c.measure());
+            const double cpu0 = cpuMs();
+            if (c.figure) {
+                times.push_back(c.figure());
+                cpuTimes.push_back(cpuMs() - cpu0);
                 continue;
             }
             QElapsedTimer timer;
             timer.start();
             c.body();
             times.push_back(timer.nsecsElapsed() / 1e6);
+            cpuTimes.push_back(cpuMs() - cpu0);
         }
         if (c.teardown)
             c.teardown();
-        std::sort(times.begin(), times.end());
-        const double median = times[times.size() / 2];
-        const bool ok = c.budgetMs <= 0 || median <= c.budgetMs;
+        const double wall = median(times);
+        const bool ok = c.budgetMs <= 0 || wall <= c.budgetMs;
         over += ok ? 0 : 1;
+        const char *measure = c.measure == Measure::Waited ? "waited" : "whole";
         if (c.budgetMs > 0)
-            std::printf("%s-%s %.1f %.0f %s\n", c.name, qPrintable(label), median, c.budgetMs, ok ? "ok" : "over");
+            std::printf("%s-%s %.1f %.0f %s cpu=%.1f %s\n", c.name, qPrintable(label), wall, c.budgetMs,
+                        ok ? "ok" : "over", median(cpuTimes), measure);
         else
-            std::printf("%s-%s %.1f - ok\n", c.name, qPrintable(label), median);
+            std::printf("%s-%s %.1f - ok cpu=%.1f %s\n", c.name, qPrintable(label), wall, median(cpuTimes), measure);
         std::fflush(stdout);
     }
     return over ? 3 : 0;

@@ -133,7 +133,7 @@ const bool registered = [] {
     // Megabytes, not milliseconds: the process's peak with the whole log held. Run alone,
     // in a process of its own.
     BenchCase memory{"sales_log_peak_mb", 300, [] {}, 1};
-    memory.measure = [] {
+    memory.figure = [] {
         static SaleProvider provider;
         loadLog(provider, true);
         return peakMegabytes();

@@ -39,6 +39,6 @@ const bool storeOpen = addBench({
             store.close();
         }
     },
-});
+}, Measure::Waited);
 
 } // namespace

@@ -46,6 +46,20 @@ qint64 busiestItem()
     return id;
 }
 
+// The newest open lot of that item.
+qint64 busiestLot()
+{
+    static const qint64 id = onStore([item = busiestItem()] {
+        return DatabaseService::instance()
+            .db()
+            .scalar(u"SELECT id FROM purchases WHERE is_archived = 0 AND item_id = ? "
+                    "ORDER BY purchase_date DESC, id DESC LIMIT 1"_s,
+                    {item})
+            .toLongLong();
+    });
+    return id;
+}
+
 QString importText()
 {
     static const QString text = [] {
@@ -61,15 +75,39 @@ QString importText()
 }
 
 const bool registered = [] {
-    addBench({"open_lots", 100, [] { expectRows("open_lots", onStore([] { return PurchaseService::instance().getPurchases(false); })); }});
+    // The purchases section's first screen: the open lots and the return log.
+    addBench({"open_lots", 100, [] { expectRows("open_lots", onStore([] { return PurchaseService::instance().getPurchases(false); })); }},
+             Measure::Waited);
     addBench({"archived_lots", 500, [] { expectRows("archived_lots", onStore([] { return PurchaseService::instance().getPurchases(true); })); }});
-    addBench({"return_log", 100, [] { onStore([] { return PurchaseService::instance().getReturns(); }); }});
-    addBench({"stock_snapshot", 100, [] { expectRows("stock_snapshot", onStore([] { return InventoryService::instance().getStockSnapshot(); })); }});
-    addBench({"items_with_stock", 100, [] { onStore([] { return InventoryService::instance().getItemIdsWithStock(); }); }});
+    addBench({"return_log", 100, [] { onStore([] { return PurchaseService::instance().getReturns(); }); }}, Measure::Waited);
+    // The inventory section's list (one row per item) and the sale form's items and lots.
+    addBench({"stock_snapshot", 100, [] { expectRows("stock_snapshot", onStore([] { return InventoryService::instance().getStockSnapshot(); })); }},
+             Measure::Waited);
+    addBench({"items_with_stock", 100, [] { onStore([] { return InventoryService::instance().getItemIdsWithStock(); }); }},
+             Measure::Waited);
     addBench({"lots_of_item", 5, [] {
                   const qint64 id = busiestItem();
                   onStore([id] { return PurchaseService::instance().getLotsWithRemainingForItem(id); });
-              }});
+              }}, Measure::Waited);
+    // Writes: damage and a return on the busiest item's newest open lot, each in an outer
+    // transaction that is rolled back, so the store is the same for every run.
+    addBench({"record_damage", 50, [] {
+                  const qint64 lot = busiestLot();
+                  onStore([lot] {
+                      StoreConnection::Transaction restore(DatabaseService::instance().db());
+                      PurchaseService::instance().reportLoss(lot, 0.001);
+                      return true;
+                  });
+              }}, Measure::Waited);
+    addBench({"record_return", 50, [] {
+                  const qint64 lot = busiestLot();
+                  const qint64 item = busiestItem();
+                  onStore([lot, item] {
+                      StoreConnection::Transaction restore(DatabaseService::instance().db());
+                      PurchaseService::instance().addReturn(item, lot, u"Bench"_s, u"2030-01-01"_s, 1, 0.001);
+                      return true;
+                  });
+              }}, Measure::Waited);
     // Parsing and importing a 10,000-line file; the import runs inside an outer transaction
     // that is rolled back, so the store is the same for every run.
     addBench({"csv_import_10k", 2000, [] {

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Builds Quorvel, makes the benchmark stores once (one and five years of a busy shop) and
-# prints every figure on its own line: "<name>-<store> <median ms> <budget ms> ok|over".
-# A figure over its budget is printed, not failed: the exit status is non-zero only when
-# something could not be built, generated or run. Progress goes to stderr.
+# prints every figure on its own line:
+#   "<name>-<store> <median ms> <budget ms> ok|over cpu=<median CPU ms> waited|whole"
+# then, per figure, the five-year store against the one-year one:
+#   "ratio <name> <1y ms> <5y ms> x<wall ratio> cpu x<CPU ratio> ok|over|-"
+# A "waited" figure (a screen's first rows, a form's data, a write: what a user waits for) is
+# over when it takes more than 1.5 times its one-year value (the lower of the two ratios); a "whole" one (a list, document or
+# batch that grows with history) is held to its budget only and gets "-". The CPU ratio is the
+# fairer one on a busy machine, where the wall time also counts the wait for a core.
+# A figure over its budget or ratio is printed, not failed: the exit status is non-zero only
+# when something could not be built, generated or run. Progress goes to stderr.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -69,29 +76,8 @@ startup_to_signin() {
   median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$((STARTUP_RUNS / 2 + 1))p")
   local verdict=ok
   [ "$median" -le "$STARTUP_BUDGET_MS" ] || verdict=over
-  printf 'startup_to_signin-%s %d.0 %d %s\n' "$label" "$median" "$STARTUP_BUDGET_MS" "$verdict"
+  printf 'startup_to_signin-%s %d.0 %d %s cpu=- waited\n' "$label" "$median" "$STARTUP_BUDGET_MS" "$verdict"
 }
-
-# Passes the runner's figures through; those of the one-year store are kept, and each figure
-# of the five-year store gets its ratio to the one-year one appended ("x1.12").
-with_ratio() {
-  local label=$1 name median budget verdict base one
-  while read -r name median budget verdict; do
-    base=${name%-"$label"}
-    if [ "$label" = 1y ]; then
-      echo "$base $median" >>"$BENCH/figures-1y.txt"
-      echo "$name $median $budget $verdict"
-    else
-      one=$(awk -v n="$base" '$1 == n { v = $2 } END { print v }' "$BENCH/figures-1y.txt")
-      if [ -n "$one" ]; then
-        echo "$name $median $budget $verdict $(awk -v a="$median" -v b="$one" 'BEGIN { printf "x%.2f", (b > 0 ? a / b : 0) }')"
-      else
-        echo "$name $median $budget $verdict"
-      fi
-    fi
-  done
-}
-rm -f "$BENCH/figures-1y.txt"
 
 for label in 1y 5y; do
   # The cases may write to the store: they run on a fresh copy, the generated store stays as made.
@@ -99,17 +85,42 @@ for label in 1y 5y; do
   rm -f "$run" "$run-journal"
   cp "$BENCH/store-$label.db" "$run"
   rc=0
-  "$RUNNER" "$run" "$label" | with_ratio "$label" || rc=${PIPESTATUS[0]}
+  "$RUNNER" "$run" "$label" | tee "$BENCH/figures-$label.txt" || rc=$?
   # The peak memory with the whole sales log loaded needs a process of its own.
   if [ "$rc" -eq 0 ] || [ "$rc" -eq 3 ]; then
-    "$RUNNER" "$run" "$label" sales_log_peak_mb | with_ratio "$label" || rc=${PIPESTATUS[0]}
+    "$RUNNER" "$run" "$label" sales_log_peak_mb | tee -a "$BENCH/figures-$label.txt" || rc=$?
   fi
   # 3 means that some figure was over its budget; that is reported above, not a failure.
   if [ "$rc" -ne 0 ] && [ "$rc" -ne 3 ]; then
     echo "bench: quorvel_bench failed on the $label store (exit $rc)" >&2
     status=1
   fi
-  if ! startup_to_signin "$label" | with_ratio "$label"; then status=1; fi
+  startup_to_signin "$label" | tee -a "$BENCH/figures-$label.txt" || status=1
 done
+
+# Five years against one, figure by figure.
+awk '
+  function strip(name, label) { sub("-" label "$", "", name); return name }
+  FNR == 1 { label = (FILENAME ~ /-1y\.txt$/) ? "1y" : "5y" }
+  {
+    name = strip($1, label); wall[name, label] = $2; kind[name] = $NF
+    cpu[name, label] = $5; sub(/^cpu=/, "", cpu[name, label])
+    if (label == "1y") order[++n] = name
+  }
+  END {
+    for (i = 1; i <= n; i++) {
+      name = order[i]
+      if (!((name, "5y") in wall)) continue
+      r = wall[name, "1y"] > 0 ? wall[name, "5y"] / wall[name, "1y"] : 0
+      c = (cpu[name, "1y"] != "-" && cpu[name, "1y"] > 0) ? sprintf("x%.2f", cpu[name, "5y"] / cpu[name, "1y"]) : "-"
+      verdict = "-"
+      if (kind[name] == "waited") {
+        best = (c != "-") ? cpu[name, "5y"] / cpu[name, "1y"] : r
+        if (r < best) best = r
+        verdict = best <= 1.5 ? "ok" : "over"
+      }
+      printf "ratio %s %s %s x%.2f cpu %s %s\n", name, wall[name, "1y"], wall[name, "5y"], r, c, verdict
+    }
+  }' "$BENCH/figures-1y.txt" "$BENCH/figures-5y.txt"
 
 exit "$status"

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -497,8 +498,21 @@ void TestPurchases::sectionViewsAndTabs()
     QCOMPARE(section->lotModel()->rowCount(), 1);
     QCOMPARE(section->lotModel()->index(0, LotTableModel::Remaining).data().toString(), u"10 kg"_s);
 
+    // While the archived lots are read, the open ones stay, greyed, beside a loading indicator.
     auto *archived = section->findChild<QAbstractButton *>(u"showArchivedSwitch"_s);
+    auto *loading = section->findChild<QWidget *>(u"purchasesLoading"_s);
+    auto *stack = section->findChild<QStackedWidget *>(u"purchasesStack"_s);
+    QSemaphore storeHeld;
+    auto holding = DatabaseService::instance().run([&storeHeld] { storeHeld.acquire(); });
     archived->click();
+    QTRY_VERIFY(loading->isVisible());
+    QVERIFY(!stack->isEnabled());
+    QVERIFY(!print->isEnabled());
+    QCOMPARE(section->lotModel()->index(0, LotTableModel::Remaining).data().toString(), u"10 kg"_s);
+    storeHeld.release();
+    holding.waitForFinished();
+    QTRY_VERIFY(!loading->isVisible());
+    QVERIFY(stack->isEnabled());
     QTRY_VERIFY(Providers::purchase().showArchived());
     QTRY_COMPARE(section->lotModel()->index(0, LotTableModel::Date).data().toString(), u"01 Feb 2025"_s);
     QCOMPARE(section->lotModel()->index(0, LotTableModel::Returned).data().toString(), u"4 kg"_s);

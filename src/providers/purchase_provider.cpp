@@ -8,6 +8,7 @@
 
 #include <QCoroFuture>
 #include <QPointer>
+#include <QScopeGuard>
 
 PurchaseProvider::PurchaseProvider(QObject *parent) : QObject(parent) {}
 
@@ -58,6 +59,15 @@ QCoro::Task<> PurchaseProvider::setShowArchived(bool archived)
         co_return;
     showArchived_ = archived;
     QPointer<PurchaseProvider> self(this);
+    ++switching_;
+    emit changed();
+    // The switch ends however the read ends, failure included.
+    const auto switched = qScopeGuard([self] {
+        if (self) {
+            --self->switching_;
+            emit self->changed();
+        }
+    });
     auto future = DatabaseService::instance().run([archived] { return fetchLists(archived); });
     Lists lists = co_await future;
     if (self)

@@ -23,6 +23,9 @@ public:
     // Lots recorded since the last load: they stand on top, out of date order, until then.
     const QSet<qint64> &newLots() const { return newLots_; }
     bool isLoaded() const { return isLoaded_; }
+    // After the switch between open and archived lots, until the other lots have been read:
+    // the lists still hold the ones shown before.
+    bool isSwitching() const { return switching_ > 0; }
 
     // Failures pass to the caller; the lists stay as they were.
     QCoro::Task<> load();
@@ -52,4 +55,5 @@ private:
     QSet<qint64> newLots_;
     bool showArchived_ = false;
     bool isLoaded_ = false;
+    int switching_ = 0;
 };

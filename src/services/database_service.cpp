@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "services/kept_sums.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -333,6 +335,7 @@ void DatabaseService::ensureExtraIndexes(StoreConnection &db)
     db.execute(index(u"idx_pur_date_report", u"purchases", u"purchase_date, item_id, quantity, purchase_price, loss_qty"));
     db.execute(index(u"idx_ret_item_qty", u"purchase_returns", u"item_id, return_qty"));
     db.execute(index(u"idx_dem_date_report", u"demand_log", u"demand_date, is_approved, buyer_id, item_id, quantity"));
+    KeptSums::ensure(db);
 }
 
 void DatabaseService::onCreate(StoreConnection &db)

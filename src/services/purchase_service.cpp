@@ -50,15 +50,19 @@ PurchaseService &PurchaseService::instance()
 
 QList<Purchase> PurchaseService::getPurchases(bool archived)
 {
-    const QStringList conditions{u"p.is_archived = ?"_s};
-    const QString sql = u"SELECT p.*, i.name AS item_name, i.unit AS item_unit, "_s + SoldSum + u" AS sold_qty, "_s
-        + ReturnSum + u" AS return_qty FROM purchases p JOIN items i ON i.id = p.item_id WHERE "_s
-        + conditions.join(u" AND "_s) + u" ORDER BY p.purchase_date DESC, p.id DESC"_s;
-    const Rows rows = DatabaseService::instance().db().rawQuery(sql, {archived ? 1 : 0});
+    // Archived lots never change again: their sums are kept (see KeptSums) rather than added up
+    // over every sale of the shop's history.
+    static const QString openSql = u"SELECT p.*, i.name AS item_name, i.unit AS item_unit, "_s + SoldSum
+        + u" AS sold_qty, "_s + ReturnSum
+        + u" AS return_qty FROM purchases p JOIN items i ON i.id = p.item_id WHERE p.is_archived = 0 "
+          "ORDER BY p.purchase_date DESC, p.id DESC"_s;
+    static const QString archivedSql =
+        u"SELECT p.*, i.name AS item_name, i.unit AS item_unit, k.sold_qty AS sold_qty, k.return_qty AS return_qty "
+        "FROM purchases p JOIN items i ON i.id = p.item_id JOIN archived_lot_sums k ON k.purchase_id = p.id "
+        "WHERE p.is_archived = 1 ORDER BY p.purchase_date DESC, p.id DESC"_s;
     QList<Purchase> purchases;
-    purchases.reserve(rows.size());
-    for (const Row &row : rows)
-        purchases.append(Purchase::fromMap(row));
+    DatabaseService::instance().db().forEachRow(archived ? archivedSql : openSql, {},
+                                                [&purchases](const Row &row) { purchases.append(Purchase::fromMap(row)); });
     return purchases;
 }
 

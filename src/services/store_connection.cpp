@@ -114,9 +114,16 @@ std::shared_ptr<SQLite::Statement> StoreConnection::prepare(const QString &sql, 
 
 Rows StoreConnection::rawQuery(const QString &sql, const QVariantList &args)
 {
-    return guarded([&] {
+    Rows rows;
+    forEachRow(sql, args, [&rows](const Row &row) { rows.append(row); });
+    return rows;
+}
+
+void StoreConnection::forEachRow(const QString &sql, const QVariantList &args,
+                                 const std::function<void(const Row &)> &fn)
+{
+    guarded([&] {
         auto stmt = prepare(sql, args);
-        Rows rows;
         std::shared_ptr<Row::Columns> columns;
         int count = 0;
         while (stmt->executeStep()) {
@@ -130,10 +137,9 @@ Rows StoreConnection::rawQuery(const QString &sql, const QVariantList &args)
             values.reserve(count);
             for (int i = 0; i < count; ++i)
                 values.append(columnValue(*stmt, i));
-            rows.append(Row(columns, std::move(values)));
+            fn(Row(columns, std::move(values)));
         }
         stmt->reset();
-        return rows;
     });
 }
 

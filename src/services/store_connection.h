@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 namespace SQLite {
@@ -29,6 +30,9 @@ public:
     QString path() const { return path_; }
 
     Rows rawQuery(const QString &sql, const QVariantList &args = {});
+    // Hands each result row to fn as it is read, without keeping them all: for long lists
+    // turned straight into records.
+    void forEachRow(const QString &sql, const QVariantList &args, const std::function<void(const Row &)> &fn);
     Rows query(const QString &table, const QString &where = {}, const QVariantList &whereArgs = {},
                const QString &orderBy = {});
     // First column of the first row, or a null QVariant.

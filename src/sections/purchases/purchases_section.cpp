@@ -5,6 +5,7 @@
 #include "providers/providers.h"
 #include "providers/purchase_provider.h"
 #include "widgets/stock_print.h"
+#include "widgets/spinner.h"
 #include "widgets/store_call.h"
 #include "widgets/stock_widgets.h"
 #include "widgets/toggle_switch.h"
@@ -15,6 +16,7 @@
 #include "widgets/export_csv_button.h"
 
 #include <QButtonGroup>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -37,6 +39,7 @@ PurchasesSection::PurchasesSection(QWidget *parent)
       listTools_(new QWidget),
       archivedIcon_(new IconLabel({}, 20)),
       archivedSwitch_(new ToggleSwitch(u"Show Archived"_s)),
+      switchSpinner_(new Spinner(nullptr, 20)),
       consolidatedButton_(new QPushButton(u"Consolidated"_s)),
       byLotButton_(new QPushButton(u"By Lot"_s)),
       printButton_(new BusyButton(u"Print"_s)),
@@ -44,6 +47,7 @@ PurchasesSection::PurchasesSection(QWidget *parent)
       tabs_(new QTabBar),
       tabStack_(new QStackedWidget),
       purchasesStack_(new QStackedWidget),
+      staleRows_(new QGraphicsOpacityEffect(purchasesStack_)),
       returnsStack_(new QStackedWidget),
       lotModel_(new LotTableModel(this)),
       consolidatedModel_(new ConsolidatedModel(this)),
@@ -70,6 +74,15 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     tools->addWidget(archivedIcon_);
     archivedSwitch_->setObjectName(u"showArchivedSwitch"_s);
     tools->addWidget(archivedSwitch_);
+    // Reading the other lots (70,000 archived ones on a five-year store) takes a moment: the
+    // rows shown before stay, greyed, until the new ones arrive.
+    switchSpinner_->setObjectName(u"purchasesLoading"_s);
+    switchSpinner_->setAccessibleName(u"Loading purchases"_s);
+    switchSpinner_->hide();
+    tools->addWidget(switchSpinner_);
+    staleRows_->setOpacity(0.4);
+    staleRows_->setEnabled(false);
+    purchasesStack_->setGraphicsEffect(staleRows_);
     auto *segments = new QButtonGroup(this);
     segments->setExclusive(true);
     for (QPushButton *b : {consolidatedButton_, byLotButton_}) {
@@ -223,7 +236,13 @@ void PurchasesSection::redraw()
     archivedIcon_->setIcon(Icons::icon(archived ? "archive"_icon : "inventory_2"_icon, 20,
                                        archived ? &ThemeColors::primary : &ThemeColors::onSurfaceVariant));
     listTools_->setVisible(tabs_->currentIndex() == PurchasesTab);
-    printButton_->setEnabled(!lots.isEmpty() && !printButton_->isBusy());
+    const bool switching = provider.isSwitching();
+    switchSpinner_->setVisible(switching);
+    staleRows_->setEnabled(switching);
+    purchasesStack_->setEnabled(!switching);
+    printButton_->setEnabled(!switching && !lots.isEmpty() && !printButton_->isBusy());
+    if (switching)
+        return;
 
     if (isConsolidated()) {
         consolidatedModel_->setLots(lots);

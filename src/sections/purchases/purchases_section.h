@@ -8,11 +8,13 @@ class ExportCsvButton;
 class ConsolidatedModel;
 class IconLabel;
 class LotTableModel;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class ReturnLogModel;
+class Spinner;
 class StockTable;
 class ToggleSwitch;
 
@@ -40,6 +42,7 @@ private:
     QWidget *listTools_;
     IconLabel *archivedIcon_;
     ToggleSwitch *archivedSwitch_;
+    Spinner *switchSpinner_;
     QPushButton *consolidatedButton_;
     QPushButton *byLotButton_;
     BusyButton *printButton_;
@@ -47,6 +50,7 @@ private:
     QTabBar *tabs_;
     QStackedWidget *tabStack_;
     QStackedWidget *purchasesStack_;
+    QGraphicsOpacityEffect *staleRows_;
     QStackedWidget *returnsStack_;
     LotTableModel *lotModel_;
     ConsolidatedModel *consolidatedModel_;

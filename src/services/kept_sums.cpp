@@ -1,0 +1,108 @@
+#include "services/kept_sums.h"
+
+#include "services/store_connection.h"
+
+#include <QString>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString SoldOf = u"(SELECT COALESCE(SUM(quantity), 0.0) FROM sales WHERE purchase_id = %1)"_s;
+const QString ReturnedOf = u"(SELECT COALESCE(SUM(return_qty), 0.0) FROM purchase_returns WHERE purchase_id = %1)"_s;
+
+// The kept row of lot `ref` (NEW or OLD), written only when it is archived.
+QString keepLot(const QString &ref)
+{
+    const QString id = ref + u".id"_s;
+    return u"INSERT OR REPLACE INTO archived_lot_sums (purchase_id, item_id, quantity, sold_qty, return_qty, "
+           "loss_qty) SELECT %1, %2.item_id, %2.quantity, "_s.arg(id, ref)
+        + SoldOf.arg(id) + u", "_s + ReturnedOf.arg(id) + u", %1.loss_qty WHERE %1.is_archived = 1;"_s.arg(ref);
+}
+
+QString resum(const QString &column, const QString &sum, const QString &lot)
+{
+    return u"UPDATE archived_lot_sums SET %1 = %2 WHERE purchase_id = %3;"_s.arg(column, sum.arg(lot), lot);
+}
+
+QString resumItem(const QString &item)
+{
+    return u"INSERT OR REPLACE INTO archived_item_sums (item_id, quantity, sold_qty, return_qty, loss_qty) "
+           "SELECT %1, COALESCE(SUM(quantity), 0.0), COALESCE(SUM(sold_qty), 0.0), COALESCE(SUM(return_qty), 0.0), "
+           "COALESCE(SUM(loss_qty), 0.0) FROM archived_lot_sums WHERE item_id = %1;"_s.arg(item);
+}
+
+struct Trigger
+{
+    QString name;
+    QString event;
+    QString body;
+};
+
+QList<Trigger> triggers()
+{
+    const QString oldLot = u"OLD.purchase_id"_s;
+    const QString newLot = u"NEW.purchase_id"_s;
+    return {
+        {u"kept_sums_purchase_insert"_s, u"AFTER INSERT ON purchases"_s, keepLot(u"NEW"_s)},
+        {u"kept_sums_purchase_update"_s, u"AFTER UPDATE OF id, item_id, quantity, loss_qty, is_archived ON purchases"_s,
+         u"DELETE FROM archived_lot_sums WHERE purchase_id = OLD.id;"_s + keepLot(u"NEW"_s)},
+        {u"kept_sums_purchase_delete"_s, u"AFTER DELETE ON purchases"_s,
+         u"DELETE FROM archived_lot_sums WHERE purchase_id = OLD.id;"_s},
+        {u"kept_sums_sale_insert"_s, u"AFTER INSERT ON sales"_s, resum(u"sold_qty"_s, SoldOf, newLot)},
+        {u"kept_sums_sale_update"_s, u"AFTER UPDATE OF quantity, purchase_id ON sales"_s,
+         resum(u"sold_qty"_s, SoldOf, oldLot) + resum(u"sold_qty"_s, SoldOf, newLot)},
+        {u"kept_sums_sale_delete"_s, u"AFTER DELETE ON sales"_s, resum(u"sold_qty"_s, SoldOf, oldLot)},
+        {u"kept_sums_return_insert"_s, u"AFTER INSERT ON purchase_returns"_s,
+         resum(u"return_qty"_s, ReturnedOf, newLot)},
+        {u"kept_sums_return_update"_s, u"AFTER UPDATE OF return_qty, purchase_id ON purchase_returns"_s,
+         resum(u"return_qty"_s, ReturnedOf, oldLot) + resum(u"return_qty"_s, ReturnedOf, newLot)},
+        {u"kept_sums_return_delete"_s, u"AFTER DELETE ON purchase_returns"_s,
+         resum(u"return_qty"_s, ReturnedOf, oldLot)},
+        {u"kept_sums_lot_insert"_s, u"AFTER INSERT ON archived_lot_sums"_s, resumItem(u"NEW.item_id"_s)},
+        {u"kept_sums_lot_update"_s, u"AFTER UPDATE ON archived_lot_sums"_s,
+         resumItem(u"OLD.item_id"_s) + resumItem(u"NEW.item_id"_s)},
+        {u"kept_sums_lot_delete"_s, u"AFTER DELETE ON archived_lot_sums"_s, resumItem(u"OLD.item_id"_s)},
+    };
+}
+
+} // namespace
+
+void KeptSums::ensure(StoreConnection &db)
+{
+    const QList<Trigger> all = triggers();
+    QStringList names;
+    for (const Trigger &t : all)
+        names.append(u'\'' + t.name + u'\'');
+    const qint64 present =
+        db.scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN ("_s + names.join(u", "_s)
+                  + u')')
+            .toLongLong();
+    if (present == all.size())
+        return;
+
+    StoreConnection::Transaction transaction(db, /*exclusive=*/true);
+    for (const Trigger &t : all)
+        db.execute(u"DROP TRIGGER IF EXISTS "_s + t.name);
+    db.execute(u"CREATE TABLE IF NOT EXISTS archived_lot_sums (purchase_id INTEGER PRIMARY KEY, "
+               "item_id INTEGER NOT NULL, quantity REAL NOT NULL, sold_qty REAL NOT NULL, "
+               "return_qty REAL NOT NULL, loss_qty REAL NOT NULL)"_s);
+    // Covers the per-item sums.
+    db.execute(u"CREATE INDEX IF NOT EXISTS idx_als_item ON archived_lot_sums "
+               "(item_id, quantity, sold_qty, return_qty, loss_qty)"_s);
+    db.execute(u"CREATE TABLE IF NOT EXISTS archived_item_sums (item_id INTEGER PRIMARY KEY, "
+               "quantity REAL NOT NULL, sold_qty REAL NOT NULL, return_qty REAL NOT NULL, loss_qty REAL NOT NULL)"_s);
+    db.execute(u"DELETE FROM archived_lot_sums"_s);
+    db.execute(u"DELETE FROM archived_item_sums"_s);
+    db.execute(u"INSERT INTO archived_lot_sums (purchase_id, item_id, quantity, sold_qty, return_qty, loss_qty) "
+               "SELECT p.id, p.item_id, p.quantity, "_s
+               + SoldOf.arg(u"p.id"_s) + u", "_s + ReturnedOf.arg(u"p.id"_s)
+               + u", p.loss_qty FROM purchases p WHERE p.is_archived = 1"_s);
+    db.execute(u"INSERT INTO archived_item_sums (item_id, quantity, sold_qty, return_qty, loss_qty) "
+               "SELECT item_id, SUM(quantity), SUM(sold_qty), SUM(return_qty), SUM(loss_qty) "
+               "FROM archived_lot_sums GROUP BY item_id"_s);
+    for (const Trigger &t : all)
+        db.execute(u"CREATE TRIGGER "_s + t.name + u' ' + t.event + u" FOR EACH ROW BEGIN "_s + t.body + u" END"_s);
+    transaction.commit();
+}

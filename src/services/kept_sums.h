@@ -1,0 +1,19 @@
+#pragma once
+
+class StoreConnection;
+
+// Sums kept for used-up (archived) lots, so that lists and totals need not add up every sale
+// of the shop's history again:
+//   archived_lot_sums   one row per archived lot: its item, quantity, sold, returned, damaged;
+//   archived_item_sums  one row per item: those figures added over its archived lots.
+// SQLite triggers keep both right on every write to purchases, sales and purchase_returns,
+// whoever makes it (a purge, an import, an older build of the program): a lot has a row
+// exactly while it is archived. The tables and triggers live beside the schema, outside its
+// version; a store without them (new, or written before they existed) gets them filled at open.
+namespace KeptSums {
+
+// Creates the tables and triggers and fills them, in one transaction, unless every trigger is
+// already in place.
+void ensure(StoreConnection &db);
+
+} // namespace KeptSums
