@@ -20,12 +20,12 @@ struct BenchCase
     std::function<void()> setup = {};
     // Runs untimed once after the last run (for example to close a window the case opened).
     std::function<void()> teardown = {};
-    Measure measure = Measure::Whole;
     // When set, runs instead of `body` and gives the figure itself rather than being timed:
     // the longest time the window could not answer, or a size in the unit the name says.
     std::function<double()> figure = {};
     // Runs only when the filter names it exactly: a figure that needs a process of its own.
     bool alone = false;
+    Measure measure = Measure::Whole;
 };
 
 // Register at static-initialisation time from a bench/bench_<area>.cpp file:

@@ -116,9 +116,17 @@ QCoro::Task<QString> BackupProvider::restore(const QString &path)
         lastBackupAt_ = state.last;
         emit changed();
     }
-    // The books are now the backup's: back to sign-in, and the lists shown so far are read again.
+    // The books are now the backup's: the lists shown so far are read again (while the restoring
+    // admin is still signed in, as some lists are theirs alone), then back to sign-in.
+    std::exception_ptr reloadFailure;
+    try {
+        co_await Providers::reloadLoaded();
+    } catch (...) {
+        reloadFailure = std::current_exception();
+    }
     Providers::auth().logout();
-    Providers::reloadLoaded();
+    if (reloadFailure)
+        std::rethrow_exception(reloadFailure);
     co_return safetyCopy;
 }
 

@@ -13,7 +13,14 @@
 #include "providers/user_provider.h"
 #include "providers/business_provider.h"
 
+#include "models/store_error.h"
+
+#include <QStringList>
+
+#include <functional>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 struct Holders
@@ -76,36 +83,39 @@ void registerAll()
 }
 
 namespace {
-// One after another, as the store would run them anyway; a failure leaves that list as it was
-// (its view shows the failure on its next load).
-QCoro::Task<> reloadInTurn()
+// Reloads one holder if its list is held; a failure is kept and the others still reload.
+template <typename Holder, typename Load>
+QCoro::Task<> reloadIfHeld(bool held, Holder &holder, Load load, QStringList &failures)
 {
+    if (!held)
+        co_return;
     try {
-        if (catalog().isLoaded())
-            co_await catalog().load();
-    } catch (const std::exception &) {
-    }
-    try {
-        if (purchase().isLoaded())
-            co_await purchase().load();
-    } catch (const std::exception &) {
-    }
-    try {
-        if (inventory().isLoaded())
-            co_await inventory().load();
-    } catch (const std::exception &) {
-    }
-    try {
-        if (partner().isLoaded())
-            co_await partner().load();
-    } catch (const std::exception &) {
+        co_await std::invoke(load, holder);
+    } catch (const std::exception &e) {
+        failures.append(QString::fromUtf8(e.what()));
     }
 }
 } // namespace
 
-void reloadLoaded()
+QCoro::Task<> reloadLoaded()
 {
-    reloadInTurn();
+    // One after another, as the store would run them anyway.
+    QStringList failures;
+    auto &h = holders();
+    co_await reloadIfHeld(h.catalog && h.catalog->isLoaded(), catalog(), &CatalogProvider::load, failures);
+    co_await reloadIfHeld(h.purchase && h.purchase->isLoaded(), purchase(), &PurchaseProvider::load, failures);
+    co_await reloadIfHeld(h.sale && h.sale->isLoaded(), sale(), &SaleProvider::load, failures);
+    co_await reloadIfHeld(h.inventory && h.inventory->isLoaded(), inventory(), &InventoryProvider::load, failures);
+    co_await reloadIfHeld(h.demand && h.demand->isLoaded(), demand(), &DemandProvider::load, failures);
+    co_await reloadIfHeld(h.buyer && h.buyer->isLoaded(), buyer(), &BuyerProvider::load, failures);
+    co_await reloadIfHeld(h.partner && h.partner->isLoaded(), partner(), &PartnerProvider::load, failures);
+    co_await reloadIfHeld(h.user && h.user->isLoaded(), user(), &UserProvider::load, failures);
+    co_await reloadIfHeld(h.business && h.business->isLoaded(), business(), &BusinessProvider::load, failures);
+    co_await reloadIfHeld(h.dashboard && h.dashboard->stats().has_value(), dashboard(),
+                          [](DashboardProvider &d) { return d.loadStats(); }, failures);
+    failures.removeDuplicates();
+    if (!failures.isEmpty())
+        throw StoreError(u"The lists could not be read again: "_s + failures.join(u"; "_s));
 }
 
 void reset()

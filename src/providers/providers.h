@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoroTask>
+
 class AuthProvider;
 class BackupProvider;
 class CatalogProvider;
@@ -29,8 +31,9 @@ UserProvider &user();
 BusinessProvider &business();
 // Backups of the store; not one of the nine, created when first asked for.
 BackupProvider &backup();
-// After the store has been replaced as a whole: reads again every list already loaded.
-void reloadLoaded();
+// After the store has been replaced as a whole: reads again every list already loaded. Each
+// list is tried; then the failures, if any, pass to the caller as one StoreError.
+QCoro::Task<> reloadLoaded();
 // Creates the domain holders in their registration order.
 void registerAll();
 // Deletes every holder (tests start each case from empty lists).

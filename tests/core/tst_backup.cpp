@@ -1,8 +1,10 @@
 #include "providers/auth_provider.h"
 #include "providers/backup_provider.h"
+#include "providers/buyer_provider.h"
 #include "providers/providers.h"
 #include "services/auth_service.h"
 #include "services/backup_service.h"
+#include "services/buyer_service.h"
 #include "services/database_service.h"
 #include "support/legacy_store.h"
 #include "support/temp_store.h"
@@ -321,6 +323,17 @@ void TestBackup::onlyTheSuperAdminRestores()
     const QString good = store_->dirPath() + u"/good.db"_s;
     buildLegacyStore(good, 11);
 
+    // A list already held before the restore is read again from the restored store.
+    TempStore::sync([] { return BuyerService::instance().getOrCreate(u"ONLY BEFORE THE RESTORE"_s).id; });
+    QVERIFY(failureOf(Providers::buyer().load()).isEmpty());
+    auto heldNames = [] {
+        QStringList names;
+        for (const Buyer &b : Providers::buyer().buyers())
+            names.append(b.name);
+        return names;
+    };
+    QVERIFY(heldNames().contains(u"ONLY BEFORE THE RESTORE"_s));
+
     auto &backups = Providers::backup();
     QCOMPARE(failureOf(backups.backUpNow()).isEmpty(), mayBackUp);
     QCOMPARE(failureOf(backups.checkBackup(good)).isEmpty(), mayRestore);
@@ -331,8 +344,9 @@ void TestBackup::onlyTheSuperAdminRestores()
         QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM users WHERE username = 'someone'"_s).toLongLong(); }),
                  1);
     } else {
-        // Restored: signed out, and the store is the backup's.
+        // Restored: signed out, the store is the backup's and so are the lists held.
         QVERIFY(!Providers::auth().currentUser());
+        QVERIFY(!heldNames().contains(u"ONLY BEFORE THE RESTORE"_s));
         QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM users WHERE username = 'someone'"_s).toLongLong(); }),
                  0);
     }

@@ -197,8 +197,20 @@ QCoro::Task<> BackupDialog::restoreFrom(QString path)
     QPointer<QWidget> window = context_ ? context_->window() : nullptr;
     restore_->setEnabled(false);
     backUp_->setEnabled(false);
+    // A restore that went through but whose lists could not all be read again has signed out
+    // too: its message goes to the window with the sign-in screen.
+    auto showRestoreError = [self, window, showError](const QString &text) {
+        if (Providers::auth().currentUser()) {
+            showError(text);
+            return;
+        }
+        if (self)
+            self->accept();
+        if (window)
+            showMessage(window, text, 8000);
+    };
     const std::optional<QString> safetyCopy =
-        co_await storeCall(this, Providers::backup().restore(path), showError);
+        co_await storeCall(this, Providers::backup().restore(path), showRestoreError);
     if (self) {
         restore_->setEnabled(true);
         backUp_->setEnabled(true);
