@@ -6,6 +6,8 @@
 #include "providers/providers.h"
 #include "services/database_service.h"
 #include "widgets/keyboard_access.h"
+#include "widgets/message_bar.h"
+#include "widgets/store_call.h"
 
 #include <QApplication>
 #include <QCoroFuture>
@@ -14,6 +16,7 @@
 #include <QFontDatabase>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -66,15 +69,21 @@ QCoro::Task<> start(QuorvelApp *&window, QString path)
         co_return;
     }
     Providers::registerAll();
-    // The day's backup runs on the store thread while the sign-in screen is shown.
-    if (!Providers::auth().needsSetup())
-        Providers::backup().backUpIfDue();
     AppTheme::apply(*qApp, Providers::auth().themeMode() == ThemeMode::Dark);
     window = new QuorvelApp;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->prepareWindow();
     window->show();
     window->activateWindow();
+    // The day's backup runs on the store thread while the sign-in screen is shown; a failure
+    // is said there.
+    if (!Providers::auth().needsSetup()) {
+        auto backup = Providers::backup().backUpIfDue();
+        co_await storeCall(window, std::move(backup), [view = QPointer<QWidget>(window)](const QString &reason) {
+            if (view)
+                showMessage(view, u"Today's backup could not be made: "_s + reason, 10000);
+        });
+    }
 }
 
 } // namespace

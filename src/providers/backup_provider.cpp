@@ -133,14 +133,14 @@ QCoro::Task<QString> BackupProvider::restore(const QString &path)
 QCoro::Task<> BackupProvider::backUpIfDue()
 {
     QPointer<BackupProvider> self(this);
-    const auto outcome = co_await DatabaseService::instance().attempt([] {
+    const auto state = co_await DatabaseService::instance().run([] {
         BackupService::instance().backUpIfDue(QDateTime::currentDateTime());
         return readFolderState();
     });
-    if (!self || !outcome.ok())
+    if (!self)
         co_return;
-    folder_ = outcome.value->folder;
-    lastBackupAt_ = outcome.value->last;
+    folder_ = state.folder;
+    lastBackupAt_ = state.last;
     isLoaded_ = true;
     emit changed();
 }

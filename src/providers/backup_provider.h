@@ -40,8 +40,8 @@ public:
     // loaded; gives the path of the safety copy of the store as it was.
     QCoro::Task<QString> restore(const QString &path);
 
-    // The automatic copy on the first start of a day: no sign-in needed, nothing shown; a
-    // failure leaves the day's backup for the next start.
+    // The automatic copy on the first start of a day: no sign-in needed. A failure passes to
+    // the caller and leaves the day's backup for the next start.
     QCoro::Task<> backUpIfDue();
 
 signals:
