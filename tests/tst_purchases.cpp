@@ -586,16 +586,25 @@ void TestPurchases::returnDialogFilterAndFailure()
         const qint64 i = F::item(u"Rice"_s, u"kg"_s);
         const qint64 l = F::purchase(i, 10, 5, u"2025-03-01"_s, 0, false, userId);
         F::sale(i, 7.5, l, u"2025-03-02"_s, userId);
+        F::purchase(F::item(u"Dal"_s, u"kg"_s), 5, 9, u"2025-02-01"_s, 0, false, userId);
     });
     PurchasesSection *section = showSection();
     section->findChild<QPushButton *>(u"byLotButton"_s)->click();
-    QTRY_COMPARE(section->lotModel()->rowCount(), 1);
+    QTRY_COMPARE(section->lotModel()->rowCount(), 2);
     auto *table = section->findChild<QTableView *>(u"lotTable"_s);
-    QVERIFY(StockUi::clickRowAction(table, 0, LotTableModel::Actions, LotTableModel::ReturnAction));
+    auto rowOf = [&](const QString &name) {
+        for (int row = 0; row < section->lotModel()->rowCount(); ++row)
+            if (section->lotModel()->index(row, LotTableModel::Item).data().toString() == name)
+                return row;
+        return -1;
+    };
+    QVERIFY(StockUi::clickRowAction(table, rowOf(u"Rice"_s), LotTableModel::Actions, LotTableModel::ReturnAction));
     RecordReturnDialog *dialog = nullptr;
     QTRY_VERIFY((dialog = StockUi::topLevel<RecordReturnDialog>(u"recordReturnDialog"_s)));
     QCOMPARE(dialog->findChild<QLabel *>(u"returnAvailable"_s)->text(), u"Available to return: 2.50 kg"_s);
     QCOMPARE(dialog->findChild<QLabel *>(u"returnLotLine"_s)->text(), u"Purchase date: 2025-03-01  ·  ₹5.00/kg"_s);
+    // The row chosen meanwhile stays chosen when the list changes under it.
+    table->selectRow(rowOf(u"Dal"_s));
     auto *qty = dialog->findChild<TextField *>(u"returnQuantityField"_s);
     QTest::keyClicks(qty->lineEdit(), u"-1a.2.5"_s);
     QCOMPARE(qty->text(), u"1.25"_s);
@@ -613,9 +622,11 @@ void TestPurchases::returnDialogFilterAndFailure()
     qty->setText(u"2.5"_s);
     save->click();
     QTRY_VERIFY(!StockUi::topLevel<RecordReturnDialog>(u"recordReturnDialog"_s));
-    // The used-up lot has left the open list.
-    QTRY_COMPARE(section->lotModel()->rowCount(), 0);
+    // The used-up lot has left the open list; the other row is still the chosen one.
+    QTRY_COMPARE(section->lotModel()->rowCount(), 1);
     QCOMPARE(Providers::purchase().returns().size(), 1);
+    QCOMPARE(table->currentIndex().row(), rowOf(u"Dal"_s));
+    QVERIFY(table->selectionModel()->isRowSelected(rowOf(u"Dal"_s), {}));
 }
 
 void TestPurchases::salesLog()

@@ -19,6 +19,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -456,13 +457,11 @@ void TstSales::keyboardOnlySale()
     auto *itemPicker = form->findChild<QComboBox *>(u"saleItemPicker"_s);
     QApplication::setActiveWindow(form);
     QTRY_VERIFY(itemPicker->lineEdit()->hasFocus());
-    // The offscreen platform has no window manager to give the form back its activation when
-    // the completer's list closes, and focus shows only in the active window.
-    auto focused = [&](QWidget *w) {
-        if (QApplication::activeWindow() != form)
-            QApplication::setActiveWindow(form);
-        return w->hasFocus();
-    };
+    // The completer's list is a window of its own: offscreen, its closing moves the activation
+    // (and with it the focus) back some time later, racing the form's own focus moves. The
+    // form's keys are the same with the text completed in the field.
+    itemPicker->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    auto focused = [](QWidget *w) { return w->hasFocus(); };
     auto typeLine = [&](const QString &search, bool chooseSecondLot, const QString &qty) {
         QTest::keyClicks(itemPicker->lineEdit(), search);
         QTest::keyClick(itemPicker->lineEdit(), Qt::Key_Return);

@@ -30,13 +30,12 @@ void CatalogTableModel::setAdmin(bool admin)
 
 void CatalogTableModel::refilter()
 {
-    beginResetModel();
-    shown_.clear();
+    QList<Item> shown;
     const QString needle = search_.toLower();
     for (const Item &item : items_)
         if (needle.isEmpty() || item.name.toLower().contains(needle))
-            shown_.append(item);
-    endResetModel();
+            shown.append(item);
+    replaceRows(shown_, shown, [](const Item &i) { return i.id; });
 }
 
 int CatalogTableModel::rowCount(const QModelIndex &parent) const

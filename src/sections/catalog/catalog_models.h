@@ -1,12 +1,13 @@
 #pragma once
 
+#include "widgets/keyed_table_model.h"
 #include "models/item.h"
 #include "utils/csv_utils.h"
 
 #include <QAbstractTableModel>
 
 // The item master table: the held items whose name contains the search text.
-class CatalogTableModel final : public QAbstractTableModel
+class CatalogTableModel final : public KeyedTableModel
 {
     Q_OBJECT
 
@@ -14,7 +15,7 @@ public:
     enum Column { Name, Description, Unit, Margin, Actions, ColumnCount };
     enum Action { EditAction, RemoveAction };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    using KeyedTableModel::KeyedTableModel;
 
     void setItems(const QList<Item> &items);
     // Case-insensitive, on names only; empty passes every item.

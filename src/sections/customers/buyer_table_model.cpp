@@ -6,9 +6,7 @@ using namespace Qt::StringLiterals;
 
 void BuyerTableModel::setBuyers(const QList<Buyer> &buyers)
 {
-    beginResetModel();
-    buyers_ = buyers;
-    endResetModel();
+    replaceRows(buyers_, buyers, [](const Buyer &b) { return b.id; });
 }
 
 void BuyerTableModel::setAdmin(bool admin)

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "widgets/keyed_table_model.h"
 #include "models/buyer.h"
 
 #include <QAbstractTableModel>
 
 // The buyers table: one row per buyer in the register's order; actions for admins only.
-class BuyerTableModel final : public QAbstractTableModel
+class BuyerTableModel final : public KeyedTableModel
 {
     Q_OBJECT
 
@@ -13,7 +14,7 @@ public:
     enum Column { Name, Phone, Address, Actions, ColumnCount };
     enum Action { EditAction, DeleteAction };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    using KeyedTableModel::KeyedTableModel;
 
     void setBuyers(const QList<Buyer> &buyers);
     void setAdmin(bool admin);

@@ -10,9 +10,7 @@ using namespace Qt::StringLiterals;
 
 void InventoryTableModel::setEntries(const QList<InventoryEntry> &entries)
 {
-    beginResetModel();
-    entries_ = entries;
-    endResetModel();
+    replaceRows(entries_, entries, [](const InventoryEntry &e) { return e.itemId; });
 }
 
 int InventoryTableModel::rowCount(const QModelIndex &parent) const

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "widgets/keyed_table_model.h"
 #include "models/inventory_entry.h"
 
 #include <QAbstractTableModel>
 
 // The stock snapshot table; out-of-stock rows are shaded light red.
-class InventoryTableModel final : public QAbstractTableModel
+class InventoryTableModel final : public KeyedTableModel
 {
     Q_OBJECT
 
 public:
     enum Column { Item, Unit, Purchased, Sold, StockOnHand, EstValue, ColumnCount };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    using KeyedTableModel::KeyedTableModel;
 
     void setEntries(const QList<InventoryEntry> &entries);
 

@@ -80,10 +80,15 @@ QList<ConsolidatedRow> consolidate(const QList<Purchase> &lots)
 
 void LotTableModel::setLots(const QList<Purchase> &lots, bool showArchived)
 {
-    beginResetModel();
-    lots_ = lots;
-    showArchived_ = showArchived;
-    endResetModel();
+    if (showArchived != showArchived_) {
+        // The other list: the rows shown so far have nothing to keep.
+        beginResetModel();
+        lots_ = lots;
+        showArchived_ = showArchived;
+        endResetModel();
+        return;
+    }
+    replaceRows(lots_, lots, [](const Purchase &p) { return p.id; });
 }
 
 int LotTableModel::rowCount(const QModelIndex &parent) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/keyed_table_model.h"
 #include "models/purchase.h"
 #include "models/purchase_return.h"
 #include "models/sale.h"
@@ -27,7 +28,7 @@ struct ConsolidatedRow
 QList<ConsolidatedRow> consolidate(const QList<Purchase> &lots);
 
 // The by-lot table.
-class LotTableModel final : public QAbstractTableModel
+class LotTableModel final : public KeyedTableModel
 {
     Q_OBJECT
 
@@ -35,7 +36,7 @@ public:
     enum Column { Date, Item, Purchased, Sold, Damage, Returned, Remaining, PricePerUnit, Total, Actions, ColumnCount };
     enum Action { DamageAction, ReturnAction, SalesLogAction };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    using KeyedTableModel::KeyedTableModel;
 
     void setLots(const QList<Purchase> &lots, bool showArchived);
     // Lots shown as new: tinted, "New" after the item's name.

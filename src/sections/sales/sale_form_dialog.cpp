@@ -546,7 +546,9 @@ void SaleFormDialog::itemTextEntered()
         showMessage(this, u"No item matches \"%1\""_s.arg(text));
         return;
     }
-    itemPicker_->completer()->popup()->hide();
+    // The list of a completing picker closes; an inline completer has none.
+    if (QCompleter *completer = itemPicker_->completer(); completer && completer->completionMode() == QCompleter::PopupCompletion)
+        completer->popup()->hide();
     chooseItem(found);
 }
 
