@@ -1,12 +1,22 @@
-// Building documents: the receipt of a sale, the stock report of a full catalog, and the sales
-// log of the store's latest month as the sales section would print it.
+// Building documents: the receipt of a sale, the stock report of a full catalog, the sales log
+// of the store's latest month as the sales section would print it, and the consolidated summary
+// of every archived lot as the purchases section prints it, with how long the window could not
+// answer meanwhile.
 
 #include "bench.h"
 
+#include "providers/purchase_provider.h"
 #include "services/database_service.h"
 #include "services/pdf_service.h"
+#include "services/purchase_service.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QString>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +105,42 @@ const QList<Sale> &monthOfSales()
     return lines;
 }
 
+const QList<Purchase> &archivedLots()
+{
+    static const QList<Purchase> lots =
+        DatabaseService::instance().run([] { return PurchaseService::instance().getPurchases(true); }).result();
+    return lots;
+}
+
+// The longest time the window's thread could not answer during any archived summary built.
+double summaryStallMs = -1;
+
+// Print of the archived lots as the purchases section starts it: the profile is read on the
+// store thread and the pages laid out on a worker while this thread turns its event loop.
+void buildArchivedSummary()
+{
+    PurchaseProvider provider;
+    QEventLoop loop;
+    QFutureWatcher<QByteArray> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<QByteArray>::finished, &loop, &QEventLoop::quit);
+    QElapsedTimer sinceTurn;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        summaryStallMs = std::max(summaryStallMs, sinceTurn.nsecsElapsed() / 1e6 - 5);
+        sinceTurn.restart();
+    });
+    sinceTurn.start();
+    tick.start();
+    watcher.setFuture(provider.purchaseSummaryPdf(archivedLots()));
+    loop.exec();
+    if (watcher.future().resultCount() == 0) {
+        std::fprintf(stderr, "purchase_summary_archived: no document was made\n");
+        std::exit(1);
+    }
+    check(watcher.result(), "purchase summary");
+}
+
 const bool receipt = addBench({"receipt_4_lines", 100, [] {
                                    static const QList<Sale> lines = receiptLines();
                                    check(PdfService::instance().generateReceipt(lines, business()), "receipt");
@@ -111,5 +157,19 @@ const bool salesLog =
     addBench({"sales_log_month", 300,
               [] { check(PdfService::instance().generateSalesReport(monthOfSales(), business()), "sales log"); }, 5,
               [] { monthOfSales(); }});
+
+// Reading the lots is not timed. No budget: it grows with the history, and the window answers
+// meanwhile (the figure below) with progress and Cancel.
+const bool archivedSummary = [] {
+    addBench({"purchase_summary_archived", 0, buildArchivedSummary, 3, [] { archivedLots(); }});
+    BenchCase stall{"purchase_summary_archived_window_stall", 50, {}, 1};
+    stall.figure = [] {
+        if (summaryStallMs < 0)
+            buildArchivedSummary();
+        return std::max(0.0, summaryStallMs);
+    };
+    addBench(stall);
+    return true;
+}();
 
 } // namespace

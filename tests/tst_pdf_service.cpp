@@ -3,6 +3,7 @@
 #include "services/pdf_service.h"
 #include "utils/date_utils.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -311,6 +312,17 @@ QByteArray longSalesLog()
     return PdfService::instance().generateSalesReport(lines, business());
 }
 
+// A long report built with a progress callback.
+using ProgressBuild = std::function<QByteArray(const PdfProgress &)>;
+
+// n rows of each long report, each row its own (a date, an item or a buyer of its own).
+constexpr int LongRows = 1000;
+
+QString dayBefore(int days)
+{
+    return QDate(2025, 12, 31).addDays(-days).toString(Qt::ISODate);
+}
+
 } // namespace
 
 class TestPdfService final : public QObject
@@ -329,9 +341,109 @@ private slots:
     void longReportHeaderOnFirstPageOnly();
     void longConsolidatedDemandKeepsCaptionsWithTables();
     void longReceiptKeepsEveryLineInBothCopies();
+    void progressOfLongReports_data();
+    void progressOfLongReports();
     void colours_data();
     void colours();
 };
+
+void TestPdfService::progressOfLongReports_data()
+{
+    QTest::addColumn<ProgressBuild>("build");
+    QTest::addColumn<QStringList>("texts"); // each once in the document: rows from its end and start
+
+    const PdfService &pdf = PdfService::instance();
+    QList<Purchase> lots;
+    QList<InventoryEntry> entries;
+    QList<SaleTransaction> transactions;
+    QList<DailyStat> days;
+    QList<PnlItemRow> items;
+    QList<DemandVsSaleRow> status;
+    for (int i = 0; i < LongRows; ++i) {
+        lots.append(purchase(1, u"rice"_s, dayBefore(i), 10, 4));
+        const QString name = u"Item %1"_s.arg(i + 1, 4, 10, QChar(u'0'));
+        entries.append(stock(name, u"kg"_s, 10, 4, 2));
+        SaleTransaction t;
+        t.receiptNumber = u"DS-20250301-%1"_s.arg(i + 1, 4, 10, QChar(u'0'));
+        t.saleDate = u"2025-03-01"_s;
+        t.total = 10;
+        transactions.append(t);
+        days.append({dayBefore(i), 10, 8, 1});
+        items.append(pnl(name, 1, 2, 0, 10, 0, 8));
+        status.append(vs(u"Buyer %1"_s.arg(i + 1), u"Rice"_s, 2, 1));
+    }
+    QList<DemandEntry> grid;
+    for (int b = 1; b <= 60; ++b)
+        for (int i = 1; i <= 40; ++i)
+            grid.append(demand(i, u"Item %1"_s.arg(i, 2, 10, QChar(u'0')), u"Buyer %1"_s.arg(b), 1, true));
+
+    QTest::newRow("purchases") << ProgressBuild([=, &pdf](const PdfProgress &p) {
+        return pdf.generateConsolidatedPurchases(lots, business(), p);
+    }) << QStringList{u"31 Dec 2025 rice kg 10 10 40.00"_s, u"TOTAL 10000 10000 40,000.00"_s, u"Total rows: 1000"_s};
+    QTest::newRow("inventory") << ProgressBuild([=, &pdf](const PdfProgress &p) {
+        return pdf.generateInventoryReport(entries, business(), p);
+    }) << QStringList{u"Item 0001 kg 10 4 6 12.00"_s, u"Item 1000 kg 10 4 6 12.00"_s};
+    QTest::newRow("sales-log") << ProgressBuild([=, &pdf](const PdfProgress &p) {
+        return pdf.generateSalesLogReport(transactions, business(), p);
+    }) << QStringList{u"DS-20250301-0001"_s, u"DS-20250301-1000"_s, u"1000 transactions"_s};
+    QTest::newRow("pnl-date-wise") << ProgressBuild([=, &pdf](const PdfProgress &p) {
+        return pdf.generateDashboardDateWise(days, business(), u"P&L"_s, p);
+    }) << QStringList{u"31 Dec 2025 1 10.00 8.00 2.00"_s, u"TOTAL 1000 10,000.00 8,000.00 + 2,000.00"_s};
+    QTest::newRow("pnl-item-wise") << ProgressBuild([=, &pdf](const PdfProgress &p) {
+        return pdf.generateDashboardItemWise(items, business(), u"P&L"_s, p);
+    }) << QStringList{u"1000 Item 1000 kg 1 2 0 10.00 0.00 8.00 2.00"_s};
+    QTest::newRow("demand-status") << ProgressBuild([=, &pdf](const PdfProgress &p) {
+        return pdf.generateDemandStatusReport(status, business(), u"March 2025"_s, p);
+    }) << QStringList{u"Buyer 1000 Rice kg 2 1 1 Partial"_s, u"1000 rows · 1000 shortfalls"_s};
+    QTest::newRow("consolidated-demand") << ProgressBuild([=, &pdf](const PdfProgress &p) {
+        return pdf.generateConsolidatedDemandReport(grid, business(), p);
+    }) << QStringList{u"Items 33–40 of 40"_s, u"60 buyers · 40 items"_s};
+}
+
+// A long report, laid out a batch or a chunk at a time, tells of each page as it begins and of
+// the share done up to the whole, keeps every row once and its header once; answering false
+// stops the build at once.
+void TestPdfService::progressOfLongReports()
+{
+    QFETCH(ProgressBuild, build);
+    QFETCH(QStringList, texts);
+
+    QList<int> pages;
+    QList<double> shares;
+    const QByteArray bytes = build([&](int page, double done) {
+        pages.append(page);
+        shares.append(done);
+        return true;
+    });
+    const QString name = u"long-"_s + QString::fromLatin1(QTest::currentDataTag());
+    const QStringList pageText = pageTexts(writeDocument(name, bytes));
+    QVERIFY(pageText.size() >= 5);
+    QCOMPARE(pages.last(), pageText.size());
+    for (qsizetype i = 1; i < pages.size(); ++i) {
+        QVERIFY(pages.at(i) == pages.at(i - 1) || pages.at(i) == pages.at(i - 1) + 1);
+        QVERIFY(shares.at(i) >= shares.at(i - 1));
+    }
+    QCOMPARE(shares.last(), 1.0);
+    QVERIFY(shares.at(shares.size() / 2) > 0.2 && shares.at(shares.size() / 2) < 0.8);
+
+    const QString all = lines(pageText.join(u'\n')).join(u'\n');
+    for (const QString &text : texts)
+        QVERIFY2(all.count(text) == 1, qPrintable(text));
+    QVERIFY(pageText.first().contains(u"Generated: "_s));
+    QCOMPARE(all.count(u"Generated: "_s), 1);
+
+    int calls = 0;
+    int callsAfterStop = 0;
+    QVERIFY_THROWS_EXCEPTION(PdfCancelled, build([&](int page, double) {
+                                 ++calls;
+                                 if (page < 3)
+                                     return true;
+                                 ++callsAfterStop;
+                                 return false;
+                             }));
+    QCOMPARE(callsAfterStop, 1);
+    QVERIFY(calls < pages.size());
+}
 
 // For each document: pages, orientation, and texts that must appear (with how often) or not.
 void TestPdfService::documents_data()

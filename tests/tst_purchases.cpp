@@ -17,13 +17,17 @@
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 namespace F = StockFixture;
@@ -59,6 +63,7 @@ private slots:
     void purchaseFormSavesAndRecoversFromFailure();
     void returnDialogFilterAndFailure();
     void salesLog();
+    void longPrintKeepsWindowTurningAndCancels();
 
 private:
     PurchasesSection *showSection();
@@ -678,6 +683,74 @@ void TestPurchases::salesLog()
     QTRY_VERIFY_WITH_TIMEOUT(currentMessage(window_.get()).contains(u"no such table"_s), 10000);
     QTRY_VERIFY(!failing || !failing->isVisible());
     TempStore::sync([] { TempStore::db().execute(u"ALTER TABLE sales_gone RENAME TO sales"_s); });
+}
+
+// The consolidated summary of a long history of archived lots (hundreds of pages) is laid out
+// off the window's thread: the window's timers keep firing, the progress shows its pages, and
+// Cancel ends the build at once with nothing opened and nothing said. A build that fails says
+// why in the message bar.
+void TestPurchases::longPrintKeepsWindowTurningAndCancels()
+{
+    constexpr int Lots = 30000;
+    const qint64 userId = user_;
+    TempStore::sync([userId] { F::archivedLots(Lots, 20, userId); });
+    PurchasesSection *section = showSection();
+    section->findChild<QAbstractButton *>(u"showArchivedSwitch"_s)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(Providers::purchase().purchases().size(), Lots, 30000);
+    QVERIFY(section->isConsolidated());
+    auto *print = section->findChild<BusyButton *>(u"printPurchasesButton"_s);
+    QTRY_VERIFY(print->isEnabled());
+
+    QTimer beat;
+    beat.setInterval(10);
+    QElapsedTimer sinceBeat;
+    qint64 longestGap = 0;
+    int beats = 0;
+    connect(&beat, &QTimer::timeout, this, [&] {
+        longestGap = std::max(longestGap, sinceBeat.restart());
+        ++beats;
+    });
+    sinceBeat.start();
+    beat.start();
+    print->click();
+    QVERIFY(print->isBusy());
+    QDialog *progress = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((progress = StockUi::topLevel<QDialog>(u"documentProgressDialog"_s)), 10000);
+    QCOMPARE(progress->windowTitle(), u"Purchase Summary"_s);
+    auto *text = progress->findChild<QLabel *>(u"progressText"_s);
+    auto *bar = progress->findChild<QProgressBar *>(u"progressBar"_s);
+    auto *cancel = progress->findChild<QPushButton *>(u"progressCancel"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), cancel, 10000);
+    QVERIFY(!bar->accessibleName().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(text->text().startsWith(u"Page "_s), 20000);
+    const QString page = text->text();
+    const int value = bar->value();
+    const int beatsAtPage = beats;
+    QTRY_VERIFY_WITH_TIMEOUT(text->text() != page && bar->value() > value, 20000);
+    QVERIFY(text->text().endsWith(u"…"_s));
+    QVERIFY(beats > beatsAtPage);
+
+    // Escape, as Cancel: the worker stops at its next page.
+    QTest::keyClick(cancel, Qt::Key_Escape);
+    QElapsedTimer sinceCancel;
+    sinceCancel.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!print->isBusy(), 10000);
+    QVERIFY2(sinceCancel.elapsed() < 3000, qPrintable(u"%1 ms to stop"_s.arg(sinceCancel.elapsed())));
+    QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    beat.stop();
+    QVERIFY2(longestGap < 1000, qPrintable(u"the window stood still for %1 ms"_s.arg(longestGap)));
+    QVERIFY(!StockUi::topLevel<QDialog>(u"documentProgressDialog"_s));
+    QVERIFY(!StockUi::topLevel<QDialog>(u"stockPrintPreview"_s));
+    QVERIFY(currentMessage(section).isEmpty());
+    QVERIFY(print->isEnabled());
+
+    // A build that cannot read the business profile says why.
+    TempStore::sync([] { TempStore::db().execute(u"ALTER TABLE business RENAME TO business_gone"_s); });
+    print->click();
+    QTRY_VERIFY_WITH_TIMEOUT(currentMessage(section).contains(u"business"_s), 10000);
+    QTRY_VERIFY(!print->isBusy());
+    QVERIFY(!StockUi::topLevel<QDialog>(u"stockPrintPreview"_s));
+    TempStore::sync([] { TempStore::db().execute(u"ALTER TABLE business_gone RENAME TO business"_s); });
 }
 
 QTEST_MAIN(TestPurchases)

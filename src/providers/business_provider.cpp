@@ -1,6 +1,7 @@
 #include "providers/business_provider.h"
 
 #include "providers/auth_provider.h"
+#include "providers/document_build.h"
 #include "providers/providers.h"
 #include "services/business_service.h"
 #include "services/database_service.h"
@@ -54,29 +55,19 @@ QCoro::Task<TableCounts> BusinessProvider::purgeDataOlderThan(const QDateTime &c
     co_return co_await future;
 }
 
-QCoro::Task<QByteArray> BusinessProvider::pnlReportPdf(bool byItem, const QList<PnlItemRow> &rowsRef,
-                                                       const QList<DailyStat> &daysRef, const QString &titleRef)
+QFuture<QByteArray> BusinessProvider::pnlReportPdf(bool byItem, const QList<PnlItemRow> &rows,
+                                                   const QList<DailyStat> &days, const QString &title) const
 {
-    // Copied before the first suspension: callers may pass temporaries.
-    const QList<PnlItemRow> rows = rowsRef;
-    const QList<DailyStat> days = daysRef;
-    const QString title = titleRef;
-    auto future = DatabaseService::instance().run([byItem, rows, days, title] {
-        const std::optional<Business> business = BusinessService::instance().getBusiness();
-        return byItem ? PdfService::instance().generateDashboardItemWise(rows, business, title)
-                      : PdfService::instance().generateDashboardDateWise(days, business, title);
-    });
-    co_return co_await future;
+    return DocumentBuild::start(
+        [byItem, rows, days, title](const std::optional<Business> &business, const PdfProgress &progress) {
+            return byItem ? PdfService::instance().generateDashboardItemWise(rows, business, title, progress)
+                          : PdfService::instance().generateDashboardDateWise(days, business, title, progress);
+        });
 }
 
-QCoro::Task<QByteArray> BusinessProvider::demandStatusPdf(const QList<DemandVsSaleRow> &rowsRef,
-                                                          const QString &periodRef)
+QFuture<QByteArray> BusinessProvider::demandStatusPdf(const QList<DemandVsSaleRow> &rows, const QString &period) const
 {
-    const QList<DemandVsSaleRow> rows = rowsRef;
-    const QString period = periodRef;
-    auto future = DatabaseService::instance().run([rows, period] {
-        return PdfService::instance().generateDemandStatusReport(rows, BusinessService::instance().getBusiness(),
-                                                                 period);
+    return DocumentBuild::start([rows, period](const std::optional<Business> &business, const PdfProgress &progress) {
+        return PdfService::instance().generateDemandStatusReport(rows, business, period, progress);
     });
-    co_return co_await future;
 }

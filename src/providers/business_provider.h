@@ -6,8 +6,9 @@
 
 #include <QByteArray>
 #include <QCoroTask>
-#include <QList>
 #include <QDateTime>
+#include <QFuture>
+#include <QList>
 #include <QObject>
 
 #include <optional>
@@ -31,11 +32,11 @@ public:
     QCoro::Task<TableCounts> countDataOlderThan(const QDateTime &cutoff);
     QCoro::Task<TableCounts> purgeDataOlderThan(const QDateTime &cutoff);
 
-    // Reports laid out with the business profile, as PDF bytes: the P&L by item or by date, and
-    // the demand status of a period.
-    QCoro::Task<QByteArray> pnlReportPdf(bool byItem, const QList<PnlItemRow> &rows, const QList<DailyStat> &days,
-                                         const QString &title);
-    QCoro::Task<QByteArray> demandStatusPdf(const QList<DemandVsSaleRow> &rows, const QString &period);
+    // Reports laid out with the business profile, built off the window's thread with progress
+    // and Cancel (DocumentBuild): the P&L by item or by date, and the demand status of a period.
+    QFuture<QByteArray> pnlReportPdf(bool byItem, const QList<PnlItemRow> &rows, const QList<DailyStat> &days,
+                                     const QString &title) const;
+    QFuture<QByteArray> demandStatusPdf(const QList<DemandVsSaleRow> &rows, const QString &period) const;
 
 signals:
     void changed();

@@ -1,9 +1,9 @@
 #include "providers/demand_provider.h"
 
 #include "providers/buyer_provider.h"
+#include "providers/document_build.h"
 #include "providers/providers.h"
 #include "providers/purchase_provider.h"
-#include "services/business_service.h"
 #include "services/database_service.h"
 #include "services/demand_service.h"
 #include "services/pdf_service.h"
@@ -224,12 +224,10 @@ QCoro::Task<QList<DemandEntry>> DemandProvider::getDemandHistoryForItem(qint64 i
     co_return co_await future;
 }
 
-QCoro::Task<QByteArray> DemandProvider::consolidatedDemandPdf(QList<DemandEntry> open)
+QFuture<QByteArray> DemandProvider::consolidatedDemandPdf(QList<DemandEntry> open) const
 {
-    // Laid out on the store thread right after the profile is read: a long grid does not hold
-    // up the window.
-    auto future = DatabaseService::instance().run([open = std::move(open)] {
-        return PdfService::instance().generateConsolidatedDemandReport(open, BusinessService::instance().getBusiness());
-    });
-    co_return co_await future;
+    return DocumentBuild::start(
+        [open = std::move(open)](const std::optional<Business> &business, const PdfProgress &progress) {
+            return PdfService::instance().generateConsolidatedDemandReport(open, business, progress);
+        });
 }

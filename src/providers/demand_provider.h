@@ -5,6 +5,7 @@
 #include "models/demand_lines.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -47,8 +48,9 @@ public:
                                                     QString purchaseDate, qint64 createdBy, QList<qint64> ids);
     QCoro::Task<QHash<qint64, double>> getLastPurchasePrices(QList<qint64> itemIds);
     QCoro::Task<QList<DemandEntry>> getDemandHistoryForItem(qint64 itemId);
-    // The consolidated demand report of the given open entries with the business profile, as PDF bytes.
-    QCoro::Task<QByteArray> consolidatedDemandPdf(QList<DemandEntry> open);
+    // The consolidated demand report of the given open entries with the business profile,
+    // built off the window's thread with progress and Cancel (DocumentBuild).
+    QFuture<QByteArray> consolidatedDemandPdf(QList<DemandEntry> open) const;
 
 signals:
     void changed();

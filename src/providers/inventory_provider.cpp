@@ -1,9 +1,9 @@
 #include "providers/inventory_provider.h"
 
-#include "services/business_service.h"
+#include "providers/document_build.h"
 #include "services/database_service.h"
-#include "services/pdf_service.h"
 #include "services/inventory_service.h"
+#include "services/pdf_service.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -43,11 +43,9 @@ QCoro::Task<> InventoryProvider::load()
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<QByteArray> InventoryProvider::inventoryReportPdf(const QList<InventoryEntry> &entriesRef)
+QFuture<QByteArray> InventoryProvider::inventoryReportPdf(const QList<InventoryEntry> &entries) const
 {
-    const QList<InventoryEntry> entries = entriesRef;
-    auto future = DatabaseService::instance().run([entries] {
-        return PdfService::instance().generateInventoryReport(entries, BusinessService::instance().getBusiness());
+    return DocumentBuild::start([entries](const std::optional<Business> &business, const PdfProgress &progress) {
+        return PdfService::instance().generateInventoryReport(entries, business, progress);
     });
-    co_return co_await future;
 }

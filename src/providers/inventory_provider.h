@@ -3,6 +3,7 @@
 #include "models/inventory_entry.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 
@@ -21,8 +22,9 @@ public:
     int lowStockCount() const;
 
     QCoro::Task<> load();
-    // The inventory report of the given entries with the business profile, as PDF bytes.
-    QCoro::Task<QByteArray> inventoryReportPdf(const QList<InventoryEntry> &entries);
+    // The inventory report of the given entries with the business profile, built off the
+    // window's thread with progress and Cancel (DocumentBuild).
+    QFuture<QByteArray> inventoryReportPdf(const QList<InventoryEntry> &entries) const;
 
 signals:
     void changed();

@@ -1,6 +1,6 @@
 #include "providers/purchase_provider.h"
 
-#include "services/business_service.h"
+#include "providers/document_build.h"
 #include "services/database_service.h"
 #include "services/pdf_service.h"
 #include "services/purchase_service.h"
@@ -145,13 +145,9 @@ QCoro::Task<QList<Sale>> PurchaseProvider::salesOfLot(qint64 purchaseId)
     co_return co_await future;
 }
 
-QCoro::Task<QByteArray> PurchaseProvider::purchaseSummaryPdf(const QList<Purchase> &lotsRef)
+QFuture<QByteArray> PurchaseProvider::purchaseSummaryPdf(const QList<Purchase> &lots) const
 {
-    const QList<Purchase> lots = lotsRef;
-    // Laid out on the store thread right after the profile is read, so a long list does not
-    // hold up the window.
-    auto future = DatabaseService::instance().run([lots] {
-        return PdfService::instance().generateConsolidatedPurchases(lots, BusinessService::instance().getBusiness());
+    return DocumentBuild::start([lots](const std::optional<Business> &business, const PdfProgress &progress) {
+        return PdfService::instance().generateConsolidatedPurchases(lots, business, progress);
     });
-    co_return co_await future;
 }

@@ -5,6 +5,7 @@
 #include "models/sale.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -41,8 +42,9 @@ public:
     void includeLots(const QList<Purchase> &lots);
     // The sale lines drawn from one lot, newest first.
     QCoro::Task<QList<Sale>> salesOfLot(qint64 purchaseId);
-    // The purchase summary of the given lots with the business profile, as PDF bytes.
-    QCoro::Task<QByteArray> purchaseSummaryPdf(const QList<Purchase> &lots);
+    // The purchase summary of the given lots with the business profile, built off the window's
+    // thread with progress and Cancel (DocumentBuild).
+    QFuture<QByteArray> purchaseSummaryPdf(const QList<Purchase> &lots) const;
 
 signals:
     void changed();

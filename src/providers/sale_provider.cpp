@@ -1,5 +1,6 @@
 #include "providers/sale_provider.h"
 
+#include "providers/document_build.h"
 #include "services/business_service.h"
 #include "services/database_service.h"
 #include "services/inventory_service.h"
@@ -9,8 +10,6 @@
 
 #include <QCoroFuture>
 #include <QPointer>
-#include <QPromise>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -217,27 +216,10 @@ QCoro::Task<QByteArray> SaleProvider::receiptPdf(const QList<Sale> &linesRef)
 
 QFuture<QByteArray> SaleProvider::salesLogPdf() const
 {
-    const QList<SaleTransaction> transactions = transactions_;
-    return QtConcurrent::run([transactions](QPromise<QByteArray> &promise) {
-        promise.setProgressRange(0, 1000);
-        try {
-            auto profile = DatabaseService::instance().run([] { return BusinessService::instance().getBusiness(); });
-            const std::optional<Business> business = profile.result();
-            const QByteArray pdf = PdfService::instance().generateSalesLogReport(
-                transactions, business, [&promise](qsizetype done, qsizetype total) {
-                    if (total > 0)
-                        promise.setProgressValue(int(done * 1000 / total));
-                    return !promise.isCanceled();
-                });
-            if (!promise.isCanceled())
-                promise.addResult(pdf);
-        } catch (const StoreError &e) {
-            promise.setException(e);
-        } catch (const std::exception &e) {
-            if (!promise.isCanceled())
-                promise.setException(StoreError(QString::fromUtf8(e.what())));
-        }
-    });
+    return DocumentBuild::start(
+        [transactions = transactions_](const std::optional<Business> &business, const PdfProgress &progress) {
+            return PdfService::instance().generateSalesLogReport(transactions, business, progress);
+        });
 }
 
 QCoro::Task<QSet<qint64>> SaleProvider::itemIdsWithStock()

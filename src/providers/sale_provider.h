@@ -48,8 +48,8 @@ public:
 
     // Both copies of a transaction's receipt, with the business profile.
     QCoro::Task<QByteArray> receiptPdf(const QList<Sale> &lines);
-    // The sales log of every transaction held now, built on a worker thread. The future
-    // reports progress (0 to 1000) and can be cancelled; a failure arrives as StoreError.
+    // The sales log of every transaction held now, built off the window's thread with
+    // progress and Cancel (DocumentBuild).
     QFuture<QByteArray> salesLogPdf() const;
 
     // Lines in the first page and in each page after it.

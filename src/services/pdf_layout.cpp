@@ -68,6 +68,7 @@ Document::~Document() = default;
 
 QByteArray Document::finish()
 {
+    reportProgress(1);
     if (!painter_.end())
         throw PdfError(u"The PDF writer could not finish the document"_s);
     buffer_.close();
@@ -79,6 +80,22 @@ void Document::newPage()
     if (!writer_->newPage())
         throw PdfError(u"The PDF writer could not start a page"_s);
     y_ = area_.top();
+    ++pages_;
+    if (progress_)
+        reportProgress(blocksExpected_ > 0 ? std::min(1.0, double(blocksDone_) / double(blocksExpected_)) : 0);
+}
+
+void Document::setProgress(Progress progress, qsizetype expectedBlocks)
+{
+    progress_ = std::move(progress);
+    blocksExpected_ = expectedBlocks;
+    reportProgress(0);
+}
+
+void Document::reportProgress(double done)
+{
+    if (progress_ && !progress_(pages_, done))
+        throw PdfCancelled();
 }
 
 QFont Document::font(double size, bool bold) const
@@ -245,6 +262,7 @@ void Flow::layout(Document &doc) const
                 nextPage();
             b.draw(doc, doc.y());
             doc.advance(b.height);
+            doc.blockLaidOut();
             break;
         }
     }
@@ -393,7 +411,7 @@ Cell fitted(const Document &doc, Cell cell, double width)
 
 // Each row is one block, so a long table continues on the next page row by row; the header row
 // is an ordinary first row and is not repeated there.
-void addTable(Flow &flow, const Document &doc, const TableStyle &style, const QList<TableRow> &rows)
+void addTable(Flow &flow, const Document &doc, const TableStyle &style, const QList<TableRow> &rows, bool firstIsHeader)
 {
     struct Measured
     {
@@ -431,10 +449,43 @@ void addTable(Flow &flow, const Document &doc, const TableStyle &style, const QL
                 x += w;
             }
         });
-        // A header row never stands alone at the foot of a page.
-        if (&row == &rows.first() && rows.size() > 1)
+        if (firstIsHeader && &row == &rows.first() && rows.size() > 1)
             flow.keepLastWithNext();
     }
+}
+
+namespace {
+// Rows measured and laid out at a time: a few pages, so that a stop is heard within a moment.
+constexpr qsizetype LongTableBatch = 400;
+} // namespace
+
+LongTable::LongTable(Document &doc, Flow &flow, TableStyle style) : doc_(doc), flow_(flow), style_(std::move(style))
+{
+    batch_.reserve(LongTableBatch);
+}
+
+void LongTable::append(TableRow row)
+{
+    // A full batch is laid out only once a further row comes, so that the last one stays in
+    // the flow with what follows the table.
+    if (batch_.size() >= LongTableBatch) {
+        addBatch();
+        flow_.layout(doc_);
+        flow_ = Flow();
+    }
+    batch_.append(std::move(row));
+}
+
+void LongTable::finish()
+{
+    addBatch();
+}
+
+void LongTable::addBatch()
+{
+    addTable(flow_, doc_, style_, batch_, !started_);
+    started_ = true;
+    batch_.clear();
 }
 
 } // namespace PdfLayout

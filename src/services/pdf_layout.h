@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/business.h"
+#include "services/pdf_service.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -44,6 +45,8 @@ QString businessName(const std::optional<Business> &business);
 QColor profitColor(double value);
 QString quantityWithUnit(double quantity, const QString &unit);
 
+using Progress = PdfProgress;
+
 // One PDF being painted: pages, the content area and the place where the next block goes.
 class Document final
 {
@@ -54,6 +57,13 @@ public:
     Document &operator=(const Document &) = delete;
 
     QByteArray finish();
+
+    // Reports to `progress` as pages begin; `expectedBlocks` is about how many content blocks
+    // the whole document lays out (a table row is one), which measures the share done.
+    void setProgress(Progress progress, qsizetype expectedBlocks);
+    // Counts one content block laid out.
+    void blockLaidOut() { ++blocksDone_; }
+    int pageCount() const { return pages_; }
 
     const QRectF &area() const { return area_; }
     double y() const { return y_; }
@@ -78,6 +88,8 @@ public:
     void strokeRect(const QRectF &rect, double width, const QColor &color, double radius = 0);
 
 private:
+    void reportProgress(double done);
+
     QByteArray bytes_;
     QBuffer buffer_;
     std::unique_ptr<QPdfWriter> writer_;
@@ -85,6 +97,10 @@ private:
     QString family_;
     QRectF area_;
     double y_ = 0;
+    int pages_ = 1;
+    Progress progress_;
+    qsizetype blocksExpected_ = 0;
+    qsizetype blocksDone_ = 0;
 };
 
 // Content laid out top to bottom: each block has a height known in advance and is moved to the
@@ -180,7 +196,30 @@ struct TableStyle
 };
 
 // Each row is one block, so a long table continues on the next page row by row; the header row
-// is an ordinary first row and is not repeated there.
-void addTable(Flow &flow, const Document &doc, const TableStyle &style, const QList<TableRow> &rows);
+// is an ordinary first row and is not repeated there. A header row never stands alone at the
+// foot of a page.
+void addTable(Flow &flow, const Document &doc, const TableStyle &style, const QList<TableRow> &rows,
+              bool firstIsHeader = true);
+
+// A table of any length laid out a batch of rows at a time as its rows come: only one batch is
+// held as blocks, and a long build reports its pages and can stop between them. Whatever the
+// flow holds before the table is laid out with the first batch; finish() leaves the last batch
+// in the flow, to be laid out with what follows the table.
+class LongTable final
+{
+public:
+    LongTable(Document &doc, Flow &flow, TableStyle style);
+    void append(TableRow row);
+    void finish();
+
+private:
+    void addBatch();
+
+    Document &doc_;
+    Flow &flow_;
+    TableStyle style_;
+    QList<TableRow> batch_;
+    bool started_ = false;
+};
 
 } // namespace PdfLayout

@@ -17,6 +17,10 @@ PdfError::PdfError(const QString &message) : message_(message), utf8_(message.to
 {
 }
 
+PdfCancelled::PdfCancelled() : PdfError(u"The document was cancelled"_s)
+{
+}
+
 namespace {
 
 using namespace PdfLayout;
@@ -186,6 +190,10 @@ QByteArray PdfService::generateReceipt(const QList<Sale> &lines, const std::opti
 }
 
 namespace {
+// Content blocks of a report besides its table rows (header block, rules, header and total
+// rows, summary line): for the share of the work done.
+constexpr qsizetype ReportBlocks = 6;
+
 // One transaction of the sales log document.
 struct SalesLogRow
 {
@@ -198,7 +206,7 @@ struct SalesLogRow
 };
 
 QByteArray salesLogDocument(const QList<SalesLogRow> &rows, const std::optional<Business> &business,
-                            const std::function<bool(qsizetype, qsizetype)> &progress)
+                            const PdfProgress &progress)
 {
     double total = 0;
     double profit = 0;
@@ -207,42 +215,29 @@ QByteArray salesLogDocument(const QList<SalesLogRow> &rows, const std::optional<
         profit += r.profit;
     }
     Document doc(QPageLayout::Portrait, 24);
-    const TableStyle style{{72, 88, 128, 35, 82, 72}};
-    // Laid out a batch of rows at a time, so that a log of years holds only one batch's
-    // blocks in memory and reports its progress as it goes.
-    constexpr qsizetype Batch = 2000;
+    if (progress)
+        doc.setProgress(progress, rows.size() + ReportBlocks);
     Flow flow;
     addPageHeader(flow, doc, u"SALES LOG"_s, business);
-    QList<TableRow> table{{{headerCell(u"Date"_s), headerCell(u"Receipt #"_s), headerCell(u"Buyer"_s),
-                            headerCell(u"Items"_s, Qt::AlignRight), headerCell(u"Total Amount"_s, Qt::AlignRight),
-                            headerCell(u"Profit"_s, Qt::AlignRight)},
-                           LightGrey}};
-    table.reserve(Batch + 2);
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const SalesLogRow &r = rows.at(i);
+    LongTable table(doc, flow, {{72, 88, 128, 35, 82, 72}});
+    table.append({{headerCell(u"Date"_s), headerCell(u"Receipt #"_s), headerCell(u"Buyer"_s),
+                   headerCell(u"Items"_s, Qt::AlignRight), headerCell(u"Total Amount"_s, Qt::AlignRight),
+                   headerCell(u"Profit"_s, Qt::AlignRight)},
+                  LightGrey});
+    for (const SalesLogRow &r : rows) {
         table.append({{Cell{formatDate(r.date), false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
                        Cell{r.receipt, false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
                        Cell{r.buyer.isEmpty() ? u"—"_s : r.buyer}, rightCell(QString::number(r.itemCount)),
                        rightCell(formatCurrencyPdf(r.total), true),
                        rightCell(formatCurrencyPdf(std::abs(r.profit)), false, profitColor(r.profit))}});
-        if (table.size() >= Batch && i + 1 < rows.size()) {
-            addTable(flow, doc, style, table);
-            flow.layout(doc);
-            flow = Flow();
-            table.clear();
-            if (progress && !progress(i + 1, rows.size()))
-                throw PdfError(u"Cancelled"_s);
-        }
     }
     table.append({{headerCell(u"TOTAL"_s), Cell{}, Cell{}, rightCell(QString::number(rows.size()), true),
                    rightCell(formatCurrencyPdf(total), true),
                    rightCell(formatCurrencyPdf(std::abs(profit)), true, profitColor(profit))},
                   LighterGrey});
-    addTable(flow, doc, style, table);
+    table.finish();
     addSummaryLine(flow, doc, QString::number(rows.size()) + u" transactions"_s);
     flow.layout(doc);
-    if (progress)
-        progress(rows.size(), rows.size());
     return doc.finish();
 }
 } // namespace
@@ -271,8 +266,8 @@ QByteArray PdfService::generateSalesReport(const QList<Sale> &lines, const std::
 }
 
 QByteArray PdfService::generateSalesLogReport(const QList<SaleTransaction> &transactions,
-                                           const std::optional<Business> &business,
-                                           const std::function<bool(qsizetype, qsizetype)> &progress) const
+                                              const std::optional<Business> &business,
+                                              const PdfProgress &progress) const
 {
     QList<SalesLogRow> rows;
     rows.reserve(transactions.size());
@@ -283,17 +278,19 @@ QByteArray PdfService::generateSalesLogReport(const QList<SaleTransaction> &tran
 }
 
 QByteArray PdfService::generateInventoryReport(const QList<InventoryEntry> &rows,
-                                               const std::optional<Business> &business) const
+                                               const std::optional<Business> &business,
+                                               const PdfProgress &progress) const
 {
     Document doc(QPageLayout::Portrait, 24);
+    if (progress)
+        doc.setProgress(progress, rows.size() + ReportBlocks);
     Flow flow;
     addPageHeader(flow, doc, u"INVENTORY REPORT — As of "_s + formatDate(todayStr()), business);
-    QList<TableRow> table{
-        {{headerCell(u"Item"_s), headerCell(u"Unit"_s), headerCell(u"Total Purchased"_s, Qt::AlignRight),
-          headerCell(u"Total Sold"_s, Qt::AlignRight), headerCell(u"Stock on Hand"_s, Qt::AlignRight),
-          headerCell(u"Est. Value"_s, Qt::AlignRight)},
-         LightGrey}};
-    table.reserve(rows.size() + 2);
+    LongTable table(doc, flow, {{145, 32, 78, 72, 85, 78}});
+    table.append({{headerCell(u"Item"_s), headerCell(u"Unit"_s), headerCell(u"Total Purchased"_s, Qt::AlignRight),
+                   headerCell(u"Total Sold"_s, Qt::AlignRight), headerCell(u"Stock on Hand"_s, Qt::AlignRight),
+                   headerCell(u"Est. Value"_s, Qt::AlignRight)},
+                  LightGrey});
     double purchased = 0;
     double sold = 0;
     double onHand = 0;
@@ -313,13 +310,14 @@ QByteArray PdfService::generateInventoryReport(const QList<InventoryEntry> &rows
         {{headerCell(u"TOTAL"_s), Cell{}, rightCell(formatQty(purchased), true), rightCell(formatQty(sold), true),
           rightCell(formatQty(onHand), true), rightCell(formatCurrencyPdf(value), true)},
          LighterGrey});
-    addTable(flow, doc, {{145, 32, 78, 72, 85, 78}}, table);
+    table.finish();
     flow.layout(doc);
     return doc.finish();
 }
 
 QByteArray PdfService::generateConsolidatedPurchases(const QList<Purchase> &purchases,
-                                                     const std::optional<Business> &business) const
+                                                     const std::optional<Business> &business,
+                                                     const PdfProgress &progress) const
 {
     struct SummaryRow
     {
@@ -361,14 +359,15 @@ QByteArray PdfService::generateConsolidatedPurchases(const QList<Purchase> &purc
     }
 
     Document doc(QPageLayout::Portrait, 24);
+    if (progress)
+        doc.setProgress(progress, rows.size() + ReportBlocks);
     Flow flow;
     addPageHeader(flow, doc, u"PURCHASE SUMMARY"_s, business);
-    QList<TableRow> table{
-        {{headerCell(u"Date"_s), headerCell(u"Item"_s), headerCell(u"Unit"_s),
-          headerCell(u"Purchased Qty"_s, Qt::AlignRight), headerCell(u"Remaining Qty"_s, Qt::AlignRight),
-          headerCell(u"Total Value"_s, Qt::AlignRight)},
-         LightGrey}};
-    table.reserve(rows.size() + 2);
+    LongTable table(doc, flow, {{78, 130, 30, 78, 78, 85}});
+    table.append({{headerCell(u"Date"_s), headerCell(u"Item"_s), headerCell(u"Unit"_s),
+                   headerCell(u"Purchased Qty"_s, Qt::AlignRight), headerCell(u"Remaining Qty"_s, Qt::AlignRight),
+                   headerCell(u"Total Value"_s, Qt::AlignRight)},
+                  LightGrey});
     for (const SummaryRow &r : rows) {
         table.append({{Cell{formatDate(r.date), false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false}, Cell{r.itemName},
                        Cell{r.itemUnit}, rightCell(formatQty(r.totalQty)), rightCell(formatQty(r.remaining)),
@@ -377,14 +376,15 @@ QByteArray PdfService::generateConsolidatedPurchases(const QList<Purchase> &purc
     table.append({{headerCell(u"TOTAL"_s), Cell{}, Cell{}, rightCell(formatQty(qty), true),
                    rightCell(formatQty(remaining), true), rightCell(formatCurrencyPdf(amount), true)},
                   LighterGrey});
-    addTable(flow, doc, {{78, 130, 30, 78, 78, 85}}, table);
+    table.finish();
     addSummaryLine(flow, doc, u"Total rows: "_s + QString::number(rows.size()));
     flow.layout(doc);
     return doc.finish();
 }
 
 QByteArray PdfService::generateDashboardDateWise(const QList<DailyStat> &dailyStats,
-                                                 const std::optional<Business> &business, const QString &title) const
+                                                 const std::optional<Business> &business, const QString &title,
+                                                 const PdfProgress &progress) const
 {
     double sold = 0;
     double revenue = 0;
@@ -396,14 +396,16 @@ QByteArray PdfService::generateDashboardDateWise(const QList<DailyStat> &dailySt
     }
 
     Document doc(QPageLayout::Portrait, 24);
+    if (progress)
+        doc.setProgress(progress, dailyStats.size() + ReportBlocks);
     Flow flow;
     addPageHeader(flow, doc, title, business);
-    QList<TableRow> table{
+    LongTable table(doc, flow, {{78, 68, 92, 105, 90}});
+    table.append(
         {{headerCell(u"Date"_s), headerCell(u"Sold Qty"_s, Qt::AlignRight),
           headerCell(u"Sale Amount"_s, Qt::AlignRight), headerCell(u"Purchase Value of Sold"_s, Qt::AlignRight),
           headerCell(u"Profit / Loss"_s, Qt::AlignRight)},
-         LightGrey}};
-    table.reserve(dailyStats.size() + 2);
+         LightGrey});
     for (const DailyStat &d : dailyStats) {
         table.append({{Cell{formatDate(d.date), false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
                        rightCell(formatQty(d.soldQty)), rightCell(formatCurrencyPdf(d.revenue)),
@@ -413,13 +415,14 @@ QByteArray PdfService::generateDashboardDateWise(const QList<DailyStat> &dailySt
         {{headerCell(u"TOTAL"_s), rightCell(formatQty(sold), true), rightCell(formatCurrencyPdf(revenue), true),
           rightCell(formatCurrencyPdf(cost), true), profitTotalCell(revenue - cost)},
          LighterGrey});
-    addTable(flow, doc, {{78, 68, 92, 105, 90}}, table);
+    table.finish();
     flow.layout(doc);
     return doc.finish();
 }
 
 QByteArray PdfService::generateDashboardItemWise(const QList<PnlItemRow> &pnlRows,
-                                                 const std::optional<Business> &business, const QString &title) const
+                                                 const std::optional<Business> &business, const QString &title,
+                                                 const PdfProgress &progress) const
 {
     PnlItemRow sum;
     for (const PnlItemRow &r : pnlRows) {
@@ -442,14 +445,15 @@ QByteArray PdfService::generateDashboardItemWise(const QList<PnlItemRow> &pnlRow
     };
 
     Document doc(QPageLayout::Portrait, 24);
+    if (progress)
+        doc.setProgress(progress, pnlRows.size() + ReportBlocks);
     Flow flow;
     addPageHeader(flow, doc, title, business);
-    QList<TableRow> table{
-        {{headerCell(u"#"_s), headerCell(u"Item"_s), headerCell(u"Unit"_s), numberHeader(u"Sold\nQty"_s),
-          numberHeader(u"Stock\non Hand"_s), numberHeader(u"Dmg\nQty"_s), numberHeader(u"Sale\nValue"_s),
-          numberHeader(u"Dmg\nValue"_s), numberHeader(u"Cost\nof Sold"_s), numberHeader(u"Profit/\nLoss"_s)},
-         LightGrey}};
-    table.reserve(pnlRows.size() + 2);
+    LongTable table(doc, flow, {{16, 100, 22, 38, 38, 38, 60, 60, 64, 64}});
+    table.append({{headerCell(u"#"_s), headerCell(u"Item"_s), headerCell(u"Unit"_s), numberHeader(u"Sold\nQty"_s),
+                   numberHeader(u"Stock\non Hand"_s), numberHeader(u"Dmg\nQty"_s), numberHeader(u"Sale\nValue"_s),
+                   numberHeader(u"Dmg\nValue"_s), numberHeader(u"Cost\nof Sold"_s), numberHeader(u"Profit/\nLoss"_s)},
+                  LightGrey});
     int number = 0;
     for (const PnlItemRow &r : pnlRows) {
         const double pl = r.profitLoss();
@@ -471,13 +475,14 @@ QByteArray PdfService::generateDashboardItemWise(const QList<PnlItemRow> &pnlRow
                    body(formatCurrencyPdf(sum.pvOfSold), Qt::AlignRight, true),
                    body(sign + formatCurrencyPdf(std::abs(pl)), Qt::AlignRight, true, profitColor(pl))},
                   LighterGrey});
-    addTable(flow, doc, {{16, 100, 22, 38, 38, 38, 60, 60, 64, 64}}, table);
+    table.finish();
     flow.layout(doc);
     return doc.finish();
 }
 
 QByteArray PdfService::generateConsolidatedDemandReport(const QList<DemandEntry> &entries,
-                                                        const std::optional<Business> &business) const
+                                                        const std::optional<Business> &business,
+                                                        const PdfProgress &progress) const
 {
     struct ItemInfo
     {
@@ -511,13 +516,16 @@ QByteArray PdfService::generateConsolidatedDemandReport(const QList<DemandEntry>
     }
     std::stable_sort(items.begin(), items.end(), [](const ItemInfo &a, const ItemInfo &b) { return a.name < b.name; });
 
-    Document doc(QPageLayout::Landscape, 20);
-    Flow flow;
-    addPageHeader(flow, doc, u"CONSOLIDATED DEMAND"_s, business);
-
     constexpr int ChunkSize = 8;
     const qsizetype itemCount = items.size();
     const qsizetype chunkCount = (itemCount + ChunkSize - 1) / ChunkSize;
+    Document doc(QPageLayout::Landscape, 20);
+    // A caption, a header row, a row per buyer and a totals row per chunk of items.
+    if (progress)
+        doc.setProgress(progress, chunkCount * (buyers.size() + 3) + ReportBlocks);
+    Flow flow;
+    addPageHeader(flow, doc, u"CONSOLIDATED DEMAND"_s, business);
+
     const QMarginsF padding(4, 4, 4, 4);
     const auto cell = [&padding](const QString &text, bool bold = false, Qt::Alignment align = Qt::AlignLeft) {
         return Cell{text, bold, align, Black, 9, padding, true};
@@ -574,6 +582,12 @@ QByteArray PdfService::generateConsolidatedDemandReport(const QList<DemandEntry>
         totals.cells.append(cell({}));
         rows.append(totals);
         addTable(flow, doc, style, rows);
+        // Laid out chunk by chunk: a grid of many items holds one chunk's blocks at a time and
+        // reports its pages as it goes. The last stays with the summary line.
+        if (k + 1 < chunkCount) {
+            flow.layout(doc);
+            flow = Flow();
+        }
     }
 
     addSummaryLine(flow, doc, u"%1 buyers · %2 items"_s.arg(buyers.size()).arg(itemCount));
@@ -582,17 +596,20 @@ QByteArray PdfService::generateConsolidatedDemandReport(const QList<DemandEntry>
 }
 
 QByteArray PdfService::generateDemandStatusReport(const QList<DemandVsSaleRow> &rows,
-                                                  const std::optional<Business> &business, const QString &period) const
+                                                  const std::optional<Business> &business, const QString &period,
+                                                  const PdfProgress &progress) const
 {
     const QString none = u"—"_s;
     Document doc(QPageLayout::Portrait, 24);
+    if (progress)
+        doc.setProgress(progress, rows.size() + ReportBlocks);
     Flow flow;
     addPageHeader(flow, doc, u"DEMAND STATUS — "_s + period, business);
-    QList<TableRow> table{{{headerCell(u"Buyer"_s), headerCell(u"Item"_s), headerCell(u"Unit"_s),
-                            headerCell(u"Demanded"_s, Qt::AlignRight), headerCell(u"Sold"_s, Qt::AlignRight),
-                            headerCell(u"Shortfall"_s, Qt::AlignRight), headerCell(u"Status"_s)},
-                           LightGrey}};
-    table.reserve(rows.size() + 1);
+    LongTable table(doc, flow, {{100, 110, 26, 55, 55, 60, 65}});
+    table.append({{headerCell(u"Buyer"_s), headerCell(u"Item"_s), headerCell(u"Unit"_s),
+                   headerCell(u"Demanded"_s, Qt::AlignRight), headerCell(u"Sold"_s, Qt::AlignRight),
+                   headerCell(u"Shortfall"_s, Qt::AlignRight), headerCell(u"Status"_s)},
+                  LightGrey});
     int shortfalls = 0;
     QString previousBuyer;
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -629,7 +646,7 @@ QByteArray PdfService::generateDemandStatusReport(const QList<DemandVsSaleRow> &
                        Cell{status, true, Qt::AlignLeft, statusColor}},
                       background});
     }
-    addTable(flow, doc, {{100, 110, 26, 55, 55, 60, 65}}, table);
+    table.finish();
     addSummaryLine(flow, doc, u"%1 rows · %2 shortfalls"_s.arg(rows.size()).arg(shortfalls));
     flow.layout(doc);
     return doc.finish();

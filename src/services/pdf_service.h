@@ -32,9 +32,24 @@ private:
     QByteArray utf8_;
 };
 
+// A build stopped because its progress callback asked it to.
+class PdfCancelled final : public PdfError
+{
+public:
+    PdfCancelled();
+
+    void raise() const override { throw *this; }
+    PdfCancelled *clone() const override { return new PdfCancelled(*this); }
+};
+
+// Told the page being laid out (from 1) and the share of the document done (0 to 1) as each
+// page begins; returning false stops the build with PdfCancelled.
+using PdfProgress = std::function<bool(int page, double done)>;
+
 // Lays out records that the caller has already loaded into finished PDF files (A4, Noto Sans
 // Regular and Bold embedded). Never reads the store, never prints or saves; holds no state, so
-// documents may be built on any thread. Every operation throws PdfError on failure.
+// documents may be built on any thread. Every operation throws PdfError on failure. A report
+// given `progress` tells it of each page and stops when it answers false.
 class PdfService final
 {
 public:
@@ -43,23 +58,22 @@ public:
     // Both copies of one transaction's receipt; lines holds at least one line.
     QByteArray generateReceipt(const QList<Sale> &lines, const std::optional<Business> &business) const;
     QByteArray generateSalesReport(const QList<Sale> &lines, const std::optional<Business> &business) const;
-    // The same document from transactions already grouped. `progress` (optional) is told the
-    // work done of the whole now and then; returning false stops the build with PdfError.
+    // The same document from transactions already grouped.
     QByteArray generateSalesLogReport(const QList<SaleTransaction> &transactions,
-                                      const std::optional<Business> &business,
-                                      const std::function<bool(qsizetype done, qsizetype total)> &progress = {}) const;
-    QByteArray generateInventoryReport(const QList<InventoryEntry> &rows,
-                                       const std::optional<Business> &business) const;
-    QByteArray generateConsolidatedPurchases(const QList<Purchase> &purchases,
-                                             const std::optional<Business> &business) const;
+                                      const std::optional<Business> &business, const PdfProgress &progress = {}) const;
+    QByteArray generateInventoryReport(const QList<InventoryEntry> &rows, const std::optional<Business> &business,
+                                       const PdfProgress &progress = {}) const;
+    QByteArray generateConsolidatedPurchases(const QList<Purchase> &purchases, const std::optional<Business> &business,
+                                             const PdfProgress &progress = {}) const;
     QByteArray generateDashboardDateWise(const QList<DailyStat> &dailyStats, const std::optional<Business> &business,
-                                         const QString &title) const;
+                                         const QString &title, const PdfProgress &progress = {}) const;
     QByteArray generateDashboardItemWise(const QList<PnlItemRow> &pnlRows, const std::optional<Business> &business,
-                                         const QString &title) const;
+                                         const QString &title, const PdfProgress &progress = {}) const;
     QByteArray generateConsolidatedDemandReport(const QList<DemandEntry> &entries,
-                                                const std::optional<Business> &business) const;
+                                                const std::optional<Business> &business,
+                                                const PdfProgress &progress = {}) const;
     QByteArray generateDemandStatusReport(const QList<DemandVsSaleRow> &rows, const std::optional<Business> &business,
-                                          const QString &period) const;
+                                          const QString &period, const PdfProgress &progress = {}) const;
 
     // The family name of the embedded typeface; loads both faces on first use.
     static QString fontFamily();

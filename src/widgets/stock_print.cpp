@@ -1,23 +1,24 @@
 #include "widgets/stock_print.h"
 
 #include "widgets/card_dialog.h"
+#include "widgets/document_progress.h"
 #include "widgets/pdf_preview_dialog.h"
-#include "widgets/store_call.h"
 
 #include <QPointer>
 
 QCoro::Task<> printStockDocument(QWidget *context, const QString &titleRef, const QString &documentNameRef,
-                                 QCoro::Task<QByteArray> document)
+                                 QFuture<QByteArray> document)
 {
     // Copied before the first suspension: callers may pass temporaries.
     const QString title = titleRef;
     const QString documentName = documentNameRef;
     QPointer<QWidget> guard(context);
-    const std::optional<QByteArray> pdf = co_await storeCall(context, std::move(document));
+    auto building = awaitDocument(context, title, std::move(document));
+    const std::optional<QByteArray> pdf = co_await building;
     if (!guard || !pdf)
         co_return;
     QPointer<PdfPreviewDialog> dialog =
-        new PdfPreviewDialog(context, title, documentName, PdfPreviewDialog::Print | PdfPreviewDialog::SavePdf);
+        new PdfPreviewDialog(guard, title, documentName, PdfPreviewDialog::Print | PdfPreviewDialog::SavePdf);
     dialog->setObjectName(QStringLiteral("stockPrintPreview"));
     dialog->setPdf(*pdf);
     auto closed = runDialog(dialog);

@@ -41,4 +41,20 @@ qint64 returnRow(qint64 purchaseId, qint64 itemId, double qty, const QString &da
         {purchaseId, itemId, qty, date, userId});
 }
 
+void archivedLots(int count, int items, qint64 userId)
+{
+    StoreConnection &db = DatabaseService::instance().db();
+    db.transaction([&](StoreConnection &tx) {
+        const qint64 first = item(u"History item 001"_s);
+        for (int i = 2; i <= items; ++i)
+            item(u"History item %1"_s.arg(i, 3, 10, QChar(u'0')));
+        tx.rawInsert(u"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+                     "INSERT INTO purchases (item_id, quantity, purchase_price, purchase_date, created_by, "
+                     "created_at, loss_qty, is_archived) "
+                     "SELECT ? + i % ?, 10, 5, date('2025-12-31', '-' || (i / ?) || ' days'), ?, 't', 10, 1 "
+                     "FROM n"_s,
+                     {count, first, items, items, userId});
+    });
+}
+
 } // namespace StockFixture

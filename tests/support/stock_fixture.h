@@ -12,4 +12,8 @@ qint64 sale(qint64 itemId, double qty, qint64 purchaseId = 0, const QString &dat
             qint64 userId = 1, double price = 1.0);
 qint64 returnRow(qint64 purchaseId, qint64 itemId, double qty, const QString &date = QStringLiteral("2025-03-06"),
                  qint64 userId = 1);
+// A long history in one transaction: `count` used-up archived lots spread over `items` new
+// items, one lot per item and day going back from 2025-12-31, so that each lot is a row of its
+// own in the consolidated purchase summary.
+void archivedLots(int count, int items, qint64 userId = 1);
 } // namespace StockFixture

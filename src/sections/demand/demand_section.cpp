@@ -13,6 +13,7 @@
 #include "utils/date_utils.h"
 #include "widgets/busy_button.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/document_progress.h"
 #include "widgets/empty_state.h"
 #include "widgets/message_bar.h"
 #include "widgets/pdf_preview_dialog.h"
@@ -246,8 +247,8 @@ QCoro::Task<> DemandSection::printDemand()
     QPointer<DemandSection> self(this);
     printButton_->setBusy(true);
     const QList<DemandEntry> open = DemandGrid::openDemand(Providers::demand().demands());
-    auto task = Providers::demand().consolidatedDemandPdf(open);
-    const auto pdf = co_await storeCall(this, std::move(task));
+    auto building = awaitDocument(this, u"Consolidated Demand"_s, Providers::demand().consolidatedDemandPdf(open));
+    const auto pdf = co_await building;
     if (!self)
         co_return;
     printButton_->setBusy(false);

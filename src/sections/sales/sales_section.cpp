@@ -9,19 +9,15 @@
 #include "sections/sales/sales_log_view.h"
 #include "theme/app_theme.h"
 #include "widgets/busy_button.h"
-#include "widgets/card_dialog.h"
-#include "widgets/document_actions.h"
+#include "widgets/document_progress.h"
 #include "widgets/empty_state.h"
 #include "widgets/message_bar.h"
 #include "widgets/store_call.h"
 
-#include <QCoroSignal>
 #include <QEvent>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -29,39 +25,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Progress of a long document with its Cancel; shown only when the work is not done at once.
-class DocumentProgressDialog final : public CardDialog
-{
-public:
-    DocumentProgressDialog(QWidget *context, const QString &title, QFutureWatcher<QByteArray> &watcher)
-        : CardDialog(context, title, 360)
-    {
-        setObjectName(u"documentProgressDialog"_s);
-        setDismissible(false);
-        auto *text = new QLabel(u"Preparing the document…"_s);
-        text->setObjectName(u"progressText"_s);
-        body()->addWidget(text);
-        auto *bar = new QProgressBar;
-        bar->setObjectName(u"progressBar"_s);
-        bar->setAccessibleName(u"Progress"_s);
-        bar->setRange(0, 1000);
-        bar->setTextVisible(false);
-        body()->addWidget(bar);
-        QPushButton *cancel = addTextAction(u"Cancel"_s);
-        cancel->setObjectName(u"progressCancel"_s);
-        cancel->setFocus();
-        connect(&watcher, &QFutureWatcher<QByteArray>::progressValueChanged, bar, &QProgressBar::setValue);
-        connect(cancel, &QPushButton::clicked, this, [this, &watcher] {
-            watcher.cancel();
-            reject();
-        });
-    }
-};
-
-} // namespace
 
 SalesSection::SalesSection(QWidget *parent)
     : QWidget(parent)
@@ -199,45 +162,8 @@ QCoro::Task<> SalesSection::printSalesLog()
     QPointer<SalesSection> self(this);
     printing_ = true;
     redraw();
-    QFutureWatcher<QByteArray> watcher;
-    QPointer<DocumentProgressDialog> progress = new DocumentProgressDialog(this, u"Sales Log"_s, watcher);
-    // A short log is ready before the progress would be worth showing.
-    QTimer::singleShot(400, progress, [progress, &watcher] {
-        if (progress && !watcher.isFinished())
-            progress->open();
-    });
-    connect(progress, &QDialog::rejected, &watcher, [&watcher] { watcher.cancel(); });
-    watcher.setFuture(Providers::sale().salesLogPdf());
-    co_await qCoro(&watcher, &QFutureWatcher<QByteArray>::finished);
-    if (progress)
-        progress->deleteLater();
-    if (!self)
-        co_return;
-    QString error;
-    QByteArray pdf;
-    const bool cancelled = watcher.isCanceled();
-    if (!cancelled) {
-        try {
-            pdf = watcher.result();
-        } catch (const std::exception &e) {
-            error = QString::fromUtf8(e.what());
-        }
-    }
-    if (!error.isEmpty()) {
-        showMessage(this, u"The sales log could not be made: "_s + error);
-    } else if (!cancelled) {
-        switch (DocumentActions::showPrintDialog(pdf, u"Sales Log"_s, this)) {
-        case DocumentActions::PrintResult::NoPrinter:
-            showMessage(this, u"No printer is set up on this computer."_s);
-            break;
-        case DocumentActions::PrintResult::Failed:
-            showMessage(this, u"The sales log could not be printed."_s);
-            break;
-        case DocumentActions::PrintResult::Printed:
-        case DocumentActions::PrintResult::Cancelled:
-            break;
-        }
-    }
+    auto printing = printDocument(this, u"Sales Log"_s, Providers::sale().salesLogPdf());
+    co_await printing;
     if (!self)
         co_return;
     printing_ = false;
