@@ -112,7 +112,7 @@ const bool registered = [] {
                       fail("demand_all_loaded", "not every entry was loaded");
               }});
     // The longest time the window could not answer while the section loads the whole log.
-    addBench({"demand_section_longest_stall", 50, {}, 3, {}, {}, Measure::Whole, [] {
+    addBench({"demand_section_longest_stall", 50, {}, 3, {}, {}, [] {
                   Providers::reset();
                   auto section = std::make_unique<DemandSection>();
                   section->resize(1100, 760);

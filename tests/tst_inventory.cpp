@@ -185,6 +185,10 @@ void TestInventory::providerCountsOutOfStock()
         const qint64 a = F::item(u"A"_s);
         F::item(u"B"_s);
         F::purchase(a, 5, 1, u"2025-03-01"_s, 0, false, userId);
+        // Bought 10: 4 damaged, 6 sent back. Nothing is left in the shop: out of stock (the badge).
+        const qint64 c = F::item(u"C"_s);
+        const qint64 lot = F::purchase(c, 10, 1, u"2025-03-01"_s, 4, true, userId);
+        F::returnRow(lot, c, 6, u"2025-03-02"_s, userId);
     });
     auto &inv = Providers::inventory();
     QVERIFY(!inv.isLoaded());
@@ -192,11 +196,11 @@ void TestInventory::providerCountsOutOfStock()
     inv.load();
     QTRY_VERIFY(inv.isLoaded());
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(inv.entries().size(), 2);
-    QCOMPARE(inv.lowStockCount(), 1);
+    QCOMPARE(inv.entries().size(), 3);
+    QCOMPARE(inv.lowStockCount(), 2);
 
     // A removed item leaves the snapshot, and with it the count.
-    TempStore::sync([] { TempStore::db().rawUpdate(u"UPDATE items SET is_active = 0 WHERE name = 'B'"_s); });
+    TempStore::sync([] { TempStore::db().rawUpdate(u"UPDATE items SET is_active = 0 WHERE name IN ('B', 'C')"_s); });
     inv.load();
     QTRY_COMPARE(spy.count(), 2);
     QCOMPARE(inv.entries().size(), 1);

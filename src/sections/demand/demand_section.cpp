@@ -33,15 +33,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 enum LogPage { LogEmptyPage, LogTablePage };
-
-// Loads started here are not waited for by anyone; a failure leaves the lists as they were.
-QCoro::Task<> quietly(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception &) {
-    }
-}
 } // namespace
 
 DemandSection::DemandSection(QWidget *parent)
@@ -141,12 +132,12 @@ QCoro::Task<> DemandSection::loadOnce()
 {
     auto &demand = Providers::demand();
     if (!demand.isLoaded() && !demand.isLoading())
-        quietly(demand.load());
+        storeCall(this, demand.load());
     if (!Providers::buyer().isLoaded())
-        quietly(Providers::buyer().load());
+        storeCall(this, Providers::buyer().load());
     // The demand form picks its items from the catalog.
     if (!Providers::catalog().isLoaded())
-        quietly(Providers::catalog().load());
+        storeCall(this, Providers::catalog().load());
     co_return;
 }
 
