@@ -101,7 +101,7 @@ const bool registered = [] {
               }, 7, [] {
                   // The rest of the previous run's load finishes untimed.
                   spinUntil("demand_first_screen", [] { return !Providers::demand().isLoading(); });
-              }});
+              }}, Measure::Waited);
     // The whole log in the holder.
     addBench({"demand_all_loaded", 500, [] {
                   Providers::reset();
@@ -145,7 +145,7 @@ const bool registered = [] {
                   const QList<DemandEntry> saved = QCoro::waitFor(std::move(task));
                   if (saved.size() != 20)
                       fail("demand_save_all_20", "not every line was saved");
-              }});
+              }}, Measure::Waited);
     addBench({"demand_convert_50", 100, [] {
                   QList<ConvertLine> lines;
                   for (int i = 0; i < 10; ++i)
@@ -153,7 +153,7 @@ const bool registered = [] {
                   auto task = Providers::demand().convertToPurchases(lines, u"All Buyers"_s, u"2026-01-01"_s,
                                                                      anyUser(), toConvert());
                   QCoro::waitFor(std::move(task));
-              }, 7, approveFifty});
+              }, 7, approveFifty}, Measure::Waited);
     addBench({"demand_pdf", 300, [] {
                   const QList<DemandEntry> open = DemandGrid::openDemand(allEntries());
                   const QByteArray pdf = onStore([open] {

@@ -111,19 +111,19 @@ const bool registered = [] {
                                                                  s.seller);
                   });
               },
-              15});
+              15}, Measure::Waited);
     addBench({"receipt_number", 1,
               [] {
                   const QString date = saleSetup().busiestDate;
                   onStore([date] { return SaleBench::receiptNumber(date); });
               },
-              15});
+              15}, Measure::Waited);
     addBench({"sale_form_items_with_stock", 50,
-              [] { onStore([] { return InventoryService::instance().getItemIdsWithStock(); }); }});
+              [] { onStore([] { return InventoryService::instance().getItemIdsWithStock(); }); }}, Measure::Waited);
     addBench({"sales_log_first_screen", 300, [] {
                   SaleProvider provider;
                   loadLog(provider, false);
-              }});
+              }}, Measure::Waited);
     addBench({"sales_log_whole", 1500,
               [] {
                   SaleProvider provider;
