@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QTableView>
 
+#include <algorithm>
+
 RangeCalendar::RangeCalendar(QWidget *parent) : QCalendarWidget(parent)
 {
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
@@ -45,6 +47,23 @@ DateField::DateField(const QDate &date, const QDate &earliest, const QString &fo
     setDisplayFormat(format);
     setDate(date);
     setAccessibleName(accessibleName);
+}
+
+QSize DateField::minimumSizeHint() const
+{
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(QDate(2026, month, 28).toString(displayFormat())));
+    // The padding of the rounded field on both sides and the pop-up's arrow.
+    const int needed = widest + 2 * 12 + 28;
+    const QSize base = QDateEdit::minimumSizeHint();
+    return {std::max(base.width(), needed), base.height()};
+}
+
+QSize DateField::sizeHint() const
+{
+    const QSize base = QDateEdit::sizeHint();
+    return {std::max(base.width(), minimumSizeHint().width()), base.height()};
 }
 
 bool DateField::focusNextPrevChild(bool next)

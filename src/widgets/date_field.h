@@ -27,6 +27,11 @@ public:
     DateField(const QDate &date, const QDate &earliest, const QString &format, const QString &accessibleName,
               QWidget *parent = nullptr);
 
+    // Wide enough for the longest date of the format beside the pop-up's arrow, whatever the
+    // style sheet's padding.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     bool focusNextPrevChild(bool next) override;
 };

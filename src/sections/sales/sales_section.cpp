@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QFrame>
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -63,8 +64,16 @@ SalesSection::SalesSection(QWidget *parent)
     tabs_->addTab(u"Sales Log"_s);
     tabs_->addTab(u"Demand Status"_s);
     tabs_->setExpanding(false);
-    tabs_->setDrawBase(true);
-    column->addWidget(tabs_);
+    tabs_->setDrawBase(false);
+    tabs_->setProperty("role", u"underline"_s);
+    auto *tabColumn = new QVBoxLayout;
+    tabColumn->setSpacing(0);
+    tabColumn->addWidget(tabs_);
+    auto *tabLine = new QFrame;
+    tabLine->setProperty("role", u"divider"_s);
+    tabLine->setFixedHeight(1);
+    tabColumn->addWidget(tabLine);
+    column->addLayout(tabColumn);
 
     auto *empty = new EmptyState("point_of_sale"_icon, u"No sales recorded"_s);
     empty->setObjectName(u"salesEmpty"_s);
