@@ -439,6 +439,40 @@ private slots:
         QCOMPARE(section->consolidatedView()->tableCount(), 1);
     }
 
+    // The icons drawn in the theme's colours take the new ones at once on a switch.
+    void iconsFollowTheThemeSwitch()
+    {
+        const qint64 rice = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });
+        entry(rice, 2, std::nullopt, true);
+        auto *section = openSection();
+        section->tabs()->setCurrentIndex(DemandSection::DemandLogTab);
+        auto *table = section->logTable();
+        auto *delegate = qobject_cast<RowActionsDelegate *>(table->itemDelegateForColumn(DemandLogModel::Actions));
+        QVERIFY(delegate);
+        const QModelIndex actions = table->model()->index(0, DemandLogModel::Actions);
+        const auto convertIcon = [&] {
+            const QRect button = delegate->actionRect(table->visualRect(actions), actions, DemandLogModel::ConvertAction);
+            return table->viewport()->grab(button).toImage();
+        };
+        QTRY_VERIFY(StockUi::inked(convertIcon(), AppTheme::light().primary));
+
+        QVERIFY(StockUi::clickRowAction(table, 0, DemandLogModel::Actions, DemandLogModel::ConvertAction));
+        auto dialog = waitDialog<ConvertToPurchaseDialog>(u"convertToPurchaseDialog"_s);
+        QVERIFY(dialog);
+        auto *person = dialog->findChild<QLabel *>(u"convertBuyerIcon"_s);
+        QVERIFY(StockUi::inked(person->pixmap().toImage(), AppTheme::light().primary));
+        auto *form = new DemandLogFormDialog(section);
+        auto *calendar = form->findChild<QLabel *>(u"demandDateIcon"_s);
+        QVERIFY(StockUi::inked(calendar->pixmap().toImage(), AppTheme::light().primary));
+
+        AppTheme::apply(*qApp, true);
+        QTRY_VERIFY(StockUi::inked(person->pixmap().toImage(), AppTheme::dark().primary));
+        QTRY_VERIFY(StockUi::inked(calendar->pixmap().toImage(), AppTheme::dark().primary));
+        QTRY_VERIFY(StockUi::inked(convertIcon(), AppTheme::dark().primary));
+        delete form;
+        dialog->close();
+    }
+
     // --- conversion
 
     void conversionPrefillsAndChecks()

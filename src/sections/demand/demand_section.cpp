@@ -47,7 +47,6 @@ DemandSection::DemandSection(QWidget *parent)
       logTable_(new StockTable)
 {
     setObjectName(u"demandSection"_s);
-    const ThemeColors &c = AppTheme::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
@@ -89,7 +88,7 @@ DemandSection::DemandSection(QWidget *parent)
         {{DemandLogModel::EditAction, "edit"_icon, {}, u"Edit"_s, QKeySequence(Qt::Key_F2)},
          {DemandLogModel::ApproveAction, "check_circle"_icon, StatusColors::Green, u"Approve"_s,
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
-         {DemandLogModel::ConvertAction, "shopping_cart"_icon, c.primary, u"Convert to Purchase"_s,
+         {DemandLogModel::ConvertAction, "shopping_cart"_icon, &ThemeColors::primary, u"Convert to Purchase"_s,
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
          {DemandLogModel::DeleteAction, "delete"_icon, StatusColors::Red, u"Delete"_s,
           QKeySequence(Qt::Key_Delete)}});
