@@ -21,6 +21,7 @@
 #include "widgets/store_call.h"
 
 #include <QCoroFuture>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -68,8 +69,17 @@ DemandSection::DemandSection(QWidget *parent)
     tabs_->addTab(u"Demand View"_s);
     tabs_->addTab(u"Demand Log"_s);
     tabs_->setExpanding(false);
+    tabs_->setDrawBase(false);
+    tabs_->setProperty("role", u"underline"_s);
     tabs_->setAccessibleName(u"Demand tabs"_s);
-    column->addWidget(tabs_);
+    auto *tabColumn = new QVBoxLayout;
+    tabColumn->setSpacing(0);
+    tabColumn->addWidget(tabs_);
+    auto *tabLine = new QFrame;
+    tabLine->setProperty("role", u"divider"_s);
+    tabLine->setFixedHeight(1);
+    tabColumn->addWidget(tabLine);
+    column->addLayout(tabColumn);
 
     tabStack_->addWidget(consolidated_);
     auto *empty = new EmptyState("trending_up"_icon, u"No demand recorded"_s);
