@@ -189,7 +189,10 @@ DemandLogFormDialog::DemandLogFormDialog(QWidget *context, std::optional<DemandE
         addButton_->setAccessibleName(u"Add Line"_s);
         addButton_->setAutoDefault(false);
         addButton_->setProperty("tonal", true);
-        addButton_->setStyleSheet(u"QPushButton { border-radius: 8px; min-width: 36px; min-height: 36px; }"_s);
+        addButton_->setStyleSheet(u"QPushButton { border-radius: 8px; padding: 0; }"_s);
+        // As tall as the fields beside it.
+        buyer_->ensurePolished();
+        addButton_->setFixedSize(44, buyer_->sizeHint().height());
         second->addWidget(addButton_, 0, Qt::AlignBottom);
         body()->addLayout(second);
         auto *hint = new QLabel(u"Enter adds the line · Ctrl+S saves all"_s);

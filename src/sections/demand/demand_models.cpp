@@ -7,6 +7,7 @@
 #include "theme/icons.h"
 #include "widgets/stock_widgets.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -237,10 +238,12 @@ QVariant DemandLogModel::headerData(int section, Qt::Orientation orientation, in
 
 void StatusChipDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    // The cell without its text (QStyledItemDelegate::paint would fill the text in again).
     QStyleOptionViewItem plain = option;
     initStyleOption(&plain, index);
     plain.text.clear();
-    QStyledItemDelegate::paint(painter, plain, index);
+    QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, option.widget);
 
     const auto status = static_cast<DemandStatus>(index.data(DemandLogModel::StatusRole).toInt());
     const QColor color = statusColor(status);
@@ -260,7 +263,7 @@ void StatusChipDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setBrush(fill);
     painter->drawRoundedRect(QRectF(pill).adjusted(0.5, 0.5, -0.5, -0.5), height / 2.0, height / 2.0);
     painter->setFont(font);
-    painter->setPen(AppTheme::current().dark ? color.lighter(130) : color.darker(125));
+    painter->setPen(AppTheme::tintText(color));
     painter->drawText(pill, Qt::AlignCenter, text);
     painter->restore();
 }

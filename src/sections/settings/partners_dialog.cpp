@@ -43,8 +43,8 @@ QToolButton *iconButton(IconName icon, IconTint color, const QString &tip, QWidg
 QFrame *thinDivider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setObjectName(u"settingsDivider"_s);
+    line->setProperty("role", u"divider"_s);
+    line->setFixedHeight(1);
     return line;
 }
 
