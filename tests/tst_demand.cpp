@@ -508,7 +508,8 @@ private slots:
         QVERIFY(delegate);
         const QModelIndex actions = table->model()->index(0, DemandLogModel::Actions);
         const auto convertIcon = [&] {
-            const QRect button = delegate->actionRect(table->visualRect(actions), actions, DemandLogModel::ConvertAction);
+            const QRect button =
+                delegate->actionRect(table->visualRect(actions), actions, DemandLogModel::ConvertAction);
             return table->viewport()->grab(button).toImage();
         };
         QTRY_VERIFY(StockUi::inked(convertIcon(), AppTheme::light().primary));

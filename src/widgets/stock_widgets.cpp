@@ -287,7 +287,8 @@ void RowActionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         if (!action)
             continue;
         const QRect r = actionRect(option.rect, index, id);
-        painter->drawPixmap(r.adjusted(5, 5, -5, -5), Icons::pixmap(action->icon, ButtonSize - 10, tintOf(*action).color()));
+        painter->drawPixmap(r.adjusted(5, 5, -5, -5),
+                            Icons::pixmap(action->icon, ButtonSize - 10, tintOf(*action).color()));
     }
 }
 

@@ -7,9 +7,9 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -61,8 +61,12 @@ public:
 } // namespace
 
 ConsolidatedDemandView::ConsolidatedDemandView(QWidget *parent)
-    : QWidget(parent), stack_(new QStackedWidget(this)), convertAll_(new QPushButton(u"Convert All"_s)),
-      table_(new StockTable), model_(new ConsolidatedGridModel(this)), refit_(new QTimer(this))
+    : QWidget(parent)
+    , stack_(new QStackedWidget(this))
+    , convertAll_(new QPushButton(u"Convert All"_s))
+    , table_(new StockTable)
+    , model_(new ConsolidatedGridModel(this))
+    , refit_(new QTimer(this))
 {
     setObjectName(u"consolidatedDemandView"_s);
     auto *layout = new QVBoxLayout(this);
@@ -173,9 +177,11 @@ void ConsolidatedDemandView::fitRows()
             auto it = headingHeights_.constFind(key);
             if (it == headingHeights_.cend()) {
                 const int textHeight = metrics.horizontalAdvance(item->itemName) <= width
-                    ? metrics.height()
-                    : metrics.boundingRect(QRect(0, 0, width, 1 << 16), int(Qt::AlignCenter | Qt::TextWordWrap),
-                                           item->itemName).height();
+                                           ? metrics.height()
+                                           : metrics
+                                                 .boundingRect(QRect(0, 0, width, 1 << 16),
+                                                               int(Qt::AlignCenter | Qt::TextWordWrap), item->itemName)
+                                                 .height();
                 it = headingHeights_.insert(key, textHeight + VerticalPadding);
             }
             height = std::max(height, *it);

@@ -100,8 +100,7 @@ DemandSection::DemandSection(QWidget *parent)
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
          {DemandLogModel::ConvertAction, "shopping_cart"_icon, &ThemeColors::primary, u"Convert to Purchase"_s,
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
-         {DemandLogModel::DeleteAction, "delete"_icon, StatusColors::Red, u"Delete"_s,
-          QKeySequence(Qt::Key_Delete)}});
+         {DemandLogModel::DeleteAction, "delete"_icon, StatusColors::Red, u"Delete"_s, QKeySequence(Qt::Key_Delete)}});
     logStack_->addWidget(tableCard(logTable_));
     tabStack_->addWidget(logStack_);
     column->addWidget(tabStack_, 1);
