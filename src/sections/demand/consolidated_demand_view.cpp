@@ -163,6 +163,9 @@ void ConsolidatedDemandView::fitRows()
     // sizes across a reset of the model.
     QList<int> sized;
     QList<int> heights;
+    // Each width a resize passes through adds its measures; only the latest ones are worth keeping.
+    if (headingHeights_.size() > 4 * model_->itemSlots() * std::max(1, model_->tableCount()))
+        headingHeights_.clear();
     for (int t = 0; t < model_->tableCount(); ++t) {
         const int heading = model_->headingRow(t);
         int height = base;
