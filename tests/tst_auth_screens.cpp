@@ -250,6 +250,13 @@ private slots:
         start();
         QCOMPARE(app_->route(), QuorvelApp::Route::Login);
         QCOMPARE(Providers::auth().themeMode(), ThemeMode::Dark);
+        // The title takes the primary of the theme in force, and follows a switch.
+        auto *title = app_->findChild<QLabel *>(u"title"_s);
+        QVERIFY(title);
+        AppTheme::apply(*qApp, true);
+        QVERIFY(title->styleSheet().contains(AppTheme::dark().primary.name()));
+        AppTheme::apply(*qApp, false);
+        QVERIFY(title->styleSheet().contains(AppTheme::light().primary.name()));
     }
 };
 

@@ -20,6 +20,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -302,24 +303,29 @@ private slots:
         view.resize(1000, 600);
         view.setEntries(entries);
         QCOMPARE(view.tableCount(), 1);
-        QVERIFY(!view.tableLabel(0)->isVisibleTo(&view));
-        auto *model = view.table(0)->model();
+        auto *model = view.model();
         QAbstractItemModelTester tester(model);
-        // Item columns by plain code-unit order: "Rice" before "oil".
-        QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), u"Rice"_s);
-        QCOMPARE(model->headerData(3, Qt::Horizontal).toString(), u"oil"_s);
-        QCOMPARE(model->headerData(4, Qt::Horizontal, Qt::ToolTipRole).toString(), u"Status"_s);
-        QCOMPARE(model->rowCount(), 3);
-        QCOMPARE(cell(model, 0, 1), u"(No Buyer)"_s);
-        QCOMPARE(cell(model, 0, 2), u"2.50 kg"_s);
-        QCOMPARE(cell(model, 0, 3), u"—"_s);
-        QCOMPARE(cell(model, 1, 0), u"2"_s);
-        QCOMPARE(cell(model, 1, 1), u"ASHA"_s);
-        QCOMPARE(cell(model, 1, 2), u"3 kg"_s);
-        QCOMPARE(cell(model, 1, 3), u"1 lt"_s);
-        QCOMPARE(cell(model, 2, 1), u"TOTAL"_s);
-        QCOMPARE(cell(model, 2, 2), u"5.50 kg"_s);
+        // One table: no label, the heading row first. Item columns by plain code-unit order:
+        // "Rice" before "oil".
+        QCOMPARE(model->rowKind(0), ConsolidatedGridModel::HeadingRow);
+        QCOMPARE(cell(model, 0, 1), u"Buyer"_s);
+        QCOMPARE(cell(model, 0, 2), u"Rice"_s);
+        QCOMPARE(cell(model, 0, 3), u"oil"_s);
+        QCOMPARE(model->index(0, 4).data(Qt::ToolTipRole).toString(), u"Status"_s);
+        QCOMPARE(model->columnCount(), 5);
+        QCOMPARE(model->rowCount(), 4);
+        QCOMPARE(cell(model, 1, 1), u"(No Buyer)"_s);
+        QCOMPARE(cell(model, 1, 2), u"2.50 kg"_s);
+        QCOMPARE(cell(model, 1, 3), u"—"_s);
+        QCOMPARE(model->index(1, 3).data(Qt::AccessibleTextRole).toString(), u"oil: None"_s);
+        QCOMPARE(cell(model, 2, 0), u"2"_s);
+        QCOMPARE(cell(model, 2, 1), u"ASHA"_s);
+        QCOMPARE(cell(model, 2, 2), u"3 kg"_s);
         QCOMPARE(cell(model, 2, 3), u"1 lt"_s);
+        QCOMPARE(model->index(2, 3).data(Qt::AccessibleTextRole).toString(), u"oil: 1 lt"_s);
+        QCOMPARE(cell(model, 3, 1), u"TOTAL"_s);
+        QCOMPARE(cell(model, 3, 2), u"5.50 kg"_s);
+        QCOMPARE(cell(model, 3, 3), u"1 lt"_s);
         QCOMPARE(view.grid().entryIds, (QList<qint64>{1, 2, 3, 4}));
     }
 
@@ -331,18 +337,69 @@ private slots:
         ConsolidatedDemandView view;
         view.resize(1000, 600);
         view.setEntries(entries);
+        auto *model = view.model();
+        QAbstractItemModelTester tester(model);
         QCOMPARE(view.tableCount(), 2);
-        QCOMPARE(view.tableLabel(0)->text(), u"Items 1–8  (1 of 2)"_s);
-        QCOMPARE(view.tableLabel(1)->text(), u"Items 9–9  (2 of 2)"_s);
-        QCOMPARE(view.table(0)->model()->columnCount(), 2 + 8 + 1);
-        QCOMPARE(view.table(1)->model()->columnCount(), 2 + 1 + 1);
+        QCOMPARE(model->columnCount(), 2 + 8 + 1);
+        // Each table: its label, its heading, both buyers, the totals.
+        QCOMPARE(model->rowCount(), 2 * 5);
+        QCOMPARE(model->tableRow(1), 5);
+        QCOMPARE(cell(model, 0, 0), u"Items 1–8  (1 of 2)"_s);
+        QCOMPARE(cell(model, 5, 0), u"Items 9–9  (2 of 2)"_s);
+        QCOMPARE(view.table()->columnSpan(5, 0), model->columnCount());
+        QVERIFY(!(model->flags(model->index(5, 0)) & Qt::ItemIsEnabled));
+        QCOMPARE(model->rowKind(6), ConsolidatedGridModel::HeadingRow);
+        QCOMPARE(cell(model, 6, 2), u"Item 9"_s);
+        // The short last table leaves its other slots empty.
+        QCOMPARE(cell(model, 6, 3), QString());
+        QCOMPARE(cell(model, 7, 3), QString());
         // Both list every buyer, then the totals.
-        QCOMPARE(view.table(1)->model()->rowCount(), 3);
-        QCOMPARE(cell(view.table(1)->model(), 0, 2), u"1 Nos"_s);
-        QCOMPARE(cell(view.table(1)->model(), 1, 2), u"—"_s);
+        QCOMPARE(cell(model, 7, 1), u"A"_s);
+        QCOMPARE(cell(model, 7, 2), u"1 Nos"_s);
+        QCOMPARE(cell(model, 8, 2), u"—"_s);
+        QCOMPARE(cell(model, 9, 1), u"TOTAL"_s);
+        QCOMPARE(cell(model, 9, 2), u"1 Nos"_s);
+        // The arrows pass from a table's totals over the next label to its heading.
+        view.show();
+        view.table()->setFocus();
+        view.table()->setCurrentIndex(model->index(4, 2));
+        QTest::keyClick(view.table(), Qt::Key_Down);
+        QCOMPARE(view.table()->currentIndex().row(), 6);
+        // A third buyer moves the second table down a row: its old label row is the first
+        // table's totals now, of the plain height.
+        view.setEntries(entries + QList<DemandEntry>{record(10, 1, u"Item 1"_s, u"Nos"_s, 1, u"C"_s)});
+        QCOMPARE(model->tableRow(1), 6);
+        QCOMPARE(model->rowKind(5), ConsolidatedGridModel::TotalsRow);
+        QCOMPARE(view.table()->rowHeight(5), view.table()->verticalHeader()->defaultSectionSize());
+        QVERIFY(view.table()->rowHeight(6) > view.table()->verticalHeader()->defaultSectionSize());
         // Back to one table when the demand shrinks.
         view.setEntries(entries.mid(0, 3));
         QCOMPARE(view.tableCount(), 1);
+        QCOMPARE(model->rowCount(), 1 + 2 + 1);
+        QCOMPARE(view.table()->columnSpan(0, 0), 1);
+    }
+
+    void headingFitsWrappedNames()
+    {
+        QList<DemandEntry> entries;
+        entries << record(1, 1, u"Basmati Rice Extra Long Grain Premium Quality 5 kg Bag"_s, u"Nos"_s, 1, u"A"_s);
+        for (int i = 2; i <= 8; ++i)
+            entries << record(i, i, u"Item %1"_s.arg(i), u"Nos"_s, 1, u"A"_s);
+        ConsolidatedDemandView view;
+        view.resize(900, 600);
+        view.setEntries(entries);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTableView *table = view.table();
+        const QModelIndex name = view.model()->index(0, ConsolidatedGridModel::FirstItem);
+        QTRY_VERIFY(table->columnWidth(name.column()) >= 90);
+        // The whole wrapped name fits in its heading row, however many lines it takes.
+        const QFontMetrics metrics(name.data(Qt::FontRole).value<QFont>());
+        const QRect needed = metrics.boundingRect(QRect(0, 0, table->columnWidth(name.column()) - 6, 1 << 16),
+                                                  int(Qt::AlignCenter | Qt::TextWordWrap), name.data().toString());
+        QVERIFY(needed.height() > 2 * metrics.lineSpacing());
+        QTRY_VERIFY(table->rowHeight(0) >= needed.height());
+        QCOMPARE(table->rowHeight(1), table->verticalHeader()->defaultSectionSize());
     }
 
     void actionsFollowRoleAndStatus_data()
@@ -437,6 +494,41 @@ private slots:
         section->tabs()->setCurrentIndex(DemandSection::DemandViewTab);
         QVERIFY(section->findChild<BusyButton *>(u"printDemandButton"_s)->isEnabled());
         QCOMPARE(section->consolidatedView()->tableCount(), 1);
+    }
+
+    // The icons drawn in the theme's colours take the new ones at once on a switch.
+    void iconsFollowTheThemeSwitch()
+    {
+        const qint64 rice = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });
+        entry(rice, 2, std::nullopt, true);
+        auto *section = openSection();
+        section->tabs()->setCurrentIndex(DemandSection::DemandLogTab);
+        auto *table = section->logTable();
+        auto *delegate = qobject_cast<RowActionsDelegate *>(table->itemDelegateForColumn(DemandLogModel::Actions));
+        QVERIFY(delegate);
+        const QModelIndex actions = table->model()->index(0, DemandLogModel::Actions);
+        const auto convertIcon = [&] {
+            const QRect button =
+                delegate->actionRect(table->visualRect(actions), actions, DemandLogModel::ConvertAction);
+            return table->viewport()->grab(button).toImage();
+        };
+        QTRY_VERIFY(StockUi::inked(convertIcon(), AppTheme::light().primary));
+
+        QVERIFY(StockUi::clickRowAction(table, 0, DemandLogModel::Actions, DemandLogModel::ConvertAction));
+        auto dialog = waitDialog<ConvertToPurchaseDialog>(u"convertToPurchaseDialog"_s);
+        QVERIFY(dialog);
+        auto *person = dialog->findChild<QLabel *>(u"convertBuyerIcon"_s);
+        QVERIFY(StockUi::inked(person->pixmap().toImage(), AppTheme::light().primary));
+        auto *form = new DemandLogFormDialog(section);
+        auto *calendar = form->findChild<QLabel *>(u"demandDateIcon"_s);
+        QVERIFY(StockUi::inked(calendar->pixmap().toImage(), AppTheme::light().primary));
+
+        AppTheme::apply(*qApp, true);
+        QTRY_VERIFY(StockUi::inked(person->pixmap().toImage(), AppTheme::dark().primary));
+        QTRY_VERIFY(StockUi::inked(calendar->pixmap().toImage(), AppTheme::dark().primary));
+        QTRY_VERIFY(StockUi::inked(convertIcon(), AppTheme::dark().primary));
+        delete form;
+        dialog->close();
     }
 
     // --- conversion

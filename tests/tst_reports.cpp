@@ -301,8 +301,11 @@ private slots:
         QCOMPARE(revenue->figures()->rowCount(), 1);
         QCOMPARE(revenue->figures()->index(0, 1).data().toString(), u"₹280.00"_s);
         // The charts follow a theme switch at once.
+        auto *handshake = section->findChild<QLabel *>(u"profitShareIcon"_s);
+        QVERIFY(StockUi::inked(handshake->pixmap().toImage(), AppTheme::light().primary));
         AppTheme::apply(*qApp, true);
         QTRY_COMPARE(revenue->chart()->backgroundBrush().color(), AppTheme::dark().card);
+        QTRY_VERIFY(StockUi::inked(handshake->pixmap().toImage(), AppTheme::dark().primary));
         AppTheme::apply(*qApp, false);
     }
 

@@ -16,13 +16,16 @@ AuthCard::AuthCard(int width, QWidget *page) : QFrame(page), body_(new QVBoxLayo
     body_->setContentsMargins(32, 32, 32, 32);
     body_->setSpacing(12);
 
-    const QColor primary = AppTheme::current().primary;
     auto *icon = new IconLabel(Icons::icon("store"_icon, 56, &ThemeColors::primary), 56, this);
     icon->setAlignment(Qt::AlignHCenter);
     auto *title = new QLabel(u"Quorvel"_s, this);
     title->setObjectName(u"title"_s);
     title->setAlignment(Qt::AlignHCenter);
-    title->setStyleSheet(u"font-size: 22pt; font-weight: 700; color: %1;"_s.arg(primary.name()));
+    // The screen outlives a theme switch: the title takes the new primary at once.
+    AppTheme::follow(title, [title] {
+        title->setStyleSheet(
+            u"font-size: 22pt; font-weight: 700; color: %1;"_s.arg(AppTheme::current().primary.name()));
+    });
     body_->addWidget(icon);
     body_->addWidget(title);
 

@@ -335,6 +335,9 @@ void DatabaseService::ensureExtraIndexes(StoreConnection &db)
     db.execute(index(u"idx_pur_date_report", u"purchases", u"purchase_date, item_id, quantity, purchase_price, loss_qty"));
     db.execute(index(u"idx_ret_item_qty", u"purchase_returns", u"item_id, return_qty"));
     db.execute(index(u"idx_dem_date_report", u"demand_log", u"demand_date, is_approved, buyer_id, item_id, quantity"));
+    // One item's recent demand, in date order (the forecast): its own stretch of the index,
+    // already sorted, the item's older years never read.
+    db.execute(index(u"idx_dem_item_date", u"demand_log", u"item_id, demand_date"));
     KeptSums::ensure(db);
 }
 

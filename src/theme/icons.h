@@ -34,6 +34,7 @@ constexpr IconName operator""_icon(const char *name, std::size_t length)
 class IconTint
 {
 public:
+    IconTint() = default; // no colour: the user of the tint picks its own
     IconTint(const QColor &color) : color_(color) {}
     IconTint(QColor ThemeColors::*role) : role_(role) {}
 

@@ -19,6 +19,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// An action's icon colour, the muted text colour when it names none; both follow the theme.
+IconTint tintOf(const RowAction &action)
+{
+    return action.color.color().isValid() ? action.color : IconTint(&ThemeColors::onSurfaceVariant);
+}
+
 // Passes the model through and gives the actions cell its spoken text: a delegate paints the
 // icons, so the cell itself holds no text.
 class ActionsTextProxy final : public QIdentityProxyModel
@@ -134,8 +140,7 @@ QMenu *StockTable::openMenu(int row, const QPoint &globalPos)
         for (const RowAction &a : actions_) {
             if (a.id != id)
                 continue;
-            const IconTint tint = a.color.isValid() ? IconTint(a.color) : IconTint(&ThemeColors::onSurfaceVariant);
-            QAction *action = menu->addAction(Icons::icon(a.icon, 18, tint), a.tooltip);
+            QAction *action = menu->addAction(Icons::icon(a.icon, 18, tintOf(a)), a.tooltip);
             action->setShortcut(a.shortcut);
             action->setShortcutContext(Qt::WidgetShortcut);
             action->setShortcutVisibleInContextMenu(true);
@@ -282,8 +287,8 @@ void RowActionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         if (!action)
             continue;
         const QRect r = actionRect(option.rect, index, id);
-        const QColor color = action->color.isValid() ? action->color : mutedColor();
-        painter->drawPixmap(r.adjusted(5, 5, -5, -5), Icons::pixmap(action->icon, ButtonSize - 10, color));
+        painter->drawPixmap(r.adjusted(5, 5, -5, -5),
+                            Icons::pixmap(action->icon, ButtonSize - 10, tintOf(*action).color()));
     }
 }
 

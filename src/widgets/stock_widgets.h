@@ -18,7 +18,7 @@ struct RowAction
 {
     int id = 0;
     IconName icon = "edit"_icon;
-    QColor color; // invalid: the theme's muted text colour
+    IconTint color; // none: the theme's muted text colour
     QString tooltip;
     QKeySequence shortcut = {}; // works on the selected row and is shown in the menu
 };

@@ -8,6 +8,7 @@
 #include "support/temp_store.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTableView>
 #include <QTest>
 #include <QWidget>
@@ -51,6 +52,20 @@ inline bool clickRowAction(QTableView *table, int row, int column, int actionId)
         return false;
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, button.center());
     return true;
+}
+
+// Whether some fully inked pixel of the image has the colour: an icon drawn in it.
+inline bool inked(const QImage &image, const QColor &color)
+{
+    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor px = img.pixelColor(x, y);
+            if (px.alpha() > 250 && qAbs(px.red() - color.red()) <= 2 && qAbs(px.green() - color.green()) <= 2 &&
+                qAbs(px.blue() - color.blue()) <= 2)
+                return true;
+        }
+    return false;
 }
 
 } // namespace StockUi

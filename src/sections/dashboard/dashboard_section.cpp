@@ -319,7 +319,7 @@ DashboardSection::DashboardSection(QWidget *parent)
     auto *shareLayout = new QVBoxLayout(shareCard_);
     shareLayout->setContentsMargins(16, 12, 16, 12);
     auto *shareHead = new QHBoxLayout;
-    auto *handshake = new QLabel;
+    auto *handshake = new IconLabel(Icons::icon("handshake"_icon, 22, &ThemeColors::primary), 22);
     handshake->setObjectName(u"profitShareIcon"_s);
     shareHead->addWidget(handshake);
     shareTitle_->setObjectName(u"profitShareTitle"_s);
@@ -547,8 +547,6 @@ void DashboardSection::redrawShares()
     shareCard_->setVisible(shown);
     if (!shown)
         return;
-    shareCard_->findChild<QLabel *>(u"profitShareIcon"_s)
-        ->setPixmap(Icons::pixmap("handshake"_icon, 22, AppTheme::current().primary));
     shareTitle_->setText(profitShareTitle(provider.mode(), provider.fromDate(), provider.toDate()));
     double total = 0.0;
     for (const PnlItemRow &r : provider.pnlRows())

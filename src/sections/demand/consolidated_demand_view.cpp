@@ -6,12 +6,14 @@
 
 #include <QEvent>
 #include <QHeaderView>
-#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -23,11 +25,48 @@ constexpr int StatusWidth = 52;
 constexpr int FixedWidths = NumberWidth + BuyerWidth + StatusWidth; // 256
 constexpr int MinItemWidth = 90;
 constexpr int NarrowItemWidth = 110;
+// Room above a table's label, apart from the table before it.
+constexpr int LabelGap = 14;
+
+// Cell borders drawn by the cells themselves, so that the labels between the tables stand free
+// of the grid.
+class GridDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        const auto kind = ConsolidatedGridModel::RowKind(index.data(ConsolidatedGridModel::RowKindRole).toInt());
+        if (kind == ConsolidatedGridModel::LabelRow) {
+            // Text only, however the row is selected or hovered.
+            opt.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver);
+            QStyledItemDelegate::paint(painter, opt, index);
+            return;
+        }
+        QStyledItemDelegate::paint(painter, opt, index);
+        const QRect r = option.rect;
+        painter->save();
+        painter->setPen(QPen(AppTheme::current().outlineVariant, 1));
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        if (kind == ConsolidatedGridModel::HeadingRow)
+            painter->drawLine(r.topLeft(), r.topRight());
+        if (index.column() == 0)
+            painter->drawLine(r.topLeft(), r.bottomLeft());
+        painter->restore();
+    }
+};
 } // namespace
 
 ConsolidatedDemandView::ConsolidatedDemandView(QWidget *parent)
-    : QWidget(parent), stack_(new QStackedWidget(this)), convertAll_(new QPushButton(u"Convert All"_s)),
-      tablesColumn_(new QVBoxLayout)
+    : QWidget(parent)
+    , stack_(new QStackedWidget(this))
+    , convertAll_(new QPushButton(u"Convert All"_s))
+    , table_(new StockTable)
+    , model_(new ConsolidatedGridModel(this))
+    , refit_(new QTimer(this))
 {
     setObjectName(u"consolidatedDemandView"_s);
     auto *layout = new QVBoxLayout(this);
@@ -39,16 +78,9 @@ ConsolidatedDemandView::ConsolidatedDemandView(QWidget *parent)
     empty->setObjectName(u"consolidatedEmpty"_s);
     stack_->addWidget(empty);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"consolidatedScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto *content = new QWidget;
-    content->setObjectName(u"consolidatedContent"_s);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 4, 0);
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto *buttonRow = new QHBoxLayout;
     convertAll_->setObjectName(u"convertAllButton"_s);
@@ -57,14 +89,31 @@ ConsolidatedDemandView::ConsolidatedDemandView(QWidget *parent)
     buttonRow->addWidget(convertAll_);
     buttonRow->addStretch();
     column->addLayout(buttonRow);
-    tablesColumn_->setSpacing(6);
-    column->addLayout(tablesColumn_);
-    column->addStretch();
-    scroll->setWidget(content);
-    stack_->addWidget(scroll);
 
+    table_->setObjectName(u"demandGrid"_s);
+    table_->setAccessibleName(u"Demand grid"_s);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    table_->setItemDelegate(new GridDelegate(table_));
+    table_->setWordWrap(true);
+    // Each table of the grid carries its own heading row.
+    table_->horizontalHeader()->hide();
+    table_->setModel(model_);
+    column->addWidget(tableCard(table_), 1);
+    stack_->addWidget(page);
+
+    // Heading rows are as tall as their wrapped item names, which depends on the column widths.
+    refit_->setSingleShot(true);
+    refit_->setInterval(0);
+    connect(refit_, &QTimer::timeout, this, &ConsolidatedDemandView::fitRows);
+    connect(table_->horizontalHeader(), &QHeaderView::sectionResized, refit_, qOverload<>(&QTimer::start));
     connect(convertAll_, &QPushButton::clicked, this, &ConsolidatedDemandView::convertAllRequested);
     restyle();
+}
+
+int ConsolidatedDemandView::tableCount() const
+{
+    return model_->tableCount();
 }
 
 void ConsolidatedDemandView::changeEvent(QEvent *event)
@@ -77,71 +126,83 @@ void ConsolidatedDemandView::changeEvent(QEvent *event)
 void ConsolidatedDemandView::restyle()
 {
     convertAll_->setIcon(Icons::icon("shopping_cart"_icon, 18, &ThemeColors::onPrimary));
-    for (const GridTable &t : std::as_const(tables_)) {
-        t.label->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(mutedColor().name()));
-        t.model->layoutChanged();
-    }
+    // The model paints with the theme's colours.
+    table_->viewport()->update();
 }
 
 void ConsolidatedDemandView::setEntries(const QList<DemandEntry> &entries)
 {
     grid_ = DemandGrid::build(entries);
     stack_->setCurrentIndex(grid_.entryIds.isEmpty() ? EmptyPage : GridPage);
-    const int columns = int(grid_.columns.size());
-    const int count = (columns + DemandGrid::ColumnsPerTable - 1) / DemandGrid::ColumnsPerTable;
-
-    // Tables are kept and refilled; only the count changes.
-    while (tables_.size() > count) {
-        GridTable t = tables_.takeLast();
-        delete t.label;
-        delete t.table;
-    }
-    while (tables_.size() < count) {
-        GridTable t;
-        const int index = int(tables_.size());
-        t.label = new QLabel;
-        t.label->setObjectName(u"gridLabel%1"_s.arg(index));
-        t.table = new StockTable;
-        t.table->setObjectName(u"gridTable%1"_s.arg(index));
-        t.table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        t.table->setSelectionMode(QAbstractItemView::SingleSelection);
-        t.table->setSelectionBehavior(QAbstractItemView::SelectItems);
-        t.table->setShowGrid(true);
-        t.table->horizontalHeader()->setDefaultAlignment(Qt::Alignment(int(Qt::AlignCenter) | int(Qt::TextWordWrap)));
-        // Item names take at most two lines.
-        t.table->horizontalHeader()->setFixedHeight(t.table->fontMetrics().lineSpacing() * 2 + 16);
-        t.model = new ConsolidatedGridModel(t.table);
-        t.table->setModel(t.model);
-        t.table->setAccessibleName(u"Demand grid %1"_s.arg(index + 1));
-        tablesColumn_->addWidget(t.label);
-        tablesColumn_->addWidget(t.table);
-        tables_.append(t);
-    }
-    for (int i = 0; i < count; ++i) {
-        GridTable &t = tables_[i];
-        const int first = i * DemandGrid::ColumnsPerTable;
-        const int items = std::min(DemandGrid::ColumnsPerTable, columns - first);
-        t.model->setGrid(grid_, first, items);
-        t.label->setText(DemandGrid::tableLabel(i, count, columns));
-        t.label->setVisible(count > 1);
-        QList<int> widths{NumberWidth, BuyerWidth};
-        for (int k = 0; k < items; ++k)
-            widths << -1;
-        widths << StatusWidth;
-        t.table->setColumnWidths(widths);
-        // Item columns under 90 wide: each is 110 and the table scrolls sideways.
-        t.table->setNarrowRule(FixedWidths + MinItemWidth * items, NarrowItemWidth);
-        t.table->setAccessibleDescription(DemandGrid::tableLabel(i, count, columns));
-        fitHeight(t.table);
-    }
-    restyle();
+    model_->setGrid(grid_);
+    const int items = model_->itemSlots();
+    QList<int> widths{NumberWidth, BuyerWidth};
+    for (int k = 0; k < items; ++k)
+        widths << -1;
+    widths << StatusWidth;
+    table_->setColumnWidths(widths);
+    // Item columns under 90 wide: each is 110 and the table scrolls sideways.
+    table_->setNarrowRule(FixedWidths + MinItemWidth * items, NarrowItemWidth);
+    table_->clearSpans();
+    for (int t = 0; model_->tableCount() > 1 && t < model_->tableCount(); ++t)
+        table_->setSpan(model_->tableRow(t), 0, 1, model_->columnCount());
+    table_->setAccessibleDescription(
+        model_->tableCount() > 1 ? u"%1 tables of up to 8 items"_s.arg(model_->tableCount()) : QString());
+    fitRows();
 }
 
-void ConsolidatedDemandView::fitHeight(StockTable *table)
+void ConsolidatedDemandView::fitRows()
 {
-    // Each table shows all its rows; the view scrolls them together.
-    const int rows = table->model()->rowCount();
-    const int height = table->horizontalHeader()->height() + rows * table->verticalHeader()->defaultSectionSize()
-        + 2 * table->frameWidth() + table->horizontalScrollBar()->sizeHint().height();
-    table->setFixedHeight(height);
+    QHeaderView *rows = table_->verticalHeader();
+    const int base = rows->defaultSectionSize();
+    const QFontMetrics metrics(weightedFont(QFont::Bold));
+    // The delegate's text margins on each side, and some air above and below.
+    constexpr int HorizontalMargin = 8;
+    constexpr int VerticalPadding = 16;
+    // Rows sized for an earlier grid go back to the plain height: the header keeps section
+    // sizes across a reset of the model.
+    QList<int> sized;
+    QList<int> heights;
+    // Each width a resize passes through adds its measures; only the latest ones are worth keeping.
+    if (headingHeights_.size() > 4 * model_->itemSlots() * std::max(1, model_->tableCount()))
+        headingHeights_.clear();
+    for (int t = 0; t < model_->tableCount(); ++t) {
+        const int heading = model_->headingRow(t);
+        int height = base;
+        for (int c = ConsolidatedGridModel::FirstItem; c < model_->statusColumn(); ++c) {
+            const DemandGrid::ItemCol *item = model_->itemAt(heading, c);
+            if (!item)
+                break;
+            const int width = std::max(1, table_->columnWidth(c) - HorizontalMargin);
+            // Wrapping is measured once per name and width: the grid is rebuilt on every change
+            // of the demand.
+            const QString key = QString::number(width) + u'\n' + item->itemName;
+            auto it = headingHeights_.constFind(key);
+            if (it == headingHeights_.cend()) {
+                const int textHeight = metrics.horizontalAdvance(item->itemName) <= width
+                                           ? metrics.height()
+                                           : metrics
+                                                 .boundingRect(QRect(0, 0, width, 1 << 16),
+                                                               int(Qt::AlignCenter | Qt::TextWordWrap), item->itemName)
+                                                 .height();
+                it = headingHeights_.insert(key, textHeight + VerticalPadding);
+            }
+            height = std::max(height, *it);
+        }
+        const int label = model_->tableRow(t);
+        if (label != heading) {
+            sized << label;
+            // The first label has no table above it.
+            heights << base - 8 + (t > 0 ? LabelGap : 0);
+        }
+        sized << heading;
+        heights << height;
+    }
+    for (int row : std::as_const(sizedRows_))
+        if (row < model_->rowCount() && !sized.contains(row))
+            rows->resizeSection(row, base);
+    for (qsizetype i = 0; i < sized.size(); ++i)
+        if (rows->sectionSize(sized[i]) != heights[i])
+            rows->resizeSection(sized[i], heights[i]);
+    sizedRows_ = sized;
 }

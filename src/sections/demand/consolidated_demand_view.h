@@ -2,18 +2,18 @@
 
 #include "sections/demand/demand_models.h"
 
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
 class ConsolidatedGridModel;
-class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
+class QTimer;
 class StockTable;
 
-// The open demand as a buyer-by-item grid, cut into tables of eight item columns, with the
-// totals per item and "Convert All".
+// The open demand as a buyer-by-item grid, cut into tables of eight item columns shown one
+// under the other in a single table view, with the totals per item and "Convert All".
 class ConsolidatedDemandView final : public QWidget
 {
     Q_OBJECT
@@ -26,9 +26,9 @@ public:
     const DemandGrid::Grid &grid() const { return grid_; }
     bool hasOpenDemand() const { return !grid_.entryIds.isEmpty(); }
 
-    int tableCount() const { return int(tables_.size()); }
-    StockTable *table(int index) const { return tables_.at(index).table; }
-    QLabel *tableLabel(int index) const { return tables_.at(index).label; }
+    int tableCount() const;
+    StockTable *table() const { return table_; }
+    ConsolidatedGridModel *model() const { return model_; }
     QPushButton *convertAllButton() const { return convertAll_; }
 
 signals:
@@ -38,19 +38,15 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    struct GridTable
-    {
-        QLabel *label = nullptr;
-        StockTable *table = nullptr;
-        ConsolidatedGridModel *model = nullptr;
-    };
-
-    void fitHeight(StockTable *table);
+    void fitRows();
     void restyle();
 
     DemandGrid::Grid grid_;
     QStackedWidget *stack_;
     QPushButton *convertAll_;
-    QVBoxLayout *tablesColumn_;
-    QList<GridTable> tables_;
+    StockTable *table_;
+    ConsolidatedGridModel *model_;
+    QTimer *refit_;
+    QHash<QString, int> headingHeights_;
+    QList<int> sizedRows_; // the label and heading rows, taller than the others
 };

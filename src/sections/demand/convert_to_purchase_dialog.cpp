@@ -73,17 +73,15 @@ ConvertToPurchaseDialog::ConvertToPurchaseDialog(QWidget *context, const QString
 {
     setObjectName(u"convertToPurchaseDialog"_s);
     setDismissible(false);
-    const ThemeColors &c = AppTheme::current();
 
     auto *buyerRow = new QHBoxLayout;
     buyerRow->setSpacing(8);
-    auto *personIcon = new QLabel;
-    personIcon->setPixmap(Icons::pixmap("person"_icon, 18, c.primary));
+    auto *personIcon = new IconLabel(Icons::icon("person"_icon, 18, &ThemeColors::primary), 18);
+    personIcon->setObjectName(u"convertBuyerIcon"_s);
     buyerRow->addWidget(personIcon);
     auto *buyer = new QLabel(buyerLabel_);
     buyer->setObjectName(u"convertBuyerLabel"_s);
     buyer->setAccessibleName(u"Buyer: "_s + buyerLabel_);
-    buyer->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(c.primary.name()));
     buyerRow->addWidget(buyer, 1);
     body()->addLayout(buyerRow);
 
@@ -103,16 +101,23 @@ ConvertToPurchaseDialog::ConvertToPurchaseDialog(QWidget *context, const QString
     heading->setColumnStretch(1, 3);
     heading->setColumnStretch(2, 3);
     const QStringList headings{u"Item"_s, u"Quantity"_s, u"Purchase Price"_s};
+    QList<QLabel *> headingLabels;
     for (int i = 0; i < headings.size(); ++i) {
         auto *label = new QLabel(headings.at(i));
-        label->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(mutedColor().name()));
         heading->addWidget(label, 0, i);
+        headingLabels << label;
     }
     linesColumn->addLayout(heading);
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(u"color: %1;"_s.arg(c.outlineVariant.name()));
     linesColumn->addWidget(divider);
+    AppTheme::follow(this, [buyer, headingLabels, divider] {
+        const ThemeColors &c = AppTheme::current();
+        buyer->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(c.primary.name()));
+        for (QLabel *label : headingLabels)
+            label->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(c.onSurfaceVariant.name()));
+        divider->setStyleSheet(u"color: %1;"_s.arg(c.outlineVariant.name()));
+    });
 
     auto *list = new QWidget;
     auto *grid = new QGridLayout(list);

@@ -110,15 +110,14 @@ DemandLogFormDialog::DemandLogFormDialog(QWidget *context, std::optional<DemandE
       saveButton_(new BusyButton(entry_ ? u"Save"_s : u"Save All"_s))
 {
     setObjectName(u"demandLogFormDialog"_s);
-    const ThemeColors &c = AppTheme::current();
     if (!date_.isValid())
         date_ = QDate::currentDate();
 
     // Date row.
     auto *dateRow = new QHBoxLayout;
     dateRow->setSpacing(8);
-    auto *calendarIcon = new QLabel;
-    calendarIcon->setPixmap(Icons::pixmap("calendar_today"_icon, 20, c.primary));
+    auto *calendarIcon = new IconLabel(Icons::icon("calendar_today"_icon, 20, &ThemeColors::primary), 20);
+    calendarIcon->setObjectName(u"demandDateIcon"_s);
     dateRow->addWidget(calendarIcon);
     dateLabel_->setObjectName(u"demandDateLabel"_s);
     dateLabel_->setStyleSheet(u"font-weight: 600;"_s);
@@ -189,9 +188,11 @@ DemandLogFormDialog::DemandLogFormDialog(QWidget *context, std::optional<DemandE
         addButton_->setToolTip(u"Add Line (Enter)"_s);
         addButton_->setAccessibleName(u"Add Line"_s);
         addButton_->setAutoDefault(false);
-        addButton_->setStyleSheet(u"QPushButton { background: %1; border: none; border-radius: 8px; min-width: 36px;"
-                                  " min-height: 36px; }"_s
-                                      .arg(c.secondaryContainer.name()));
+        addButton_->setProperty("tonal", true);
+        addButton_->setStyleSheet(u"QPushButton { border-radius: 8px; padding: 0; }"_s);
+        // As tall as the fields beside it.
+        buyer_->ensurePolished();
+        addButton_->setFixedSize(44, buyer_->sizeHint().height());
         second->addWidget(addButton_, 0, Qt::AlignBottom);
         body()->addLayout(second);
         auto *hint = new QLabel(u"Enter adds the line · Ctrl+S saves all"_s);

@@ -7,6 +7,7 @@
 #include "theme/icons.h"
 #include "widgets/stock_widgets.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -237,10 +238,12 @@ QVariant DemandLogModel::headerData(int section, Qt::Orientation orientation, in
 
 void StatusChipDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    // The cell without its text (QStyledItemDelegate::paint would fill the text in again).
     QStyleOptionViewItem plain = option;
     initStyleOption(&plain, index);
     plain.text.clear();
-    QStyledItemDelegate::paint(painter, plain, index);
+    QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, option.widget);
 
     const auto status = static_cast<DemandStatus>(index.data(DemandLogModel::StatusRole).toInt());
     const QColor color = statusColor(status);
@@ -260,31 +263,70 @@ void StatusChipDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setBrush(fill);
     painter->drawRoundedRect(QRectF(pill).adjusted(0.5, 0.5, -0.5, -0.5), height / 2.0, height / 2.0);
     painter->setFont(font);
-    painter->setPen(AppTheme::current().dark ? color.lighter(130) : color.darker(125));
+    painter->setPen(AppTheme::tintText(color));
     painter->drawText(pill, Qt::AlignCenter, text);
     painter->restore();
 }
 
 // --- grid table
 
-void ConsolidatedGridModel::setGrid(const DemandGrid::Grid &grid, int firstColumn, int columnCount)
+void ConsolidatedGridModel::setGrid(const DemandGrid::Grid &grid)
 {
     beginResetModel();
     rows_ = grid.rows;
-    columns_ = grid.columns.mid(firstColumn, columnCount);
+    columns_ = grid.columns;
     totals_ = grid.totals;
+    const int items = int(columns_.size());
+    tableCount_ = (items + DemandGrid::ColumnsPerTable - 1) / DemandGrid::ColumnsPerTable;
+    slots_ = std::min(items, DemandGrid::ColumnsPerTable);
     endResetModel();
+}
+
+ConsolidatedGridModel::RowKind ConsolidatedGridModel::rowKind(int row) const
+{
+    int offset = row % rowsPerTable();
+    if (tableCount_ > 1) {
+        if (offset == 0)
+            return LabelRow;
+        --offset;
+    }
+    if (offset == 0)
+        return HeadingRow;
+    return offset > rows_.size() ? TotalsRow : BuyerRow;
+}
+
+QString ConsolidatedGridModel::tableLabel(int index) const
+{
+    return DemandGrid::tableLabel(index, tableCount_, int(columns_.size()));
+}
+
+const DemandGrid::ItemCol *ConsolidatedGridModel::itemAt(int row, int column) const
+{
+    const int slot = column - FirstItem;
+    if (slot < 0 || slot >= slots_)
+        return nullptr;
+    const qsizetype item = qsizetype(row / rowsPerTable()) * DemandGrid::ColumnsPerTable + slot;
+    return item < columns_.size() ? &columns_.at(item) : nullptr;
 }
 
 int ConsolidatedGridModel::rowCount(const QModelIndex &parent) const
 {
-    // Every buyer, then the totals.
-    return parent.isValid() ? 0 : int(rows_.size()) + 1;
+    return parent.isValid() ? 0 : tableCount_ * rowsPerTable();
 }
 
 int ConsolidatedGridModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : FirstItem + int(columns_.size()) + 1;
+    return parent.isValid() || tableCount_ == 0 ? 0 : FirstItem + slots_ + 1;
+}
+
+Qt::ItemFlags ConsolidatedGridModel::flags(const QModelIndex &index) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return Qt::NoItemFlags;
+    // The arrows pass over the labels between the tables.
+    if (rowKind(index.row()) == LabelRow)
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 QVariant ConsolidatedGridModel::data(const QModelIndex &index, int role) const
@@ -293,27 +335,84 @@ QVariant ConsolidatedGridModel::data(const QModelIndex &index, int role) const
         return {};
     const int row = index.row();
     const int column = index.column();
-    const bool totals = row == rows_.size();
-    const int item = column - FirstItem;
-    const bool isItem = item >= 0 && item < columns_.size();
-    const bool isStatus = column == columnCount() - 1;
+    const RowKind kind = rowKind(row);
+    const DemandGrid::ItemCol *item = itemAt(row, column);
+    const bool isStatus = column == statusColumn();
     const ThemeColors &c = AppTheme::current();
+    if (role == RowKindRole)
+        return int(kind);
+
+    if (kind == LabelRow) {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return column == Number ? tableLabel(row / rowsPerTable()) : QVariant();
+        case Qt::FontRole:
+            return weightedFont(QFont::DemiBold);
+        case Qt::ForegroundRole:
+            return mutedColor();
+        case Qt::TextAlignmentRole:
+            return int(Qt::AlignLeft | Qt::AlignBottom);
+        default:
+            return {};
+        }
+    }
+
+    if (kind == HeadingRow) {
+        switch (role) {
+        case Qt::DisplayRole:
+            if (column == Number)
+                return u"#"_s;
+            if (column == BuyerColumn)
+                return u"Buyer"_s;
+            return item ? QVariant(item->itemName) : QVariant();
+        case Qt::AccessibleTextRole:
+        case Qt::ToolTipRole:
+            if (isStatus)
+                return u"Status"_s;
+            if (role == Qt::AccessibleTextRole && column == Number)
+                return u"Number"_s;
+            if (role == Qt::AccessibleTextRole && column == BuyerColumn)
+                return u"Buyer"_s;
+            return item ? QVariant(item->itemName) : QVariant();
+        case Qt::DecorationRole:
+            if (isStatus)
+                return Icons::pixmap("check_circle"_icon, 18, mutedColor());
+            return {};
+        case Qt::FontRole:
+            return weightedFont(item ? QFont::Bold : QFont::DemiBold);
+        case Qt::TextAlignmentRole:
+            if (column == BuyerColumn)
+                return int(Qt::AlignLeft | Qt::AlignVCenter);
+            return int(Qt::AlignCenter);
+        case Qt::BackgroundRole:
+            return c.surfaceContainerHigh;
+        case Qt::ForegroundRole:
+            return c.onSurface;
+        default:
+            return {};
+        }
+    }
+
+    const bool totals = kind == TotalsRow;
+    const int buyer = (row % rowsPerTable()) - (tableCount_ > 1 ? 2 : 1);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         if (column == Number)
-            return totals ? QVariant() : QVariant(QString::number(row + 1));
+            return totals ? QVariant() : QVariant(QString::number(buyer + 1));
         if (column == BuyerColumn)
-            return totals ? u"TOTAL"_s : rows_.at(row).buyerLabel;
-        if (isItem) {
-            const DemandGrid::ItemCol &col = columns_.at(item);
+            return totals ? u"TOTAL"_s : rows_.at(buyer).buyerLabel;
+        if (item) {
+            // Read out of its column, a cell names its item.
+            const QString prefix = role == Qt::AccessibleTextRole ? item->itemName + u": "_s : QString();
             if (totals)
-                return DemandGrid::quantityText(totals_.value(col.itemId), col.unit);
-            const auto &r = rows_.at(row);
-            const auto it = r.quantities.constFind(col.itemId);
+                return QString(prefix + DemandGrid::quantityText(totals_.value(item->itemId), item->unit));
+            const DemandGrid::ConsolidatedRow &r = rows_.at(buyer);
+            const auto it = r.quantities.constFind(item->itemId);
             if (it == r.quantities.cend())
-                return role == Qt::AccessibleTextRole ? u"None"_s : Dash;
-            return DemandGrid::quantityText(*it, r.units.value(col.itemId));
+                return role == Qt::AccessibleTextRole ? QString(prefix + u"None"_s) : Dash;
+            return QString(prefix + DemandGrid::quantityText(*it, r.units.value(item->itemId)));
         }
         if (isStatus && !totals && role == Qt::AccessibleTextRole)
             return u"Approved"_s;
@@ -329,13 +428,13 @@ QVariant ConsolidatedGridModel::data(const QModelIndex &index, int role) const
     case Qt::FontRole:
         if (column == BuyerColumn)
             return weightedFont(totals ? QFont::Bold : QFont::DemiBold);
-        if (totals && isItem)
+        if (totals && item)
             return weightedFont(QFont::DemiBold);
         return {};
     case Qt::ForegroundRole:
         if (totals && column == BuyerColumn)
             return c.primary;
-        if (!totals && isItem && !rows_.at(row).quantities.contains(columns_.at(item).itemId))
+        if (!totals && item && !rows_.at(buyer).quantities.contains(item->itemId))
             return mutedColor();
         return {};
     case Qt::BackgroundRole:
@@ -352,39 +451,15 @@ QVariant ConsolidatedGridModel::data(const QModelIndex &index, int role) const
 
 QVariant ConsolidatedGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+    // The view shows no header: each table carries its own heading row. These name the
+    // columns for assistive technology.
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount() || role != Qt::DisplayRole)
         return {};
-    const bool isStatus = section == columnCount() - 1;
-    const int item = section - FirstItem;
-    switch (role) {
-    case Qt::DisplayRole:
-        if (section == Number)
-            return u"#"_s;
-        if (section == BuyerColumn)
-            return u"Buyer"_s;
-        if (isStatus)
-            return {};
-        return columns_.at(item).itemName;
-    case Qt::DecorationRole:
-        if (isStatus)
-            return Icons::icon("check_circle"_icon, 18, mutedColor());
-        return {};
-    case Qt::ToolTipRole:
-    case Qt::AccessibleTextRole:
-        if (isStatus)
-            return u"Status"_s;
-        if (item >= 0)
-            return columns_.at(item).itemName;
-        return {};
-    case Qt::TextAlignmentRole:
-        if (section == BuyerColumn)
-            return int(Qt::AlignLeft | Qt::AlignVCenter);
-        return int(Qt::AlignCenter | Qt::TextWordWrap);
-    case Qt::FontRole:
-        if (item >= 0 && !isStatus)
-            return weightedFont(QFont::Bold);
-        return {};
-    default:
-        return {};
-    }
+    if (section == Number)
+        return u"#"_s;
+    if (section == BuyerColumn)
+        return u"Buyer"_s;
+    if (section == statusColumn())
+        return u"Status"_s;
+    return u"Item %1"_s.arg(section - FirstItem + 1);
 }

@@ -97,26 +97,47 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
-// One table of the grid: every buyer row, the item columns [first, first + count), the totals.
+// The whole grid as one table, cut into tables of at most eight item columns laid one under
+// the other. Each table is a label row (only when there are several tables), a heading row with
+// the item names, one row per buyer and the totals row. Columns: "#", "Buyer", the item slots
+// (eight, fewer when the grid has fewer items) and the status.
 class ConsolidatedGridModel final : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
     enum FixedColumn { Number, BuyerColumn, FirstItem };
+    enum RowKind { LabelRow, HeadingRow, BuyerRow, TotalsRow };
+    static constexpr int RowKindRole = Qt::UserRole + 1;
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setGrid(const DemandGrid::Grid &grid, int firstColumn, int columnCount);
-    int itemColumnCount() const { return int(columns_.size()); }
+    void setGrid(const DemandGrid::Grid &grid);
+    int tableCount() const { return tableCount_; }
+    int itemSlots() const { return slots_; }
+    int statusColumn() const { return FirstItem + slots_; }
+    // The first row of table `index`: its label row, or its heading row when there is one table.
+    int tableRow(int index) const { return index * rowsPerTable(); }
+    int headingRow(int index) const { return tableRow(index) + (tableCount_ > 1 ? 1 : 0); }
+    RowKind rowKind(int row) const;
+    // "Items {first}–{last}  ({k} of {n})" of table `index`.
+    QString tableLabel(int index) const;
+    // The item in slot `column` of the table holding `row`; null for the empty slots of a short
+    // last table and for the other columns.
+    const DemandGrid::ItemCol *itemAt(int row, int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    int rowsPerTable() const { return (tableCount_ > 1 ? 1 : 0) + 1 + int(rows_.size()) + 1; }
+
     QList<DemandGrid::ConsolidatedRow> rows_;
     QList<DemandGrid::ItemCol> columns_;
     QHash<qint64, double> totals_;
+    int tableCount_ = 0;
+    int slots_ = 0;
 };

@@ -21,6 +21,7 @@
 #include "widgets/store_call.h"
 
 #include <QCoroFuture>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -47,7 +48,6 @@ DemandSection::DemandSection(QWidget *parent)
       logTable_(new StockTable)
 {
     setObjectName(u"demandSection"_s);
-    const ThemeColors &c = AppTheme::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
@@ -69,8 +69,17 @@ DemandSection::DemandSection(QWidget *parent)
     tabs_->addTab(u"Demand View"_s);
     tabs_->addTab(u"Demand Log"_s);
     tabs_->setExpanding(false);
+    tabs_->setDrawBase(false);
+    tabs_->setProperty("role", u"underline"_s);
     tabs_->setAccessibleName(u"Demand tabs"_s);
-    column->addWidget(tabs_);
+    auto *tabColumn = new QVBoxLayout;
+    tabColumn->setSpacing(0);
+    tabColumn->addWidget(tabs_);
+    auto *tabLine = new QFrame;
+    tabLine->setProperty("role", u"divider"_s);
+    tabLine->setFixedHeight(1);
+    tabColumn->addWidget(tabLine);
+    column->addLayout(tabColumn);
 
     tabStack_->addWidget(consolidated_);
     auto *empty = new EmptyState("trending_up"_icon, u"No demand recorded"_s);
@@ -89,10 +98,9 @@ DemandSection::DemandSection(QWidget *parent)
         {{DemandLogModel::EditAction, "edit"_icon, {}, u"Edit"_s, QKeySequence(Qt::Key_F2)},
          {DemandLogModel::ApproveAction, "check_circle"_icon, StatusColors::Green, u"Approve"_s,
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
-         {DemandLogModel::ConvertAction, "shopping_cart"_icon, c.primary, u"Convert to Purchase"_s,
+         {DemandLogModel::ConvertAction, "shopping_cart"_icon, &ThemeColors::primary, u"Convert to Purchase"_s,
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
-         {DemandLogModel::DeleteAction, "delete"_icon, StatusColors::Red, u"Delete"_s,
-          QKeySequence(Qt::Key_Delete)}});
+         {DemandLogModel::DeleteAction, "delete"_icon, StatusColors::Red, u"Delete"_s, QKeySequence(Qt::Key_Delete)}});
     logStack_->addWidget(tableCard(logTable_));
     tabStack_->addWidget(logStack_);
     column->addWidget(tabStack_, 1);

@@ -57,7 +57,6 @@ QWidget *statBox(const BoxSpec &spec, QLabel *value)
     label->setObjectName(u"boxLabel"_s);
     column->addWidget(label);
     value->setObjectName(u"boxValue"_s);
-    value->setStyleSheet(u"font-weight: 700; font-size: 12pt; color: %1;"_s.arg(spec.color.name()));
     column->addWidget(value);
     return box;
 }
@@ -69,6 +68,9 @@ void paintBox(QWidget *box)
         box->objectName(), AppTheme::tint(color).name(), color.name()));
     box->findChild<QLabel *>(u"boxLabel"_s)
         ->setStyleSheet(u"font-size: 9pt; color: %1;"_s.arg(AppTheme::current().onSurfaceVariant.name()));
+    // The box's colour as text on its own tint: darker in the light theme, lighter in the dark.
+    box->findChild<QLabel *>(u"boxValue"_s)
+        ->setStyleSheet(u"font-weight: 700; font-size: 12pt; color: %1;"_s.arg(AppTheme::tintText(color).name()));
 }
 
 } // namespace

@@ -43,8 +43,8 @@ QToolButton *iconButton(IconName icon, IconTint color, const QString &tip, QWidg
 QFrame *thinDivider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setObjectName(u"settingsDivider"_s);
+    line->setProperty("role", u"divider"_s);
+    line->setFixedHeight(1);
     return line;
 }
 
@@ -118,7 +118,6 @@ void PartnersDialog::redraw()
         delete item->widget();
         delete item;
     }
-    const ThemeColors &c = AppTheme::current();
     for (qsizetype i = 0; i < partners.size(); ++i) {
         const Partner partner = partners[i];
         if (i > 0)
@@ -135,7 +134,7 @@ void PartnersDialog::redraw()
         texts->addWidget(name);
         auto *share = new QLabel(oneDecimal(partner.sharePct) + u"% of profit"_s);
         share->setObjectName(u"partnerShare"_s);
-        share->setStyleSheet(u"font-size: 9pt; color: %1;"_s.arg(c.onSurfaceVariant.name()));
+        share->setProperty("role", u"caption"_s);
         texts->addWidget(share);
         layout->addLayout(texts, 1);
         QToolButton *edit = iconButton("edit"_icon, &ThemeColors::onSurfaceVariant, u"Edit"_s, row);
@@ -233,7 +232,7 @@ PartnerFormDialog::PartnerFormDialog(QWidget *context, std::optional<Partner> pa
     body()->addLayout(shareRow);
     auto *hint = new QLabel(u"Available: %1%"_s.arg(oneDecimal(available())));
     hint->setObjectName(u"partnerAvailableHint"_s);
-    hint->setStyleSheet(u"font-size: 9pt; color: %1;"_s.arg(AppTheme::current().onSurfaceVariant.name()));
+    hint->setProperty("role", u"caption"_s);
     body()->addWidget(hint);
     share_->lineEdit()->setAccessibleDescription(hint->text());
 
