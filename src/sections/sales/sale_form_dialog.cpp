@@ -375,7 +375,7 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
                                 QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     cartTable_->setItemDelegateForColumn(SaleCartModel::Quantity, new QuantityDelegate(cartTable_));
     // Delete on a line, its context menu or its icon takes it out.
-    cartTable_->setRowActions(SaleCartModel::Remove, {{SaleCartModel::RemoveAction, "close"_icon, c.error,
+    cartTable_->setRowActions(SaleCartModel::Remove, {{SaleCartModel::RemoveAction, "close"_icon, &ThemeColors::error,
                                                        u"Remove"_s, QKeySequence(QKeySequence::Delete)}});
     cartTable_->setMaximumHeight(200);
     cartColumn->addWidget(tableCard(cartTable_));
