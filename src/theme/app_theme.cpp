@@ -242,6 +242,13 @@ QString styleSheet(const ThemeColors &c)
          " selection-color: %5; }"_s
              .arg(hex(c.card), hex(c.surfaceContainerLow), hex(c.outlineVariant), hex(c.secondaryContainer),
                   hex(c.onSecondaryContainer));
+    // Where the keyboard is: a ring around a focused button or table (the padding gives way to
+    // the wider border, so nothing moves).
+    s += u"QPushButton:focus { border: 2px solid %1; padding: 7px 17px; }"
+         " QPushButton[filled=\"true\"]:focus, QPushButton[tonal=\"true\"]:focus, QPushButton[flat=\"true\"]:focus"
+         " { border: 2px solid %2; padding: 6px 16px; }"
+         " QTableView:focus { border: 1px solid %1; }"_s
+             .arg(hex(c.primary), hex(c.onSurface));
     s += u"QHeaderView::section { background: %1; color: %2; border: none; border-bottom: 1px solid %3;"
          " padding: 6px; font-weight: 600; }"_s
              .arg(hex(c.surfaceContainerHigh), hex(c.onSurface), hex(c.outlineVariant));
