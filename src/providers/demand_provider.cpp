@@ -44,23 +44,35 @@ QCoro::Task<> DemandProvider::load()
         co_return;
 
     const DemandEntry last = demands_.constLast();
-    auto more = DatabaseService::instance().attempt(
-        [date = last.demandDate, id = last.id] { return DemandService::instance().getDemandsAfter(date, id); });
+    // An entry edited meanwhile may have moved behind the first screen: it is listed once. The
+    // whole list is put together on the store thread; the window only takes it over, unless the
+    // first screen changed meanwhile.
+    const QList<DemandEntry> shownFirst = demands_;
+    const quint64 editsBefore = edits_;
+    auto more = DatabaseService::instance().attempt([date = last.demandDate, id = last.id, head = shownFirst] {
+        QSet<qint64> shown;
+        for (const DemandEntry &e : head)
+            shown.insert(e.id);
+        QList<DemandEntry> rest = DemandService::instance().getDemandsAfter(date, id);
+        rest.removeIf([&shown](const DemandEntry &e) { return shown.contains(e.id); });
+        QList<DemandEntry> whole;
+        whole.reserve(head.size() + rest.size());
+        whole.append(head);
+        whole.append(rest);
+        return std::pair{whole, rest.size()};
+    });
     const auto tail = co_await more;
     if (!self)
         co_return;
     loading_ = false;
     if (!tail.ok())
         throw StoreError(tail.error);
-    // An entry edited meanwhile may have moved behind the first screen: it is listed once.
-    QSet<qint64> shown;
-    for (const DemandEntry &e : std::as_const(demands_))
-        shown.insert(e.id);
     const int first = static_cast<int>(demands_.size());
-    demands_.reserve(demands_.size() + tail.value->size());
-    for (const DemandEntry &e : *tail.value)
-        if (!shown.contains(e.id))
-            demands_.append(e);
+    const auto &[whole, added] = *tail.value;
+    if (edits_ == editsBefore)
+        demands_ = whole;
+    else
+        demands_.append(whole.mid(whole.size() - added));
     isLoaded_ = true;
     if (demands_.size() > first)
         emit rowsInserted(first, static_cast<int>(demands_.size()) - first);
@@ -80,6 +92,7 @@ QCoro::Task<DemandEntry> DemandProvider::addDemand(std::optional<qint64> buyerId
     DemandEntry entry = co_await future;
     if (self) {
         demands_.prepend(entry);
+        ++edits_;
         emit rowsInserted(0, 1);
         emit changed();
     }
@@ -124,6 +137,7 @@ QCoro::Task<QList<DemandEntry>> DemandProvider::addDemands(QList<DemandLine> lin
         // Each written entry stands on top, as if written one after another.
         for (const DemandEntry &entry : std::as_const(saved.entries))
             demands_.prepend(entry);
+        ++edits_;
         emit rowsInserted(0, static_cast<int>(saved.entries.size()));
         emit changed();
     }
@@ -149,6 +163,7 @@ void DemandProvider::replace(const DemandEntry &entry)
     for (int row = 0; row < demands_.size(); ++row) {
         if (demands_.at(row).id == entry.id) {
             demands_[row] = entry;
+            ++edits_;
             emit rowChanged(row);
             break;
         }
@@ -166,6 +181,7 @@ QCoro::Task<> DemandProvider::deleteDemand(qint64 id)
     for (int row = static_cast<int>(demands_.size()) - 1; row >= 0; --row) {
         if (demands_.at(row).id == id) {
             demands_.removeAt(row);
+            ++edits_;
             emit rowRemoved(row);
         }
     }
@@ -179,6 +195,7 @@ void DemandProvider::setConverted(const QList<qint64> &ids, qint64 convertedBy)
     for (int row = 0; row < demands_.size(); ++row) {
         if (wanted.contains(demands_.at(row).id)) {
             demands_[row] = demands_.at(row).asConverted(now, convertedBy);
+            ++edits_;
             emit rowChanged(row);
         }
     }

@@ -67,4 +67,6 @@ private:
     QList<DemandEntry> demands_;
     bool isLoaded_ = false;
     bool loading_ = false;
+    // Counts the changes made to the list here, so that a load can tell it was changed meanwhile.
+    quint64 edits_ = 0;
 };
