@@ -70,8 +70,9 @@ DashboardStats ReportService::getStats(const QString &from, const QString &to)
 QList<PnlItemRow> ReportService::getPnlReport(const QString &from, const QString &to)
 {
     // The range's sales and purchases are grouped first. The all-time stock of the items listed
-    // comes from the kept sums of their archived lots, plus their open lots (few at any time)
-    // and the sales recorded without a lot, so it costs as much on five years as on one.
+    // comes from the kept sums of their archived lots, plus their open lots (few at any time,
+    // each listed item's read from the index of open lots) and the sales recorded without a
+    // lot, so it costs as much on five years as on one.
     static const QString sql =
         u"WITH ps AS (SELECT item_id, SUM(quantity) AS sold_qty, "
         "SUM(quantity * sale_price_per_unit) AS sale_value, SUM(quantity * purchase_price_ref) AS pv_of_sold "
@@ -82,7 +83,7 @@ QList<PnlItemRow> ReportService::getPnlReport(const QString &from, const QString
         "open_lots AS (SELECT p.item_id, SUM(p.quantity) - SUM(p.loss_qty) "
         "- COALESCE(SUM((SELECT SUM(s.quantity) FROM sales s WHERE s.purchase_id = p.id)), 0) "
         "- COALESCE(SUM((SELECT SUM(r.return_qty) FROM purchase_returns r WHERE r.purchase_id = p.id)), 0) "
-        "AS on_hand FROM purchases p WHERE p.is_archived = 0 AND p.item_id IN (SELECT item_id FROM listed) "
+        "AS on_hand FROM listed x CROSS JOIN purchases p ON p.item_id = x.item_id AND p.is_archived = 0 "
         "GROUP BY p.item_id), "
         "unlotted AS (SELECT item_id, SUM(quantity) AS sold_qty FROM sales WHERE purchase_id IS NULL "
         "GROUP BY item_id) "
