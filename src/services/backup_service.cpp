@@ -92,6 +92,24 @@ QStringList tablesOfVersion(int version)
     return tables;
 }
 
+enum class Integrity { Quick, Full };
+
+// Why the open file is damaged, or nothing. The quick check reads every page of every table and
+// index once (the b-trees, free pages, records and NOT NULL columns); the full one also looks up
+// every row in each of its indexes and checks UNIQUE, several times the work on a large file.
+QString damage(SQLite::Database &db, Integrity depth)
+{
+    // A larger page cache than the default 2 MB keeps the check from reading pages again.
+    db.exec("PRAGMA cache_size = -131072");
+    SQLite::Statement integrity(db, depth == Integrity::Full ? "PRAGMA integrity_check" : "PRAGMA quick_check");
+    if (integrity.executeStep()) {
+        const QString verdict = QString::fromUtf8(integrity.getColumn(0).getText());
+        if (verdict != u"ok"_s)
+            return u"The file is damaged: %1"_s.arg(verdict);
+    }
+    return {};
+}
+
 BackupCheck checkOpened(SQLite::Database &db)
 {
     BackupCheck result;
@@ -106,14 +124,9 @@ BackupCheck checkOpened(SQLite::Database &db)
                            .arg(DatabaseService::SchemaVersion);
         return result;
     }
-    SQLite::Statement integrity(db, "PRAGMA integrity_check");
-    if (integrity.executeStep()) {
-        const QString verdict = QString::fromUtf8(integrity.getColumn(0).getText());
-        if (verdict != u"ok"_s) {
-            result.error = u"The file is damaged: %1"_s.arg(verdict);
-            return result;
-        }
-    }
+    result.error = damage(db, Integrity::Quick);
+    if (!result.ok())
+        return result;
     for (const QString &table : tablesOfVersion(result.version)) {
         SQLite::Statement exists(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
         exists.bind(1, table.toStdString());
@@ -193,9 +206,6 @@ BackupCheck BackupService::check(const QString &path)
     }
     try {
         SQLite::Database db(nativePath(path), SQLite::OPEN_READONLY);
-        // integrity_check reads every page and index: a larger page cache than the default 2 MB
-        // keeps it from reading pages again (about a third quicker on a five-year store).
-        db.exec("PRAGMA cache_size = -131072");
         return checkOpened(db);
     } catch (const SQLite::Exception &e) {
         result.error = u"The file cannot be read: %1"_s.arg(QString::fromUtf8(e.what()));
@@ -251,16 +261,25 @@ QString BackupService::restore(const QString &path, const QDateTime &now)
         throw StoreError(checked.error);
 
     const std::optional<QString> keptFolder = store.getSetting(FolderKey);
-    const QString safetyCopy = backUp(folder(), now, /*beforeRestore=*/true);
 
     // The backup is copied beside the store and brought to the current version there; only a
     // whole, migrated file replaces the store.
     const QString prepared = storePath + u".restore"_s;
+    QString safetyCopy;
     try {
         {
             SQLite::Database source(nativePath(path), SQLite::OPEN_READONLY);
             copyDatabase(source, prepared);
         }
+        {
+            // The copy is the backup page for page: before anything else is written, its indexes
+            // are checked against their tables too, which the check before asking leaves out.
+            SQLite::Database copy(nativePath(prepared), SQLite::OPEN_READONLY);
+            const QString damaged = damage(copy, Integrity::Full);
+            if (!damaged.isEmpty())
+                throw StoreError(damaged);
+        }
+        safetyCopy = backUp(folder(), now, /*beforeRestore=*/true);
         store.migrateFile(prepared);
         {
             // Where backups go is this machine's choice, not part of the books restored.

@@ -69,24 +69,34 @@ DashboardStats ReportService::getStats(const QString &from, const QString &to)
 
 QList<PnlItemRow> ReportService::getPnlReport(const QString &from, const QString &to)
 {
-    // The range's sales and purchases are grouped first; the all-time stock is then summed
-    // only for the items listed, each from its own stretch of the per-item indexes.
+    // The range's sales and purchases are grouped first. The all-time stock of the items listed
+    // comes from the kept sums of their archived lots, plus their open lots (few at any time,
+    // each listed item's read from the index of open lots) and the sales recorded without a
+    // lot, so it costs as much on five years as on one.
     static const QString sql =
         u"WITH ps AS (SELECT item_id, SUM(quantity) AS sold_qty, "
         "SUM(quantity * sale_price_per_unit) AS sale_value, SUM(quantity * purchase_price_ref) AS pv_of_sold "
         "FROM sales WHERE sale_date BETWEEN ? AND ? GROUP BY item_id), "
         "pp AS (SELECT item_id, SUM(loss_qty) AS loss_qty, SUM(loss_qty * purchase_price) AS loss_value "
         "FROM purchases WHERE purchase_date BETWEEN ? AND ? GROUP BY item_id), "
-        "listed AS (SELECT item_id FROM ps UNION SELECT item_id FROM pp) "
+        "listed AS (SELECT item_id FROM ps UNION SELECT item_id FROM pp), "
+        "open_lots AS (SELECT p.item_id, SUM(p.quantity) - SUM(p.loss_qty) "
+        "- COALESCE(SUM((SELECT SUM(s.quantity) FROM sales s WHERE s.purchase_id = p.id)), 0) "
+        "- COALESCE(SUM((SELECT SUM(r.return_qty) FROM purchase_returns r WHERE r.purchase_id = p.id)), 0) "
+        "AS on_hand FROM listed x CROSS JOIN purchases p ON p.item_id = x.item_id AND p.is_archived = 0 "
+        "GROUP BY p.item_id), "
+        "unlotted AS (SELECT item_id, SUM(quantity) AS sold_qty FROM sales WHERE purchase_id IS NULL "
+        "GROUP BY item_id) "
         "SELECT i.name AS item_name, i.unit AS unit, "
         "COALESCE(ps.sold_qty, 0) AS sold_qty, COALESCE(ps.sale_value, 0) AS sale_value, "
         "COALESCE(ps.pv_of_sold, 0) AS pv_of_sold, "
         "COALESCE(pp.loss_qty, 0) AS loss_qty, COALESCE(pp.loss_value, 0) AS loss_value, "
-        "COALESCE((SELECT SUM(quantity) - SUM(loss_qty) FROM purchases WHERE item_id = i.id), 0) "
-        "- COALESCE((SELECT SUM(quantity) FROM sales WHERE item_id = i.id), 0) "
-        "- COALESCE((SELECT SUM(return_qty) FROM purchase_returns WHERE item_id = i.id), 0) AS inventory_on_hand "
+        "COALESCE(k.quantity - k.loss_qty - k.sold_qty - k.return_qty, 0) + COALESCE(o.on_hand, 0) "
+        "- COALESCE(n.sold_qty, 0) AS inventory_on_hand "
         "FROM listed l JOIN items i ON i.id = l.item_id AND i.is_active = 1 "
         "LEFT JOIN ps ON ps.item_id = i.id LEFT JOIN pp ON pp.item_id = i.id "
+        "LEFT JOIN archived_item_sums k ON k.item_id = i.id "
+        "LEFT JOIN open_lots o ON o.item_id = i.id LEFT JOIN unlotted n ON n.item_id = i.id "
         "ORDER BY i.name ASC"_s;
     const Rows rows = DatabaseService::instance().db().rawQuery(sql, {from, to, from, to});
     QList<PnlItemRow> report;

@@ -82,6 +82,7 @@ private slots:
     void restoreMigratesOlderBackup();
     void badFilesAreRefusedWithNothingChanged_data();
     void badFilesAreRefusedWithNothingChanged();
+    void indexDisagreeingWithItsTableIsRefused();
     void onlyTheSuperAdminRestores_data();
     void onlyTheSuperAdminRestores();
 
@@ -299,6 +300,35 @@ void TestBackup::badFilesAreRefusedWithNothingChanged()
     QCOMPARE(digest(store_->path()), before);
     QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM users"_s).toLongLong(); }), 1);
     // Refused before anything was written: no safety copy either.
+    QVERIFY(!QFileInfo::exists(backups_) || QDir(backups_).isEmpty());
+}
+
+// Pages and records whole, but an index that no longer matches its table: the quick check
+// before asking lets it through; the full check of the restore's copy refuses it.
+void TestBackup::indexDisagreeingWithItsTableIsRefused()
+{
+    const QString bad = store_->dirPath() + u"/bad-index.db"_s;
+    buildLegacyStore(bad, 11);
+    {
+        SQLite::Database db(bad.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("CREATE TABLE notes (a TEXT, b TEXT)");
+        db.exec("CREATE INDEX idx_notes ON notes (a)");
+        db.exec("INSERT INTO notes VALUES ('x', 'y'), ('p', 'q')");
+        // The index keeps the entries of column a while its definition now names column b.
+        db.exec("PRAGMA writable_schema = ON");
+        db.exec("UPDATE sqlite_master SET sql = 'CREATE INDEX idx_notes ON notes (b)' WHERE name = 'idx_notes'");
+    }
+    TempStore::addUser(u"current"_s, u"super_admin"_s);
+    const QByteArray before = digest(store_->path());
+    QVERIFY(BackupService::check(bad).ok());
+
+    auto outcome = DatabaseService::instance()
+                       .attempt([bad] { return BackupService::instance().restore(bad, Noon); })
+                       .result();
+    QVERIFY(!outcome.ok());
+    QVERIFY2(outcome.error.contains(u"damaged"_s), qPrintable(outcome.error));
+    QCOMPARE(digest(store_->path()), before);
+    QVERIFY(!QFile::exists(store_->path() + u".restore"_s));
     QVERIFY(!QFileInfo::exists(backups_) || QDir(backups_).isEmpty());
 }
 

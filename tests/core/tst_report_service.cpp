@@ -198,6 +198,65 @@ private slots:
         QCOMPARE(april[0].inventoryOnHand, 10.0 - 2 - 1 - 2);
     }
 
+    // Stock of all time from lots used up and archived, lots still open, damage, returns and
+    // sales without a lot, against the plain sums over the whole history. January 2026 is
+    // otherwise empty.
+    void pnlStockOfArchivedAndOpenLots_data()
+    {
+        QTest::addColumn<QList<double>>("archived"); // bought, damaged, sold, returned
+        QTest::addColumn<QList<double>>("open");
+        QTest::addColumn<double>("soldWithoutLot");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("archived only") << QList<double>{10, 1, 6, 3} << QList<double>{} << 0.0 << 0.0;
+        QTest::newRow("archived and open") << QList<double>{10, 2, 8, 0} << QList<double>{20, 1, 4, 2} << 0.0 << 13.0;
+        QTest::newRow("open and no lot") << QList<double>{} << QList<double>{5, 0, 2, 0} << 7.0 << -4.0;
+        QTest::newRow("all kinds") << QList<double>{12.5, 0.5, 9, 3} << QList<double>{8, 1, 2.25, 1} << 1.5
+                                   << 2.25;
+        QTest::newRow("no lot only") << QList<double>{} << QList<double>{} << 2.5 << -2.5;
+    }
+
+    void pnlStockOfArchivedAndOpenLots()
+    {
+        QFETCH(QList<double>, archived);
+        QFETCH(QList<double>, open);
+        QFETCH(double, soldWithoutLot);
+        QFETCH(double, expected);
+        const QString name = u"Kept "_s + QString::fromLatin1(QTest::currentDataTag());
+        const auto [listed, plain] = TempStore::sync([&] {
+            using namespace StockFixture;
+            const qint64 id = item(name);
+            // A lot is sold and returned while open, then archived as a used-up lot is.
+            auto lot = [id](const QList<double> &f, bool archive) {
+                if (f.isEmpty())
+                    return;
+                const qint64 lotId = purchase(id, f[0], 4, u"2025-12-01"_s, f[1]);
+                sale(id, f[2], lotId, u"2026-01-10"_s);
+                if (f[3] > 0)
+                    returnRow(lotId, id, f[3], u"2026-01-11"_s);
+                if (archive)
+                    TempStore::db().rawUpdate(u"UPDATE purchases SET is_archived = 1 WHERE id = ?"_s, {lotId});
+            };
+            lot(archived, true);
+            lot(open, false);
+            if (soldWithoutLot > 0)
+                sale(id, soldWithoutLot, 0, u"2026-01-12"_s);
+            double onHand = qQNaN();
+            for (const PnlItemRow &r : ReportService::instance().getPnlReport(u"2026-01-01"_s, u"2026-01-31"_s))
+                if (r.itemName == name)
+                    onHand = r.inventoryOnHand;
+            const double sums =
+                TempStore::db()
+                    .scalar(u"SELECT (SELECT COALESCE(SUM(quantity) - SUM(loss_qty), 0) FROM purchases WHERE item_id = ?1) "
+                            "- (SELECT COALESCE(SUM(quantity), 0) FROM sales WHERE item_id = ?1) "
+                            "- (SELECT COALESCE(SUM(return_qty), 0) FROM purchase_returns WHERE item_id = ?1)"_s,
+                            {id})
+                    .toDouble();
+            return std::make_pair(onHand, sums);
+        });
+        QCOMPARE(listed, plain);
+        QCOMPARE(listed, expected);
+    }
+
     void demandVsSale()
     {
         const QList<DemandVsSaleRow> rows = TempStore::sync(
