@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "theme/icons.h"
+#include "widgets/window_buttons.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -29,8 +30,13 @@ AuthCard::AuthCard(int width, QWidget *page) : QFrame(page), body_(new QVBoxLayo
     body_->addWidget(icon);
     body_->addWidget(title);
 
-    // Centre the card in the page.
+    // Centre the card in the page, below the strip that moves the borderless window.
+    auto *dragArea = new WindowDragArea(page);
+    windowControls_ = dragArea->controls();
+    windowControls_->setTabReachable();
     auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(dragArea, 0, 0, 1, 3, Qt::AlignTop);
     grid->addWidget(this, 1, 1);
     grid->setRowStretch(0, 1);
     grid->setRowStretch(2, 1);
