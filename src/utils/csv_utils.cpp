@@ -15,6 +15,12 @@ using namespace Qt::StringLiterals;
 QStringList splitCsvLine(QStringView line)
 {
     QStringList fields;
+    if (!line.contains(u'"')) {
+        // Nothing quoted: every comma ends a field.
+        for (QStringView field : line.split(u','))
+            fields.append(field.toString());
+        return fields;
+    }
     QString field;
     bool inQuotes = false;
     const qsizetype n = line.size();
@@ -106,7 +112,7 @@ QList<CsvItemRow> parseCsv(QStringView text, const CsvParseProgress &progress)
             row.warning = u"Item name is empty"_s;
         else if (unknownUnit)
             row.warning = u"Unknown unit \"%1\" — defaulted to Nos. Valid: %2"_s.arg(unitText, units.join(u", "_s));
-        rows.append(row);
+        rows.append(std::move(row));
     }
     if (progress)
         progress(n, rows.size());
