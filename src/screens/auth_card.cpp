@@ -30,18 +30,23 @@ AuthCard::AuthCard(int width, QWidget *page) : QFrame(page), body_(new QVBoxLayo
     body_->addWidget(icon);
     body_->addWidget(title);
 
-    // Centre the card in the page, below the strip that moves the borderless window.
-    auto *dragArea = new WindowDragArea(page);
-    windowControls_ = dragArea->controls();
-    windowControls_->setTabReachable();
-    auto *grid = new QGridLayout(page);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(dragArea, 0, 0, 1, 3, Qt::AlignTop);
-    grid->addWidget(this, 1, 1);
-    grid->setRowStretch(0, 1);
-    grid->setRowStretch(2, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(2, 1);
+    // Centre the card in the page.
+    grid_ = new QGridLayout(page);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->addWidget(this, 1, 1);
+    grid_->setRowStretch(0, 1);
+    grid_->setRowStretch(2, 1);
+    grid_->setColumnStretch(0, 1);
+    grid_->setColumnStretch(2, 1);
     page->setObjectName(u"page"_s);
     page->setAttribute(Qt::WA_StyledBackground, true);
+}
+
+WindowControls *AuthCard::addWindowButtons()
+{
+    // Made after the card's fields, so that Tab reaches the window buttons after the form.
+    auto *dragArea = new WindowDragArea(parentWidget());
+    dragArea->controls()->setTabReachable();
+    grid_->addWidget(dragArea, 0, 0, 1, 3, Qt::AlignTop);
+    return dragArea->controls();
 }

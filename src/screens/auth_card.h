@@ -2,11 +2,12 @@
 
 #include <QFrame>
 
+class QGridLayout;
 class QVBoxLayout;
 class WindowControls;
 
 // The single centred card of the setup and sign-in screens, headed by the store icon and the
-// title "Quorvel". The page gets the window's drag strip and buttons along its top.
+// title "Quorvel".
 class AuthCard final : public QFrame
 {
     Q_OBJECT
@@ -14,9 +15,11 @@ class AuthCard final : public QFrame
 public:
     AuthCard(int width, QWidget *page);
     QVBoxLayout *body() const { return body_; }
-    WindowControls *windowControls() const { return windowControls_; }
+    // The strip along the page's top that moves the borderless window, with its buttons: added
+    // once the card's fields are in place.
+    WindowControls *addWindowButtons();
 
 private:
     QVBoxLayout *body_;
-    WindowControls *windowControls_;
+    QGridLayout *grid_;
 };

@@ -6,7 +6,6 @@
 #include "widgets/store_call.h"
 #include "widgets/busy_button.h"
 #include "widgets/text_field.h"
-#include "widgets/window_buttons.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -46,7 +45,7 @@ LoginScreen::LoginScreen(QWidget *parent)
     connect(password_, &TextField::submitted, this, [this] { signIn(); });
     setTabOrder(username_->lineEdit(), password_->lineEdit());
     setTabOrder(password_->lineEdit(), button_);
-    setTabOrder(button_, card->windowControls()->minimizeButton());
+    card->addWindowButtons();
     setFocusProxy(username_);
 }
 

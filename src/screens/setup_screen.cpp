@@ -6,7 +6,6 @@
 #include "widgets/store_call.h"
 #include "widgets/busy_button.h"
 #include "widgets/text_field.h"
-#include "widgets/window_buttons.h"
 
 #include <QCoroFuture>
 #include <QLabel>
@@ -55,7 +54,7 @@ SetupScreen::SetupScreen(QWidget *parent)
     setTabOrder(username_->lineEdit(), password_->lineEdit());
     setTabOrder(password_->lineEdit(), confirm_->lineEdit());
     setTabOrder(confirm_->lineEdit(), button_);
-    setTabOrder(button_, card->windowControls()->minimizeButton());
+    card->addWindowButtons();
     setFocusProxy(fullName_);
 }
 
