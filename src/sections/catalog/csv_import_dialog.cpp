@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -238,8 +239,13 @@ QCoro::Task<> CsvImportDialog::loadFile(QString path)
     readingLine_->setText(u"Reading %1…"_s.arg(readingName_));
     readingBar_->setAccessibleDescription(readingLine_->text());
     refresh();
-    if (isVisible())
-        cancelRead_->setFocus(Qt::OtherFocusReason);
+    // Cancel takes the focus from the disabled picker, also once the file picker's window has
+    // handed the activation back.
+    cancelRead_->setFocus(Qt::TabFocusReason);
+    QTimer::singleShot(0, cancelRead_, [this] {
+        if (reading_)
+            cancelRead_->setFocus(Qt::TabFocusReason);
+    });
     watcher.setFuture(readCsvFile(path));
     co_await qCoro(&watcher, &QFutureWatcher<CsvFile>::finished);
     if (!self)
