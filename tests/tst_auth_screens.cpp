@@ -6,9 +6,13 @@
 #include "screens/setup_screen.h"
 #include "support/temp_store.h"
 #include "widgets/busy_button.h"
+#include "widgets/keyboard_access.h"
 #include "widgets/text_field.h"
+#include "widgets/window_buttons.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QCoroTask>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,6 +98,83 @@ private slots:
         QVERIFY(app_->windowFlags() & Qt::FramelessWindowHint);
         app_->resize(800, 500);
         QCOMPARE(app_->size(), QSize(1024, 680));
+    }
+
+    // The borderless window can be minimised, maximised, closed and moved before anyone signs
+    // in, with the mouse, the keyboard or a screen reader.
+    void windowButtonsBeforeSignIn_data()
+    {
+        QTest::addColumn<bool>("hasUser");
+        QTest::addColumn<QString>("lastControl");
+        QTest::newRow("setup") << false << u"Create Admin Account"_s;
+        QTest::newRow("sign in") << true << u"Sign In"_s;
+    }
+    void windowButtonsBeforeSignIn()
+    {
+        QFETCH(bool, hasUser);
+        QFETCH(QString, lastControl);
+        if (hasUser)
+            TempStore::sync([] { TempStore::insertUser(u"a"_s, u"A"_s, u"admin"_s); });
+        installKeyboardAccess(*qApp); // Enter presses the focused button, as in the app
+        start();
+        app_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app_.get()));
+        QCOMPARE(app_->route(), hasUser ? QuorvelApp::Route::Login : QuorvelApp::Route::Setup);
+        QWidget *screen = app_->currentScreen();
+        auto *minimize = screen->findChild<WindowButton *>(u"windowMinimize"_s);
+        auto *maximize = screen->findChild<WindowButton *>(u"windowMaximize"_s);
+        auto *close = screen->findChild<WindowButton *>(u"windowClose"_s);
+        QVERIFY(minimize && maximize && close);
+        for (WindowButton *b : {minimize, maximize, close}) {
+            QVERIFY(b->isVisible());
+            QVERIFY(b->focusPolicy() & Qt::TabFocus);
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(b);
+            QVERIFY(face);
+            QCOMPARE(face->role(), QAccessible::Button);
+            QCOMPARE(face->text(QAccessible::Name), b->text());
+        }
+        QCOMPARE(minimize->text(), u"Minimize"_s);
+        QCOMPARE(close->text(), u"Close"_s);
+
+        // After the form's button, Tab walks the window buttons.
+        QPushButton *last = button(screen, lastControl);
+        last->setFocus();
+        QTest::keyClick(last, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), minimize);
+        QTest::keyClick(minimize, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), maximize);
+
+        QCOMPARE(maximize->text(), u"Maximize"_s);
+        QTest::keyClick(maximize, Qt::Key_Return);
+        QTRY_VERIFY(app_->windowState() & Qt::WindowMaximized);
+        QTRY_COMPARE(maximize->text(), u"Restore"_s);
+        QCOMPARE(QAccessible::queryAccessibleInterface(maximize)->text(QAccessible::Name), u"Restore"_s);
+        QAccessible::queryAccessibleInterface(maximize)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!(app_->windowState() & Qt::WindowMaximized));
+
+        // Dragging the strip along the top moves the window; a double click maximises it.
+        auto *dragArea = screen->findChild<WindowDragArea *>(u"windowDragArea"_s);
+        QVERIFY(dragArea && dragArea->isVisible());
+        QCOMPARE(dragArea->mapTo(app_.get(), QPoint(0, 0)), QPoint(0, 0));
+        QCOMPARE(dragArea->width(), app_->width());
+        const QPoint before = app_->pos();
+        QTest::mousePress(dragArea, Qt::LeftButton, {}, QPoint(100, 20));
+        QMouseEvent move(QEvent::MouseMove, QPointF(140, 50), dragArea->mapToGlobal(QPointF(140, 50)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dragArea, &move);
+        QTest::mouseRelease(dragArea, Qt::LeftButton, {}, QPoint(140, 50));
+        QTRY_COMPARE(app_->pos(), before + QPoint(40, 30));
+        QTest::mouseDClick(dragArea, Qt::LeftButton, {}, QPoint(100, 20));
+        QTRY_VERIFY(app_->windowState() & Qt::WindowMaximized);
+        app_->showNormal();
+
+        QTest::mouseClick(minimize, Qt::LeftButton);
+        QTRY_VERIFY(app_->windowState() & Qt::WindowMinimized);
+        app_->showNormal();
+        close->setFocus();
+        QTest::keyClick(close, Qt::Key_Space);
+        QTRY_VERIFY(!app_->isVisible());
     }
 
     void setupValidation_data()

@@ -19,6 +19,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCoroTask>
+#include <QTimer>
+#include <QProgressBar>
+#include <QFile>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -46,11 +51,14 @@ private slots:
     void csvImportDialog();
     void csvImportRefusesBadFiles_data();
     void csvImportRefusesBadFiles();
+    void csvReadKeepsWindowTurningAndCancels();
+    void failedImportKeepsButtonAndRows();
 
 private:
     CatalogSection *showSection();
     ItemFormDialog *openForm(CatalogSection *section, int editRow = -1);
     QStringList shownNames(CatalogSection *section);
+    QString writeFile(const QString &name, const QByteArray &bytes);
 
     std::unique_ptr<TempStore> store_;
     std::unique_ptr<QWidget> window_;
@@ -97,6 +105,15 @@ QStringList TestCatalog::shownNames(CatalogSection *section)
     for (int r = 0; r < section->model()->rowCount(); ++r)
         names << section->model()->itemAt(r).name;
     return names;
+}
+
+QString TestCatalog::writeFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = store_->dirPath() + u'/' + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
 }
 
 ItemFormDialog *TestCatalog::openForm(CatalogSection *section, int editRow)
@@ -296,13 +313,10 @@ void TestCatalog::csvImportDialog()
     QVERIFY(!importButton->isVisible());
     QCOMPARE(dialog->findChild<QLabel *>(u"csvHint"_s)->text(), u"Pick a CSV file to preview items before importing."_s);
 
-    const QString path = store_->dirPath() + u"/items.csv"_s;
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("name,description,unit,profit_margin\r\nRice,dup,kg,1\r\nSalt,fine,KG,2\r\n,nameless,g,1\r\n"
-               "\"Tomato, Fresh\",red,kg,8\r\n");
-    file.close();
-    dialog->loadFile(path);
+    const QString path = writeFile(u"items.csv"_s,
+                                   "name,description,unit,profit_margin\r\nRice,dup,kg,1\r\nSalt,fine,KG,2\r\n,"
+                                   "nameless,g,1\r\n\"Tomato, Fresh\",red,kg,8\r\n");
+    QCoro::waitFor(dialog->loadFile(path));
     auto *preview = dialog->findChild<QTableView *>(u"csvPreviewTable"_s);
     QAbstractItemModelTester tester(preview->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(dialog->findChild<QLabel *>(u"csvPreviewLine"_s)->text(), u"Preview: 3 item(s) to import"_s);
@@ -337,16 +351,106 @@ void TestCatalog::csvImportRefusesBadFiles()
     window_->show();
     auto *dialog = new CsvImportDialog(window_.get());
     dialog->open();
-    const QString path = store_->dirPath() + u"/bad.csv"_s;
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-    dialog->loadFile(path);
+    QCoro::waitFor(dialog->loadFile(writeFile(u"bad.csv"_s, bytes)));
     QCOMPARE(dialog->findChild<QLabel *>(u"csvHint"_s)->text(), message);
     QVERIFY(!dialog->findChild<BusyButton *>(u"csvImportButton"_s)->isVisible());
-    dialog->loadFile(store_->dirPath() + u"/missing.csv"_s);
+    QCoro::waitFor(dialog->loadFile(store_->dirPath() + u"/missing.csv"_s));
     QVERIFY(dialog->findChild<QLabel *>(u"csvHint"_s)->text().startsWith(u"The file could not be read: "_s));
+}
+
+// A large file is read off the window's thread: the window's timers keep firing, the preview
+// fills at the end, and Cancel leaves the dialog showing the file picked before.
+void TestCatalog::csvReadKeepsWindowTurningAndCancels()
+{
+    constexpr int lineCount = 100000;
+    QByteArray big = "name,description,unit,profit_margin\n";
+    big.reserve(lineCount * 40);
+    for (int i = 1; i < lineCount; ++i)
+        big += "Item " + QByteArray::number(i) + ",\"Loose, by weight\",kg," + QByteArray::number(i % 40) + "\n";
+    const QString bigPath = writeFile(u"big.csv"_s, big);
+    const QString smallPath = writeFile(u"small.csv"_s, "Rice,white,kg,5\nSalt,,g,2\n");
+    window_ = std::make_unique<QWidget>();
+    window_->resize(1100, 700);
+    window_->show();
+    auto *dialog = new CsvImportDialog(window_.get());
+    dialog->open();
+    auto *body = dialog->findChild<QStackedWidget *>();
+    auto *previewLine = dialog->findChild<QLabel *>(u"csvPreviewLine"_s);
+    auto *fileName = dialog->findChild<QLabel *>(u"csvFileName"_s);
+    auto *importButton = dialog->findChild<BusyButton *>(u"csvImportButton"_s);
+    auto *cancel = dialog->findChild<QPushButton *>(u"csvCancelReadButton"_s);
+    auto *choose = dialog->findChild<QPushButton *>(u"chooseCsvButton"_s);
+    QCoro::waitFor(dialog->loadFile(smallPath));
+    QCOMPARE(previewLine->text(), u"Preview: 2 item(s) to import"_s);
+
+    // Cancelled: as it was.
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] { ticks += dialog->isReading() ? 1 : 0; });
+    timer.start(5);
+    auto reading = dialog->loadFile(bigPath);
+    QVERIFY(dialog->isReading());
+    QVERIFY(cancel->isVisible());
+    QVERIFY(!choose->isEnabled());
+    QVERIFY(!importButton->isVisible());
+    QCOMPARE(dialog->findChild<QProgressBar *>(u"csvReadingProgress"_s)->accessibleName(), u"Reading the file"_s);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isReading(), 10000);
+    QVERIFY(previewLine->isVisible());
+    QCOMPARE(previewLine->text(), u"Preview: 2 item(s) to import"_s);
+    QCOMPARE(fileName->text(), u"small.csv"_s);
+    QCOMPARE(importButton->text(), u"Import 2 Items"_s);
+    QVERIFY(importButton->isVisible());
+    QVERIFY(choose->isEnabled());
+
+    // Read to the end while the window's timer keeps firing.
+    ticks = 0;
+    auto full = dialog->loadFile(bigPath);
+    QVERIFY(dialog->isReading());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isReading(), 60000);
+    QVERIFY2(ticks > 0, "the window's timer did not fire during the read");
+    QCOMPARE(body->currentWidget(), previewLine->parentWidget());
+    QCOMPARE(previewLine->text(), u"Preview: %1 item(s) to import"_s.arg(lineCount - 1));
+    auto *preview = dialog->findChild<QTableView *>(u"csvPreviewTable"_s);
+    QCOMPARE(preview->model()->rowCount(), lineCount - 1);
+    QCOMPARE(preview->model()->index(lineCount - 2, CsvPreviewModel::Name).data().toString(),
+             u"Item %1"_s.arg(lineCount - 1));
+    QCOMPARE(fileName->text(), u"big.csv"_s);
+    // The preview stays quick at the far end of the rows.
+    QElapsedTimer scrolled;
+    scrolled.start();
+    preview->scrollToBottom();
+    preview->viewport()->repaint();
+    QVERIFY2(scrolled.elapsed() < 2000, qPrintable(QString::number(scrolled.elapsed())));
+}
+
+// A failed import keeps the preview and the button's text and icon, and says why.
+void TestCatalog::failedImportKeepsButtonAndRows()
+{
+    QByteArray bytes;
+    const QByteArray description(400, 'x');
+    for (int i = 0; i < 400; ++i)
+        bytes += "Item " + QByteArray::number(i) + "," + description + ",kg,5\n";
+    const QString path = writeFile(u"full.csv"_s, bytes);
+    window_ = std::make_unique<QWidget>();
+    window_->show();
+    auto *dialog = new CsvImportDialog(window_.get());
+    dialog->open();
+    QCoro::waitFor(dialog->loadFile(path));
+    auto *importButton = dialog->findChild<BusyButton *>(u"csvImportButton"_s);
+    QCOMPARE(importButton->text(), u"Import 400 Items"_s);
+    TempStore::sync([] {
+        const int pages = TempStore::db().scalar(u"PRAGMA page_count"_s).toInt();
+        TempStore::db().execute(u"PRAGMA max_page_count = "_s + QString::number(pages + 8));
+    });
+    importButton->click();
+    auto *progressLine = dialog->findChild<QLabel *>(u"csvProgressLine"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(progressLine->text().startsWith(u"Import failed: "_s), 10000);
+    QTRY_VERIFY(importButton->isEnabled());
+    QCOMPARE(importButton->text(), u"Import 400 Items"_s);
+    QVERIFY(!importButton->icon().isNull());
+    QCOMPARE(dialog->findChild<QLabel *>(u"csvPreviewLine"_s)->text(), u"Preview: 400 item(s) to import"_s);
+    TempStore::sync([] { TempStore::db().execute(u"PRAGMA max_page_count = 1073741823"_s); });
 }
 
 QTEST_MAIN(TestCatalog)

@@ -4,6 +4,8 @@
 #include "utils/csv_utils.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 
 #include <memory>
@@ -24,6 +26,7 @@ private slots:
     void decode_data();
     void decode();
     void randomLinesNeverHang();
+    void parseReportsProgressAndStops();
     void importCountsAddedAndSkipped();
     void failedImportKeepsNothing_data();
     void failedImportKeepsNothing();
@@ -160,6 +163,47 @@ void TestCsvParser::randomLinesNeverHang()
         QCOMPARE(row.name, row.name.trimmed());
         QCOMPARE(row.warning.isEmpty(), !row.name.isEmpty() && row.warning.isEmpty());
     }
+}
+
+void TestCsvParser::parseReportsProgressAndStops()
+{
+    QString text = u"name,description\r\n"_s;
+    for (int i = 1; i <= 5000; ++i)
+        text += u"Item %1,x\r\n"_s.arg(i);
+    QList<qsizetype> scanned;
+    QList<qsizetype> rowCounts;
+    const QList<CsvItemRow> rows = parseCsv(text, [&](qsizetype at, qsizetype read) {
+        scanned << at;
+        rowCounts << read;
+        return true;
+    });
+    QCOMPARE(rows.size(), 5000);
+    QCOMPARE(rows.last().rowNumber, 5001);
+    QVERIFY(scanned.size() >= 2);
+    QVERIFY(std::is_sorted(scanned.cbegin(), scanned.cend()));
+    QCOMPARE(scanned.last(), text.size());
+    QCOMPARE(rowCounts.last(), 5000);
+    QVERIFY(rowCounts.first() > 0 && rowCounts.first() < 5000);
+
+    int calls = 0;
+    QVERIFY(parseCsv(text, [&](qsizetype, qsizetype) { return ++calls < 1; }).isEmpty());
+    QCOMPARE(calls, 1);
+
+    // A whole file read on a worker thread, and the reason one cannot be read.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"items.csv"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    QFuture<CsvFile> read = readCsvFile(path);
+    read.waitForFinished();
+    QCOMPARE(read.result().rows.size(), 5000);
+    QVERIFY(read.result().error.isEmpty());
+    read = readCsvFile(dir.filePath(u"missing.csv"_s));
+    read.waitForFinished();
+    QVERIFY(read.result().error.startsWith(u"The file could not be read: "_s));
+    QVERIFY(read.result().rows.isEmpty());
 }
 
 void TestCsvParser::importCountsAddedAndSkipped()

@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "theme/icons.h"
+#include "widgets/window_buttons.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -30,12 +31,22 @@ AuthCard::AuthCard(int width, QWidget *page) : QFrame(page), body_(new QVBoxLayo
     body_->addWidget(title);
 
     // Centre the card in the page.
-    auto *grid = new QGridLayout(page);
-    grid->addWidget(this, 1, 1);
-    grid->setRowStretch(0, 1);
-    grid->setRowStretch(2, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(2, 1);
+    grid_ = new QGridLayout(page);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->addWidget(this, 1, 1);
+    grid_->setRowStretch(0, 1);
+    grid_->setRowStretch(2, 1);
+    grid_->setColumnStretch(0, 1);
+    grid_->setColumnStretch(2, 1);
     page->setObjectName(u"page"_s);
     page->setAttribute(Qt::WA_StyledBackground, true);
+}
+
+WindowControls *AuthCard::addWindowButtons()
+{
+    // Made after the card's fields, so that Tab reaches the window buttons after the form.
+    auto *dragArea = new WindowDragArea(parentWidget());
+    dragArea->controls()->setTabReachable();
+    grid_->addWidget(dragArea, 0, 0, 1, 3, Qt::AlignTop);
+    return dragArea->controls();
 }

@@ -45,6 +45,7 @@ LoginScreen::LoginScreen(QWidget *parent)
     connect(password_, &TextField::submitted, this, [this] { signIn(); });
     setTabOrder(username_->lineEdit(), password_->lineEdit());
     setTabOrder(password_->lineEdit(), button_);
+    card->addWindowButtons();
     setFocusProxy(username_);
 }
 

@@ -54,6 +54,7 @@ SetupScreen::SetupScreen(QWidget *parent)
     setTabOrder(username_->lineEdit(), password_->lineEdit());
     setTabOrder(password_->lineEdit(), confirm_->lineEdit());
     setTabOrder(confirm_->lineEdit(), button_);
+    card->addWindowButtons();
     setFocusProxy(fullName_);
 }
 

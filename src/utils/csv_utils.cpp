@@ -2,15 +2,25 @@
 
 #include "models/item.h"
 
+#include <QFile>
+#include <QPromise>
 #include <QStringDecoder>
+#include <QtConcurrent>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
 
-QStringList splitCsvLine(const QString &line)
+QStringList splitCsvLine(QStringView line)
 {
     QStringList fields;
+    if (!line.contains(u'"')) {
+        // Nothing quoted: every comma ends a field.
+        for (QStringView field : line.split(u','))
+            fields.append(field.toString());
+        return fields;
+    }
     QString field;
     bool inQuotes = false;
     const qsizetype n = line.size();
@@ -38,13 +48,16 @@ QStringList splitCsvLine(const QString &line)
 
 namespace {
 
-bool isHeader(const QString &line)
+bool isHeader(QStringView line)
 {
     qsizetype i = 0;
     while (i < line.size() && (line.at(i).isSpace() || line.at(i) == QChar(0xFEFF)))
         ++i;
-    return line.mid(i).toLower().startsWith(u"name"_s);
+    return line.mid(i).toString().toLower().startsWith(u"name"_s);
 }
+
+// How many kept lines pass between two progress reports.
+constexpr qsizetype ProgressEvery = 2048;
 
 double readMargin(const QString &text)
 {
@@ -56,27 +69,31 @@ double readMargin(const QString &text)
 
 } // namespace
 
-QList<CsvItemRow> parseCsv(const QString &text)
+QList<CsvItemRow> parseCsv(QStringView text, const CsvParseProgress &progress)
 {
-    QString normalized = text;
-    normalized.replace(u"\r\n"_s, u"\n"_s);
-    normalized.replace(u'\r', u'\n');
-    QStringList lines;
-    for (const QString &line : normalized.split(u'\n')) {
-        if (!line.trimmed().isEmpty())
-            lines.append(line);
-    }
-
     QList<CsvItemRow> rows;
     const QStringList &units = itemUnits();
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i == 0 && isHeader(lines.at(0)))
+    const qsizetype n = text.size();
+    qsizetype kept = 0; // non-blank lines so far, the header included
+    // Lines end at CR LF, LF or a lone CR; the text is scanned in place, line by line.
+    for (qsizetype start = 0; start <= n;) {
+        qsizetype end = start;
+        while (end < n && text.at(end) != u'\n' && text.at(end) != u'\r')
+            ++end;
+        const QStringView line = text.mid(start, end - start);
+        start = end + (end + 1 < n && text.at(end) == u'\r' && text.at(end + 1) == u'\n' ? 2 : 1);
+        if (line.trimmed().isEmpty())
             continue;
-        const QStringList fields = splitCsvLine(lines.at(i));
+        ++kept;
+        if (progress && kept % ProgressEvery == 0 && !progress(std::min(start, n), rows.size()))
+            return {};
+        if (kept == 1 && isHeader(line))
+            continue;
+        const QStringList fields = splitCsvLine(line);
         if (fields.size() < 2)
             continue;
         CsvItemRow row;
-        row.rowNumber = static_cast<int>(i + 1);
+        row.rowNumber = static_cast<int>(kept);
         row.name = fields.at(0).trimmed();
         row.description = fields.at(1).trimmed();
         row.unit = u"Nos"_s;
@@ -95,8 +112,10 @@ QList<CsvItemRow> parseCsv(const QString &text)
             row.warning = u"Item name is empty"_s;
         else if (unknownUnit)
             row.warning = u"Unknown unit \"%1\" — defaulted to Nos. Valid: %2"_s.arg(unitText, units.join(u", "_s));
-        rows.append(row);
+        rows.append(std::move(row));
     }
+    if (progress)
+        progress(n, rows.size());
     return rows;
 }
 
@@ -113,6 +132,34 @@ CsvText decodeCsvBytes(const QByteArray &bytes)
     if (decoder.hasError())
         return {{}, u"The file is not UTF-8 text. Save it as CSV (UTF-8) and pick it again."_s};
     return {text, {}};
+}
+
+QFuture<CsvFile> readCsvFile(const QString &path)
+{
+    return QtConcurrent::run([path](QPromise<CsvFile> &promise) {
+        promise.setProgressRange(0, CsvReadProgressRange);
+        QFile file(path);
+        CsvText decoded;
+        if (!file.open(QIODevice::ReadOnly)) {
+            decoded.error = u"The file could not be read: "_s + file.errorString();
+        } else if (file.size() > MaxCsvFileBytes) {
+            decoded.error = u"The file is too large to import (more than 10 MB)."_s;
+        } else {
+            // Read at most one byte past the limit: a device that reports no size still stops there.
+            decoded = decodeCsvBytes(file.read(MaxCsvFileBytes + 1));
+        }
+        if (!decoded.error.isEmpty()) {
+            promise.addResult(CsvFile{{}, decoded.error});
+            return;
+        }
+        const auto total = std::max<qsizetype>(decoded.text.size(), 1);
+        QList<CsvItemRow> rows = parseCsv(decoded.text, [&promise, total](qsizetype scanned, qsizetype read) {
+            promise.setProgressValueAndText(int(scanned * CsvReadProgressRange / total), QString::number(read));
+            return !promise.isCanceled();
+        });
+        if (!promise.isCanceled())
+            promise.addResult(CsvFile{std::move(rows), {}});
+    });
 }
 
 QList<QStringList> splitCsvRecords(const QString &text)

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // One accepted line of an item CSV file: name, description, unit, profit_margin.
 struct CsvItemRow
@@ -18,11 +21,15 @@ struct CsvItemRow
 
 // Splits one line at the commas outside double quotes. Quotes are not kept, a doubled quote
 // inside quotes gives one, an unclosed quote runs to the end; fields are not trimmed.
-QStringList splitCsvLine(const QString &line);
+QStringList splitCsvLine(QStringView line);
+
+// Told how far a parse has come: characters of the text scanned and rows accepted so far.
+// Returns false to stop the parse.
+using CsvParseProgress = std::function<bool(qsizetype scanned, qsizetype rows)>;
 
 // The rows of a whole file: blank lines ignored, a first line starting with "name" skipped,
-// lines of fewer than two fields dropped.
-QList<CsvItemRow> parseCsv(const QString &text);
+// lines of fewer than two fields dropped. A parse stopped through progress gives no rows.
+QList<CsvItemRow> parseCsv(QStringView text, const CsvParseProgress &progress = {});
 
 // Files larger than this are refused before they are read whole.
 inline constexpr qint64 MaxCsvFileBytes = 10 * 1024 * 1024;
@@ -34,6 +41,19 @@ struct CsvText
     QString error;
 };
 CsvText decodeCsvBytes(const QByteArray &bytes);
+
+// An item CSV file read, decoded and parsed, or the reason it cannot be imported.
+struct CsvFile
+{
+    QList<CsvItemRow> rows;
+    QString error;
+};
+
+// Reads, decodes and parses one file on a worker thread. The future's progress runs from 0 to
+// CsvReadProgressRange over the text scanned, with the rows read so far as its text. Cancelling
+// it stops the parse at once; the future then ends without a result.
+inline constexpr int CsvReadProgressRange = 1000;
+QFuture<CsvFile> readCsvFile(const QString &path);
 
 // The records of a whole CSV text (RFC 4180): a line break inside double quotes belongs to the
 // field, outside it ends the record (CRLF or LF); a leading byte-order mark is skipped. Quoting

@@ -84,6 +84,12 @@ void WindowButton::paintEvent(QPaintEvent *)
     QColor fg = c.onSurfaceVariant;
     if (isClose_ && hover_ > 0.5)
         fg = c.onError;
+    if (hasFocus()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(c.primary, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(3, 8, -3, -8), 6, 6);
+    }
     const int s = 16;
     p.drawPixmap((width() - s) / 2, (height() - s) / 2, Icons::pixmap(icon_, s, fg));
 }
@@ -104,6 +110,14 @@ WindowControls::WindowControls(QWidget *parent)
     connect(maximize_, &QAbstractButton::clicked, this, [this] { toggleMaximized(window()); });
     connect(close_, &QAbstractButton::clicked, this, [this] { window()->close(); });
     refresh();
+}
+
+void WindowControls::setTabReachable()
+{
+    for (WindowButton *button : {minimize_, maximize_, close_})
+        button->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(minimize_, maximize_);
+    setTabOrder(maximize_, close_);
 }
 
 void WindowControls::showEvent(QShowEvent *event)
@@ -165,4 +179,36 @@ void WindowMover::release()
 {
     manual_ = false;
     window_ = nullptr;
+}
+
+WindowDragArea::WindowDragArea(QWidget *parent) : QWidget(parent), controls_(new WindowControls)
+{
+    setObjectName(u"windowDragArea"_s);
+    setFixedHeight(controls_->sizeHint().height());
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addStretch();
+    layout->addWidget(controls_);
+}
+
+void WindowDragArea::mousePressEvent(QMouseEvent *event)
+{
+    mover_.press(this, event);
+}
+
+void WindowDragArea::mouseMoveEvent(QMouseEvent *event)
+{
+    mover_.move(event);
+}
+
+void WindowDragArea::mouseReleaseEvent(QMouseEvent *)
+{
+    mover_.release();
+}
+
+void WindowDragArea::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        toggleMaximized(window());
 }

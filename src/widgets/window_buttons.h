@@ -44,7 +44,12 @@ class WindowControls final : public QWidget
 public:
     explicit WindowControls(QWidget *parent = nullptr);
 
+    WindowButton *minimizeButton() const { return minimize_; }
     WindowButton *maximizeButton() const { return maximize_; }
+    WindowButton *closeButton() const { return close_; }
+    // Puts the three buttons in the Tab order (minimise, maximise, close), where they are the
+    // only way to reach the window's controls from the keyboard.
+    void setTabReachable();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -72,6 +77,28 @@ private:
     QWidget *window_ = nullptr;
     QPointF offset_;
     bool manual_ = false;
+};
+
+// A strip across the top of a screen that has no top bar: dragging it moves the window, a
+// double click maximises or restores it, and the window buttons stand at its right end.
+class WindowDragArea final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit WindowDragArea(QWidget *parent = nullptr);
+
+    WindowControls *controls() const { return controls_; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    WindowControls *controls_;
+    WindowMover mover_;
 };
 
 // Maximises a normal window and restores a maximised one.

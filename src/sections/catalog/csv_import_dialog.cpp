@@ -10,9 +10,10 @@
 
 #include <QApplication>
 #include <QCoroFuture>
-#include <QFile>
+#include <QCoroSignal>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,12 +23,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-enum Page { HintPage, PreviewPage, DonePage };
+enum Page { HintPage, PreviewPage, DonePage, ReadingPage };
 
 // The name, with the description in small grey text under it when there is one.
 class NameDelegate final : public QStyledItemDelegate
@@ -67,6 +69,7 @@ public:
 
 CsvImportDialog::CsvImportDialog(QWidget *context)
     : CardDialog(context, u"Import Items from CSV"_s, 600),
+      choose_(new QPushButton(Icons::icon("upload"_icon, 18, &ThemeColors::primary), u"Choose CSV File"_s)),
       fileName_(new QLabel),
       body_(new QStackedWidget),
       hint_(new QLabel),
@@ -76,6 +79,9 @@ CsvImportDialog::CsvImportDialog(QWidget *context)
       table_(new StockTable),
       progressLine_(new QLabel),
       progress_(new QProgressBar),
+      readingLine_(new QLabel),
+      readingBar_(new QProgressBar),
+      cancelRead_(new QPushButton(u"Cancel"_s)),
       result_(new QLabel),
       importButton_(new BusyButton(QString()))
 {
@@ -100,11 +106,10 @@ CsvImportDialog::CsvImportDialog(QWidget *context)
         formatColumn->addWidget(label);
     }
     auto *pickRow = new QHBoxLayout;
-    auto *choose = new QPushButton(Icons::icon("upload"_icon, 18, &ThemeColors::primary), u"Choose CSV File"_s, format);
-    choose->setObjectName(u"chooseCsvButton"_s);
-    choose->setAutoDefault(false);
-    connect(choose, &QPushButton::clicked, this, &CsvImportDialog::pickFile);
-    pickRow->addWidget(choose);
+    choose_->setObjectName(u"chooseCsvButton"_s);
+    choose_->setAutoDefault(false);
+    connect(choose_, &QPushButton::clicked, this, &CsvImportDialog::pickFile);
+    pickRow->addWidget(choose_);
     fileName_->setObjectName(u"csvFileName"_s);
     fileName_->setMinimumWidth(10);
     pickRow->addWidget(fileName_, 1);
@@ -162,6 +167,33 @@ CsvImportDialog::CsvImportDialog(QWidget *context)
     doneColumn->addWidget(doneBox);
     doneColumn->addStretch();
     body_->addWidget(done);
+
+    auto *reading = new QWidget;
+    auto *readingColumn = new QVBoxLayout(reading);
+    readingColumn->addStretch();
+    readingLine_->setObjectName(u"csvReadingLine"_s);
+    readingLine_->setAlignment(Qt::AlignCenter);
+    readingColumn->addWidget(readingLine_);
+    readingBar_->setObjectName(u"csvReadingProgress"_s);
+    readingBar_->setAccessibleName(u"Reading the file"_s);
+    readingBar_->setTextVisible(false);
+    readingBar_->setFixedHeight(6);
+    readingBar_->setRange(0, CsvReadProgressRange);
+    readingColumn->addWidget(readingBar_);
+    auto *cancelRow = new QHBoxLayout;
+    cancelRead_->setObjectName(u"csvCancelReadButton"_s);
+    cancelRead_->setAccessibleDescription(u"Stops reading the file"_s);
+    cancelRead_->setAutoDefault(false);
+    cancelRow->addStretch();
+    cancelRow->addWidget(cancelRead_);
+    cancelRow->addStretch();
+    readingColumn->addLayout(cancelRow);
+    readingColumn->addStretch();
+    body_->addWidget(reading);
+    connect(cancelRead_, &QPushButton::clicked, this, [this] {
+        if (reading_)
+            reading_->cancel();
+    });
     body()->addWidget(body_, 1);
 
     QPushButton *close = addTextAction(u"Close"_s);
@@ -172,6 +204,11 @@ CsvImportDialog::CsvImportDialog(QWidget *context)
     importButton_->setIcon(Icons::icon("download_done"_icon, 18, &ThemeColors::onPrimary));
     addAction(importButton_);
     connect(importButton_, &QPushButton::clicked, this, [this] { import(); });
+    // Closing the dialog stops a read it started.
+    connect(this, &QDialog::finished, this, [this] {
+        if (reading_)
+            reading_->cancel();
+    });
     refresh();
 }
 
@@ -187,29 +224,59 @@ void CsvImportDialog::pickFile()
         loadFile(path);
 }
 
-void CsvImportDialog::loadFile(const QString &path)
+QCoro::Task<> CsvImportDialog::loadFile(QString path)
 {
-    if (importing_)
-        return;
-    QFile file(path);
-    CsvText decoded;
-    if (!file.open(QIODevice::ReadOnly)) {
-        decoded.error = u"The file could not be read: "_s + file.errorString();
-    } else if (file.size() > MaxCsvFileBytes) {
-        decoded.error = u"The file is too large to import (more than 10 MB)."_s;
-    } else {
-        // Read at most one byte past the limit: a device that reports no size still stops there.
-        decoded = decodeCsvBytes(file.read(MaxCsvFileBytes + 1));
+    if (importing_ || reading_)
+        co_return;
+    QPointer<CsvImportDialog> self(this);
+    QFutureWatcher<CsvFile> watcher;
+    reading_ = &watcher;
+    connect(&watcher, &QFutureWatcher<CsvFile>::progressValueChanged, readingBar_, &QProgressBar::setValue);
+    connect(&watcher, &QFutureWatcher<CsvFile>::progressTextChanged, this, &CsvImportDialog::showReadProgress);
+    connect(this, &QObject::destroyed, &watcher, [&watcher] { watcher.cancel(); });
+    readingName_ = QFileInfo(path).fileName();
+    readingBar_->setValue(0);
+    readingLine_->setText(u"Reading %1…"_s.arg(readingName_));
+    readingBar_->setAccessibleDescription(readingLine_->text());
+    refresh();
+    // Cancel takes the focus from the disabled picker, also once the file picker's window has
+    // handed the activation back.
+    cancelRead_->setFocus(Qt::TabFocusReason);
+    QTimer::singleShot(0, cancelRead_, [this] {
+        if (reading_)
+            cancelRead_->setFocus(Qt::TabFocusReason);
+    });
+    watcher.setFuture(readCsvFile(path));
+    co_await qCoro(&watcher, &QFutureWatcher<CsvFile>::finished);
+    if (!self)
+        co_return;
+    reading_ = nullptr;
+    // A cancelled read leaves the dialog as it was before the file was picked.
+    if (watcher.isCanceled() || watcher.future().resultCount() == 0) {
+        refresh();
+        choose_->setFocus(Qt::OtherFocusReason);
+        co_return;
     }
+    const CsvFile file = watcher.result();
     path_ = path;
-    fileError_ = decoded.error;
-    rows_ = decoded.error.isEmpty() ? parseCsv(decoded.text) : QList<CsvItemRow>{};
-    picked_ = decoded.error.isEmpty();
+    fileError_ = file.error;
+    rows_ = file.rows;
+    picked_ = file.error.isEmpty();
     done_ = false;
     added_ = 0;
     skipped_ = 0;
     model_->setRows(rows_);
     refresh();
+    if (cancelRead_->hasFocus() || !focusWidget() || !focusWidget()->isVisible())
+        choose_->setFocus(Qt::OtherFocusReason);
+}
+
+void CsvImportDialog::showReadProgress(const QString &rows)
+{
+    if (rows.isEmpty())
+        return;
+    readingLine_->setText(u"Reading %1… %L2 rows"_s.arg(readingName_).arg(rows.toLongLong()));
+    readingBar_->setAccessibleDescription(readingLine_->text());
 }
 
 void CsvImportDialog::refresh()
@@ -219,7 +286,10 @@ void CsvImportDialog::refresh()
     fileName_->setToolTip(name);
     fileName_->setVisible(!path_.isEmpty());
     const int n = namedRowCount();
-    if (!fileError_.isEmpty()) {
+    choose_->setEnabled(!reading_ && !importing_);
+    if (reading_) {
+        body_->setCurrentIndex(ReadingPage);
+    } else if (!fileError_.isEmpty()) {
         hint_->setText(fileError_);
         hint_->setStyleSheet(u"color: %1;"_s.arg(AppTheme::current().error.name()));
         body_->setCurrentIndex(HintPage);
@@ -238,7 +308,7 @@ void CsvImportDialog::refresh()
         warningCount_->setVisible(warnings > 0);
         body_->setCurrentIndex(PreviewPage);
     }
-    importButton_->setVisible(picked_ && !done_ && n > 0);
+    importButton_->setVisible(!reading_ && picked_ && !done_ && n > 0);
     // The busy button hides its text while busy and puts back the text it hid: set the count
     // only when it is not busy.
     importButton_->setBusy(importing_);

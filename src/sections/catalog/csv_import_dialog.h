@@ -12,6 +12,8 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class StockTable;
+struct CsvFile;
+template <typename T> class QFutureWatcher;
 
 // Picks a CSV file of items, previews every row with its warnings, and imports them.
 class CsvImportDialog final : public CardDialog
@@ -21,8 +23,11 @@ class CsvImportDialog final : public CardDialog
 public:
     explicit CsvImportDialog(QWidget *context);
 
-    // Reads and previews one file (the file picker ends here; tests call it directly).
-    void loadFile(const QString &path);
+    // Reads and previews one file off the window's thread, showing how far it got, with Cancel
+    // (the file picker ends here; tests call it directly). Completes when the preview is shown,
+    // the reason the file cannot be imported is shown, or the read was cancelled.
+    QCoro::Task<> loadFile(QString path);
+    bool isReading() const { return reading_ != nullptr; }
     QCoro::Task<> import();
 
     int namedRowCount() const;
@@ -32,6 +37,7 @@ public:
 private:
     void pickFile();
     void refresh();
+    void showReadProgress(const QString &rows);
 
     QString path_;
     QString fileError_;
@@ -42,6 +48,10 @@ private:
     int added_ = 0;
     int skipped_ = 0;
 
+    QFutureWatcher<CsvFile> *reading_ = nullptr; // the file being read, while it is
+    QString readingName_;
+
+    QPushButton *choose_;
     QLabel *fileName_;
     QStackedWidget *body_;
     QLabel *hint_;
@@ -51,6 +61,9 @@ private:
     StockTable *table_;
     QLabel *progressLine_;
     QProgressBar *progress_;
+    QLabel *readingLine_;
+    QProgressBar *readingBar_;
+    QPushButton *cancelRead_;
     QLabel *result_;
     BusyButton *importButton_;
 };
