@@ -248,6 +248,11 @@ void TestMainShell::windowButtonsFollowState()
     QTest::mouseClick(middle, Qt::LeftButton);
     QTRY_COMPARE(middle->toolTip(), u"Maximize"_s);
     QVERIFY(!h.window()->isMaximized());
+    // The keyboard reaches it too: Enter on the focused button maximises.
+    QVERIFY(middle->focusPolicy() & Qt::TabFocus);
+    middle->setFocus();
+    QTest::keyClick(middle, Qt::Key_Return);
+    QTRY_VERIFY(h.window()->isMaximized());
 }
 
 void TestMainShell::dragMovesWindowWithoutWindowManager()

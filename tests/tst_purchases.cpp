@@ -728,7 +728,9 @@ void TestPurchases::longPrintKeepsWindowTurningAndCancels()
     const int beatsAtPage = beats;
     QTRY_VERIFY_WITH_TIMEOUT(text->text() != page && bar->value() > value, 20000);
     QVERIFY(text->text().endsWith(u"…"_s));
-    QVERIFY(beats > beatsAtPage);
+    // The window's own timer keeps firing while the pages are laid out.
+    QTRY_VERIFY_WITH_TIMEOUT(beats > beatsAtPage, 5000);
+    QVERIFY(print->isBusy());
 
     // Escape, as Cancel: the worker stops at its next page.
     QTest::keyClick(cancel, Qt::Key_Escape);

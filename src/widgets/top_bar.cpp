@@ -47,6 +47,8 @@ TopBar::TopBar(const QString &title, QWidget *parent)
     row->addWidget(settings_);
     row->addSpacing(8);
     row->addWidget(controls_);
+    // After Settings, Tab reaches the window's own buttons, as on the sign-in screen.
+    controls_->setTabReachable();
     connect(profile_, &QToolButton::clicked, this, &TopBar::profileRequested);
     connect(help_, &QToolButton::clicked, this, &TopBar::helpRequested);
     connect(settings_, &QToolButton::clicked, this, &TopBar::settingsRequested);
