@@ -11,6 +11,7 @@
 #include "sections/demand/demand_models.h"
 #include "theme/app_theme.h"
 #include "utils/date_utils.h"
+#include "widgets/underline_tabs.h"
 #include "widgets/busy_button.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/document_progress.h"
@@ -66,20 +67,8 @@ DemandSection::DemandSection(QWidget *parent)
     column->addLayout(tools);
 
     tabs_->setObjectName(u"demandTabs"_s);
-    tabs_->addTab(u"Demand View"_s);
-    tabs_->addTab(u"Demand Log"_s);
-    tabs_->setExpanding(false);
-    tabs_->setDrawBase(false);
-    tabs_->setProperty("role", u"underline"_s);
     tabs_->setAccessibleName(u"Demand tabs"_s);
-    auto *tabColumn = new QVBoxLayout;
-    tabColumn->setSpacing(0);
-    tabColumn->addWidget(tabs_);
-    auto *tabLine = new QFrame;
-    tabLine->setProperty("role", u"divider"_s);
-    tabLine->setFixedHeight(1);
-    tabColumn->addWidget(tabLine);
-    column->addLayout(tabColumn);
+    addUnderlineTabs(column, tabs_, {u"Demand View"_s, u"Demand Log"_s});
 
     tabStack_->addWidget(consolidated_);
     auto *empty = new EmptyState("trending_up"_icon, u"No demand recorded"_s);

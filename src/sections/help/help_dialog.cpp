@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "theme/icons.h"
+#include "widgets/underline_tabs.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -374,7 +375,6 @@ HelpDialog::HelpDialog(QWidget *context)
 {
     setObjectName(u"helpDialog"_s);
     setWindowTitle(u"Help & Reference"_s);
-    const ThemeColors &c = AppTheme::current();
     // 860 × 680, but at least 40 from the window's sides and 32 from its top and bottom.
     QSize size(860, 680);
     if (context) {
@@ -403,18 +403,8 @@ HelpDialog::HelpDialog(QWidget *context)
     body()->addLayout(titleRow);
 
     tabs_->setObjectName(u"helpTabs"_s);
-    tabs_->setExpanding(false);
-    tabs_->setDrawBase(false);
-    tabs_->addTab(u"Glossary"_s);
-    tabs_->addTab(u"How to Use"_s);
-    tabs_->addTab(u"User Roles"_s);
-    tabs_->setProperty("role", u"underline"_s);
-    body()->addWidget(tabs_);
-    auto *line = new QFrame(card());
-    line->setFixedHeight(1);
-    line->setStyleSheet(u"background: %1;"_s.arg(c.outlineVariant.name()));
     body()->setSpacing(0);
-    body()->addWidget(line);
+    addUnderlineTabs(body(), tabs_, {u"Glossary"_s, u"How to Use"_s, u"User Roles"_s});
 
     const QList<Section> &all = sections();
     pages_->addWidget(textPage(all.mid(0, 3), card()));

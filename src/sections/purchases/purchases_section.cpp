@@ -4,6 +4,7 @@
 #include "providers/catalog_provider.h"
 #include "providers/providers.h"
 #include "providers/purchase_provider.h"
+#include "widgets/underline_tabs.h"
 #include "widgets/stock_print.h"
 #include "widgets/spinner.h"
 #include "widgets/store_call.h"
@@ -109,19 +110,7 @@ PurchasesSection::PurchasesSection(QWidget *parent)
 
     tabs_->setObjectName(u"purchaseTabs"_s);
     tabs_->setAccessibleName(u"Purchases or Return Log"_s);
-    tabs_->addTab(u"Purchases"_s);
-    tabs_->addTab(u"Return Log"_s);
-    tabs_->setExpanding(false);
-    tabs_->setDrawBase(false);
-    tabs_->setProperty("role", u"underline"_s);
-    auto *tabColumn = new QVBoxLayout;
-    tabColumn->setSpacing(0);
-    tabColumn->addWidget(tabs_);
-    auto *tabLine = new QFrame;
-    tabLine->setProperty("role", u"divider"_s);
-    tabLine->setFixedHeight(1);
-    tabColumn->addWidget(tabLine);
-    column->addLayout(tabColumn);
+    addUnderlineTabs(column, tabs_, {u"Purchases"_s, u"Return Log"_s});
 
     // Purchases tab: two empty states, the by-lot table, the consolidated table.
     auto *emptyRecorded = new EmptyState("shopping_cart"_icon, u"No purchases recorded"_s);

@@ -8,6 +8,7 @@
 #include "sections/sales/sale_form_dialog.h"
 #include "sections/sales/sales_log_view.h"
 #include "theme/app_theme.h"
+#include "widgets/underline_tabs.h"
 #include "widgets/busy_button.h"
 #include "widgets/document_progress.h"
 #include "widgets/empty_state.h"
@@ -61,19 +62,7 @@ SalesSection::SalesSection(QWidget *parent)
 
     tabs_->setObjectName(u"salesTabs"_s);
     tabs_->setAccessibleName(u"Sales views"_s);
-    tabs_->addTab(u"Sales Log"_s);
-    tabs_->addTab(u"Demand Status"_s);
-    tabs_->setExpanding(false);
-    tabs_->setDrawBase(false);
-    tabs_->setProperty("role", u"underline"_s);
-    auto *tabColumn = new QVBoxLayout;
-    tabColumn->setSpacing(0);
-    tabColumn->addWidget(tabs_);
-    auto *tabLine = new QFrame;
-    tabLine->setProperty("role", u"divider"_s);
-    tabLine->setFixedHeight(1);
-    tabColumn->addWidget(tabLine);
-    column->addLayout(tabColumn);
+    addUnderlineTabs(column, tabs_, {u"Sales Log"_s, u"Demand Status"_s});
 
     auto *empty = new EmptyState("point_of_sale"_icon, u"No sales recorded"_s);
     empty->setObjectName(u"salesEmpty"_s);
