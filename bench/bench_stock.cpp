@@ -3,6 +3,9 @@
 
 #include "bench.h"
 
+#include "providers/inventory_provider.h"
+#include "providers/purchase_provider.h"
+
 #include "services/catalog_service.h"
 #include "services/database_service.h"
 #include "services/inventory_service.h"
@@ -75,14 +78,32 @@ QString importText()
 }
 
 const bool registered = [] {
-    // The purchases section's first screen: the open lots and the return log.
-    addBench({"open_lots", 100, [] { expectRows("open_lots", onStore([] { return PurchaseService::instance().getPurchases(false); })); }},
-             Measure::Waited);
+    // The purchases section: what is shown first (the newest lots and returns), then the whole
+    // lists, which grow with the shop's history and stream in after it.
+    addBench({"open_lots_first_screen", 100, [] {
+                  expectRows("open_lots_first_screen", onStore([] {
+                                 return PurchaseService::instance().getPurchases(false, PurchaseProvider::FirstScreenRows);
+                             }));
+              }}, Measure::Waited);
+    addBench({"open_lots", 100, [] { expectRows("open_lots", onStore([] { return PurchaseService::instance().getPurchases(false); })); }});
+    addBench({"archived_lots_first_screen", 100, [] {
+                  expectRows("archived_lots_first_screen", onStore([] {
+                                 return PurchaseService::instance().getPurchases(true, PurchaseProvider::FirstScreenRows);
+                             }));
+              }}, Measure::Waited);
     addBench({"archived_lots", 500, [] { expectRows("archived_lots", onStore([] { return PurchaseService::instance().getPurchases(true); })); }});
-    addBench({"return_log", 100, [] { onStore([] { return PurchaseService::instance().getReturns(); }); }}, Measure::Waited);
-    // The inventory section's list (one row per item) and the sale form's items and lots.
-    addBench({"stock_snapshot", 100, [] { expectRows("stock_snapshot", onStore([] { return InventoryService::instance().getStockSnapshot(); })); }},
-             Measure::Waited);
+    addBench({"return_log_first_screen", 100, [] {
+                  onStore([] { return PurchaseService::instance().getReturns(PurchaseProvider::FirstScreenRows); });
+              }}, Measure::Waited);
+    addBench({"return_log", 100, [] { onStore([] { return PurchaseService::instance().getReturns(); }); }});
+    // The inventory section's list (one row per item, first screen then all) and the sale
+    // form's items and lots.
+    addBench({"stock_snapshot_first_screen", 100, [] {
+                  expectRows("stock_snapshot_first_screen", onStore([] {
+                                 return InventoryService::instance().getStockSnapshot(InventoryProvider::FirstScreenRows);
+                             }));
+              }}, Measure::Waited);
+    addBench({"stock_snapshot", 100, [] { expectRows("stock_snapshot", onStore([] { return InventoryService::instance().getStockSnapshot(); })); }});
     addBench({"items_with_stock", 100, [] { onStore([] { return InventoryService::instance().getItemIdsWithStock(); }); }},
              Measure::Waited);
     addBench({"lots_of_item", 5, [] {

@@ -7,7 +7,9 @@
 # A "waited" figure (a screen's first rows, a form's data, a write: what a user waits for) is
 # over when it takes more than 1.5 times its one-year value (the lower of the two ratios); a "whole" one (a list, document or
 # batch that grows with history) is held to its budget only and gets "-". The CPU ratio is the
-# fairer one on a busy machine, where the wall time also counts the wait for a core.
+# fairer one on a busy machine, where the wall time also counts the wait for a core. Figures are
+# printed to 0.1 ms: a waited figure less than 1 ms slower on the five-year store is "ok<1ms"
+# whatever its ratio (0.1 against 0.3 ms is print resolution, not a wait anyone sees).
 # A figure over its budget or ratio is printed, not failed: the exit status is non-zero only
 # when something could not be built, generated or run. Progress goes to stderr.
 set -euo pipefail
@@ -117,7 +119,7 @@ awk '
       if (kind[name] == "waited") {
         best = (c != "-") ? cpu[name, "5y"] / cpu[name, "1y"] : r
         if (r < best) best = r
-        verdict = best <= 1.5 ? "ok" : "over"
+        verdict = best <= 1.5 ? "ok" : (wall[name, "5y"] - wall[name, "1y"] < 1.0 ? "ok<1ms" : "over")
       }
       printf "ratio %s %s %s x%.2f cpu %s %s\n", name, wall[name, "1y"], wall[name, "5y"], r, c, verdict
     }

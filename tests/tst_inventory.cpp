@@ -195,14 +195,14 @@ void TestInventory::providerCountsOutOfStock()
     QSignalSpy spy(&inv, &InventoryProvider::changed);
     inv.load();
     QTRY_VERIFY(inv.isLoaded());
-    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.count(), 2); // the first screen, then the whole list
     QCOMPARE(inv.entries().size(), 3);
     QCOMPARE(inv.lowStockCount(), 2);
 
     // A removed item leaves the snapshot, and with it the count.
     TempStore::sync([] { TempStore::db().rawUpdate(u"UPDATE items SET is_active = 0 WHERE name IN ('B', 'C')"_s); });
     inv.load();
-    QTRY_COMPARE(spy.count(), 2);
+    QTRY_COMPARE(spy.count(), 3); // loaded before: the whole list at once
     QCOMPARE(inv.entries().size(), 1);
     QCOMPARE(inv.lowStockCount(), 0);
 }

@@ -49,6 +49,7 @@ private slots:
     void serviceRefusesMoreThanIsLeft_data();
     void serviceRefusesMoreThanIsLeft();
     void addPurchaseWhileShowingArchived();
+    void firstScreenComesFirst();
     void lotsOfItemForSale();
     void consolidation();
     void remainingColour_data();
@@ -262,6 +263,41 @@ void TestPurchases::serviceRefusesMoreThanIsLeft()
             PurchaseService::instance().reportLoss(lot, 4);
     });
     QVERIFY(lotById(lot).isArchived);
+}
+
+// A long list shows its newest lots first; the rest follows, and only the whole list can be
+// printed or exported.
+void TestPurchases::firstScreenComesFirst()
+{
+    constexpr int Lots = PurchaseProvider::FirstScreenRows + 30;
+    const qint64 userId = user_;
+    TempStore::sync([userId] {
+        const qint64 i = F::item(u"Rice"_s);
+        for (int n = 0; n < Lots; ++n)
+            F::purchase(i, 1, 10, QDate(2025, 1, 1).addDays(n).toString(Qt::ISODate), 0, false, userId);
+    });
+    const auto &provider = Providers::purchase();
+    window_ = std::make_unique<QWidget>();
+    auto *section = new PurchasesSection(window_.get());
+    auto *print = section->findChild<BusyButton *>(u"printPurchasesButton"_s);
+    auto *exportButton = section->findChild<QPushButton *>(u"exportCsvButton"_s);
+    // The consolidated view and its total wait for every lot; the lots themselves come first.
+    section->findChild<QPushButton *>(u"byLotButton"_s)->click();
+    // Connected after the section: each entry is what the section shows after a change.
+    QList<std::tuple<qsizetype, bool, bool>> seen; // rows, whole, print or export enabled
+    connect(&provider, &PurchaseProvider::changed, section, [&] {
+        seen.append({section->lotModel()->rowCount(), provider.isComplete(),
+                     print->isEnabled() || exportButton->isEnabled()});
+    });
+    window_->show();
+    QTRY_VERIFY(provider.isComplete() && provider.purchases().size() == Lots);
+    QVERIFY(seen.size() >= 2);
+    QCOMPARE(seen.first(), std::tuple(qsizetype(PurchaseProvider::FirstScreenRows), false, false));
+    QCOMPARE(seen.last(), std::tuple(qsizetype(Lots), true, true));
+    QCOMPARE(provider.purchases().first().purchaseDate, QDate(2025, 1, 1).addDays(Lots - 1).toString(Qt::ISODate));
+    QCOMPARE(section->lotModel()->rowCount(), Lots);
+    QVERIFY(print->isEnabled());
+    QVERIFY(exportButton->isEnabled());
 }
 
 void TestPurchases::addPurchaseWhileShowingArchived()

@@ -13,31 +13,38 @@
 
 InventoryProvider::InventoryProvider(QObject *parent) : QObject(parent) {}
 
-int InventoryProvider::lowStockCount() const
-{
-    return static_cast<int>(std::count_if(entries_.cbegin(), entries_.cend(),
-                                          [](const InventoryEntry &e) { return e.isLowStock(); }));
-}
-
 QCoro::Task<> InventoryProvider::load()
 {
     QPointer<InventoryProvider> self(this);
     isLoading_ = true;
     std::exception_ptr failure;
-    QList<InventoryEntry> entries;
     try {
-        entries = co_await DatabaseService::instance().run([] { return InventoryService::instance().getStockSnapshot(); });
+        if (!isLoaded_) {
+            QList<InventoryEntry> first = co_await DatabaseService::instance().run(
+                [] { return InventoryService::instance().getStockSnapshot(FirstScreenRows); });
+            if (!self)
+                co_return;
+            entries_ = std::move(first);
+            complete_ = false;
+            emit changed();
+        }
+        QList<InventoryEntry> entries =
+            co_await DatabaseService::instance().run([] { return InventoryService::instance().getStockSnapshot(); });
+        if (!self)
+            co_return;
+        entries_ = std::move(entries);
+        complete_ = true;
+        isLoaded_ = true;
+        lowStock_ = static_cast<int>(std::count_if(entries_.cbegin(), entries_.cend(),
+                                                   [](const InventoryEntry &e) { return e.isLowStock(); }));
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     isLoading_ = false;
-    // A failed load keeps the last snapshot and passes the failure on.
-    if (!failure) {
-        entries_ = std::move(entries);
-        isLoaded_ = true;
-    }
+    // A failed load keeps the last snapshot (or the first screen of it, to be read again on the
+    // next visit) and passes the failure on.
     emit changed();
     if (failure)
         std::rethrow_exception(failure);

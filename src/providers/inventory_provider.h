@@ -18,9 +18,16 @@ public:
     const QList<InventoryEntry> &entries() const { return entries_; }
     bool isLoaded() const { return isLoaded_; }
     bool isLoading() const { return isLoading_; }
-    // Items whose stock on hand is 0 or less.
-    int lowStockCount() const;
+    // False while the list holds only its first screen and the rest is being read: the count
+    // below, printing and export wait for the whole list.
+    bool isComplete() const { return complete_; }
+    // Items whose stock on hand is 0 or less, counted over the last whole list.
+    int lowStockCount() const { return lowStock_; }
 
+    // Rows of a first screen: read and shown before the rest of the list.
+    static constexpr int FirstScreenRows = 100;
+
+    // The first load shows a first screen before the rest.
     QCoro::Task<> load();
     // The inventory report of the given entries with the business profile, built off the
     // window's thread with progress and Cancel (DocumentBuild).
@@ -33,4 +40,6 @@ private:
     QList<InventoryEntry> entries_;
     bool isLoaded_ = false;
     bool isLoading_ = false;
+    bool complete_ = true;
+    int lowStock_ = 0;
 };

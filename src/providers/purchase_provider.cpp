@@ -19,12 +19,12 @@ struct Lists
     QList<PurchaseReturn> returns;
 };
 
-Lists fetchLists(bool archived)
+Lists fetchLists(bool archived, int limit = NoLimit)
 {
     auto &service = PurchaseService::instance();
     Lists lists;
-    lists.purchases = service.getPurchases(archived);
-    lists.returns = service.getReturns();
+    lists.purchases = service.getPurchases(archived, limit);
+    lists.returns = service.getReturns(limit);
     return lists;
 }
 } // namespace
@@ -35,20 +35,34 @@ QCoro::Task<> PurchaseProvider::load()
 {
     QPointer<PurchaseProvider> self(this);
     const bool archived = showArchived_;
-    auto future = DatabaseService::instance().run([archived] { return fetchLists(archived); });
-    Lists lists = co_await future;
+    if (!isLoaded_) {
+        Lists first = co_await DatabaseService::instance().run(
+            [archived] { return fetchLists(archived, FirstScreenRows); });
+        if (!self)
+            co_return;
+        apply(archived, std::move(first.purchases), std::move(first.returns), /*complete=*/false);
+    }
+    // Until the whole lists are in, a later visit reads them again.
+    auto incomplete = qScopeGuard([self] {
+        if (self && !self->complete_)
+            self->isLoaded_ = false;
+    });
+    Lists lists = co_await DatabaseService::instance().run([archived] { return fetchLists(archived); });
     if (self)
         apply(archived, std::move(lists.purchases), std::move(lists.returns));
 }
 
-void PurchaseProvider::apply(bool archived, QList<Purchase> purchases, QList<PurchaseReturn> returns)
+void PurchaseProvider::apply(bool archived, QList<Purchase> purchases, QList<PurchaseReturn> returns, bool complete)
 {
     // The switch moved while this ran: the load it started brings the right lots.
-    if (archived == showArchived_) {
+    const bool current = archived == showArchived_;
+    if (current) {
         purchases_ = std::move(purchases);
         newLots_.clear();
+        complete_ = complete;
     }
-    returns_ = std::move(returns);
+    if (current || complete)
+        returns_ = std::move(returns);
     isLoaded_ = true;
     emit changed();
 }
@@ -62,14 +76,24 @@ QCoro::Task<> PurchaseProvider::setShowArchived(bool archived)
     ++switching_;
     emit changed();
     // The switch ends however the read ends, failure included.
-    const auto switched = qScopeGuard([self] {
+    auto switched = qScopeGuard([self] {
         if (self) {
             --self->switching_;
             emit self->changed();
         }
     });
-    auto future = DatabaseService::instance().run([archived] { return fetchLists(archived); });
-    Lists lists = co_await future;
+    // The other lots' first screen ends the switch; the rest follows.
+    Lists first = co_await DatabaseService::instance().run([archived] { return fetchLists(archived, FirstScreenRows); });
+    if (!self)
+        co_return;
+    --switching_;
+    switched.dismiss();
+    apply(archived, std::move(first.purchases), std::move(first.returns), /*complete=*/false);
+    auto incomplete = qScopeGuard([self] {
+        if (self && !self->complete_)
+            self->isLoaded_ = false;
+    });
+    Lists lists = co_await DatabaseService::instance().run([archived] { return fetchLists(archived); });
     if (self)
         apply(archived, std::move(lists.purchases), std::move(lists.returns));
 }

@@ -27,8 +27,15 @@ public:
     // After the switch between open and archived lots, until the other lots have been read:
     // the lists still hold the ones shown before.
     bool isSwitching() const { return switching_ > 0; }
+    // False while the lists hold only their first screen and the rest is being read: totals,
+    // printing and export wait for the whole lists.
+    bool isComplete() const { return complete_; }
 
-    // Failures pass to the caller; the lists stay as they were.
+    // Rows of a first screen: read and shown before the rest of a list that grows with history.
+    static constexpr int FirstScreenRows = 100;
+
+    // Failures pass to the caller; the lists stay as they were. The first load, and the switch
+    // between open and archived lots, show a first screen before the rest.
     QCoro::Task<> load();
     QCoro::Task<> setShowArchived(bool archived);
     QCoro::Task<Purchase> addPurchase(qint64 createdBy, qint64 itemId, const QString &notes,
@@ -50,12 +57,13 @@ signals:
     void changed();
 
 private:
-    void apply(bool archived, QList<Purchase> purchases, QList<PurchaseReturn> returns);
+    void apply(bool archived, QList<Purchase> purchases, QList<PurchaseReturn> returns, bool complete = true);
 
     QList<Purchase> purchases_;
     QList<PurchaseReturn> returns_;
     QSet<qint64> newLots_;
     bool showArchived_ = false;
     bool isLoaded_ = false;
+    bool complete_ = true;
     int switching_ = 0;
 };

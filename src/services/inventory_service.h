@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/inventory_entry.h"
+#include "services/store_connection.h"
 
 #include <QList>
 #include <QSet>
@@ -13,8 +14,8 @@ public:
     static InventoryService &instance();
 
     // One entry per active item, by name, with stock on hand = purchased − damaged − sold −
-    // returned.
-    QList<InventoryEntry> getStockSnapshot();
+    // returned. With a limit: the first entries only (a first screen).
+    QList<InventoryEntry> getStockSnapshot(int limit = NoLimit);
     // Active items whose stock on hand is above 0.
     QSet<qint64> getItemIdsWithStock();
 

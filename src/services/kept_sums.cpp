@@ -33,6 +33,30 @@ QString resumItem(const QString &item)
            "COALESCE(SUM(loss_qty), 0.0) FROM archived_lot_sums WHERE item_id = %1;"_s.arg(item);
 }
 
+// The totals of the items that `items` (a query giving a column `id`) lists, over all their lots
+// and their sales without a lot: archived lots from their kept sums, open ones (a few per item)
+// added up. Run after the archived sums of the same write are up to date.
+QString resumStock(const QString &items)
+{
+    const QString openLots = u"FROM purchases p WHERE p.item_id = x.id AND p.is_archived = 0)"_s;
+    return u"INSERT OR REPLACE INTO item_stock_sums (item_id, quantity, sold_qty, return_qty, loss_qty) SELECT x.id, "
+           "COALESCE(k.quantity, 0.0) + (SELECT COALESCE(SUM(p.quantity), 0.0) "_s
+        + openLots + u", COALESCE(k.sold_qty, 0.0) + (SELECT COALESCE(SUM("_s + SoldOf.arg(u"p.id"_s) + u"), 0.0) "_s
+        + openLots
+        + u" + (SELECT COALESCE(SUM(quantity), 0.0) FROM sales WHERE item_id = x.id AND purchase_id IS NULL), "
+          "COALESCE(k.return_qty, 0.0) + (SELECT COALESCE(SUM("_s
+        + ReturnedOf.arg(u"p.id"_s) + u"), 0.0) "_s + openLots
+        + u", COALESCE(k.loss_qty, 0.0) + (SELECT COALESCE(SUM(p.loss_qty), 0.0) "_s + openLots + u" FROM ("_s + items
+        + u") x LEFT JOIN archived_item_sums k ON k.item_id = x.id WHERE x.id IS NOT NULL;"_s;
+}
+
+// The item of a row of sales or purchase_returns (`ref` is NEW or OLD) and the item of its lot:
+// stock counts a lot's sales and returns for the lot's item.
+QString itemsOf(const QString &ref)
+{
+    return u"SELECT %1.item_id AS id UNION SELECT item_id FROM purchases WHERE id = %1.purchase_id"_s.arg(ref);
+}
+
 struct Trigger
 {
     QString name;
@@ -44,22 +68,27 @@ QList<Trigger> triggers()
 {
     const QString oldLot = u"OLD.purchase_id"_s;
     const QString newLot = u"NEW.purchase_id"_s;
+    const QString both = itemsOf(u"OLD"_s) + u" UNION "_s + itemsOf(u"NEW"_s);
     return {
-        {u"kept_sums_purchase_insert"_s, u"AFTER INSERT ON purchases"_s, keepLot(u"NEW"_s)},
+        {u"kept_sums_purchase_insert"_s, u"AFTER INSERT ON purchases"_s,
+         keepLot(u"NEW"_s) + resumStock(u"SELECT NEW.item_id AS id"_s)},
         {u"kept_sums_purchase_update"_s, u"AFTER UPDATE OF id, item_id, quantity, loss_qty, is_archived ON purchases"_s,
-         u"DELETE FROM archived_lot_sums WHERE purchase_id = OLD.id;"_s + keepLot(u"NEW"_s)},
+         u"DELETE FROM archived_lot_sums WHERE purchase_id = OLD.id;"_s + keepLot(u"NEW"_s)
+             + resumStock(u"SELECT OLD.item_id AS id UNION SELECT NEW.item_id"_s)},
         {u"kept_sums_purchase_delete"_s, u"AFTER DELETE ON purchases"_s,
-         u"DELETE FROM archived_lot_sums WHERE purchase_id = OLD.id;"_s},
-        {u"kept_sums_sale_insert"_s, u"AFTER INSERT ON sales"_s, resum(u"sold_qty"_s, SoldOf, newLot)},
-        {u"kept_sums_sale_update"_s, u"AFTER UPDATE OF quantity, purchase_id ON sales"_s,
-         resum(u"sold_qty"_s, SoldOf, oldLot) + resum(u"sold_qty"_s, SoldOf, newLot)},
-        {u"kept_sums_sale_delete"_s, u"AFTER DELETE ON sales"_s, resum(u"sold_qty"_s, SoldOf, oldLot)},
+         u"DELETE FROM archived_lot_sums WHERE purchase_id = OLD.id;"_s + resumStock(u"SELECT OLD.item_id AS id"_s)},
+        {u"kept_sums_sale_insert"_s, u"AFTER INSERT ON sales"_s,
+         resum(u"sold_qty"_s, SoldOf, newLot) + resumStock(itemsOf(u"NEW"_s))},
+        {u"kept_sums_sale_update"_s, u"AFTER UPDATE OF quantity, purchase_id, item_id ON sales"_s,
+         resum(u"sold_qty"_s, SoldOf, oldLot) + resum(u"sold_qty"_s, SoldOf, newLot) + resumStock(both)},
+        {u"kept_sums_sale_delete"_s, u"AFTER DELETE ON sales"_s,
+         resum(u"sold_qty"_s, SoldOf, oldLot) + resumStock(itemsOf(u"OLD"_s))},
         {u"kept_sums_return_insert"_s, u"AFTER INSERT ON purchase_returns"_s,
-         resum(u"return_qty"_s, ReturnedOf, newLot)},
-        {u"kept_sums_return_update"_s, u"AFTER UPDATE OF return_qty, purchase_id ON purchase_returns"_s,
-         resum(u"return_qty"_s, ReturnedOf, oldLot) + resum(u"return_qty"_s, ReturnedOf, newLot)},
+         resum(u"return_qty"_s, ReturnedOf, newLot) + resumStock(itemsOf(u"NEW"_s))},
+        {u"kept_sums_return_update"_s, u"AFTER UPDATE OF return_qty, purchase_id, item_id ON purchase_returns"_s,
+         resum(u"return_qty"_s, ReturnedOf, oldLot) + resum(u"return_qty"_s, ReturnedOf, newLot) + resumStock(both)},
         {u"kept_sums_return_delete"_s, u"AFTER DELETE ON purchase_returns"_s,
-         resum(u"return_qty"_s, ReturnedOf, oldLot)},
+         resum(u"return_qty"_s, ReturnedOf, oldLot) + resumStock(itemsOf(u"OLD"_s))},
         {u"kept_sums_lot_insert"_s, u"AFTER INSERT ON archived_lot_sums"_s, resumItem(u"NEW.item_id"_s)},
         {u"kept_sums_lot_update"_s, u"AFTER UPDATE ON archived_lot_sums"_s,
          resumItem(u"OLD.item_id"_s) + resumItem(u"NEW.item_id"_s)},
@@ -67,19 +96,30 @@ QList<Trigger> triggers()
     };
 }
 
+QString createSql(const Trigger &t)
+{
+    return u"CREATE TRIGGER "_s + t.name + u' ' + t.event + u" FOR EACH ROW BEGIN "_s + t.body + u" END"_s;
+}
+
 } // namespace
 
 void KeptSums::ensure(StoreConnection &db)
 {
+    // Up to date when every trigger is there exactly as this build writes it; a store written
+    // before the kept sums, or by a build that kept fewer, is rebuilt.
     const QList<Trigger> all = triggers();
     QStringList names;
     for (const Trigger &t : all)
         names.append(u'\'' + t.name + u'\'');
-    const qint64 present =
-        db.scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN ("_s + names.join(u", "_s)
-                  + u')')
-            .toLongLong();
-    if (present == all.size())
+    qsizetype current = 0;
+    db.forEachRow(u"SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name IN ("_s + names.join(u", "_s)
+                      + u')',
+                  {}, [&](const Row &row) {
+                      for (const Trigger &t : all)
+                          if (t.name == row.toText(u"name"_s) && createSql(t) == row.toText(u"sql"_s))
+                              ++current;
+                  });
+    if (current == all.size())
         return;
 
     StoreConnection::Transaction transaction(db, /*exclusive=*/true);
@@ -93,8 +133,15 @@ void KeptSums::ensure(StoreConnection &db)
                "(item_id, quantity, sold_qty, return_qty, loss_qty)"_s);
     db.execute(u"CREATE TABLE IF NOT EXISTS archived_item_sums (item_id INTEGER PRIMARY KEY, "
                "quantity REAL NOT NULL, sold_qty REAL NOT NULL, return_qty REAL NOT NULL, loss_qty REAL NOT NULL)"_s);
+    db.execute(u"CREATE TABLE IF NOT EXISTS item_stock_sums (item_id INTEGER PRIMARY KEY, "
+               "quantity REAL NOT NULL, sold_qty REAL NOT NULL, return_qty REAL NOT NULL, loss_qty REAL NOT NULL)"_s);
+    // An item's sales without a lot, read when its totals are put together (its open lots have
+    // idx_pur_open_lots).
+    db.execute(u"CREATE INDEX IF NOT EXISTS idx_sale_unlotted ON sales (item_id, quantity) "
+               "WHERE purchase_id IS NULL"_s);
     db.execute(u"DELETE FROM archived_lot_sums"_s);
     db.execute(u"DELETE FROM archived_item_sums"_s);
+    db.execute(u"DELETE FROM item_stock_sums"_s);
     db.execute(u"INSERT INTO archived_lot_sums (purchase_id, item_id, quantity, sold_qty, return_qty, loss_qty) "
                "SELECT p.id, p.item_id, p.quantity, "_s
                + SoldOf.arg(u"p.id"_s) + u", "_s + ReturnedOf.arg(u"p.id"_s)
@@ -102,7 +149,8 @@ void KeptSums::ensure(StoreConnection &db)
     db.execute(u"INSERT INTO archived_item_sums (item_id, quantity, sold_qty, return_qty, loss_qty) "
                "SELECT item_id, SUM(quantity), SUM(sold_qty), SUM(return_qty), SUM(loss_qty) "
                "FROM archived_lot_sums GROUP BY item_id"_s);
+    db.execute(resumStock(u"SELECT id FROM items"_s));
     for (const Trigger &t : all)
-        db.execute(u"CREATE TRIGGER "_s + t.name + u' ' + t.event + u" FOR EACH ROW BEGIN "_s + t.body + u" END"_s);
+        db.execute(createSql(t));
     transaction.commit();
 }

@@ -5,15 +5,17 @@ class StoreConnection;
 // Sums kept for used-up (archived) lots, so that lists and totals need not add up every sale
 // of the shop's history again:
 //   archived_lot_sums   one row per archived lot: its item, quantity, sold, returned, damaged;
-//   archived_item_sums  one row per item: those figures added over its archived lots.
-// SQLite triggers keep both right on every write to purchases, sales and purchase_returns,
+//   archived_item_sums  one row per item: those figures added over its archived lots;
+//   item_stock_sums     one row per item: the same over all its lots, its sales without a lot
+//                       included (the stock on hand of every item without reading history).
+// SQLite triggers keep them right on every write to purchases, sales and purchase_returns,
 // whoever makes it (a purge, an import, an older build of the program): a lot has a row
 // exactly while it is archived. The tables and triggers live beside the schema, outside its
 // version; a store without them (new, or written before they existed) gets them filled at open.
 namespace KeptSums {
 
 // Creates the tables and triggers and fills them, in one transaction, unless every trigger is
-// already in place.
+// already in place as this build writes it.
 void ensure(StoreConnection &db);
 
 } // namespace KeptSums

@@ -2,6 +2,7 @@
 
 #include "models/purchase.h"
 #include "models/purchase_return.h"
+#include "services/store_connection.h"
 
 #include <QList>
 
@@ -13,9 +14,9 @@ public:
     static PurchaseService &instance();
 
     // Open or archived lots, newest purchase date first, then latest recorded.
-    QList<Purchase> getPurchases(bool archived);
+    QList<Purchase> getPurchases(bool archived, int limit = NoLimit);
     // Every return, newest return date first.
-    QList<PurchaseReturn> getReturns();
+    QList<PurchaseReturn> getReturns(int limit = NoLimit);
     Purchase addPurchase(qint64 createdBy, qint64 itemId, const QString &notes, const QString &purchaseDate,
                          const QString &supplier, double pricePerUnit, double quantity);
     // The return and the archive check are written together or not at all. A quantity that is

@@ -15,6 +15,9 @@ class Database;
 class Statement;
 } // namespace SQLite
 
+// A LIMIT bound to this reads every row (SQLite takes a negative limit as none).
+constexpr int NoLimit = -1;
+
 // The one open SQLite connection and the operations every service uses on it. Lives on the
 // store thread; values are always bound, never spliced into SQL text.
 class StoreConnection final

@@ -52,14 +52,24 @@ void ExportCsvButton::setSource(QAbstractItemModel *model, const QList<int> &ski
         disconnect(model_, nullptr, this, nullptr);
     model_ = model;
     skipped_ = skippedColumns;
-    auto follow = [this] { setEnabled(!exporting_ && model_ && model_->rowCount() > 0); };
     if (model) {
-        connect(model, &QAbstractItemModel::modelReset, this, follow);
-        connect(model, &QAbstractItemModel::rowsInserted, this, follow);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, follow);
-        connect(model, &QAbstractItemModel::layoutChanged, this, follow);
+        connect(model, &QAbstractItemModel::modelReset, this, &ExportCsvButton::follow);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &ExportCsvButton::follow);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &ExportCsvButton::follow);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &ExportCsvButton::follow);
     }
     follow();
+}
+
+void ExportCsvButton::setListComplete(bool complete)
+{
+    complete_ = complete;
+    follow();
+}
+
+void ExportCsvButton::follow()
+{
+    setEnabled(!exporting_ && complete_ && model_ && model_->rowCount() > 0);
 }
 
 QString ExportCsvButton::suggestedFileName() const
@@ -69,7 +79,7 @@ QString ExportCsvButton::suggestedFileName() const
 
 void ExportCsvButton::exportNow()
 {
-    if (exporting_ || !model_ || model_->rowCount() == 0)
+    if (exporting_ || !complete_ || !model_ || model_->rowCount() == 0)
         return;
     QString path = QFileDialog::getSaveFileName(window(), u"Export CSV"_s,
                                                 QDir(startFolder()).filePath(suggestedFileName()),
@@ -112,7 +122,7 @@ void ExportCsvButton::writeTo(const QString &path)
         if (progressGuard)
             progressGuard->deleteLater();
         exporting_ = false;
-        setEnabled(model_ && model_->rowCount() > 0);
+        follow();
         if (result->ok) {
             showMessage(this, u"Exported %1 rows to %2"_s.arg(result->rows).arg(QDir::toNativeSeparators(path)));
             emit exported(path, result->rows);

@@ -25,6 +25,8 @@ public:
     // "inventory-2025-03-04.csv".
     void setBaseName(const QString &baseName) { baseName_ = baseName; }
     QString suggestedFileName() const;
+    // While the list holds only its first rows and the rest is being read, export waits.
+    void setListComplete(bool complete);
 
     // Asks for the file and writes it; what a click does.
     void exportNow();
@@ -39,10 +41,12 @@ protected:
 
 private:
     void restyle();
+    void follow();
     void writeTo(const QString &path);
 
     QPointer<QAbstractItemModel> model_;
     QList<int> skipped_;
     QString baseName_ = QStringLiteral("export");
     bool exporting_ = false;
+    bool complete_ = true;
 };

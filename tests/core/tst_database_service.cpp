@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -241,17 +242,24 @@ private slots:
             QFile::setPermissions(store.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         }
+        const QString locked = folder ? dir : store.path();
+        bool immutable = false;
         const auto restore = qScopeGuard([&] {
+            if (immutable)
+                QProcess::execute(u"chattr"_s, {u"-i"_s, locked});
             QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             QFile::setPermissions(store.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         });
-        // The superuser writes whatever the permissions say: nothing to refuse then.
+        // The superuser writes whatever the permissions say; the immutable attribute binds it
+        // too, where the file system has one.
         QFile probe(folder ? dir + u"/probe"_s : store.path());
         if (probe.open(QIODevice::Append)) {
             probe.close();
             if (folder)
                 probe.remove();
-            QSKIP("permissions do not bind this user (superuser)");
+            immutable = QProcess::execute(u"chattr"_s, {u"+i"_s, locked}) == 0;
+            if (!immutable)
+                QSKIP("permissions do not bind this user (superuser) and chattr +i is not available here");
         }
         const QByteArray before = fileDigest(store.path());
         QString failure;

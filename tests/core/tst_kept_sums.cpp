@@ -44,6 +44,24 @@ QStringList keptSumsAgainstHistory()
             if (item.toInt(u"lots"_s) > 0 && item.toInt(u"same"_s) != 1)
                 faults << u"item %1: kept sums differ"_s.arg(item.toInt(u"id"_s));
         }
+        // Every item's stock totals: its lots' quantities, damage, sales and returns, and its
+        // sales without a lot. Compared within a rounding residue: the kept figures add up the
+        // same numbers in another order.
+        const Rows stock = db.rawQuery(
+            u"SELECT i.id, k.item_id AS kept, "
+            "ABS(COALESCE(k.quantity, 0) - (SELECT COALESCE(SUM(quantity), 0.0) FROM purchases WHERE item_id = i.id)) "
+            "+ ABS(COALESCE(k.loss_qty, 0) - (SELECT COALESCE(SUM(loss_qty), 0.0) FROM purchases WHERE item_id = i.id)) "
+            "+ ABS(COALESCE(k.sold_qty, 0) - (SELECT COALESCE(SUM(s.quantity), 0.0) FROM sales s "
+            "LEFT JOIN purchases p ON p.id = s.purchase_id WHERE COALESCE(p.item_id, s.item_id) = i.id)) "
+            "+ ABS(COALESCE(k.return_qty, 0) - (SELECT COALESCE(SUM(r.return_qty), 0.0) FROM purchase_returns r "
+            "JOIN purchases p ON p.id = r.purchase_id WHERE p.item_id = i.id)) AS difference "
+            "FROM items i LEFT JOIN item_stock_sums k ON k.item_id = i.id"_s);
+        for (const Row &item : stock) {
+            if (item.isNull(u"kept"_s))
+                faults << u"item %1: no stock totals"_s.arg(item.toInt(u"id"_s));
+            else if (item.toReal(u"difference"_s) > 1e-9)
+                faults << u"item %1: stock totals differ by %2"_s.arg(item.toInt(u"id"_s)).arg(item.toReal(u"difference"_s));
+        }
         return faults;
     });
 }
@@ -142,6 +160,14 @@ private slots:
         QTest::addRow("lot added archived")
             << u"INSERT INTO purchases (item_id, quantity, purchase_price, purchase_date, created_by, created_at, "
                "is_archived) VALUES (:oil, 3, 1, '2025-03-01', :user, 't', 1)"_s;
+        QTest::addRow("sale without a lot added")
+            << u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
+               "sale_date, receipt_number, sold_by, created_at) VALUES (:oil, 2, 5, 4, 0, '2025-03-02', 'R9', :user, 't')"_s;
+        QTest::addRow("sale moved to another item") << u"UPDATE sales SET item_id = :oil WHERE purchase_id = :open"_s;
+        QTest::addRow("sale taken off its lot") << u"UPDATE sales SET purchase_id = NULL WHERE purchase_id = :open"_s;
+        QTest::addRow("return moved to an open lot")
+            << u"UPDATE purchase_returns SET purchase_id = :open WHERE purchase_id = :usedUp"_s;
+        QTest::addRow("open lot damaged") << u"UPDATE purchases SET loss_qty = 1.5 WHERE id = :open"_s;
         QTest::addRow("lot removed") << u"DELETE FROM sales WHERE purchase_id = :oilLot; "
                                         "DELETE FROM purchases WHERE id = :oilLot"_s;
     }

@@ -108,13 +108,14 @@ void InventorySection::redraw()
     noticeText_->setText(u"%1 item(s) are out of stock"_s.arg(low));
     model_->setEntries(inventory.entries());
     stack_->setCurrentIndex(inventory.entries().isEmpty() ? 0 : 1);
-    printButton_->setEnabled(!inventory.entries().isEmpty() && !printButton_->isBusy());
+    printButton_->setEnabled(inventory.isComplete() && !inventory.entries().isEmpty() && !printButton_->isBusy());
+    exportButton_->setListComplete(inventory.isComplete());
 }
 
 QCoro::Task<> InventorySection::printInventory()
 {
     const QList<InventoryEntry> entries = Providers::inventory().entries();
-    if (entries.isEmpty() || printButton_->isBusy())
+    if (entries.isEmpty() || !Providers::inventory().isComplete() || printButton_->isBusy())
         co_return;
     QPointer<InventorySection> self(this);
     printButton_->setBusy(true);
@@ -125,5 +126,5 @@ QCoro::Task<> InventorySection::printInventory()
     if (!self)
         co_return;
     printButton_->setBusy(false);
-    printButton_->setEnabled(!Providers::inventory().entries().isEmpty());
+    printButton_->setEnabled(Providers::inventory().isComplete() && !Providers::inventory().entries().isEmpty());
 }

@@ -226,11 +226,16 @@ void PurchasesSection::redraw()
                                        archived ? &ThemeColors::primary : &ThemeColors::onSurfaceVariant));
     listTools_->setVisible(tabs_->currentIndex() == PurchasesTab);
     const bool switching = provider.isSwitching();
-    switchSpinner_->setVisible(switching);
-    staleRows_->setEnabled(switching);
-    purchasesStack_->setEnabled(!switching);
-    printButton_->setEnabled(!switching && !lots.isEmpty() && !printButton_->isBusy());
-    if (switching)
+    // The lots' first screen is shown while the rest is read; the totals of the consolidated
+    // view, printing and export wait for all of them.
+    const bool complete = provider.isComplete();
+    const bool waiting = switching || (!complete && isConsolidated());
+    switchSpinner_->setVisible(switching || !complete);
+    staleRows_->setEnabled(waiting);
+    purchasesStack_->setEnabled(!waiting);
+    printButton_->setEnabled(!switching && complete && !lots.isEmpty() && !printButton_->isBusy());
+    exportButton_->setListComplete(complete);
+    if (waiting)
         return;
 
     if (isConsolidated()) {
@@ -261,7 +266,7 @@ void PurchasesSection::redraw()
 QCoro::Task<> PurchasesSection::printPurchases()
 {
     const QList<Purchase> lots = Providers::purchase().purchases();
-    if (lots.isEmpty() || printButton_->isBusy())
+    if (lots.isEmpty() || !Providers::purchase().isComplete() || printButton_->isBusy())
         co_return;
     QPointer<PurchasesSection> self(this);
     printButton_->setBusy(true);
@@ -272,5 +277,6 @@ QCoro::Task<> PurchasesSection::printPurchases()
     if (!self)
         co_return;
     printButton_->setBusy(false);
-    printButton_->setEnabled(!Providers::purchase().purchases().isEmpty());
+    const auto &provider = Providers::purchase();
+    printButton_->setEnabled(provider.isComplete() && !provider.isSwitching() && !provider.purchases().isEmpty());
 }
