@@ -105,19 +105,18 @@ QCoro::Task<Purchase> PurchaseProvider::addPurchase(qint64 createdBy, qint64 ite
     // Copied before the first suspension: callers may pass temporaries.
     const QString notes = notesRef, purchaseDate = purchaseDateRef, supplier = supplierRef;
     QPointer<PurchaseProvider> self(this);
+    // A purchase changes no return: the return log stays as it is.
     auto future = DatabaseService::instance().run([=] {
-        auto &service = PurchaseService::instance();
-        Purchase p = service.addPurchase(createdBy, itemId, notes, purchaseDate, supplier, pricePerUnit, quantity);
-        return std::pair{p, service.getReturns()};
+        return PurchaseService::instance().addPurchase(createdBy, itemId, notes, purchaseDate, supplier, pricePerUnit,
+                                                       quantity);
     });
-    auto [purchase, returns] = co_await future;
+    Purchase purchase = co_await future;
     if (self) {
         // A new lot is open: it does not belong in the archived view.
         if (!showArchived_) {
             purchases_.prepend(purchase);
             newLots_.insert(purchase.id);
         }
-        returns_ = std::move(returns);
         emit changed();
     }
     co_return purchase;
