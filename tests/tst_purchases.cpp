@@ -265,8 +265,8 @@ void TestPurchases::serviceRefusesMoreThanIsLeft()
     QVERIFY(lotById(lot).isArchived);
 }
 
-// A long list shows its newest lots first; the rest follows, and only the whole list can be
-// printed or exported.
+// A long list shows its newest lots first; the rest follows, and only the whole list is
+// totalled, printed or exported.
 void TestPurchases::firstScreenComesFirst()
 {
     constexpr int Lots = PurchaseProvider::FirstScreenRows + 30;
@@ -281,23 +281,21 @@ void TestPurchases::firstScreenComesFirst()
     auto *section = new PurchasesSection(window_.get());
     auto *print = section->findChild<BusyButton *>(u"printPurchasesButton"_s);
     auto *exportButton = section->findChild<QPushButton *>(u"exportCsvButton"_s);
-    // The consolidated view and its total wait for every lot; the lots themselves come first.
-    section->findChild<QPushButton *>(u"byLotButton"_s)->click();
-    // Connected after the section: each entry is what the section shows after a change.
-    QList<std::tuple<qsizetype, bool, bool>> seen; // rows, whole, print or export enabled
+    // Connected after the section: each entry is what the consolidated view shows after a change.
+    QList<std::tuple<int, bool, bool>> seen; // rows, whole, print or export enabled
     connect(&provider, &PurchaseProvider::changed, section, [&] {
-        seen.append({section->lotModel()->rowCount(), provider.isComplete(),
+        seen.append({section->consolidatedModel()->rowCount(), provider.isComplete(),
                      print->isEnabled() || exportButton->isEnabled()});
     });
     window_->show();
     QTRY_VERIFY(provider.isComplete() && provider.purchases().size() == Lots);
     QVERIFY(seen.size() >= 2);
-    QCOMPARE(seen.first(), std::tuple(qsizetype(PurchaseProvider::FirstScreenRows), false, false));
-    QCOMPARE(seen.last(), std::tuple(qsizetype(Lots), true, true));
+    // One lot a day: the first screen's oldest day may lack lots, so it waits with the total.
+    QCOMPARE(seen.first(), std::tuple(PurchaseProvider::FirstScreenRows - 1, false, false));
+    QCOMPARE(seen.last(), std::tuple(Lots + 1, true, true));
     QCOMPARE(provider.purchases().first().purchaseDate, QDate(2025, 1, 1).addDays(Lots - 1).toString(Qt::ISODate));
+    section->findChild<QPushButton *>(u"byLotButton"_s)->click();
     QCOMPARE(section->lotModel()->rowCount(), Lots);
-    QVERIFY(print->isEnabled());
-    QVERIFY(exportButton->isEnabled());
 }
 
 void TestPurchases::addPurchaseWhileShowingArchived()

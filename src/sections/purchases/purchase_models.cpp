@@ -207,10 +207,20 @@ QVariant LotTableModel::headerData(int section, Qt::Orientation orientation, int
 
 // --- consolidated
 
-void ConsolidatedModel::setLots(const QList<Purchase> &lots)
+void ConsolidatedModel::setLots(const QList<Purchase> &lots, bool complete)
 {
     beginResetModel();
-    rows_ = consolidate(lots);
+    complete_ = complete;
+    if (complete) {
+        rows_ = consolidate(lots);
+    } else {
+        // The newest lots only, in date order: every date but the oldest one read is whole; that
+        // one and the total wait for the rest.
+        qsizetype whole = lots.size();
+        while (whole > 0 && lots.at(whole - 1).purchaseDate == lots.constLast().purchaseDate)
+            --whole;
+        rows_ = consolidate(lots.first(whole));
+    }
     total_ = ConsolidatedRow{u"TOTAL"_s, {}, {}, 0.0, 0.0, 0.0};
     for (const ConsolidatedRow &row : rows_) {
         total_.purchasedQty += row.purchasedQty;
@@ -222,7 +232,7 @@ void ConsolidatedModel::setLots(const QList<Purchase> &lots)
 
 int ConsolidatedModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || rows_.isEmpty() ? 0 : int(rows_.size()) + 1;
+    return parent.isValid() || rows_.isEmpty() ? 0 : int(rows_.size()) + (complete_ ? 1 : 0);
 }
 
 int ConsolidatedModel::columnCount(const QModelIndex &parent) const

@@ -64,7 +64,9 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setLots(const QList<Purchase> &lots);
+    // `complete` false: the lots are the newest ones of a longer list (newest date first); the
+    // rows shown are the dates read in whole, without the total row.
+    void setLots(const QList<Purchase> &lots, bool complete = true);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -74,6 +76,7 @@ public:
 private:
     QList<ConsolidatedRow> rows_;
     ConsolidatedRow total_;
+    bool complete_ = true;
 };
 
 // The return log.

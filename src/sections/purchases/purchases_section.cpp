@@ -226,20 +226,19 @@ void PurchasesSection::redraw()
                                        archived ? &ThemeColors::primary : &ThemeColors::onSurfaceVariant));
     listTools_->setVisible(tabs_->currentIndex() == PurchasesTab);
     const bool switching = provider.isSwitching();
-    // The lots' first screen is shown while the rest is read; the totals of the consolidated
-    // view, printing and export wait for all of them.
+    // The lots' first screen is shown while the rest is read; the consolidated total, printing
+    // and export wait for all of them.
     const bool complete = provider.isComplete();
-    const bool waiting = switching || (!complete && isConsolidated());
     switchSpinner_->setVisible(switching || !complete);
-    staleRows_->setEnabled(waiting);
-    purchasesStack_->setEnabled(!waiting);
+    staleRows_->setEnabled(switching);
+    purchasesStack_->setEnabled(!switching);
     printButton_->setEnabled(!switching && complete && !lots.isEmpty() && !printButton_->isBusy());
     exportButton_->setListComplete(complete);
-    if (waiting)
+    if (switching)
         return;
 
     if (isConsolidated()) {
-        consolidatedModel_->setLots(lots);
+        consolidatedModel_->setLots(lots, complete);
         purchasesStack_->setCurrentIndex(lots.isEmpty() ? EmptyRecordedPage : ConsolidatedPage);
     } else {
         lotModel_->setNewLots(provider.newLots());
