@@ -16,10 +16,13 @@ InventoryProvider::InventoryProvider(QObject *parent) : QObject(parent) {}
 QCoro::Task<> InventoryProvider::load()
 {
     QPointer<InventoryProvider> self(this);
-    isLoading_ = true;
+    // A load while another runs reads the whole list at once: its read is queued now, behind
+    // the other's, and sees every write made before this call.
+    const bool firstScreen = !isLoaded_ && loads_ == 0;
+    ++loads_;
     std::exception_ptr failure;
     try {
-        if (!isLoaded_) {
+        if (firstScreen) {
             QList<InventoryEntry> first = co_await DatabaseService::instance().run(
                 [] { return InventoryService::instance().getStockSnapshot(FirstScreenRows); });
             if (!self)
@@ -42,7 +45,7 @@ QCoro::Task<> InventoryProvider::load()
     }
     if (!self)
         co_return;
-    isLoading_ = false;
+    --loads_;
     // A failed load keeps the last snapshot (or the first screen of it, to be read again on the
     // next visit) and passes the failure on.
     emit changed();

@@ -17,7 +17,7 @@ public:
 
     const QList<InventoryEntry> &entries() const { return entries_; }
     bool isLoaded() const { return isLoaded_; }
-    bool isLoading() const { return isLoading_; }
+    bool isLoading() const { return loads_ > 0; }
     // False while the list holds only its first screen and the rest is being read: the count
     // below, printing and export wait for the whole list.
     bool isComplete() const { return complete_; }
@@ -39,7 +39,7 @@ signals:
 private:
     QList<InventoryEntry> entries_;
     bool isLoaded_ = false;
-    bool isLoading_ = false;
+    int loads_ = 0;
     bool complete_ = true;
     int lowStock_ = 0;
 };

@@ -328,11 +328,12 @@ void DatabaseService::ensureExtraIndexes(StoreConnection &db)
     db.execute(index(u"idx_pur_item_latest", u"purchases",
                      u"item_id, purchase_date, id, quantity, purchase_price, loss_qty"));
     db.execute(index(u"idx_pur_archived_date", u"purchases", u"is_archived, purchase_date, id"));
-    // The open lots of one item, few at any time, in list order: the sale form's lots, and the
-    // kept sums and reports add them up. (It replaces an index of the same rows without the order.)
-    db.execute(u"DROP INDEX IF EXISTS idx_pur_open_item"_s);
-    db.execute(u"CREATE INDEX IF NOT EXISTS idx_pur_open_lots ON purchases (item_id, purchase_date, id, quantity, "
-               "loss_qty) WHERE is_archived = 0"_s);
+    // The open lots of one item, few at any time: the kept sums and the reports add them up,
+    // and the sale form lists them in date order.
+    db.execute(u"CREATE INDEX IF NOT EXISTS idx_pur_open_item ON purchases (item_id, quantity, loss_qty) "
+               "WHERE is_archived = 0"_s);
+    db.execute(u"CREATE INDEX IF NOT EXISTS idx_pur_open_date ON purchases (item_id, purchase_date, id) "
+               "WHERE is_archived = 0"_s);
     // Covering indexes of the reports: a range of days is read from its own stretch of each
     // date index, without visiting the rows, so a day costs the same on any length of history.
     db.execute(index(u"idx_sale_date_report", u"sales",

@@ -136,7 +136,7 @@ void KeptSums::ensure(StoreConnection &db)
     db.execute(u"CREATE TABLE IF NOT EXISTS item_stock_sums (item_id INTEGER PRIMARY KEY, "
                "quantity REAL NOT NULL, sold_qty REAL NOT NULL, return_qty REAL NOT NULL, loss_qty REAL NOT NULL)"_s);
     // An item's sales without a lot, read when its totals are put together (its open lots have
-    // idx_pur_open_lots).
+    // idx_pur_open_item).
     db.execute(u"CREATE INDEX IF NOT EXISTS idx_sale_unlotted ON sales (item_id, quantity) "
                "WHERE purchase_id IS NULL"_s);
     db.execute(u"DELETE FROM archived_lot_sums"_s);

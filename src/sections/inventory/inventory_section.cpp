@@ -87,8 +87,12 @@ InventorySection::InventorySection(QWidget *parent)
     connect(&Providers::inventory(), &InventoryProvider::changed, this, &InventorySection::redraw);
     redraw();
 
-    // After the first frame: load once; the shell reloads on every visit.
-    QTimer::singleShot(0, this, [this] { load(); });
+    // After the first frame: load once, unless a load (the shell's, for the badge) is under way;
+    // the shell reloads on every visit.
+    QTimer::singleShot(0, this, [this] {
+        if (!Providers::inventory().isLoaded() && !Providers::inventory().isLoading())
+            load();
+    });
 }
 
 InventorySection::~InventorySection() = default;
