@@ -200,7 +200,10 @@ QString styleSheet(const ThemeColors &c)
          " border-bottom: 3px solid transparent; font-weight: 600; margin: 0; }"
          " QTabBar[role=\"underline\"]::tab:selected { color: %2; border-bottom: 3px solid %2; }"
          " QTabBar[role=\"underline\"]::tab:hover:!selected { color: %3; }"
-         " QTabBar[role=\"underline\"]:focus { outline: none; }"_s
+         " QTabBar[role=\"underline\"]:focus { outline: none; }"
+         // The bar has the keyboard: a ring around the current tab, the padding giving way to it.
+         " QTabBar[role=\"underline\"]::tab:selected:focus { border: 2px solid %2; border-bottom: 3px solid %2;"
+         " border-top-left-radius: 6px; border-top-right-radius: 6px; padding: 8px 16px 10px 16px; }"_s
              .arg(hex(c.onSurfaceVariant), hex(c.primary), hex(c.onSurface), hex(c.outlineVariant));
     s += u"QPushButton { border-radius: 8px; padding: 8px 18px; border: 1px solid %1; color: %2;"
          " background: transparent; }"_s.arg(hex(c.outline), hex(c.primary));
@@ -244,7 +247,7 @@ QString styleSheet(const ThemeColors &c)
                   hex(c.onSecondaryContainer));
     // Where the keyboard is: a ring around a focused button or table (the padding gives way to
     // the wider border, so nothing moves).
-    s += u"QPushButton:focus { border: 2px solid %1; padding: 7px 17px; }"
+    s += u"QPushButton:focus { border: 2px solid %1; padding: 7px 17px; outline: none; }"
          " QPushButton[filled=\"true\"]:focus, QPushButton[tonal=\"true\"]:focus, QPushButton[flat=\"true\"]:focus"
          " { border: 2px solid %2; padding: 6px 16px; }"
          " QTableView:focus { border: 1px solid %1; }"_s

@@ -228,8 +228,10 @@ QWidget *pill(const QString &text, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(u"helpPill"_s);
-    label->setStyleSheet(u"color: %1; background: %2; border-radius: 10px; padding: 2px 10px;"
-                         " font-size: 8.5pt; font-weight: 700;"_s
+    // Margins rather than a style sheet padding: Qt drops that padding when a label inside a
+    // scroll area is polished.
+    label->setContentsMargins(10, 2, 10, 2);
+    label->setStyleSheet(u"color: %1; background: %2; border-radius: 10px; font-size: 8.5pt; font-weight: 700;"_s
                              .arg(AppTheme::tintText(color).name(), AppTheme::tint(color).name()));
     return label;
 }
