@@ -1,8 +1,12 @@
 #include "theme/app_theme.h"
 
+#include "theme/icons.h"
+
 #include <QApplication>
+#include <QFileInfo>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -118,6 +122,21 @@ QString rgba(const QColor &c, double alpha)
     return u"rgba(%1, %2, %3, %4)"_s.arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
 
+// The pop-up arrow of drop-downs and date fields as an image the style sheet can name: the
+// icon font's glyph in that colour, written once (with its double-resolution twin) to a folder
+// that lasts as long as the application.
+QString arrowImage(const QColor &color)
+{
+    static const QTemporaryDir folder;
+    const QString base = folder.path() + u"/arrow-"_s + color.name(QColor::HexArgb).mid(1);
+    const QString path = base + u".png"_s;
+    if (folder.isValid() && !QFileInfo::exists(path)) {
+        Icons::pixmap("arrow_drop_down"_icon, 20, color, 1).save(path);
+        Icons::pixmap("arrow_drop_down"_icon, 20, color, 2).save(base + u"@2x.png"_s);
+    }
+    return path;
+}
+
 } // namespace
 
 namespace AppTheme {
@@ -175,7 +194,10 @@ QString styleSheet(const ThemeColors &c)
              .arg(hex(c.outline), hex(c.surfaceContainer), hex(c.outlineVariant));
     // The pop-up arrow sits inside the rounded field instead of in a square box of its own.
     s += u"QComboBox::drop-down, QDateEdit::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
-         " width: 22px; border: none; background: transparent; }"_s;
+         " width: 22px; border: none; background: transparent; }"
+         " QComboBox::down-arrow, QDateEdit::down-arrow { image: url(%1); width: 20px; height: 20px; }"
+         " QComboBox::down-arrow:disabled, QDateEdit::down-arrow:disabled { image: url(%2); }"_s
+             .arg(arrowImage(c.onSurfaceVariant), arrowImage(c.outlineVariant));
     s += u"QComboBox QAbstractItemView { border: 1px solid %1; background: %2; color: %3;"
          " selection-background-color: %4; selection-color: %5; outline: none; }"_s
              .arg(hex(c.outlineVariant), hex(c.card), hex(c.onSurface), hex(c.secondaryContainer),
@@ -232,6 +254,11 @@ QString styleSheet(const ThemeColors &c)
     s += u"QPushButton[flat=\"true\"] { border: none; color: %1; }"_s.arg(hex(c.textButton));
     s += u"QPushButton[danger=\"true\"] { color: %1; border-color: %1; }"_s.arg(hex(c.error));
     s += u"QPushButton[segment=\"middle\"] { border-radius: 0; }"_s;
+    // A disabled button of any kind reads as disabled: no colour of its own left.
+    s += u"QPushButton[flat=\"true\"]:disabled, QPushButton[danger=\"true\"]:disabled,"
+         " QPushButton[segment]:disabled { color: %1; border-color: %2; }"
+         " QPushButton[tonal=\"true\"]:disabled { background: %2; color: %1; }"_s
+             .arg(rgba(c.onSurface, 0.38), rgba(c.onSurface, 0.12));
     s += u"QLabel[role=\"error\"] { color: %1; font-size: 9pt; }"_s.arg(hex(c.error));
     s += u"QLabel[role=\"fieldError\"] { color: %1; font-size: 9pt; }"_s.arg(hex(c.error));
     s += u"QLabel[role=\"caption\"] { color: %1; font-size: 9pt; }"_s.arg(hex(c.onSurfaceVariant));
