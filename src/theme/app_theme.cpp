@@ -189,9 +189,12 @@ QString styleSheet(const ThemeColors &c)
              .arg(hex(c.primary));
     s += u"QLineEdit[error=\"true\"], QPlainTextEdit[error=\"true\"], QComboBox[error=\"true\"],"
          " QDateEdit[error=\"true\"] { border: 2px solid %1; padding: 6px 9px; }"_s.arg(hex(c.error));
+    // A field that cannot be changed: faint text and border on a fill set apart from the card.
     s += u"QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled, QComboBox:disabled, QDateEdit:disabled,"
-         " QDoubleSpinBox:disabled, QSpinBox:disabled { color: %1; background: %2; border-color: %3; }"_s
-             .arg(hex(c.outline), hex(c.surfaceContainer), hex(c.outlineVariant));
+         " QDoubleSpinBox:disabled, QSpinBox:disabled { color: %1; background: %2; border-color: %3; }"
+         " QLabel[role=\"caption\"]:disabled { color: %1; }"_s
+             .arg(rgba(c.onSurface, 0.38), hex(c.dark ? c.surfaceContainerLowest : c.surfaceContainer),
+                  rgba(c.onSurface, 0.12));
     // The pop-up arrow sits inside the rounded field instead of in a square box of its own.
     s += u"QComboBox::drop-down, QDateEdit::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
          " width: 22px; border: none; background: transparent; }"
@@ -202,6 +205,17 @@ QString styleSheet(const ThemeColors &c)
          " selection-background-color: %4; selection-color: %5; outline: none; }"_s
              .arg(hex(c.outlineVariant), hex(c.card), hex(c.onSurface), hex(c.secondaryContainer),
                   hex(c.onSecondaryContainer));
+    // The calendar of a date field: a plain heading over the month, in the card's colours.
+    s += u"QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; border-bottom: 1px solid %4; }"
+         " QCalendarWidget QToolButton { color: %2; background: transparent; border: none; border-radius: 6px;"
+         " padding: 4px 6px; font-weight: 600; }"
+         " QCalendarWidget QToolButton:hover { background: %3; }"
+         " QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }"
+         " QCalendarWidget QSpinBox { padding: 2px 4px; border-radius: 4px; }"
+         " QCalendarWidget QAbstractItemView { background: %1; color: %2; outline: none;"
+         " selection-background-color: %5; selection-color: %6; }"_s
+             .arg(hex(c.card), hex(c.onSurface), rgba(c.onSurface, 0.08), hex(c.outlineVariant), hex(c.primary),
+                  hex(c.onPrimary));
     s += u"QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 4px; }"
          " QMenu::item { padding: 6px 24px 6px 10px; border-radius: 4px; background: transparent; }"
          " QMenu::item:selected { background: %4; color: %5; }"
@@ -308,6 +322,9 @@ void apply(QApplication &app, bool darkMode)
     p.setColor(QPalette::Disabled, QPalette::Text, c.outline);
     p.setColor(QPalette::Disabled, QPalette::WindowText, c.outline);
     p.setColor(QPalette::Disabled, QPalette::ButtonText, c.outline);
+    QColor faint = c.onSurface;
+    faint.setAlphaF(0.38);
+    p.setColor(QPalette::Disabled, QPalette::PlaceholderText, faint);
     app.setPalette(p);
     app.setStyleSheet(styleSheet(c));
     emit notifier().changed();
