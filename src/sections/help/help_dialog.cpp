@@ -231,7 +231,7 @@ QWidget *pill(const QString &text, const QColor &color, QWidget *parent)
     // Margins rather than a style sheet padding: Qt drops that padding when a label inside a
     // scroll area is polished.
     label->setContentsMargins(10, 2, 10, 2);
-    label->setStyleSheet(u"color: %1; background: %2; border-radius: 10px; font-size: 8.5pt; font-weight: 700;"_s
+    label->setStyleSheet(u"color: %1; background: %2; border-radius: 8px; font-size: 8.5pt; font-weight: 700;"_s
                              .arg(AppTheme::tintText(color).name(), AppTheme::tint(color).name()));
     return label;
 }
