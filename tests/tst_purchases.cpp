@@ -15,6 +15,7 @@
 #include "widgets/text_field.h"
 
 #include <QAbstractItemModelTester>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -25,6 +26,7 @@
 #include <QSemaphore>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
@@ -512,8 +514,23 @@ void TestPurchases::datePickersAreLimited()
     QCOMPARE(form->findChild<QDateEdit *>(u"purchaseDateField"_s)->text(),
              QDate::currentDate().toString(u"dd MMM yyyy"_s));
     QCOMPARE(ret->findChild<QDateEdit *>(u"returnDateField"_s)->text(), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
-    delete form;
     delete ret;
+
+    // F4 opens the calendar, which ends at today; the arrows and Enter choose a day in it.
+    form->open();
+    auto *date = form->findChild<QDateEdit *>(u"purchaseDateField"_s);
+    date->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(date->hasFocus());
+    QTest::keyClick(date, Qt::Key_F4);
+    QCalendarWidget *calendar = date->calendarWidget();
+    QTRY_VERIFY(calendar->isVisible());
+    QCOMPARE(calendar->maximumDate(), QDate::currentDate());
+    QTRY_VERIFY(calendar->findChild<QTableView *>()->hasFocus());
+    QTest::keyClick(calendar->findChild<QTableView *>(), Qt::Key_Left);
+    QTest::keyClick(calendar->findChild<QTableView *>(), Qt::Key_Return);
+    QTRY_VERIFY(!calendar->isVisible());
+    QCOMPARE(date->date(), QDate::currentDate().addDays(-1));
+    delete form;
 }
 
 void TestPurchases::sectionViewsAndTabs()

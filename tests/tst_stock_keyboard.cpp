@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -230,6 +231,20 @@ void TestStockKeyboard::keyboardWalk()
     byLot->setFocus();
     QTest::keyClick(byLot, Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(purchases_->lotModel()->rowCount(), 1, Wait);
+
+    // The tab bar is the Tab stop after the list tools; the arrows switch its tabs.
+    auto *tabs = purchases_->findChild<QTabBar *>(u"purchaseTabs"_s);
+    QTest::keyClick(byLot, Qt::Key_Tab);
+    for (int presses = 0; presses < 3 && !tabs->hasFocus(); ++presses)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(tabs->hasFocus());
+    QTest::keyClick(tabs, Qt::Key_Right);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QVERIFY(!lots->isVisible());
+    QTest::keyClick(tabs, Qt::Key_Left);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QTest::keyClick(tabs, Qt::Key_Tab);
+    QVERIFY(lots->hasFocus());
 
     // One Tab into the table, one Tab out of it.
     lots->setFocus(Qt::TabFocusReason);

@@ -1,8 +1,12 @@
 #include "theme/app_theme.h"
 
+#include "theme/icons.h"
+
 #include <QApplication>
+#include <QFileInfo>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -118,6 +122,21 @@ QString rgba(const QColor &c, double alpha)
     return u"rgba(%1, %2, %3, %4)"_s.arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
 
+// The pop-up arrow of drop-downs and date fields as an image the style sheet can name: the
+// icon font's glyph in that colour, written once (with its double-resolution twin) to a folder
+// that lasts as long as the application.
+QString arrowImage(const QColor &color)
+{
+    static const QTemporaryDir folder;
+    const QString base = folder.path() + u"/arrow-"_s + color.name(QColor::HexArgb).mid(1);
+    const QString path = base + u".png"_s;
+    if (folder.isValid() && !QFileInfo::exists(path)) {
+        Icons::pixmap("arrow_drop_down"_icon, 20, color, 1).save(path);
+        Icons::pixmap("arrow_drop_down"_icon, 20, color, 2).save(base + u"@2x.png"_s);
+    }
+    return path;
+}
+
 } // namespace
 
 namespace AppTheme {
@@ -170,16 +189,33 @@ QString styleSheet(const ThemeColors &c)
              .arg(hex(c.primary));
     s += u"QLineEdit[error=\"true\"], QPlainTextEdit[error=\"true\"], QComboBox[error=\"true\"],"
          " QDateEdit[error=\"true\"] { border: 2px solid %1; padding: 6px 9px; }"_s.arg(hex(c.error));
+    // A field that cannot be changed: faint text and border on a fill set apart from the card.
     s += u"QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled, QComboBox:disabled, QDateEdit:disabled,"
-         " QDoubleSpinBox:disabled, QSpinBox:disabled { color: %1; background: %2; border-color: %3; }"_s
-             .arg(hex(c.outline), hex(c.surfaceContainer), hex(c.outlineVariant));
+         " QDoubleSpinBox:disabled, QSpinBox:disabled { color: %1; background: %2; border-color: %3; }"
+         " QLabel[role=\"caption\"]:disabled { color: %1; }"_s
+             .arg(rgba(c.onSurface, 0.38), hex(c.dark ? c.surfaceContainerLowest : c.surfaceContainer),
+                  rgba(c.onSurface, 0.12));
     // The pop-up arrow sits inside the rounded field instead of in a square box of its own.
     s += u"QComboBox::drop-down, QDateEdit::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
-         " width: 22px; border: none; background: transparent; }"_s;
+         " width: 22px; border: none; background: transparent; }"
+         " QComboBox::down-arrow, QDateEdit::down-arrow { image: url(%1); width: 20px; height: 20px; }"
+         " QComboBox::down-arrow:disabled, QDateEdit::down-arrow:disabled { image: url(%2); }"_s
+             .arg(arrowImage(c.onSurfaceVariant), arrowImage(c.outlineVariant));
     s += u"QComboBox QAbstractItemView { border: 1px solid %1; background: %2; color: %3;"
          " selection-background-color: %4; selection-color: %5; outline: none; }"_s
              .arg(hex(c.outlineVariant), hex(c.card), hex(c.onSurface), hex(c.secondaryContainer),
                   hex(c.onSecondaryContainer));
+    // The calendar of a date field: a plain heading over the month, in the card's colours.
+    s += u"QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; border-bottom: 1px solid %4; }"
+         " QCalendarWidget QToolButton { color: %2; background: transparent; border: none; border-radius: 6px;"
+         " padding: 4px 6px; font-weight: 600; }"
+         " QCalendarWidget QToolButton:hover { background: %3; }"
+         " QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }"
+         " QCalendarWidget QSpinBox { padding: 2px 4px; border-radius: 4px; }"
+         " QCalendarWidget QAbstractItemView { background: %1; color: %2; outline: none;"
+         " selection-background-color: %5; selection-color: %6; }"_s
+             .arg(hex(c.card), hex(c.onSurface), rgba(c.onSurface, 0.08), hex(c.outlineVariant), hex(c.primary),
+                  hex(c.onPrimary));
     s += u"QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 4px; }"
          " QMenu::item { padding: 6px 24px 6px 10px; border-radius: 4px; background: transparent; }"
          " QMenu::item:selected { background: %4; color: %5; }"
@@ -200,7 +236,10 @@ QString styleSheet(const ThemeColors &c)
          " border-bottom: 3px solid transparent; font-weight: 600; margin: 0; }"
          " QTabBar[role=\"underline\"]::tab:selected { color: %2; border-bottom: 3px solid %2; }"
          " QTabBar[role=\"underline\"]::tab:hover:!selected { color: %3; }"
-         " QTabBar[role=\"underline\"]:focus { outline: none; }"_s
+         " QTabBar[role=\"underline\"]:focus { outline: none; }"
+         // The bar has the keyboard: a ring around the current tab, the padding giving way to it.
+         " QTabBar[role=\"underline\"]::tab:selected:focus { border: 2px solid %2; border-bottom: 3px solid %2;"
+         " border-top-left-radius: 6px; border-top-right-radius: 6px; padding: 8px 16px 10px 16px; }"_s
              .arg(hex(c.onSurfaceVariant), hex(c.primary), hex(c.onSurface), hex(c.outlineVariant));
     s += u"QPushButton { border-radius: 8px; padding: 8px 18px; border: 1px solid %1; color: %2;"
          " background: transparent; }"_s.arg(hex(c.outline), hex(c.primary));
@@ -229,6 +268,11 @@ QString styleSheet(const ThemeColors &c)
     s += u"QPushButton[flat=\"true\"] { border: none; color: %1; }"_s.arg(hex(c.textButton));
     s += u"QPushButton[danger=\"true\"] { color: %1; border-color: %1; }"_s.arg(hex(c.error));
     s += u"QPushButton[segment=\"middle\"] { border-radius: 0; }"_s;
+    // A disabled button of any kind reads as disabled: no colour of its own left.
+    s += u"QPushButton[flat=\"true\"]:disabled, QPushButton[danger=\"true\"]:disabled,"
+         " QPushButton[segment]:disabled { color: %1; border-color: %2; }"
+         " QPushButton[tonal=\"true\"]:disabled { background: %2; color: %1; }"_s
+             .arg(rgba(c.onSurface, 0.38), rgba(c.onSurface, 0.12));
     s += u"QLabel[role=\"error\"] { color: %1; font-size: 9pt; }"_s.arg(hex(c.error));
     s += u"QLabel[role=\"fieldError\"] { color: %1; font-size: 9pt; }"_s.arg(hex(c.error));
     s += u"QLabel[role=\"caption\"] { color: %1; font-size: 9pt; }"_s.arg(hex(c.onSurfaceVariant));
@@ -244,7 +288,7 @@ QString styleSheet(const ThemeColors &c)
                   hex(c.onSecondaryContainer));
     // Where the keyboard is: a ring around a focused button or table (the padding gives way to
     // the wider border, so nothing moves).
-    s += u"QPushButton:focus { border: 2px solid %1; padding: 7px 17px; }"
+    s += u"QPushButton:focus { border: 2px solid %1; padding: 7px 17px; outline: none; }"
          " QPushButton[filled=\"true\"]:focus, QPushButton[tonal=\"true\"]:focus, QPushButton[flat=\"true\"]:focus"
          " { border: 2px solid %2; padding: 6px 16px; }"
          " QTableView:focus { border: 1px solid %1; }"_s
@@ -278,6 +322,9 @@ void apply(QApplication &app, bool darkMode)
     p.setColor(QPalette::Disabled, QPalette::Text, c.outline);
     p.setColor(QPalette::Disabled, QPalette::WindowText, c.outline);
     p.setColor(QPalette::Disabled, QPalette::ButtonText, c.outline);
+    QColor faint = c.onSurface;
+    faint.setAlphaF(0.38);
+    p.setColor(QPalette::Disabled, QPalette::PlaceholderText, faint);
     app.setPalette(p);
     app.setStyleSheet(styleSheet(c));
     emit notifier().changed();

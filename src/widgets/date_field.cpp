@@ -1,9 +1,13 @@
 #include "widgets/date_field.h"
 
 #include "theme/app_theme.h"
+#include "theme/icons.h"
 
+#include <QKeyEvent>
 #include <QPainter>
+#include <QStyleOptionComboBox>
 #include <QTableView>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -11,6 +15,11 @@ RangeCalendar::RangeCalendar(QWidget *parent) : QCalendarWidget(parent)
 {
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     setGridVisible(false);
+    // The month arrows as the application's own icons, in the theme's text colour.
+    for (const auto &[name, icon] : {std::pair{"qt_calendar_prevmonth", "chevron_left"_icon},
+                                     std::pair{"qt_calendar_nextmonth", "chevron_right"_icon}})
+        if (auto *button = findChild<QToolButton *>(QString::fromLatin1(name)))
+            button->setIcon(Icons::icon(icon, 20, &ThemeColors::onSurface));
 }
 
 QSize RangeCalendar::minimumSizeHint() const
@@ -64,6 +73,28 @@ QSize DateField::sizeHint() const
 {
     const QSize base = QDateEdit::sizeHint();
     return {std::max(base.width(), minimumSizeHint().width()), base.height()};
+}
+
+void DateField::keyPressEvent(QKeyEvent *event)
+{
+    // F4 and Alt+Down open the calendar, as they open a drop-down's list.
+    const bool open = event->key() == Qt::Key_F4
+        || (event->key() == Qt::Key_Down && event->modifiers().testFlag(Qt::AltModifier));
+    if (!open || !calendarPopup()) {
+        QDateEdit::keyPressEvent(event);
+        return;
+    }
+    // QDateEdit opens its calendar only for a press on its arrow.
+    QStyleOptionComboBox option;
+    option.initFrom(this);
+    option.editable = true;
+    option.frame = true;
+    option.subControls = QStyle::SC_All;
+    const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(arrow.center()), mapToGlobal(QPointF(arrow.center())),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    mousePressEvent(&press);
+    event->accept();
 }
 
 bool DateField::focusNextPrevChild(bool next)

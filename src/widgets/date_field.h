@@ -18,7 +18,7 @@ protected:
 };
 
 // A date with a calendar pop-up, from `earliest` up to today. One Tab stop: the arrows and
-// Left/Right move between day, month and year inside it.
+// Left/Right move between day, month and year inside it; F4 or Alt+Down opens the calendar.
 class DateField final : public QDateEdit
 {
     Q_OBJECT
@@ -33,5 +33,6 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 };

@@ -35,7 +35,7 @@ ItemFormDialog::ItemFormDialog(QWidget *context, std::optional<Item> item)
 
     name_->setObjectName(u"itemNameField"_s);
     name_->setText(item_ ? item_->name : QString());
-    name_->lineEdit()->setEnabled(admin);
+    name_->setEnabled(admin);
     body()->addWidget(name_);
 
     body()->addWidget(captionLabel(u"Description"_s, card()));
@@ -62,7 +62,7 @@ ItemFormDialog::ItemFormDialog(QWidget *context, std::optional<Item> item)
     margin_->lineEdit()->setPlaceholderText(u"0.0"_s);
     margin_->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     margin_->setText(QString::number(item_ ? item_->profitMargin : 0.0, 'f', 1));
-    margin_->lineEdit()->setEnabled(admin);
+    margin_->setEnabled(admin);
     body()->addWidget(margin_);
 
     QPushButton *cancel = addTextAction(u"Cancel"_s);

@@ -228,8 +228,10 @@ QWidget *pill(const QString &text, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(u"helpPill"_s);
-    label->setStyleSheet(u"color: %1; background: %2; border-radius: 10px; padding: 2px 10px;"
-                         " font-size: 8.5pt; font-weight: 700;"_s
+    // Margins rather than a style sheet padding: Qt drops that padding when a label inside a
+    // scroll area is polished.
+    label->setContentsMargins(10, 2, 10, 2);
+    label->setStyleSheet(u"color: %1; background: %2; border-radius: 8px; font-size: 8.5pt; font-weight: 700;"_s
                              .arg(AppTheme::tintText(color).name(), AppTheme::tint(color).name()));
     return label;
 }
@@ -287,11 +289,14 @@ QWidget *roleCard(const RoleCard &role, QWidget *parent)
     auto *icon = new QLabel(card);
     icon->setFixedSize(34, 34);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(Icons::pixmap(role.icon, 20, role.color));
+    // The role's colour as a shade readable on the card in either theme (deep purple on the
+    // dark card would fall far below 4.5:1).
+    const QColor readable = AppTheme::tintText(role.color);
+    icon->setPixmap(Icons::pixmap(role.icon, 20, readable));
     icon->setStyleSheet(u"background: %1; border-radius: 8px;"_s.arg(rgba(role.color, 0.12)));
     auto *name = new QLabel(role.name, card);
     name->setObjectName(u"roleName"_s);
-    name->setStyleSheet(u"color: %1; font-size: 11pt; font-weight: 700;"_s.arg(role.color.name()));
+    name->setStyleSheet(u"color: %1; font-size: 11pt; font-weight: 700;"_s.arg(readable.name()));
     head->addWidget(icon);
     head->addWidget(name);
     head->addStretch();

@@ -145,8 +145,12 @@ QVariant LotTableModel::data(const QModelIndex &index, int role) const
             return {};
         }
     case Qt::BackgroundRole:
-        if (newLots_.contains(lot.id))
-            return AppTheme::tint(StatusColors::Teal);
+        if (newLots_.contains(lot.id)) {
+            // Laid over the row's own colour, so that it shows on the dark card as on the light one.
+            QColor mark = StatusColors::Teal;
+            mark.setAlphaF(0.2);
+            return mark;
+        }
         return {};
     case Qt::ToolTipRole:
         if (newLots_.contains(lot.id))
