@@ -624,7 +624,10 @@ void TestPurchases::purchaseFormSavesAndRecoversFromFailure()
     QVERIFY(!save->isBusy());
     QCOMPARE(qty->text(), u"12"_s);
     TempStore::sync([] { TempStore::db().execute(u"DROP TRIGGER no_purchase"_s); });
-    save->click();
+    // Enter in the date field records it, as in the other fields.
+    auto *date = form->findChild<QDateEdit *>(u"purchaseDateField"_s);
+    date->setFocus();
+    QTest::keyClick(date, Qt::Key_Return);
     QTRY_VERIFY(!StockUi::topLevel<PurchaseFormDialog>(u"purchaseFormDialog"_s));
     QCOMPARE(Providers::purchase().purchases().size(), 1);
     const Purchase p = Providers::purchase().purchases().first();

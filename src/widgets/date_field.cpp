@@ -4,6 +4,7 @@
 #include "theme/icons.h"
 
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QTableView>
@@ -78,6 +79,14 @@ QSize DateField::sizeHint() const
 void DateField::keyPressEvent(QKeyEvent *event)
 {
     // F4 and Alt+Down open the calendar, as they open a drop-down's list.
+    // Where a form takes Enter from the field, it is the form's; elsewhere it goes on as before.
+    static const QMetaMethod submittedSignal = QMetaMethod::fromSignal(&DateField::submitted);
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isSignalConnected(submittedSignal)) {
+        QDateEdit::keyPressEvent(event); // fixes up a half-typed date first
+        event->accept();
+        emit submitted();
+        return;
+    }
     const bool open = event->key() == Qt::Key_F4
         || (event->key() == Qt::Key_Down && event->modifiers().testFlag(Qt::AltModifier));
     if (!open || !calendarPopup()) {

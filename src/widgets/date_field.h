@@ -18,7 +18,8 @@ protected:
 };
 
 // A date with a calendar pop-up, from `earliest` up to today. One Tab stop: the arrows and
-// Left/Right move between day, month and year inside it; F4 or Alt+Down opens the calendar.
+// Left/Right move between day, month and year inside it; F4 or Alt+Down opens the calendar;
+// Enter submits the form.
 class DateField final : public QDateEdit
 {
     Q_OBJECT
@@ -31,6 +32,10 @@ public:
     // style sheet's padding.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+signals:
+    // Enter pressed in the field (its calendar closed): the form's main action.
+    void submitted();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -42,7 +42,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateEdit *datePicker(const QDate &date, const QString &format, const QString &name, QWidget *parent)
+DateField *datePicker(const QDate &date, const QString &format, const QString &name, QWidget *parent)
 {
     return new DateField(date, earliestStockDate(), format, name, parent);
 }
@@ -170,6 +170,10 @@ PurchaseFormDialog::PurchaseFormDialog(QWidget *context)
     saveButton_->setAutoDefault(false);
     addAction(saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    // Enter in any field records the purchase.
+    for (TextField *field : {quantity_, price_, supplier_, notes_})
+        connect(field, &TextField::submitted, this, [this] { save(); });
+    connect(date_, &DateField::submitted, this, [this] { save(); });
 }
 
 bool PurchaseFormDialog::validate()
@@ -272,6 +276,7 @@ RecordReturnDialog::RecordReturnDialog(QWidget *context, const Purchase &lot)
     addAction(saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
     connect(quantity_, &TextField::submitted, this, [this] { save(); });
+    connect(date_, &DateField::submitted, this, [this] { save(); });
 }
 
 QString RecordReturnDialog::validateQuantity(const QString &text, double remaining, const QString &unit)

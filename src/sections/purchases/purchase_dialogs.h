@@ -8,6 +8,7 @@
 
 class BusyButton;
 class QComboBox;
+class DateField;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -36,7 +37,7 @@ private:
     QLabel *itemError_;
     TextField *quantity_;
     TextField *price_;
-    QDateEdit *date_;
+    DateField *date_;
     TextField *supplier_;
     TextField *notes_;
     BusyButton *saveButton_;
@@ -57,7 +58,7 @@ private:
     QCoro::Task<> save();
 
     Purchase lot_;
-    QDateEdit *date_;
+    DateField *date_;
     TextField *quantity_;
     QPlainTextEdit *reason_;
     QPushButton *cancel_;
