@@ -5,6 +5,10 @@
 #include "services/purchase_service.h"
 #include "utils/date_utils.h"
 
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -58,16 +62,88 @@ QList<DemandEntry> DemandService::getDemands()
     return entries(DatabaseService::instance().db().rawQuery(EntrySelect + NewestFirst));
 }
 
-QList<DemandEntry> DemandService::getLatestDemands(int count)
+DemandLog DemandService::readDemandLog(const std::optional<LogCursor> &after, int limit)
 {
-    return entries(DatabaseService::instance().db().rawQuery(EntrySelect + NewestFirst + u" LIMIT ?"_s, {count}));
-}
-
-QList<DemandEntry> DemandService::getDemandsAfter(const QString &demandDate, qint64 id)
-{
-    return entries(DatabaseService::instance().db().rawQuery(
-        EntrySelect + u" WHERE d.demand_date < ? OR (d.demand_date = ? AND d.id < ?)"_s + NewestFirst,
-        {demandDate, demandDate, id}));
+    auto &db = DatabaseService::instance().db();
+    // The joined entry query read column by column: a map per row would cost more than the
+    // reading on a long log. Names repeat, so each is read once per id.
+    std::string sql = "SELECT d.id, d.item_id, d.quantity, d.buyer_id, d.recorded_by, d.approved_by, d.converted_by, "
+                      "d.is_approved, d.is_converted, d.demand_date, d.notes, d.created_at, d.approved_at, "
+                      "d.converted_at, i.name, i.unit, u.display_name, au.display_name, b.name FROM demand_log d "
+                      "JOIN items i ON i.id = d.item_id JOIN users u ON u.id = d.recorded_by "
+                      "LEFT JOIN users au ON au.id = d.approved_by LEFT JOIN buyers b ON b.id = d.buyer_id";
+    if (after)
+        sql += " WHERE d.demand_date < ? OR (d.demand_date = ? AND d.id < ?)";
+    sql += " ORDER BY d.demand_date DESC, d.id DESC LIMIT ?";
+    DemandLog log;
+    try {
+        SQLite::Statement q(db.sqlite(), sql);
+        int arg = 1;
+        if (after) {
+            const std::string date = after->demandDate.toStdString();
+            q.bind(arg++, date);
+            q.bind(arg++, date);
+            q.bind(arg++, static_cast<int64_t>(after->id));
+        }
+        q.bind(arg, limit);
+        const auto text = [](const SQLite::Column &c) {
+            return QString::fromUtf8(static_cast<const char *>(c.getBlob()), c.getBytes());
+        };
+        const auto optionalId = [](const SQLite::Column &c) {
+            return c.isNull() ? std::nullopt : std::optional<qint64>(c.getInt64());
+        };
+        const auto optionalText = [&text](const SQLite::Column &c) {
+            return c.isNull() ? std::nullopt : std::optional<QString>(text(c));
+        };
+        QHash<qint64, std::pair<int, int>> items; // name, unit
+        QHash<qint64, int> users, buyers;
+        QHash<QByteArray, int> repeated; // dates and notes
+        const int empty = log.intern(QString());
+        const auto interned = [&](const SQLite::Column &c) {
+            if (c.getBytes() == 0)
+                return empty;
+            const QByteArray bytes = QByteArray::fromRawData(static_cast<const char *>(c.getBlob()), c.getBytes());
+            auto it = repeated.constFind(bytes);
+            if (it == repeated.cend())
+                it = repeated.insert(QByteArray(bytes.constData(), bytes.size()), log.intern(QString::fromUtf8(bytes)));
+            return *it;
+        };
+        const auto named = [&](QHash<qint64, int> &names, qint64 id, const SQLite::Column &c) {
+            auto it = names.constFind(id);
+            if (it == names.cend())
+                it = names.insert(id, log.intern(c.isNull() ? QString() : text(c)));
+            return *it;
+        };
+        while (q.executeStep()) {
+            DemandLog::Row r;
+            r.id = q.getColumn(0).getInt64();
+            r.itemId = q.getColumn(1).getInt64();
+            r.quantity = q.getColumn(2).getDouble();
+            r.buyerId = optionalId(q.getColumn(3));
+            r.recordedBy = q.getColumn(4).getInt64();
+            r.approvedBy = optionalId(q.getColumn(5));
+            r.convertedBy = optionalId(q.getColumn(6));
+            r.approved = !q.getColumn(7).isNull() && q.getColumn(7).getInt64() == 1;
+            r.converted = !q.getColumn(8).isNull() && q.getColumn(8).getInt64() == 1;
+            r.date = interned(q.getColumn(9));
+            r.notes = interned(q.getColumn(10));
+            r.createdAt = text(q.getColumn(11));
+            r.approvedAt = optionalText(q.getColumn(12));
+            r.convertedAt = optionalText(q.getColumn(13));
+            auto item = items.constFind(r.itemId);
+            if (item == items.cend())
+                item = items.insert(r.itemId, {log.intern(text(q.getColumn(14))), log.intern(text(q.getColumn(15)))});
+            r.itemName = item->first;
+            r.itemUnit = item->second;
+            r.recordedByName = named(users, r.recordedBy, q.getColumn(16));
+            r.approvedByName = r.approvedBy ? named(users, *r.approvedBy, q.getColumn(17)) : empty;
+            r.buyerName = r.buyerId ? named(buyers, *r.buyerId, q.getColumn(18)) : empty;
+            log.append(std::move(r));
+        }
+    } catch (const SQLite::Exception &e) {
+        throw StoreError(QString::fromUtf8(e.what()));
+    }
+    return log;
 }
 
 DemandEntry DemandService::readBack(qint64 id)
