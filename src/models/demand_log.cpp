@@ -139,9 +139,26 @@ void DemandLog::reserve(qsizetype rows)
     convertedAt_.reserve(rows);
 }
 
-void DemandLog::append(Row row)
+void DemandLog::append(Row r)
 {
-    insertRow(size(), std::move(row));
+    ids_.append(r.id);
+    itemIds_.append(r.itemId);
+    buyerIds_.append(r.buyerId.value_or(0));
+    recordedBy_.append(r.recordedBy);
+    approvedBy_.append(r.approvedBy.value_or(0));
+    convertedBy_.append(r.convertedBy.value_or(0));
+    quantities_.append(r.quantity);
+    flags_.append(flagsOf(r));
+    itemNames_.append(r.itemName);
+    itemUnits_.append(r.itemUnit);
+    dates_.append(r.date);
+    buyerNames_.append(r.buyerName);
+    notes_.append(r.notes);
+    recordedByNames_.append(r.recordedByName);
+    approvedByNames_.append(r.approvedByName);
+    createdAt_.append(std::move(r.createdAt));
+    approvedAt_.append(r.approvedAt ? std::move(*r.approvedAt) : QString());
+    convertedAt_.append(r.convertedAt ? std::move(*r.convertedAt) : QString());
 }
 
 void DemandLog::append(const DemandEntry &entry)

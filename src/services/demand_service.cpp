@@ -67,9 +67,15 @@ DemandLog DemandService::readDemandLog(const std::optional<LogCursor> &after, in
     auto &db = DatabaseService::instance().db();
     // The joined entry query read column by column: a map per row would cost more than the
     // reading on a long log. Names repeat, so each is read once per id.
-    std::string sql = "SELECT d.id, d.item_id, d.quantity, d.buyer_id, d.recorded_by, d.approved_by, d.converted_by, "
-                      "d.is_approved, d.is_converted, d.demand_date, d.notes, d.created_at, d.approved_at, "
-                      "d.converted_at, i.name, i.unit, u.display_name, au.display_name, b.name FROM demand_log d "
+    // Each column read takes the connection's lock: what is missing and the two flags come as
+    // the bits of one number.
+    std::string sql = "SELECT d.id, d.item_id, d.quantity, COALESCE(d.buyer_id, 0), d.recorded_by, "
+                      "COALESCE(d.approved_by, 0), COALESCE(d.converted_by, 0), "
+                      "(d.is_approved = 1) | ((d.is_converted = 1) << 1) | ((d.buyer_id IS NOT NULL) << 2) "
+                      "| ((d.approved_by IS NOT NULL) << 3) | ((d.converted_by IS NOT NULL) << 4) "
+                      "| ((d.approved_at IS NOT NULL) << 5) | ((d.converted_at IS NOT NULL) << 6), "
+                      "d.demand_date, d.notes, d.created_at, d.approved_at, d.converted_at, i.name, i.unit, "
+                      "u.display_name, au.display_name, b.name FROM demand_log d "
                       "JOIN items i ON i.id = d.item_id JOIN users u ON u.id = d.recorded_by "
                       "LEFT JOIN users au ON au.id = d.approved_by LEFT JOIN buyers b ON b.id = d.buyer_id";
     if (after)
@@ -88,12 +94,6 @@ DemandLog DemandService::readDemandLog(const std::optional<LogCursor> &after, in
         q.bind(arg, limit);
         const auto text = [](const SQLite::Column &c) {
             return QString::fromUtf8(static_cast<const char *>(c.getBlob()), c.getBytes());
-        };
-        const auto optionalId = [](const SQLite::Column &c) {
-            return c.isNull() ? std::nullopt : std::optional<qint64>(c.getInt64());
-        };
-        const auto optionalText = [&text](const SQLite::Column &c) {
-            return c.isNull() ? std::nullopt : std::optional<QString>(text(c));
         };
         QHash<qint64, std::pair<int, int>> items; // name, unit
         QHash<qint64, int> users, buyers;
@@ -116,28 +116,35 @@ DemandLog DemandService::readDemandLog(const std::optional<LogCursor> &after, in
         };
         while (q.executeStep()) {
             DemandLog::Row r;
+            const qint64 bits = q.getColumn(7).getInt64();
+            const auto has = [bits](int bit) { return (bits & (qint64(1) << bit)) != 0; };
             r.id = q.getColumn(0).getInt64();
             r.itemId = q.getColumn(1).getInt64();
             r.quantity = q.getColumn(2).getDouble();
-            r.buyerId = optionalId(q.getColumn(3));
+            if (has(2))
+                r.buyerId = q.getColumn(3).getInt64();
             r.recordedBy = q.getColumn(4).getInt64();
-            r.approvedBy = optionalId(q.getColumn(5));
-            r.convertedBy = optionalId(q.getColumn(6));
-            r.approved = !q.getColumn(7).isNull() && q.getColumn(7).getInt64() == 1;
-            r.converted = !q.getColumn(8).isNull() && q.getColumn(8).getInt64() == 1;
-            r.date = interned(q.getColumn(9));
-            r.notes = interned(q.getColumn(10));
-            r.createdAt = text(q.getColumn(11));
-            r.approvedAt = optionalText(q.getColumn(12));
-            r.convertedAt = optionalText(q.getColumn(13));
+            if (has(3))
+                r.approvedBy = q.getColumn(5).getInt64();
+            if (has(4))
+                r.convertedBy = q.getColumn(6).getInt64();
+            r.approved = has(0);
+            r.converted = has(1);
+            r.date = interned(q.getColumn(8));
+            r.notes = interned(q.getColumn(9));
+            r.createdAt = text(q.getColumn(10));
+            if (has(5))
+                r.approvedAt = text(q.getColumn(11));
+            if (has(6))
+                r.convertedAt = text(q.getColumn(12));
             auto item = items.constFind(r.itemId);
             if (item == items.cend())
-                item = items.insert(r.itemId, {log.intern(text(q.getColumn(14))), log.intern(text(q.getColumn(15)))});
+                item = items.insert(r.itemId, {log.intern(text(q.getColumn(13))), log.intern(text(q.getColumn(14)))});
             r.itemName = item->first;
             r.itemUnit = item->second;
-            r.recordedByName = named(users, r.recordedBy, q.getColumn(16));
-            r.approvedByName = r.approvedBy ? named(users, *r.approvedBy, q.getColumn(17)) : empty;
-            r.buyerName = r.buyerId ? named(buyers, *r.buyerId, q.getColumn(18)) : empty;
+            r.recordedByName = named(users, r.recordedBy, q.getColumn(15));
+            r.approvedByName = r.approvedBy ? named(users, *r.approvedBy, q.getColumn(16)) : empty;
+            r.buyerName = r.buyerId ? named(buyers, *r.buyerId, q.getColumn(17)) : empty;
             log.append(std::move(r));
         }
     } catch (const SQLite::Exception &e) {
