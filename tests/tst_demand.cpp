@@ -454,7 +454,7 @@ private slots:
     {
         const qint64 rice = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });
         const int total = DemandProvider::FirstScreenCount + 5;
-        TempStore::sync([rice, total] {
+        TempStore::sync([rice] {
             for (int i = 0; i < total; ++i)
                 TempStore::db().rawInsert(u"INSERT INTO demand_log (item_id, demand_date, quantity, notes, recorded_by, "
                                           "created_at, is_approved) VALUES (?, '2026-03-01', ?, '', 1, 't', 1)"_s,

@@ -1,5 +1,7 @@
 #include "models/demand_log.h"
 
+#include <algorithm>
+
 DemandEntry DemandLog::at(qsizetype row) const
 {
     const quint8 flags = flags_.at(row);
@@ -16,19 +18,38 @@ DemandEntry DemandLog::at(qsizetype row) const
     e.notes = text(notes_, row);
     e.recordedBy = recordedBy_.at(row);
     e.recordedByName = text(recordedByNames_, row);
-    e.createdAt = createdAt_.at(row);
+    e.createdAt = stampText(createdAt_.at(row));
     e.isApproved = flags & Approved;
     if (flags & HasApprover)
         e.approvedBy = approvedBy_.at(row);
     e.approvedByName = text(approvedByNames_, row);
     if (flags & HasApprovedAt)
-        e.approvedAt = approvedAt_.at(row);
+        e.approvedAt = stampText(approvedAt_.at(row));
     e.isConverted = flags & Converted;
     if (flags & HasConverter)
         e.convertedBy = convertedBy_.at(row);
     if (flags & HasConvertedAt)
-        e.convertedAt = convertedAt_.at(row);
+        e.convertedAt = stampText(convertedAt_.at(row));
     return e;
+}
+
+DemandLog::Stamp DemandLog::stamp(const QString &text)
+{
+    const Stamp s{qint32(stamps_.size()), qint32(text.size())};
+    stamps_ += text;
+    return s;
+}
+
+DemandLog::Stamp DemandLog::stamp(const char *utf8, qsizetype size)
+{
+    const qint32 from = qint32(stamps_.size());
+    const QByteArrayView bytes(utf8, size);
+    // Timestamps are plain ASCII; anything else is decoded in full.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+        stamps_.append(QLatin1StringView(bytes));
+    else
+        stamps_ += QString::fromUtf8(bytes);
+    return {from, qint32(stamps_.size() - from)};
 }
 
 int DemandLog::intern(const QString &text)
@@ -60,9 +81,11 @@ DemandLog::Row DemandLog::rowOf(const DemandEntry &e)
     r.notes = intern(e.notes);
     r.recordedByName = intern(e.recordedByName);
     r.approvedByName = intern(e.approvedByName);
-    r.createdAt = e.createdAt;
-    r.approvedAt = e.approvedAt;
-    r.convertedAt = e.convertedAt;
+    r.createdAt = stamp(e.createdAt);
+    if (e.approvedAt)
+        r.approvedAt = stamp(*e.approvedAt);
+    if (e.convertedAt)
+        r.convertedAt = stamp(*e.convertedAt);
     return r;
 }
 
@@ -90,9 +113,9 @@ void DemandLog::insertRow(qsizetype at, Row r)
     notes_.insert(at, r.notes);
     recordedByNames_.insert(at, r.recordedByName);
     approvedByNames_.insert(at, r.approvedByName);
-    createdAt_.insert(at, std::move(r.createdAt));
-    approvedAt_.insert(at, r.approvedAt.value_or(QString()));
-    convertedAt_.insert(at, r.convertedAt.value_or(QString()));
+    createdAt_.insert(at, r.createdAt);
+    approvedAt_.insert(at, r.approvedAt.value_or(Stamp()));
+    convertedAt_.insert(at, r.convertedAt.value_or(Stamp()));
 }
 
 void DemandLog::setRow(qsizetype at, Row r)
@@ -112,9 +135,9 @@ void DemandLog::setRow(qsizetype at, Row r)
     notes_[at] = r.notes;
     recordedByNames_[at] = r.recordedByName;
     approvedByNames_[at] = r.approvedByName;
-    createdAt_[at] = std::move(r.createdAt);
-    approvedAt_[at] = r.approvedAt.value_or(QString());
-    convertedAt_[at] = r.convertedAt.value_or(QString());
+    createdAt_[at] = r.createdAt;
+    approvedAt_[at] = r.approvedAt.value_or(Stamp());
+    convertedAt_[at] = r.convertedAt.value_or(Stamp());
 }
 
 void DemandLog::reserve(qsizetype rows)
@@ -156,9 +179,9 @@ void DemandLog::append(Row r)
     notes_.append(r.notes);
     recordedByNames_.append(r.recordedByName);
     approvedByNames_.append(r.approvedByName);
-    createdAt_.append(std::move(r.createdAt));
-    approvedAt_.append(r.approvedAt ? std::move(*r.approvedAt) : QString());
-    convertedAt_.append(r.convertedAt ? std::move(*r.convertedAt) : QString());
+    createdAt_.append(r.createdAt);
+    approvedAt_.append(r.approvedAt.value_or(Stamp()));
+    convertedAt_.append(r.convertedAt.value_or(Stamp()));
 }
 
 void DemandLog::append(const DemandEntry &entry)
@@ -203,9 +226,16 @@ void DemandLog::append(const DemandLog &other, qsizetype from)
     renumbered(notes_, other.notes_);
     renumbered(recordedByNames_, other.recordedByNames_);
     renumbered(approvedByNames_, other.approvedByNames_);
-    copied(createdAt_, other.createdAt_);
-    copied(approvedAt_, other.approvedAt_);
-    copied(convertedAt_, other.convertedAt_);
+    // The other buffer goes after this one.
+    const qint32 shift = qint32(stamps_.size());
+    const auto shifted = [shift, from](QList<Stamp> &to, const QList<Stamp> &column) {
+        for (qsizetype row = from; row < column.size(); ++row)
+            to.append({column.at(row).from + shift, column.at(row).size});
+    };
+    stamps_ += other.stamps_;
+    shifted(createdAt_, other.createdAt_);
+    shifted(approvedAt_, other.approvedAt_);
+    shifted(convertedAt_, other.convertedAt_);
 }
 
 void DemandLog::removeAt(qsizetype row)
@@ -233,7 +263,7 @@ void DemandLog::removeAt(qsizetype row)
 void DemandLog::setConverted(qsizetype row, const QString &at, qint64 by)
 {
     flags_[row] |= Converted | HasConverter | HasConvertedAt;
-    convertedAt_[row] = at;
+    convertedAt_[row] = stamp(at);
     convertedBy_[row] = by;
 }
 

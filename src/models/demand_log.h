@@ -47,7 +47,19 @@ public:
     void removeAt(qsizetype row);
     void setConverted(qsizetype row, const QString &at, qint64 by);
 
-    // One row as the store reads it, with its texts already numbered by intern().
+    // Where a timestamp of a row stands in the log's one buffer of timestamps: the hundred
+    // thousand timestamps of a long log are one allocation, not one each.
+    struct Stamp
+    {
+        qint32 from = 0;
+        qint32 size = 0;
+    };
+    // A timestamp kept in that buffer, given as text or as the store's UTF-8.
+    Stamp stamp(const QString &text);
+    Stamp stamp(const char *utf8, qsizetype size);
+
+    // One row as the store reads it, with its texts already numbered by intern() and its
+    // timestamps kept by stamp().
     struct Row
     {
         qint64 id = 0;
@@ -60,9 +72,9 @@ public:
         bool approved = false;
         bool converted = false;
         int itemName = 0, itemUnit = 0, date = 0, buyerName = 0, notes = 0, recordedByName = 0, approvedByName = 0;
-        QString createdAt;
-        std::optional<QString> approvedAt;
-        std::optional<QString> convertedAt;
+        Stamp createdAt;
+        std::optional<Stamp> approvedAt;
+        std::optional<Stamp> convertedAt;
     };
     void append(Row row);
     // The number of a text, added when new.
@@ -90,7 +102,10 @@ private:
     QList<double> quantities_;
     QList<quint8> flags_;
     QList<int> itemNames_, itemUnits_, dates_, buyerNames_, notes_, recordedByNames_, approvedByNames_;
-    QList<QString> createdAt_, approvedAt_, convertedAt_;
+    QString stampText(Stamp s) const { return stamps_.mid(s.from, s.size); }
+
+    QList<Stamp> createdAt_, approvedAt_, convertedAt_;
+    QString stamps_;
     QStringList texts_;
     QHash<QString, int> textKeys_;
 };

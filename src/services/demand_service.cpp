@@ -132,11 +132,15 @@ DemandLog DemandService::readDemandLog(const std::optional<LogCursor> &after, in
             r.converted = has(1);
             r.date = interned(q.getColumn(8));
             r.notes = interned(q.getColumn(9));
-            r.createdAt = text(q.getColumn(10));
+            const auto stamp = [&log](const SQLite::Column &c) {
+                const char *bytes = static_cast<const char *>(c.getBlob());
+                return log.stamp(bytes, c.getBytes());
+            };
+            r.createdAt = stamp(q.getColumn(10));
             if (has(5))
-                r.approvedAt = text(q.getColumn(11));
+                r.approvedAt = stamp(q.getColumn(11));
             if (has(6))
-                r.convertedAt = text(q.getColumn(12));
+                r.convertedAt = stamp(q.getColumn(12));
             auto item = items.constFind(r.itemId);
             if (item == items.cend())
                 item = items.insert(r.itemId, {log.intern(text(q.getColumn(13))), log.intern(text(q.getColumn(14)))});
