@@ -69,6 +69,7 @@ Document::~Document() = default;
 
 QByteArray Document::finish()
 {
+    flushVerticals();
     reportProgress(1);
     if (!painter_.end())
         throw PdfError(u"The PDF writer could not finish the document"_s);
@@ -78,6 +79,7 @@ QByteArray Document::finish()
 
 void Document::newPage()
 {
+    flushVerticals();
     if (!writer_->newPage())
         throw PdfError(u"The PDF writer could not start a page"_s);
     y_ = area_.top();
@@ -195,6 +197,33 @@ void Document::strokeLines(const QList<QLineF> &lines, double width, const QColo
     for (const QLineF &l : lines)
         device.append(QLineF(l.p1() * Unit, l.p2() * Unit));
     painter_.drawLines(device);
+}
+
+void Document::strokeVerticalsAtPageEnd(const QList<QLineF> &lines, double width, const QColor &color)
+{
+    auto set = std::find_if(verticals_.begin(), verticals_.end(),
+                            [&](const Verticals &v) { return v.width == width && v.color == color; });
+    if (set == verticals_.end()) {
+        verticals_.append({width, color, {}});
+        set = std::prev(verticals_.end());
+    }
+    for (const QLineF &line : lines) {
+        // A segment that continues one of the same column extends it.
+        auto joined = std::find_if(set->lines.begin(), set->lines.end(), [&line](const QLineF &l) {
+            return l.x1() == line.x1() && std::abs(l.y2() - line.y1()) < 0.001;
+        });
+        if (joined != set->lines.end())
+            joined->setP2(line.p2());
+        else
+            set->lines.append(line);
+    }
+}
+
+void Document::flushVerticals()
+{
+    for (const Verticals &v : std::as_const(verticals_))
+        strokeLines(v.lines, v.width, v.color);
+    verticals_.clear();
 }
 
 const Document::Shaped &Document::shaped(const QString &text, const QFont &font)

@@ -91,6 +91,9 @@ public:
     void strokeRect(const QRectF &rect, double width, const QColor &color, double radius = 0);
     // Segments stroked together as one path.
     void strokeLines(const QList<QLineF> &lines, double width, const QColor &color);
+    // Vertical segments stroked when the page is done, each joined to the one that ends where
+    // it begins: the column borders of many table rows go out as one line per column.
+    void strokeVerticalsAtPageEnd(const QList<QLineF> &lines, double width, const QColor &color);
 
     // Single lines of text, not wrapped, each vertically centred in its rectangle and aligned
     // left, centred or right, all in one font and colour. Each text is shaped once per font and
@@ -115,6 +118,7 @@ private:
     };
     const Shaped &shaped(const QString &text, const QFont &font);
     void reportProgress(double done);
+    void flushVerticals();
 
     QByteArray bytes_;
     QBuffer buffer_;
@@ -127,6 +131,13 @@ private:
     Progress progress_;
     qsizetype blocksExpected_ = 0;
     qsizetype blocksDone_ = 0;
+    struct Verticals
+    {
+        double width = 0;
+        QColor color;
+        QList<QLineF> lines;
+    };
+    QList<Verticals> verticals_;
     // Shaped lines per font (a document uses a handful of fonts).
     QList<std::pair<QFont, QHash<QString, Shaped>>> shapedByFont_;
     // Fonts by size and weight, made once: a table asks for them cell by cell.

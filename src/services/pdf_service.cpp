@@ -207,17 +207,19 @@ void addGridRow(Flow &flow, Document &doc, const TableStyle &style, TableRow row
                 line.rect.translate(0, top);
             d.drawLines(placed, run.font, run.color);
         }
-        // The row above drew the line between them, except at the top of a page.
-        QList<QLineF> borders{QLineF(left, top + height, left + total, top + height),
-                              QLineF(left, top, left, top + height)};
+        // The row above drew the line between them, except at the top of a page. The column
+        // borders run down the page's rows as single lines.
+        QList<QLineF> borders{QLineF(left, top + height, left + total, top + height)};
         if (d.atPageTop())
             borders.append(QLineF(left, top, left + total, top));
+        d.strokeLines(borders, border, borderColor);
+        QList<QLineF> columns{QLineF(left, top, left, top + height)};
         double at = left;
         for (double w : widths) {
             at += w;
-            borders.append(QLineF(at, top, at, top + height));
+            columns.append(QLineF(at, top, at, top + height));
         }
-        d.strokeLines(borders, border, borderColor);
+        d.strokeVerticalsAtPageEnd(columns, border, borderColor);
     });
 }
 } // namespace
