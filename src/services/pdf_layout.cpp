@@ -69,7 +69,7 @@ Document::~Document() = default;
 
 QByteArray Document::finish()
 {
-    flushVerticals();
+    flushPageLines();
     reportProgress(1);
     if (!painter_.end())
         throw PdfError(u"The PDF writer could not finish the document"_s);
@@ -79,7 +79,7 @@ QByteArray Document::finish()
 
 void Document::newPage()
 {
-    flushVerticals();
+    flushPageLines();
     if (!writer_->newPage())
         throw PdfError(u"The PDF writer could not start a page"_s);
     y_ = area_.top();
@@ -199,31 +199,37 @@ void Document::strokeLines(const QList<QLineF> &lines, double width, const QColo
     painter_.drawLines(device);
 }
 
-void Document::strokeVerticalsAtPageEnd(const QList<QLineF> &lines, double width, const QColor &color)
+void Document::strokeAtPageEnd(const QList<QLineF> &lines, double width, const QColor &color)
 {
-    auto set = std::find_if(verticals_.begin(), verticals_.end(),
-                            [&](const Verticals &v) { return v.width == width && v.color == color; });
-    if (set == verticals_.end()) {
-        verticals_.append({width, color, {}});
-        set = std::prev(verticals_.end());
+    auto set = std::find_if(pageLines_.begin(), pageLines_.end(),
+                            [&](const PageLines &p) { return p.width == width && p.color == color; });
+    if (set == pageLines_.end()) {
+        pageLines_.append({width, color, {}, {}});
+        set = std::prev(pageLines_.end());
     }
     for (const QLineF &line : lines) {
-        // A segment that continues one of the same column extends it.
-        auto joined = std::find_if(set->lines.begin(), set->lines.end(), [&line](const QLineF &l) {
+        if (line.x1() != line.x2()) {
+            set->lines.append(line);
+            continue;
+        }
+        // A vertical segment that continues one of the same column extends it.
+        auto joined = std::find_if(set->verticals.begin(), set->verticals.end(), [&line](const QLineF &l) {
             return l.x1() == line.x1() && std::abs(l.y2() - line.y1()) < 0.001;
         });
-        if (joined != set->lines.end())
+        if (joined != set->verticals.end())
             joined->setP2(line.p2());
         else
-            set->lines.append(line);
+            set->verticals.append(line);
     }
 }
 
-void Document::flushVerticals()
+void Document::flushPageLines()
 {
-    for (const Verticals &v : std::as_const(verticals_))
-        strokeLines(v.lines, v.width, v.color);
-    verticals_.clear();
+    for (PageLines &p : pageLines_) {
+        p.lines.append(p.verticals);
+        strokeLines(p.lines, p.width, p.color);
+    }
+    pageLines_.clear();
 }
 
 const Document::Shaped &Document::shaped(const QString &text, const QFont &font)

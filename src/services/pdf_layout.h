@@ -91,9 +91,10 @@ public:
     void strokeRect(const QRectF &rect, double width, const QColor &color, double radius = 0);
     // Segments stroked together as one path.
     void strokeLines(const QList<QLineF> &lines, double width, const QColor &color);
-    // Vertical segments stroked when the page is done, each joined to the one that ends where
-    // it begins: the column borders of many table rows go out as one line per column.
-    void strokeVerticalsAtPageEnd(const QList<QLineF> &lines, double width, const QColor &color);
+    // Segments stroked together when the page is done, a vertical one joined to the one that
+    // ends where it begins: the borders of many table rows go out as one path, a column border
+    // as one line.
+    void strokeAtPageEnd(const QList<QLineF> &lines, double width, const QColor &color);
 
     // Single lines of text, not wrapped, each vertically centred in its rectangle and aligned
     // left, centred or right, all in one font and colour. Each text is shaped once per font and
@@ -118,7 +119,7 @@ private:
     };
     const Shaped &shaped(const QString &text, const QFont &font);
     void reportProgress(double done);
-    void flushVerticals();
+    void flushPageLines();
 
     QByteArray bytes_;
     QBuffer buffer_;
@@ -131,13 +132,14 @@ private:
     Progress progress_;
     qsizetype blocksExpected_ = 0;
     qsizetype blocksDone_ = 0;
-    struct Verticals
+    struct PageLines
     {
         double width = 0;
         QColor color;
         QList<QLineF> lines;
+        QList<QLineF> verticals;
     };
-    QList<Verticals> verticals_;
+    QList<PageLines> pageLines_;
     // Shaped lines per font (a document uses a handful of fonts).
     QList<std::pair<QFont, QHash<QString, Shaped>>> shapedByFont_;
     // Fonts by size and weight, made once: a table asks for them cell by cell.

@@ -209,17 +209,16 @@ void addGridRow(Flow &flow, Document &doc, const TableStyle &style, TableRow row
         }
         // The row above drew the line between them, except at the top of a page. The column
         // borders run down the page's rows as single lines.
-        QList<QLineF> borders{QLineF(left, top + height, left + total, top + height)};
+        QList<QLineF> borders{QLineF(left, top + height, left + total, top + height),
+                              QLineF(left, top, left, top + height)};
         if (d.atPageTop())
             borders.append(QLineF(left, top, left + total, top));
-        d.strokeLines(borders, border, borderColor);
-        QList<QLineF> columns{QLineF(left, top, left, top + height)};
         double at = left;
         for (double w : widths) {
             at += w;
-            columns.append(QLineF(at, top, at, top + height));
+            borders.append(QLineF(at, top, at, top + height));
         }
-        d.strokeVerticalsAtPageEnd(columns, border, borderColor);
+        d.strokeAtPageEnd(borders, border, borderColor);
     });
 }
 } // namespace
