@@ -207,9 +207,13 @@ void DemandProvider::setConverted(const QList<qint64> &ids, qint64 convertedBy)
 {
     const QSet<qint64> wanted(ids.begin(), ids.end());
     const QString now = nowTimestamp();
-    for (int row = 0; row < log_.size(); ++row) {
+    // Each id stands once in the list, and open demand is mostly recent: the scan stops at the
+    // last one found rather than read the whole history.
+    qsizetype found = 0;
+    for (int row = 0; row < log_.size() && found < wanted.size(); ++row) {
         if (wanted.contains(log_.id(row))) {
             log_.setConverted(row, now, convertedBy);
+            ++found;
             ++edits_;
             emit rowChanged(row);
         }
