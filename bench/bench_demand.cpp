@@ -57,6 +57,13 @@ const QList<DemandEntry> &allEntries()
     return entries;
 }
 
+// The whole log as the demand section holds it.
+const DemandLog &allLog()
+{
+    static const DemandLog log = onStore([] { return DemandService::instance().readDemandLog(std::nullopt, -1); });
+    return log;
+}
+
 qint64 anyUser()
 {
     static const qint64 id =
@@ -129,7 +136,7 @@ const bool registered = [] {
     addBench({"demand_grid_built", 100, [] {
                   ConsolidatedDemandView view;
                   view.resize(1100, 700);
-                  view.setEntries(allEntries());
+                  view.setLog(allLog());
                   if (view.grid().entryIds.isEmpty())
                       fail("demand_grid_built", "no open demand");
               }});
@@ -155,7 +162,7 @@ const bool registered = [] {
                   QCoro::waitFor(std::move(task));
               }, 7, approveFifty}, Measure::Waited);
     addBench({"demand_pdf", 300, [] {
-                  const QList<DemandEntry> open = DemandGrid::openDemand(allEntries());
+                  const QList<DemandEntry> open = DemandGrid::openDemand(allLog());
                   const QByteArray pdf = onStore([open] {
                       return PdfService::instance().generateConsolidatedDemandReport(
                           open, BusinessService::instance().getBusiness());

@@ -19,6 +19,7 @@
 #include "widgets/stock_widgets.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoroTask>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -445,6 +446,39 @@ private slots:
             QTest::qWait(100);
             QCOMPARE(section->logModel()->entryAt(0).isApproved, approved);
         }
+    }
+
+    // The log's model reads the holder's columns as they change: the first screen, the rest
+    // behind it, then a row removed and one converted.
+    void logModelFollowsThePagedLoad()
+    {
+        const qint64 rice = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });
+        const int total = DemandProvider::FirstScreenCount + 5;
+        TempStore::sync([rice] {
+            for (int i = 0; i < total; ++i)
+                TempStore::db().rawInsert(u"INSERT INTO demand_log (item_id, demand_date, quantity, notes, recorded_by, "
+                                          "created_at, is_approved) VALUES (?, '2026-03-01', ?, '', 1, 't', 1)"_s,
+                                          {rice, i + 1});
+        });
+        window_ = new QWidget;
+        auto *layout = new QVBoxLayout(window_);
+        auto *section = new DemandSection;
+        layout->addWidget(section);
+        QAbstractItemModelTester tester(section->logModel());
+        window_->show();
+        QTRY_VERIFY_WITH_TIMEOUT(Providers::demand().isLoaded(), Wait);
+        auto *model = section->logModel();
+        QCOMPARE(model->rowCount(), total);
+        // Newest first: the highest id, the last written, on top.
+        QCOMPARE(cell(model, 0, DemandLogModel::Quantity), u"%1 kg"_s.arg(total));
+        QCOMPARE(cell(model, total - 1, DemandLogModel::Quantity), u"1 kg"_s);
+        const qint64 top = model->entryAt(0).id;
+        QCoro::waitFor(Providers::demand().deleteDemand(top));
+        QCOMPARE(model->rowCount(), total - 1);
+        const qint64 last = model->entryAt(total - 2).id;
+        QCoro::waitFor(Providers::demand().markAsConverted({last}, userId_));
+        QCOMPARE(cell(model, total - 2, DemandLogModel::Status), u"Converted"_s);
+        QCOMPARE(section->consolidatedView()->grid().entryIds.size(), total - 2);
     }
 
     void logRowsAndDelete()

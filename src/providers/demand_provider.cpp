@@ -25,57 +25,71 @@ QCoro::Task<> DemandProvider::load()
     QPointer<DemandProvider> self(this);
     // The first screen comes first; the rest follows without holding up the window.
     auto headCall = DatabaseService::instance().attempt(
-        [] { return DemandService::instance().getLatestDemands(FirstScreenCount); });
-    const auto head = co_await headCall;
+        [] { return DemandService::instance().readDemandLog(std::nullopt, FirstScreenCount); });
+    auto head = co_await headCall;
     if (!self)
         co_return;
     if (!head.ok()) {
         loading_ = false;
         throw StoreError(head.error);
     }
-    demands_ = *head.value;
-    if (demands_.size() < FirstScreenCount) {
+    emit aboutToReset();
+    log_ = std::move(*head.value);
+    if (log_.size() < FirstScreenCount) {
         isLoaded_ = true;
         loading_ = false;
     }
-    emit reset();
+    emit resetDone();
     emit changed();
     if (isLoaded_)
         co_return;
 
-    const DemandEntry last = demands_.constLast();
-    // An entry edited meanwhile may have moved behind the first screen: it is listed once. The
-    // whole list is put together on the store thread; the window only takes it over, unless the
-    // first screen changed meanwhile.
-    const QList<DemandEntry> shownFirst = demands_;
+    // The whole log is put together on the store thread, so that the window only takes it
+    // over, unless the first screen changed meanwhile. An entry edited meanwhile may have moved
+    // behind the first screen: it is listed once.
+    const qsizetype last = log_.size() - 1;
+    const DemandService::LogCursor cursor{log_.demandDate(last), log_.id(last)};
     const quint64 editsBefore = edits_;
-    auto more = DatabaseService::instance().attempt([date = last.demandDate, id = last.id, head = shownFirst] {
+    auto more = DatabaseService::instance().attempt([cursor, whole = log_]() mutable {
         QSet<qint64> shown;
-        for (const DemandEntry &e : head)
-            shown.insert(e.id);
-        QList<DemandEntry> rest = DemandService::instance().getDemandsAfter(date, id);
-        rest.removeIf([&shown](const DemandEntry &e) { return shown.contains(e.id); });
-        QList<DemandEntry> whole;
-        whole.reserve(head.size() + rest.size());
-        whole.append(head);
+        for (qsizetype row = 0; row < whole.size(); ++row)
+            shown.insert(whole.id(row));
+        const qsizetype headRows = whole.size();
+        const DemandLog rest = DemandService::instance().readDemandLog(cursor, -1);
+        whole.reserve(headRows + rest.size());
         whole.append(rest);
-        return std::pair{whole, rest.size()};
+        for (qsizetype row = whole.size() - 1; row >= headRows; --row)
+            if (shown.contains(whole.id(row)))
+                whole.removeAt(row);
+        return std::pair{std::move(whole), headRows};
     });
-    const auto tail = co_await more;
+    auto tail = co_await more;
     if (!self)
         co_return;
     loading_ = false;
     if (!tail.ok())
         throw StoreError(tail.error);
-    const int first = static_cast<int>(demands_.size());
-    const auto &[whole, added] = *tail.value;
+    auto &[whole, headRows] = *tail.value;
+    if (edits_ != editsBefore) {
+        // An entry recorded meanwhile may be read with the rest: it is listed once.
+        QSet<qint64> listed;
+        for (qsizetype row = 0; row < log_.size(); ++row)
+            listed.insert(log_.id(row));
+        for (qsizetype row = whole.size() - 1; row >= headRows; --row)
+            if (listed.contains(whole.id(row)))
+                whole.removeAt(row);
+    }
+    const int first = int(log_.size());
+    const int added = int(whole.size() - headRows);
+    if (added > 0)
+        emit aboutToInsert(first, added);
     if (edits_ == editsBefore)
-        demands_ = whole;
+        log_ = std::move(whole);
     else
-        demands_.append(whole.mid(whole.size() - added));
+        log_.append(whole, headRows);
     isLoaded_ = true;
-    if (demands_.size() > first)
-        emit rowsInserted(first, static_cast<int>(demands_.size()) - first);
+    if (added > 0)
+        emit inserted();
     emit changed();
 }
 
@@ -91,9 +105,10 @@ QCoro::Task<DemandEntry> DemandProvider::addDemand(std::optional<qint64> buyerId
     });
     DemandEntry entry = co_await future;
     if (self) {
-        demands_.prepend(entry);
+        emit aboutToInsert(0, 1);
+        log_.insert(0, entry);
         ++edits_;
-        emit rowsInserted(0, 1);
+        emit inserted();
         emit changed();
     }
     co_return entry;
@@ -135,10 +150,11 @@ QCoro::Task<QList<DemandEntry>> DemandProvider::addDemands(QList<DemandLine> lin
         Providers::buyer().include(buyer);
     if (self && !saved.entries.isEmpty()) {
         // Each written entry stands on top, as if written one after another.
+        emit aboutToInsert(0, static_cast<int>(saved.entries.size()));
         for (const DemandEntry &entry : std::as_const(saved.entries))
-            demands_.prepend(entry);
+            log_.insert(0, entry);
         ++edits_;
-        emit rowsInserted(0, static_cast<int>(saved.entries.size()));
+        emit inserted();
         emit changed();
     }
     co_return saved.entries;
@@ -160,13 +176,11 @@ QCoro::Task<DemandEntry> DemandProvider::updateDemandLine(qint64 id, DemandLine 
 
 void DemandProvider::replace(const DemandEntry &entry)
 {
-    for (int row = 0; row < demands_.size(); ++row) {
-        if (demands_.at(row).id == entry.id) {
-            demands_[row] = entry;
-            ++edits_;
-            emit rowChanged(row);
-            break;
-        }
+    const qsizetype row = log_.indexOf(entry.id);
+    if (row >= 0) {
+        log_.replace(row, entry);
+        ++edits_;
+        emit rowChanged(int(row));
     }
     emit changed();
 }
@@ -178,11 +192,12 @@ QCoro::Task<> DemandProvider::deleteDemand(qint64 id)
     co_await future;
     if (!self)
         co_return;
-    for (int row = static_cast<int>(demands_.size()) - 1; row >= 0; --row) {
-        if (demands_.at(row).id == id) {
-            demands_.removeAt(row);
+    for (int row = static_cast<int>(log_.size()) - 1; row >= 0; --row) {
+        if (log_.id(row) == id) {
+            emit aboutToRemove(row);
+            log_.removeAt(row);
             ++edits_;
-            emit rowRemoved(row);
+            emit removed();
         }
     }
     emit changed();
@@ -192,9 +207,13 @@ void DemandProvider::setConverted(const QList<qint64> &ids, qint64 convertedBy)
 {
     const QSet<qint64> wanted(ids.begin(), ids.end());
     const QString now = nowTimestamp();
-    for (int row = 0; row < demands_.size(); ++row) {
-        if (wanted.contains(demands_.at(row).id)) {
-            demands_[row] = demands_.at(row).asConverted(now, convertedBy);
+    // Each id stands once in the list, and open demand is mostly recent: the scan stops at the
+    // last one found rather than read the whole history.
+    qsizetype found = 0;
+    for (int row = 0; row < log_.size() && found < wanted.size(); ++row) {
+        if (wanted.contains(log_.id(row))) {
+            log_.setConverted(row, now, convertedBy);
+            ++found;
             ++edits_;
             emit rowChanged(row);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/demand_entry.h"
+#include "models/demand_log.h"
 #include "models/purchase.h"
 #include "models/demand_lines.h"
 
@@ -11,7 +12,8 @@
 #include <QObject>
 
 // All demand entries, newest demand date first, then highest id first; new entries on top.
-// Besides changed(), every change says which rows it touched, so a table follows by the row.
+// Besides changed(), every change is announced around the rows it touches, so a table model
+// can read the list itself and follow it row by row.
 class DemandProvider final : public QObject
 {
     Q_OBJECT
@@ -22,7 +24,7 @@ public:
 
     explicit DemandProvider(QObject *parent = nullptr);
 
-    const QList<DemandEntry> &demands() const { return demands_; }
+    const DemandLog &demands() const { return log_; }
     // True once the whole log has been read.
     bool isLoaded() const { return isLoaded_; }
     bool isLoading() const { return loading_; }
@@ -54,17 +56,21 @@ public:
 
 signals:
     void changed();
-    // Emitted after the list changed and before changed().
-    void rowsInserted(int first, int count);
+    // Before and after the list changes, then changed().
+    void aboutToReset();
+    void resetDone();
+    void aboutToInsert(int first, int count);
+    void inserted();
+    void aboutToRemove(int row);
+    void removed();
+    // After the entry of that row changed, before changed().
     void rowChanged(int row);
-    void rowRemoved(int row);
-    void reset();
 
 private:
     void replace(const DemandEntry &entry);
     void setConverted(const QList<qint64> &ids, qint64 convertedBy);
 
-    QList<DemandEntry> demands_;
+    DemandLog log_;
     bool isLoaded_ = false;
     bool loading_ = false;
     // Counts the changes made to the list here, so that a load can tell it was changed meanwhile.

@@ -3,6 +3,7 @@
 #include "models/buyer.h"
 #include "models/demand_entry.h"
 #include "models/demand_lines.h"
+#include "models/demand_log.h"
 #include "models/purchase.h"
 
 #include <QHash>
@@ -21,10 +22,15 @@ public:
 
     // Every entry, newest demand date first, then highest id first.
     QList<DemandEntry> getDemands();
-    // The first `count` entries of that order: the first screen of the demand log.
-    QList<DemandEntry> getLatestDemands(int count);
-    // The entries that follow (demandDate, id) in that order: the rest of the demand log.
-    QList<DemandEntry> getDemandsAfter(const QString &demandDate, qint64 id);
+    // Where a page of the demand log ends: the last entry's demand date and id.
+    struct LogCursor
+    {
+        QString demandDate;
+        qint64 id = 0;
+    };
+    // The entries of getDemands' order that follow `after` (from the top without one), at most
+    // `limit` of them (all when negative), read as columns: pages of the demand log.
+    DemandLog readDemandLog(const std::optional<LogCursor> &after, int limit);
 
     DemandEntry addDemand(std::optional<qint64> buyerId, const QString &demandDate, qint64 itemId,
                           const QString &notes, double quantity, qint64 recordedBy);

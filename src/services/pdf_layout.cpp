@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +69,7 @@ Document::~Document() = default;
 
 QByteArray Document::finish()
 {
+    flushPageLines();
     reportProgress(1);
     if (!painter_.end())
         throw PdfError(u"The PDF writer could not finish the document"_s);
@@ -77,6 +79,7 @@ QByteArray Document::finish()
 
 void Document::newPage()
 {
+    flushPageLines();
     if (!writer_->newPage())
         throw PdfError(u"The PDF writer could not start a page"_s);
     y_ = area_.top();
@@ -100,12 +103,16 @@ void Document::reportProgress(double done)
 
 QFont Document::font(double size, bool bold) const
 {
+    for (const auto &[key, made] : fonts_)
+        if (key.first == size && key.second == bold)
+            return made;
     QFont f(family_);
     f.setPointSizeF(size);
     f.setWeight(bold ? QFont::Bold : QFont::Normal);
     f.setHintingPreference(QFont::PreferNoHinting);
     // No ligatures: a copied or extracted "fi" must stay two letters.
     f.setStyleStrategy(QFont::PreferNoShaping);
+    fonts_.append({{size, bold}, f});
     return f;
 }
 
@@ -180,6 +187,121 @@ void Document::strokeRect(const QRectF &rect, double width, const QColor &color,
         painter_.drawRoundedRect(scaled(rect), radius * Unit, radius * Unit);
     else
         painter_.drawRect(scaled(rect));
+}
+
+void Document::strokeLines(const QList<QLineF> &lines, double width, const QColor &color)
+{
+    painter_.setPen(QPen(color, width * Unit, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    QList<QLineF> device;
+    device.reserve(lines.size());
+    for (const QLineF &l : lines)
+        device.append(QLineF(l.p1() * Unit, l.p2() * Unit));
+    painter_.drawLines(device);
+}
+
+void Document::strokeAtPageEnd(const QList<QLineF> &lines, double width, const QColor &color)
+{
+    auto set = std::find_if(pageLines_.begin(), pageLines_.end(),
+                            [&](const PageLines &p) { return p.width == width && p.color == color; });
+    if (set == pageLines_.end()) {
+        pageLines_.append({width, color, {}, {}});
+        set = std::prev(pageLines_.end());
+    }
+    for (const QLineF &line : lines) {
+        if (line.x1() != line.x2()) {
+            set->lines.append(line);
+            continue;
+        }
+        // A vertical segment that continues one of the same column extends it.
+        auto joined = std::find_if(set->verticals.begin(), set->verticals.end(), [&line](const QLineF &l) {
+            return l.x1() == line.x1() && std::abs(l.y2() - line.y1()) < 0.001;
+        });
+        if (joined != set->verticals.end())
+            joined->setP2(line.p2());
+        else
+            set->verticals.append(line);
+    }
+}
+
+void Document::flushPageLines()
+{
+    for (PageLines &p : pageLines_) {
+        p.lines.append(p.verticals);
+        strokeLines(p.lines, p.width, p.color);
+    }
+    pageLines_.clear();
+}
+
+const Document::Shaped &Document::shaped(const QString &text, const QFont &font)
+{
+    auto byFont = std::find_if(shapedByFont_.begin(), shapedByFont_.end(),
+                               [&font](const auto &entry) { return entry.first == font; });
+    if (byFont == shapedByFont_.end()) {
+        shapedByFont_.append({font, {}});
+        byFont = std::prev(shapedByFont_.end());
+    }
+    auto &cache = byFont->second;
+    auto it = cache.constFind(text);
+    if (it == cache.cend()) {
+        QTextLayout layout(text, font, writer_.get());
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        Shaped s;
+        s.height = lineHeight(font);
+        if (line.isValid()) {
+            s.runs = line.glyphRuns();
+            s.width = line.naturalTextWidth() / Unit;
+        }
+        it = cache.insert(text, s);
+    }
+    return *it;
+}
+
+QSizeF Document::lineSize(const QString &text, const QFont &font)
+{
+    const Shaped &s = shaped(text, font);
+    return {s.width, s.height};
+}
+
+void Document::drawLines(const QList<PlacedLine> &lines, const QFont &font, const QColor &color)
+{
+    QGlyphRun merged;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    const auto flush = [&] {
+        if (glyphs.isEmpty())
+            return;
+        merged.setGlyphIndexes(glyphs);
+        merged.setPositions(positions);
+        painter_.drawGlyphRun(QPointF(0, 0), merged);
+        glyphs.clear();
+        positions.clear();
+    };
+    painter_.setPen(color);
+    for (const PlacedLine &line : lines) {
+        if (line.text.isEmpty())
+            continue;
+        const Shaped &s = shaped(line.text, font);
+        double x = line.rect.left();
+        if (line.align & Qt::AlignRight)
+            x = line.rect.right() - s.width;
+        else if (line.align & Qt::AlignHCenter)
+            x = line.rect.left() + (line.rect.width() - s.width) / 2;
+        const QPointF origin(x * Unit, (line.rect.top() + (line.rect.height() - s.height) / 2) * Unit);
+        for (const QGlyphRun &run : s.runs) {
+            if (!glyphs.isEmpty() && run.rawFont() != merged.rawFont())
+                flush();
+            merged.setRawFont(run.rawFont());
+            glyphs.append(run.glyphIndexes());
+            for (const QPointF &p : run.positions())
+                positions.append(origin + p);
+        }
+    }
+    flush();
 }
 
 void Flow::add(double height, std::function<void(Document &, double top)> draw)

@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
+#include <QHash>
+#include <QLineF>
 #include <QList>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -86,9 +89,37 @@ public:
                      const QColor &color, double tracking);
     void fillRect(const QRectF &rect, const QColor &color);
     void strokeRect(const QRectF &rect, double width, const QColor &color, double radius = 0);
+    // Segments stroked together as one path.
+    void strokeLines(const QList<QLineF> &lines, double width, const QColor &color);
+    // Segments stroked together when the page is done, a vertical one joined to the one that
+    // ends where it begins: the borders of many table rows go out as one path, a column border
+    // as one line.
+    void strokeAtPageEnd(const QList<QLineF> &lines, double width, const QColor &color);
+
+    // Single lines of text, not wrapped, each vertically centred in its rectangle and aligned
+    // left, centred or right, all in one font and colour. Each text is shaped once per font and
+    // then only placed, and the lines go out as one run of glyphs: for tables that repeat a few
+    // texts over thousands of cells.
+    struct PlacedLine
+    {
+        QRectF rect;
+        Qt::Alignment align;
+        QString text;
+    };
+    void drawLines(const QList<PlacedLine> &lines, const QFont &font, const QColor &color);
+    // Width and height of such a line.
+    QSizeF lineSize(const QString &text, const QFont &font);
 
 private:
+    struct Shaped
+    {
+        QList<QGlyphRun> runs;
+        double width = 0; // points
+        double height = 0;
+    };
+    const Shaped &shaped(const QString &text, const QFont &font);
     void reportProgress(double done);
+    void flushPageLines();
 
     QByteArray bytes_;
     QBuffer buffer_;
@@ -101,6 +132,18 @@ private:
     Progress progress_;
     qsizetype blocksExpected_ = 0;
     qsizetype blocksDone_ = 0;
+    struct PageLines
+    {
+        double width = 0;
+        QColor color;
+        QList<QLineF> lines;
+        QList<QLineF> verticals;
+    };
+    QList<PageLines> pageLines_;
+    // Shaped lines per font (a document uses a handful of fonts).
+    QList<std::pair<QFont, QHash<QString, Shaped>>> shapedByFont_;
+    // Fonts by size and weight, made once: a table asks for them cell by cell.
+    mutable QList<std::pair<std::pair<double, bool>, QFont>> fonts_;
 };
 
 // Content laid out top to bottom: each block has a height known in advance and is moved to the
@@ -172,6 +215,9 @@ struct Cell
 };
 
 Cell headerCell(const QString &text, Qt::Alignment align = Qt::AlignLeft);
+// The cell as a table of the given column width sets it: a word wider than the cell takes less
+// side padding, then a smaller size.
+Cell fitted(const Document &doc, Cell cell, double width);
 Cell rightCell(const QString &text, bool bold = false, const QColor &color = Black);
 Cell profitCell(double value);
 // "+ 1,234.00" or "- 200.00".

@@ -143,6 +143,84 @@ void addCutLine(Flow &flow)
     });
 }
 
+// A row of the demand grid, which repeats a few short texts over many thousands of cells: when
+// every text fits its cell on one line the row is drawn from text shaped once per document, one
+// run of glyphs per font, with its borders in one stroke; otherwise it is an ordinary table row.
+void addGridRow(Flow &flow, Document &doc, const TableStyle &style, TableRow row, QHash<QString, Cell> &fits)
+{
+    struct Run
+    {
+        QFont font;
+        QColor color;
+        QList<Document::PlacedLine> lines;
+    };
+    QList<Run> runs;
+    QList<QMarginsF> paddings;
+    double height = 0;
+    for (qsizetype i = 0; i < row.cells.size(); ++i) {
+        Cell c = row.cells.at(i);
+        const double width = style.widths.at(i);
+        QFont font = doc.font(c.size, c.bold);
+        QSizeF size = doc.lineSize(c.text, font);
+        if (size.width() > width - c.padding.left() - c.padding.right()) {
+            // Too wide at first sight: set as a table would, measured once per text and width.
+            const QString key = c.text + u'\x1f' + QString::number(width) + (c.bold ? u"b"_s : u"r"_s);
+            auto known = fits.constFind(key);
+            if (known == fits.cend())
+                known = fits.insert(key, fitted(doc, c, width));
+            c = *known;
+            font = doc.font(c.size, c.bold);
+            size = doc.lineSize(c.text, font);
+            if (size.width() > width - c.padding.left() - c.padding.right()) {
+                addTable(flow, doc, style, {row}, false);
+                return;
+            }
+        }
+        height = std::max(height, size.height() + c.padding.top() + c.padding.bottom());
+        row.cells[i] = c;
+    }
+    double x = doc.area().left();
+    for (qsizetype i = 0; i < row.cells.size(); ++i) {
+        const Cell &c = row.cells.at(i);
+        const QFont font = doc.font(c.size, c.bold);
+        auto run =
+            std::find_if(runs.begin(), runs.end(), [&](const Run &r) { return r.font == font && r.color == c.color; });
+        if (run == runs.end()) {
+            runs.append({font, c.color, {}});
+            run = std::prev(runs.end());
+        }
+        // Relative to the row's left and top, which are known only when it is placed.
+        run->lines.append({QRectF(x, 0, style.widths.at(i), height).marginsRemoved(c.padding), c.align, c.text});
+        x += style.widths.at(i);
+    }
+    flow.add(height, [runs = std::move(runs), widths = style.widths, border = style.borderWidth,
+                      borderColor = style.borderColor, background = row.background, height](Document &d, double top) {
+        const double left = d.area().left();
+        double total = 0;
+        for (double w : widths)
+            total += w;
+        if (background.isValid())
+            d.fillRect(QRectF(left, top, total, height), background);
+        for (const Run &run : runs) {
+            QList<Document::PlacedLine> placed = run.lines;
+            for (Document::PlacedLine &line : placed)
+                line.rect.translate(0, top);
+            d.drawLines(placed, run.font, run.color);
+        }
+        // The row above drew the line between them, except at the top of a page. The column
+        // borders run down the page's rows as single lines.
+        QList<QLineF> borders{QLineF(left, top + height, left + total, top + height),
+                              QLineF(left, top, left, top + height)};
+        if (d.atPageTop())
+            borders.append(QLineF(left, top, left + total, top));
+        double at = left;
+        for (double w : widths) {
+            at += w;
+            borders.append(QLineF(at, top, at, top + height));
+        }
+        d.strokeAtPageEnd(borders, border, borderColor);
+    });
+}
 } // namespace
 
 PdfService &PdfService::instance()
@@ -527,6 +605,7 @@ QByteArray PdfService::generateConsolidatedDemandReport(const QList<DemandEntry>
     addPageHeader(flow, doc, u"CONSOLIDATED DEMAND"_s, business);
 
     const QMarginsF padding(4, 4, 4, 4);
+    QHash<QString, Cell> fits;
     const auto cell = [&padding](const QString &text, bool bold = false, Qt::Alignment align = Qt::AlignLeft) {
         return Cell{text, bold, align, Black, 9, padding, true};
     };
@@ -556,7 +635,8 @@ QByteArray PdfService::generateConsolidatedDemandReport(const QList<DemandEntry>
         style.widths.append(55);
         header.cells.append(cell(u"Status"_s, true));
 
-        QList<TableRow> rows{header};
+        addTable(flow, doc, style, {header}, false);
+        flow.keepLastWithNext();
         QHash<qint64, double> sums;
         for (qsizetype b = 0; b < buyers.size(); ++b) {
             const QString &buyer = buyers.at(b);
@@ -572,7 +652,7 @@ QByteArray PdfService::generateConsolidatedDemandReport(const QList<DemandEntry>
                 }
             }
             row.cells.append(cell(approved.value(buyer) ? u"Approved"_s : u"Unapproved"_s));
-            rows.append(row);
+            addGridRow(flow, doc, style, std::move(row), fits);
         }
         TableRow totals{{cell({}), cell(u"TOTAL"_s, true)}, LighterGrey};
         for (const ItemInfo &item : chunk) {
@@ -580,8 +660,7 @@ QByteArray PdfService::generateConsolidatedDemandReport(const QList<DemandEntry>
             totals.cells.append(cell(sum > 0 ? quantityWithUnit(sum, item.unit) : u"-"_s, true, Qt::AlignHCenter));
         }
         totals.cells.append(cell({}));
-        rows.append(totals);
-        addTable(flow, doc, style, rows);
+        addGridRow(flow, doc, style, std::move(totals), fits);
         // Laid out chunk by chunk: a grid of many items holds one chunk's blocks at a time and
         // reports its pages as it goes. The last stays with the summary line.
         if (k + 1 < chunkCount) {

@@ -128,6 +128,75 @@ private slots:
             QCOMPARE(provider.demands().at(i).id, all.at(i).id);
     }
 
+    // The log read as columns, in pages, gives back every field of every entry as the joined
+    // query reads it, whatever page a text was first met on.
+    void logColumnsKeepEveryField()
+    {
+        const QList<DemandEntry> all = TempStore::sync([this] {
+            const qint64 asha = buyer(u"ASHA"_s);
+            service().addDemand(asha, u"2026-05-10"_s, rice_, u"call first"_s, 2.5, admin_);
+            const DemandEntry approved = service().addDemand(std::nullopt, u"2026-05-11"_s, oil_, {}, 1, operator_);
+            service().approveDemand(approved.id, admin_);
+            const DemandEntry converted = service().addDemand(asha, u"2026-05-09"_s, oil_, u"call first"_s, 4, admin_);
+            service().approveDemand(converted.id, operator_);
+            service().markAsConverted({converted.id}, operator_);
+            service().addDemand(std::nullopt, u"2026-05-10"_s, rice_, {}, 3, operator_);
+            return service().getDemands();
+        });
+        const DemandLog first = TempStore::sync([] { return service().readDemandLog(std::nullopt, 2); });
+        QCOMPARE(first.size(), 2);
+        const DemandLog rest = TempStore::sync([&first] {
+            return service().readDemandLog(DemandService::LogCursor{first.demandDate(1), first.id(1)}, -1);
+        });
+        DemandLog log = first;
+        log.append(rest);
+        QCOMPARE(log.size(), all.size());
+        const auto same = [](const DemandEntry &a, const DemandEntry &b) {
+            return a.id == b.id && a.itemId == b.itemId && a.itemName == b.itemName && a.itemUnit == b.itemUnit
+                   && a.demandDate == b.demandDate && a.quantity == b.quantity && a.buyerId == b.buyerId
+                   && a.buyerName == b.buyerName && a.notes == b.notes && a.recordedBy == b.recordedBy
+                   && a.recordedByName == b.recordedByName && a.createdAt == b.createdAt
+                   && a.isApproved == b.isApproved && a.approvedBy == b.approvedBy
+                   && a.approvedByName == b.approvedByName && a.approvedAt == b.approvedAt
+                   && a.isConverted == b.isConverted && a.convertedBy == b.convertedBy
+                   && a.convertedAt == b.convertedAt;
+        };
+        for (qsizetype row = 0; row < all.size(); ++row)
+            QVERIFY2(same(log.at(row), all.at(row)), qPrintable(u"row %1"_s.arg(row)));
+        // Rows changed in place keep the others as they were.
+        log.insert(1, all.at(3));
+        log.removeAt(0);
+        QVERIFY(same(log.at(0), all.at(3)));
+        QVERIFY(same(log.at(1), all.at(1)));
+        QVERIFY(same(DemandLog::fromEntries(all).last(), all.last()));
+    }
+
+    // An entry recorded while the rest of the log is being read stands on top, listed once.
+    void entryRecordedWhileTheRestLoadsIsListedOnce()
+    {
+        const int total = DemandProvider::FirstScreenCount + 20;
+        TempStore::sync([this] {
+            StoreConnection::Transaction t(TempStore::db());
+            for (int i = 0; i < total; ++i)
+                service().addDemand(std::nullopt, u"2026-02-%1"_s.arg(1 + i % 28, 2, 10, QChar(u'0')), rice_, {}, 1,
+                                    admin_);
+            t.commit();
+        });
+        auto &provider = Providers::demand();
+        auto loading = provider.load();
+        // Older than every entry: the store reads it with the rest.
+        const DemandEntry added =
+            await(provider.addDemand(std::nullopt, u"2020-01-01"_s, oil_, {}, 1, operator_));
+        QCoro::waitFor(std::move(loading));
+        QVERIFY(provider.isLoaded());
+        QCOMPARE(provider.demands().size(), total + 1);
+        QCOMPARE(provider.demands().first().id, added.id);
+        int listed = 0;
+        for (qsizetype row = 0; row < provider.demands().size(); ++row)
+            listed += provider.demands().id(row) == added.id;
+        QCOMPARE(listed, 1);
+    }
+
     void editKeepsApprovalAndMakesEditorTheRecorder()
     {
         auto &provider = Providers::demand();

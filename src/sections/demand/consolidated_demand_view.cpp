@@ -125,6 +125,8 @@ void ConsolidatedDemandView::changeEvent(QEvent *event)
 
 void ConsolidatedDemandView::restyle()
 {
+    wordWidths_.clear();
+    headingHeights_.clear();
     convertAll_->setIcon(Icons::icon("shopping_cart"_icon, 18, &ThemeColors::onPrimary));
     // The model paints with the theme's colours.
     table_->viewport()->update();
@@ -132,7 +134,17 @@ void ConsolidatedDemandView::restyle()
 
 void ConsolidatedDemandView::setEntries(const QList<DemandEntry> &entries)
 {
-    grid_ = DemandGrid::build(entries);
+    setGrid(DemandGrid::build(entries));
+}
+
+void ConsolidatedDemandView::setLog(const DemandLog &log)
+{
+    setGrid(DemandGrid::build(log));
+}
+
+void ConsolidatedDemandView::setGrid(DemandGrid::Grid grid)
+{
+    grid_ = std::move(grid);
     stack_->setCurrentIndex(grid_.entryIds.isEmpty() ? EmptyPage : GridPage);
     model_->setGrid(grid_);
     const int items = model_->itemSlots();
@@ -149,6 +161,34 @@ void ConsolidatedDemandView::setEntries(const QList<DemandEntry> &entries)
     table_->setAccessibleDescription(
         model_->tableCount() > 1 ? u"%1 tables of up to 8 items"_s.arg(model_->tableCount()) : QString());
     fitRows();
+}
+
+int ConsolidatedDemandView::wrappedLines(const QString &name, int width, const QFontMetrics &metrics)
+{
+    // Wrapped at blanks as the delegate wraps it, word by word: the words of item names repeat,
+    // so each is measured once, where a layout of every name would cost a moment on a long
+    // grid. A word wider than the column stays whole on its line.
+    const auto advance = [&](const QString &word) {
+        auto it = wordWidths_.constFind(word);
+        if (it == wordWidths_.cend())
+            it = wordWidths_.insert(word, metrics.horizontalAdvance(word));
+        return *it;
+    };
+    const int blank = advance(u" "_s);
+    int lines = 1;
+    int used = -1;
+    for (const QString &word : name.split(u' ', Qt::SkipEmptyParts)) {
+        const int w = advance(word);
+        if (used < 0) {
+            used = w;
+        } else if (used + blank + w <= width) {
+            used += blank + w;
+        } else {
+            ++lines;
+            used = w;
+        }
+    }
+    return lines;
 }
 
 void ConsolidatedDemandView::fitRows()
@@ -178,15 +218,9 @@ void ConsolidatedDemandView::fitRows()
             // of the demand.
             const QString key = QString::number(width) + u'\n' + item->itemName;
             auto it = headingHeights_.constFind(key);
-            if (it == headingHeights_.cend()) {
-                const int textHeight = metrics.horizontalAdvance(item->itemName) <= width
-                                           ? metrics.height()
-                                           : metrics
-                                                 .boundingRect(QRect(0, 0, width, 1 << 16),
-                                                               int(Qt::AlignCenter | Qt::TextWordWrap), item->itemName)
-                                                 .height();
-                it = headingHeights_.insert(key, textHeight + VerticalPadding);
-            }
+            if (it == headingHeights_.cend())
+                it = headingHeights_.insert(key, wrappedLines(item->itemName, width, metrics) * metrics.lineSpacing()
+                                                     + VerticalPadding);
             height = std::max(height, *it);
         }
         const int label = model_->tableRow(t);

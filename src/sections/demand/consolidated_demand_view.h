@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QFontMetrics>
 #include <QWidget>
 
 class ConsolidatedGridModel;
@@ -23,6 +24,7 @@ public:
 
     // Rebuilds the grid from all entries; only approved, unconverted ones count.
     void setEntries(const QList<DemandEntry> &entries);
+    void setLog(const DemandLog &log);
     const DemandGrid::Grid &grid() const { return grid_; }
     bool hasOpenDemand() const { return !grid_.entryIds.isEmpty(); }
 
@@ -38,7 +40,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void setGrid(DemandGrid::Grid grid);
     void fitRows();
+    // Lines that an item name takes in a column of that inner width.
+    int wrappedLines(const QString &name, int width, const QFontMetrics &metrics);
     void restyle();
 
     DemandGrid::Grid grid_;
@@ -48,5 +53,6 @@ private:
     ConsolidatedGridModel *model_;
     QTimer *refit_;
     QHash<QString, int> headingHeights_;
+    QHash<QString, int> wordWidths_;
     QList<int> sizedRows_; // the label and heading rows, taller than the others
 };

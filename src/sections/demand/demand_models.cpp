@@ -33,28 +33,53 @@ QList<DemandEntry> openDemand(const QList<DemandEntry> &entries)
     return open;
 }
 
+QList<DemandEntry> openDemand(const DemandLog &log)
+{
+    QList<DemandEntry> open;
+    for (qsizetype row = 0; row < log.size(); ++row)
+        if (log.isApproved(row) && !log.isConverted(row))
+            open.append(log.at(row));
+    return open;
+}
+
 Grid build(const QList<DemandEntry> &entries)
 {
+    return build(DemandLog::fromEntries(entries));
+}
+
+Grid build(const DemandLog &log)
+{
     Grid grid;
-    QHash<QString, qsizetype> rowOf;
-    QHash<qint64, ItemCol> items;
-    for (const DemandEntry &e : entries) {
-        if (!e.isApproved || e.isConverted)
+    // Rows by the number of their buyer name: equal names, one row. Entries without a buyer
+    // share the row of that label, as would a buyer of that very name.
+    const int noBuyerKey = log.textKey(NoBuyer);
+    QHash<int, qsizetype> rowOf;
+    QHash<qint64, qsizetype> lastOfItem; // the log row of the item's last open entry
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        if (!log.isApproved(i) || log.isConverted(i))
             continue;
-        grid.entryIds.append(e.id);
-        const QString key = e.buyerName.isEmpty() ? NoBuyer : e.buyerName;
+        grid.entryIds.append(log.id(i));
+        const QString &name = log.buyerName(i);
+        int key = name.isEmpty() ? noBuyerKey : log.buyerNameKey(i);
+        if (key < 0)
+            key = -2; // no buyer, and no buyer of that name either
         auto it = rowOf.constFind(key);
         if (it == rowOf.cend()) {
             it = rowOf.insert(key, grid.rows.size());
-            grid.rows.append({key, {}, {}});
+            grid.rows.append({name.isEmpty() ? NoBuyer : name, {}, {}});
         }
+        const qint64 itemId = log.itemId(i);
+        const double quantity = log.quantity(i);
         ConsolidatedRow &row = grid.rows[*it];
-        row.quantities[e.itemId] += e.quantity;
-        row.units[e.itemId] = e.itemUnit;
-        grid.totals[e.itemId] += e.quantity;
-        items.insert(e.itemId, {e.itemId, e.itemName, e.itemUnit});
+        row.quantities[itemId] += quantity;
+        row.units[itemId] = log.itemUnit(i);
+        grid.totals[itemId] += quantity;
+        lastOfItem[itemId] = i;
     }
-    grid.columns = items.values();
+    // The last entry seen names the column.
+    grid.columns.reserve(lastOfItem.size());
+    for (auto it = lastOfItem.cbegin(); it != lastOfItem.cend(); ++it)
+        grid.columns.append({it.key(), log.itemName(*it), log.itemUnit(*it)});
     // Plain code-unit order: upper case before lower case.
     std::sort(grid.columns.begin(), grid.columns.end(), [](const ItemCol &a, const ItemCol &b) {
         const int order = QString::compare(a.itemName, b.itemName, Qt::CaseSensitive);
@@ -118,32 +143,36 @@ DemandLogModel::DemandLogModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 void DemandLogModel::follow(DemandProvider *provider)
 {
+    beginResetModel();
     if (provider_)
         disconnect(provider_, nullptr, this, nullptr);
     provider_ = provider;
-    beginResetModel();
-    entries_ = provider->demands();
     endResetModel();
-    // The provider's list is copied by sharing; each signal brings the model to the new list.
-    connect(provider, &DemandProvider::reset, this, [this] {
+    connect(provider, &DemandProvider::aboutToReset, this, [this] { beginResetModel(); });
+    connect(provider, &DemandProvider::resetDone, this, [this] { endResetModel(); });
+    connect(provider, &DemandProvider::aboutToInsert, this,
+            [this](int first, int count) { beginInsertRows({}, first, first + count - 1); });
+    connect(provider, &DemandProvider::inserted, this, [this] { endInsertRows(); });
+    connect(provider, &DemandProvider::aboutToRemove, this, [this](int row) { beginRemoveRows({}, row, row); });
+    connect(provider, &DemandProvider::removed, this, [this] { endRemoveRows(); });
+    connect(provider, &DemandProvider::rowChanged, this,
+            [this](int row) { emit dataChanged(index(row, 0), index(row, ColumnCount - 1)); });
+    connect(provider, &QObject::destroyed, this, [this] {
         beginResetModel();
-        entries_ = provider_->demands();
+        provider_ = nullptr;
         endResetModel();
     });
-    connect(provider, &DemandProvider::rowsInserted, this, [this](int first, int count) {
-        beginInsertRows({}, first, first + count - 1);
-        entries_ = provider_->demands();
-        endInsertRows();
-    });
-    connect(provider, &DemandProvider::rowRemoved, this, [this](int row) {
-        beginRemoveRows({}, row, row);
-        entries_.removeAt(row);
-        endRemoveRows();
-    });
-    connect(provider, &DemandProvider::rowChanged, this, [this](int row) {
-        entries_[row] = provider_->demands().at(row);
-        emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
-    });
+}
+
+const DemandLog &DemandLogModel::log() const
+{
+    static const DemandLog none;
+    return provider_ ? provider_->demands() : none;
+}
+
+DemandEntry DemandLogModel::entryAt(int row) const
+{
+    return log().at(row);
 }
 
 void DemandLogModel::setAdmin(bool admin)
@@ -151,18 +180,23 @@ void DemandLogModel::setAdmin(bool admin)
     if (admin == admin_)
         return;
     admin_ = admin;
-    if (!entries_.isEmpty())
+    if (rowCount() > 0)
         emit dataChanged(index(0, Actions), index(rowCount() - 1, Actions));
 }
 
 QList<int> DemandLogModel::actionsFor(const DemandEntry &entry) const
 {
+    return actionsFor(entry.isApproved, entry.isConverted);
+}
+
+QList<int> DemandLogModel::actionsFor(bool approved, bool converted) const
+{
     QList<int> actions;
-    if (!entry.isConverted)
+    if (!converted)
         actions << EditAction;
-    if (admin_ && !entry.isApproved && !entry.isConverted)
+    if (admin_ && !approved && !converted)
         actions << ApproveAction;
-    if (entry.isApproved && !entry.isConverted)
+    if (approved && !converted)
         actions << ConvertAction;
     if (admin_)
         actions << DeleteAction;
@@ -171,7 +205,7 @@ QList<int> DemandLogModel::actionsFor(const DemandEntry &entry) const
 
 int DemandLogModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(entries_.size());
+    return parent.isValid() ? 0 : int(log().size());
 }
 
 int DemandLogModel::columnCount(const QModelIndex &parent) const
@@ -183,24 +217,30 @@ QVariant DemandLogModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    const DemandEntry &e = entries_.at(index.row());
+    const DemandLog &log = this->log();
+    const int row = index.row();
     const int column = index.column();
+    const auto status = [&] {
+        if (log.isConverted(row))
+            return DemandStatus::Converted;
+        return log.isApproved(row) ? DemandStatus::Approved : DemandStatus::Unapproved;
+    };
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         switch (column) {
         case Date:
-            return formatDate(e.demandDate);
+            return formatDate(log.demandDate(row));
         case Item:
-            return e.itemName;
+            return log.itemName(row);
         case Buyer:
-            return e.buyerName.isEmpty() ? Dash : e.buyerName;
+            return log.buyerName(row).isEmpty() ? Dash : log.buyerName(row);
         case Quantity:
-            return QString(formatQty(e.quantity) + u' ' + e.itemUnit);
+            return QString(formatQty(log.quantity(row)) + u' ' + log.itemUnit(row));
         case RecordedBy:
-            return e.recordedByName;
+            return log.recordedByName(row);
         case Status:
-            return statusText(demandStatus(e));
+            return statusText(status());
         case Actions:
             return role == Qt::AccessibleTextRole ? u"Actions"_s : QVariant();
         default:
@@ -213,10 +253,10 @@ QVariant DemandLogModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return int((column == Quantity ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     case StatusRole:
-        return int(demandStatus(e));
+        return int(status());
     case RowActionsDelegate::ActionsRole:
         if (column == Actions)
-            return QVariant::fromValue(actionsFor(e));
+            return QVariant::fromValue(actionsFor(log.isApproved(row), log.isConverted(row)));
         return {};
     default:
         return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/demand_entry.h"
+#include "models/demand_log.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -40,8 +41,10 @@ struct Grid
 
 // Approved entries not yet converted, in list order.
 QList<DemandEntry> openDemand(const QList<DemandEntry> &entries);
+QList<DemandEntry> openDemand(const DemandLog &log);
 // Builds the grid from all entries; only the open demand counts.
 Grid build(const QList<DemandEntry> &entries);
+Grid build(const DemandLog &log);
 // The quantity as the grid writes it, with its unit.
 QString quantityText(double quantity, const QString &unit);
 // "Items {first}–{last}  ({k} of {n})" for table `index` (from 0) of `tableCount`.
@@ -55,7 +58,8 @@ DemandStatus demandStatus(const DemandEntry &entry);
 QString statusText(DemandStatus status);
 QColor statusColor(DemandStatus status);
 
-// The demand log: one row per entry of DemandProvider, following its changes row by row.
+// The demand log: one row per entry of DemandProvider, read from its list as it is and
+// following its changes row by row.
 class DemandLogModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -72,7 +76,7 @@ public:
     void setAdmin(bool admin);
     bool isAdmin() const { return admin_; }
 
-    const DemandEntry &entryAt(int row) const { return entries_.at(row); }
+    DemandEntry entryAt(int row) const;
     // The actions a row offers to the signed-in user.
     QList<int> actionsFor(const DemandEntry &entry) const;
 
@@ -82,8 +86,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    const DemandLog &log() const;
+    QList<int> actionsFor(bool approved, bool converted) const;
+
     DemandProvider *provider_ = nullptr;
-    QList<DemandEntry> entries_;
     bool admin_ = false;
 };
 

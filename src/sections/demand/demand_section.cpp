@@ -140,8 +140,8 @@ QCoro::Task<> DemandSection::loadOnce()
 
 void DemandSection::redraw()
 {
-    const QList<DemandEntry> &entries = Providers::demand().demands();
-    consolidated_->setEntries(entries);
+    const DemandLog &entries = Providers::demand().demands();
+    consolidated_->setLog(entries);
     logStack_->setCurrentIndex(entries.isEmpty() ? LogEmptyPage : LogTablePage);
     updateTools();
 }
