@@ -35,18 +35,21 @@ QCoro::Task<> PurchaseProvider::load()
 {
     QPointer<PurchaseProvider> self(this);
     const bool archived = showArchived_;
-    if (!isLoaded_) {
+    // A load while another runs reads the whole lists at once: its read is queued now, behind
+    // the other's, and sees every write made before this call.
+    const bool firstScreen = !isLoaded_ && loads_ == 0;
+    ++loads_;
+    const auto done = qScopeGuard([self] {
+        if (self)
+            --self->loads_;
+    });
+    if (firstScreen) {
         Lists first = co_await DatabaseService::instance().run(
             [archived] { return fetchLists(archived, FirstScreenRows); });
         if (!self)
             co_return;
         apply(archived, std::move(first.purchases), std::move(first.returns), /*complete=*/false);
     }
-    // Until the whole lists are in, a later visit reads them again.
-    auto incomplete = qScopeGuard([self] {
-        if (self && !self->complete_)
-            self->isLoaded_ = false;
-    });
     Lists lists = co_await DatabaseService::instance().run([archived] { return fetchLists(archived); });
     if (self)
         apply(archived, std::move(lists.purchases), std::move(lists.returns));
@@ -60,10 +63,11 @@ void PurchaseProvider::apply(bool archived, QList<Purchase> purchases, QList<Pur
         purchases_ = std::move(purchases);
         newLots_.clear();
         complete_ = complete;
+        // Loaded once the whole lists are in; a first screen alone is read again on the next visit.
+        isLoaded_ = isLoaded_ || complete;
     }
     if (current || complete)
         returns_ = std::move(returns);
-    isLoaded_ = true;
     emit changed();
 }
 
@@ -89,6 +93,7 @@ QCoro::Task<> PurchaseProvider::setShowArchived(bool archived)
     --switching_;
     switched.dismiss();
     apply(archived, std::move(first.purchases), std::move(first.returns), /*complete=*/false);
+    // Until the whole lists are in, a later visit reads them again.
     auto incomplete = qScopeGuard([self] {
         if (self && !self->complete_)
             self->isLoaded_ = false;

@@ -23,6 +23,7 @@ public:
     bool showArchived() const { return showArchived_; }
     // Lots recorded since the last load: they stand on top, out of date order, until then.
     const QSet<qint64> &newLots() const { return newLots_; }
+    // The whole lists have been read once (a first screen alone does not count).
     bool isLoaded() const { return isLoaded_; }
     // After the switch between open and archived lots, until the other lots have been read:
     // the lists still hold the ones shown before.
@@ -66,4 +67,5 @@ private:
     bool isLoaded_ = false;
     bool complete_ = true;
     int switching_ = 0;
+    int loads_ = 0;
 };
