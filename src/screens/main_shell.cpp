@@ -127,8 +127,10 @@ void MainShell::start()
 {
     if (!Providers::auth().isAdmin() && selected_ == Nav::Dashboard)
         selectSection(Nav::Demand);
-    // Not waited for; a failure is shown in the message bar.
-    storeCall(this, Providers::inventory().load());
+    // The badge's figures. Not waited for; a failure is shown in the message bar. The inventory
+    // section may have started its first load already: one is enough.
+    if (!Providers::inventory().isLoading())
+        storeCall(this, Providers::inventory().load());
     storeCall(this, Providers::partner().load());
 }
 
