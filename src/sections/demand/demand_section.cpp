@@ -57,6 +57,10 @@ DemandSection::DemandSection(QWidget *parent)
     printButton_->setObjectName(u"printDemandButton"_s);
     printButton_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
     printButton_->setAutoDefault(false);
+    // Hidden on the log's tab without the row below moving up.
+    QSizePolicy keepPlace = printButton_->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    printButton_->setSizePolicy(keepPlace);
     tools->addWidget(printButton_);
     tools->addStretch();
     recordButton_->setObjectName(u"recordDemandButton"_s);
