@@ -229,6 +229,36 @@ private slots:
         QCOMPARE(archived.first().id, s.open);
         QCOMPARE(archived.first().soldQty, 4.0);
     }
+
+    // Triggers as an older build wrote them are rebuilt at open; an up-to-date store is left
+    // as it is.
+    void outdatedTriggersAreRebuiltAtOpen()
+    {
+        TempStore store;
+        store.open();
+        const Shop s = makeShop();
+        const auto schemaVersion = [] {
+            return TempStore::sync([] { return TempStore::db().scalar(u"PRAGMA schema_version"_s).toLongLong(); });
+        };
+        const qint64 before = schemaVersion();
+        store.close();
+        store.open();
+        QCOMPARE(schemaVersion(), before);
+
+        // An older sale trigger that keeps only the archived lots' sums.
+        TempStore::sync([s] {
+            auto &db = TempStore::db();
+            db.execute(u"DROP TRIGGER kept_sums_sale_insert"_s);
+            db.execute(u"CREATE TRIGGER kept_sums_sale_insert AFTER INSERT ON sales FOR EACH ROW BEGIN "
+                       "UPDATE archived_lot_sums SET sold_qty = (SELECT COALESCE(SUM(quantity), 0.0) FROM sales "
+                       "WHERE purchase_id = NEW.purchase_id) WHERE purchase_id = NEW.purchase_id; END"_s);
+            StockFixture::sale(s.rice, 1, s.open, u"2025-02-13"_s, s.user);
+        });
+        QVERIFY(!keptSumsAgainstHistory().isEmpty());
+        store.close();
+        store.open();
+        QCOMPARE(keptSumsAgainstHistory(), QStringList());
+    }
 };
 
 QTEST_GUILESS_MAIN(TstKeptSums)
