@@ -127,10 +127,8 @@ void MainShell::start()
 {
     if (!Providers::auth().isAdmin() && selected_ == Nav::Dashboard)
         selectSection(Nav::Demand);
-    // The badge's figures. Not waited for; a failure is shown in the message bar. The inventory
-    // section may have started its first load already: one is enough.
-    if (!Providers::inventory().isLoading())
-        storeCall(this, Providers::inventory().load());
+    // Not waited for; a failure is shown in the message bar. The badge's figures come from the
+    // inventory section's own first load.
     storeCall(this, Providers::partner().load());
 }
 

@@ -87,12 +87,9 @@ InventorySection::InventorySection(QWidget *parent)
     connect(&Providers::inventory(), &InventoryProvider::changed, this, &InventorySection::redraw);
     redraw();
 
-    // After the first frame: load once, unless a load (the shell's, for the badge) is under way;
-    // the shell reloads on every visit.
-    QTimer::singleShot(0, this, [this] {
-        if (!Providers::inventory().isLoaded() && !Providers::inventory().isLoading())
-            load();
-    });
+    // After the first frame: load once (the navigation badge counts from it too); the shell
+    // reloads on every visit.
+    QTimer::singleShot(0, this, [this] { load(); });
 }
 
 InventorySection::~InventorySection() = default;
