@@ -4,6 +4,7 @@
 #include "models/demand_log.h"
 #include "models/purchase.h"
 #include "models/demand_lines.h"
+#include "providers/providers.h"
 
 #include <QCoroTask>
 #include <QFuture>
@@ -19,8 +20,7 @@ class DemandProvider final : public QObject
     Q_OBJECT
 
 public:
-    // Rows of the first screen, read before the rest of a long log.
-    static constexpr int FirstScreenCount = 100;
+    static constexpr int FirstScreenCount = Providers::FirstScreenRows;
 
     explicit DemandProvider(QObject *parent = nullptr);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/inventory_entry.h"
+#include "providers/providers.h"
 
 #include <QCoroTask>
 #include <QFuture>
@@ -24,8 +25,7 @@ public:
     // Items whose stock on hand is 0 or less, counted over the last whole list.
     int lowStockCount() const { return lowStock_; }
 
-    // Rows of a first screen: read and shown before the rest of the list.
-    static constexpr int FirstScreenRows = 100;
+    static constexpr int FirstScreenRows = Providers::FirstScreenRows;
 
     // The first load shows a first screen before the rest.
     QCoro::Task<> load();

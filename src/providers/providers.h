@@ -18,6 +18,9 @@ class BusinessProvider;
 // The state holders of the run, reached by type. AuthProvider is created first and
 // initialised before any view exists; the others are created the first time they are asked for.
 namespace Providers {
+// Rows of a first screen: what a long list reads and shows before the rest of it.
+inline constexpr int FirstScreenRows = 100;
+
 AuthProvider &auth();
 CatalogProvider &catalog();
 PurchaseProvider &purchase();

@@ -3,6 +3,7 @@
 #include "models/purchase.h"
 #include "models/purchase_return.h"
 #include "models/sale.h"
+#include "providers/providers.h"
 
 #include <QCoroTask>
 #include <QFuture>
@@ -32,8 +33,7 @@ public:
     // printing and export wait for the whole lists.
     bool isComplete() const { return complete_; }
 
-    // Rows of a first screen: read and shown before the rest of a list that grows with history.
-    static constexpr int FirstScreenRows = 100;
+    static constexpr int FirstScreenRows = Providers::FirstScreenRows;
 
     // Failures pass to the caller; the lists stay as they were. The first load, and the switch
     // between open and archived lots, show a first screen before the rest.
