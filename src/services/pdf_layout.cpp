@@ -253,7 +253,9 @@ const Document::Shaped &Document::shaped(const QString &text, const QFont &font)
         Shaped s;
         s.height = lineHeight(font);
         if (line.isValid()) {
-            s.runs = line.glyphRuns();
+            const QList<QGlyphRun> runs = line.glyphRuns();
+            for (const QGlyphRun &run : runs)
+                s.runs.append({run.rawFont(), run.glyphIndexes(), run.positions()});
             s.width = line.naturalTextWidth() / Unit;
         }
         it = cache.insert(text, s);
@@ -269,12 +271,16 @@ QSizeF Document::lineSize(const QString &text, const QFont &font)
 
 void Document::drawLines(const QList<PlacedLine> &lines, const QFont &font, const QColor &color)
 {
+    // Positions go out in whole device units (a tenth of a point): the writer prints each
+    // glyph's offset, and whole numbers keep a page's text about a quarter shorter.
     QGlyphRun merged;
+    const QRawFont *current = nullptr;
     QList<quint32> glyphs;
     QList<QPointF> positions;
     const auto flush = [&] {
         if (glyphs.isEmpty())
             return;
+        merged.setRawFont(*current);
         merged.setGlyphIndexes(glyphs);
         merged.setPositions(positions);
         painter_.drawGlyphRun(QPointF(0, 0), merged);
@@ -292,13 +298,15 @@ void Document::drawLines(const QList<PlacedLine> &lines, const QFont &font, cons
         else if (line.align & Qt::AlignHCenter)
             x = line.rect.left() + (line.rect.width() - s.width) / 2;
         const QPointF origin(x * Unit, (line.rect.top() + (line.rect.height() - s.height) / 2) * Unit);
-        for (const QGlyphRun &run : s.runs) {
-            if (!glyphs.isEmpty() && run.rawFont() != merged.rawFont())
+        for (const ShapedRun &run : s.runs) {
+            if (current && !(run.font == *current))
                 flush();
-            merged.setRawFont(run.rawFont());
-            glyphs.append(run.glyphIndexes());
-            for (const QPointF &p : run.positions())
-                positions.append(origin + p);
+            current = &run.font;
+            for (qsizetype g = 0; g < run.glyphs.size(); ++g) {
+                const QPointF at = origin + run.positions.at(g);
+                glyphs.append(run.glyphs.at(g));
+                positions.append(QPointF(std::round(at.x()), std::round(at.y())));
+            }
         }
     }
     flush();

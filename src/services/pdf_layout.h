@@ -11,9 +11,11 @@
 #include <QHash>
 #include <QLineF>
 #include <QList>
+#include <QRawFont>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPainter>
+#include <QRawFont>
 #include <QRectF>
 #include <QString>
 
@@ -111,9 +113,15 @@ public:
     QSizeF lineSize(const QString &text, const QFont &font);
 
 private:
+    struct ShapedRun
+    {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions; // device units, from the line's left and top
+    };
     struct Shaped
     {
-        QList<QGlyphRun> runs;
+        QList<ShapedRun> runs;
         double width = 0; // points
         double height = 0;
     };
