@@ -1,13 +1,16 @@
 // Printing, saving, opening and previewing finished documents. There is no printer here, so
 // printing goes to a PDF-file printer and the result is compared with the document's pages.
 #include "services/pdf_service.h"
+#include "widgets/busy_button.h"
 #include "widgets/document_actions.h"
 #include "widgets/message_bar.h"
 #include "widgets/pdf_preview_dialog.h"
 
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -115,6 +118,8 @@ private slots:
     void previewReportsBuildFailure();
     void previewOpenAndPrint();
     void previewClosedWhileRendering();
+    void busyButtonTakesFocusBack_data();
+    void busyButtonTakesFocusBack();
 
 private:
     QTemporaryDir home_;
@@ -309,6 +314,43 @@ void TestDocumentActions::previewClosedWhileRendering()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QVERIFY(true);
+}
+
+void TestDocumentActions::busyButtonTakesFocusBack_data()
+{
+    QTest::addColumn<bool>("userMovesFocus");
+    QTest::newRow("focus left where going busy put it") << false;
+    QTest::newRow("focus moved by the user meanwhile") << true;
+}
+
+// Print disables itself while the document is made; a keyboard user who pressed it must find
+// the focus on it afterwards, not on the next button, where Space would start something else.
+void TestDocumentActions::busyButtonTakesFocusBack()
+{
+    QFETCH(bool, userMovesFocus);
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *print = new BusyButton(u"Print"_s);
+    auto *next = new QPushButton(u"Record"_s);
+    auto *other = new QPushButton(u"Other"_s);
+    layout->addWidget(print);
+    layout->addWidget(next);
+    layout->addWidget(other);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    print->setFocus();
+    QCOMPARE(window.focusWidget(), print);
+
+    print->setBusy(true);
+    QCOMPARE(window.focusWidget(), next);
+    // A modal dialog (the progress, then the preview) has the focus while the work runs.
+    QDialog dialog(&window);
+    dialog.show();
+    if (userMovesFocus)
+        other->setFocus();
+    print->setBusy(false);
+    dialog.close();
+    QCOMPARE(window.focusWidget(), userMovesFocus ? other : static_cast<QWidget *>(print));
 }
 
 QTEST_MAIN(TestDocumentActions)

@@ -29,7 +29,20 @@ void BusyButton::setBusy(bool busy)
     if (busy_ == busy)
         return;
     busy_ = busy;
-    setEnabled(!busy);
+    if (busy) {
+        // The window's focus widget, not hasFocus(): the work may start from a window that is
+        // not active, and the focus comes back when it is.
+        hadFocus_ = window()->focusWidget() == this;
+        setEnabled(false);
+        focusPassedTo_ = hadFocus_ ? window()->focusWidget() : nullptr;
+    } else {
+        setEnabled(true);
+        QWidget *now = window()->focusWidget();
+        if (hadFocus_ && (now == nullptr || now == focusPassedTo_))
+            setFocus(Qt::OtherFocusReason);
+        hadFocus_ = false;
+        focusPassedTo_ = nullptr;
+    }
     // Keep the width while the text is hidden.
     if (busy) {
         // The text of the moment comes back when the work ends.

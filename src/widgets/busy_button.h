@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QPushButton>
 
 class QTimer;
 
 // The button that starts a store write or a document: while busy it is disabled and shows a
-// small spinner in place of its text.
+// small spinner in place of its text. Disabling passes the keyboard focus on to the next
+// control; when the work ends the button takes it back, unless the user has moved it since.
 class BusyButton final : public QPushButton
 {
     Q_OBJECT
@@ -30,4 +32,7 @@ private:
     QString text_;
     QIcon icon_; // the spinner stands in for it while busy
     QTimer *timer_;
+    // Where the focus went when going busy took it from this button.
+    bool hadFocus_ = false;
+    QPointer<QWidget> focusPassedTo_;
 };
