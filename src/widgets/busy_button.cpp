@@ -38,7 +38,8 @@ void BusyButton::setBusy(bool busy)
     } else {
         setEnabled(true);
         QWidget *now = window()->focusWidget();
-        if (hadFocus_ && (now == nullptr || now == focusPassedTo_))
+        // Not to a button whose screen has gone (a signed-in user's shell replaces the login).
+        if (hadFocus_ && isVisible() && (now == nullptr || now == focusPassedTo_))
             setFocus(Qt::OtherFocusReason);
         hadFocus_ = false;
         focusPassedTo_ = nullptr;
