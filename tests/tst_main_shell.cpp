@@ -3,6 +3,7 @@
 #include "providers/inventory_provider.h"
 #include "providers/providers.h"
 #include "screens/main_shell.h"
+#include "sections/demand/demand_log_form_dialog.h"
 #include "sections/settings/business_setup_dialog.h"
 #include "sections/settings/purge_data_dialog.h"
 #include "sections/settings/settings_dialog.h"
@@ -13,6 +14,8 @@
 #include "widgets/top_bar.h"
 #include "widgets/window_buttons.h"
 
+#include <QAbstractButton>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -36,6 +39,7 @@ private slots:
     void windowButtonsFollowState();
     void dragMovesWindowWithoutWindowManager();
     void edgesResizeWithinMinimum();
+    void sectionShortcutsAreOneButtonEach();
 };
 
 void TestMainShell::roleMatrix_data()
@@ -297,6 +301,49 @@ void TestMainShell::edgesResizeWithinMinimum()
     QTRY_COMPARE(window->size(), QSize(1360, 860));
     dragCorner(QPoint(-900, -900));
     QTRY_COMPARE(window->size(), QSize(1024, 680));
+}
+
+// Ctrl+N starts a section's main form and Ctrl+P prints it. Two shown buttons with one shortcut
+// would make it ambiguous, and Qt then fires neither.
+void TestMainShell::sectionShortcutsAreOneButtonEach()
+{
+    ShellHarness h;
+    h.addUser(u"boss"_s, u"Boss"_s, u"super_admin"_s);
+    QVERIFY(h.signIn(u"boss"_s));
+    MainShell *shell = h.shell();
+    const QString n = QKeySequence(QKeySequence::New).toString();
+    const QString p = QKeySequence(QKeySequence::Print).toString();
+    const QMap<QString, QStringList> expected{
+        {u"Dashboard"_s, {p}},        {u"Demand"_s, {n, p}},    {u"Purchases"_s, {n, p}},
+        {u"Sales"_s, {n, p}},         {u"Inventory"_s, {p}},    {u"Item Master"_s, {n}},
+        {u"Buyers"_s, {n}},
+    };
+    QMap<QString, QStringList> found;
+    for (int i = 0; i < 8; ++i) {
+        shell->selectSection(i);
+        QCoreApplication::processEvents();
+        QStringList keys;
+        const auto buttons = shell->findChildren<QAbstractButton *>();
+        for (QAbstractButton *b : buttons)
+            if (b->isVisible() && !b->shortcut().isEmpty())
+                keys.append(b->shortcut().toString());
+        keys.sort();
+        for (qsizetype k = 1; k < keys.size(); ++k)
+            QVERIFY2(keys.at(k) != keys.at(k - 1), qPrintable(shell->topBar()->title() + u": "_s + keys.at(k)));
+        if (!keys.isEmpty())
+            found.insert(shell->topBar()->title(), keys);
+    }
+    QCOMPARE(found, expected);
+
+    // And the key itself: Ctrl+N on the demand section opens its form.
+    shell->selectSection(1);
+    QWidget *window = shell->window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *record = shell->findChild<QAbstractButton *>(u"recordDemandButton"_s);
+    QVERIFY(record->isVisible());
+    QTest::keySequence(window, QKeySequence::New);
+    QTRY_VERIFY(window->findChild<DemandLogFormDialog *>() && window->findChild<DemandLogFormDialog *>()->isVisible());
 }
 
 QTEST_MAIN(TestMainShell)

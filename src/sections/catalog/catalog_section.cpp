@@ -14,6 +14,7 @@
 #include "widgets/empty_state.h"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -54,6 +55,8 @@ CatalogSection::CatalogSection(QWidget *parent)
     importButton_->setIcon(Icons::icon("upload"_icon, 18, &ThemeColors::primary));
     tools->addWidget(importButton_);
     addButton_->setObjectName(u"addItemButton"_s);
+    addButton_->setToolTip(u"Add Item (Ctrl+N)"_s);
+    addButton_->setShortcut(QKeySequence::New);
     addButton_->setProperty("filled", true);
     addButton_->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));
     tools->addWidget(addButton_);

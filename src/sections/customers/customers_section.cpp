@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -181,6 +182,8 @@ CustomersSection::CustomersSection(QWidget *parent)
     header->addWidget(title);
     header->addStretch(1);
     addButton_->setObjectName(u"addBuyerButton"_s);
+    addButton_->setToolTip(u"Add Buyer (Ctrl+N)"_s);
+    addButton_->setShortcut(QKeySequence::New);
     addButton_->setProperty("filled", true);
     addButton_->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));
     header->addWidget(addButton_);

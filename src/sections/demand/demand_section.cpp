@@ -24,6 +24,7 @@
 #include <QCoroFuture>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -55,6 +56,8 @@ DemandSection::DemandSection(QWidget *parent)
 
     auto *tools = new QHBoxLayout;
     printButton_->setObjectName(u"printDemandButton"_s);
+    printButton_->setToolTip(u"Print the consolidated demand (Ctrl+P)"_s);
+    printButton_->setShortcut(QKeySequence::Print);
     printButton_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
     printButton_->setAutoDefault(false);
     // Hidden on the log's tab without the row below moving up.
@@ -64,6 +67,8 @@ DemandSection::DemandSection(QWidget *parent)
     tools->addWidget(printButton_);
     tools->addStretch();
     recordButton_->setObjectName(u"recordDemandButton"_s);
+    recordButton_->setToolTip(u"Record Demand (Ctrl+N)"_s);
+    recordButton_->setShortcut(QKeySequence::New);
     recordButton_->setProperty("filled", true);
     recordButton_->setAutoDefault(false);
     recordButton_->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));

@@ -12,6 +12,7 @@
 #include "widgets/export_csv_button.h"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
@@ -47,6 +48,8 @@ InventorySection::InventorySection(QWidget *parent)
     header->addWidget(chip, 0, Qt::AlignVCenter);
     header->addStretch();
     printButton_->setObjectName(u"printInventoryButton"_s);
+    printButton_->setToolTip(u"Print the stock (Ctrl+P)"_s);
+    printButton_->setShortcut(QKeySequence::Print);
     printButton_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
     header->addWidget(printButton_);
     exportButton_->setSource(model_);

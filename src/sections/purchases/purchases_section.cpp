@@ -19,6 +19,7 @@
 #include <QButtonGroup>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -65,6 +66,8 @@ PurchasesSection::PurchasesSection(QWidget *parent)
 
     auto *header = new QHBoxLayout;
     recordButton_->setObjectName(u"recordPurchaseButton"_s);
+    recordButton_->setToolTip(u"Record Purchase (Ctrl+N)"_s);
+    recordButton_->setShortcut(QKeySequence::New);
     recordButton_->setProperty("filled", true);
     recordButton_->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));
     header->addWidget(recordButton_);
@@ -102,6 +105,8 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     segmentRow->addWidget(byLotButton_);
     tools->addLayout(segmentRow);
     printButton_->setObjectName(u"printPurchasesButton"_s);
+    printButton_->setToolTip(u"Print the purchases (Ctrl+P)"_s);
+    printButton_->setShortcut(QKeySequence::Print);
     printButton_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
     tools->addWidget(printButton_);
     header->addWidget(listTools_);
