@@ -114,6 +114,7 @@ private slots:
     void accessibleActionsDoWhatTheMouseDoes();
     void themeSwitchRestylesOpenViews();
     void navEntriesAndMessagesForScreenReaders();
+    void dropDownSearchTakesBlanks();
 
 private:
     void showSections();
@@ -416,6 +417,29 @@ void TestStockKeyboard::navEntriesAndMessagesForScreenReaders()
     auto *bar = window_->findChild<QWidget *>(u"messageBar"_s, Qt::FindDirectChildrenOnly);
     QVERIFY(bar);
     QCOMPARE(accessibleName(bar), u"Saved"_s);
+}
+
+// Typing a name of two words in a drop-down finds it; a blank on its own opens the list.
+void TestStockKeyboard::dropDownSearchTakesBlanks()
+{
+    QWidget window;
+    auto *combo = new QComboBox(&window);
+    combo->addItems({u"Classic AA Batteries"_s, u"Classic Almonds"_s, u"Daily Almonds"_s});
+    combo->setCurrentIndex(-1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    combo->setFocus();
+    QSignalSpy activated(combo, &QComboBox::activated);
+
+    QTest::keyClicks(combo, u"Classic Al"_s);
+    QCOMPARE(combo->currentText(), u"Classic Almonds"_s);
+    QVERIFY(!combo->view()->isVisible());
+    QCOMPARE(activated.last().at(0).toInt(), 1);
+
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClick(combo, Qt::Key_Space);
+    QTRY_VERIFY(combo->view()->isVisible());
+    combo->hidePopup();
 }
 
 QTEST_MAIN(TestStockKeyboard)

@@ -1,9 +1,13 @@
 #include "widgets/keyboard_access.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QRadioButton>
 
 namespace {
@@ -19,6 +23,8 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
+        if (auto *combo = qobject_cast<QComboBox *>(watched); combo && !combo->isEditable())
+            return typeAhead(combo, key);
         if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat())
             return false;
@@ -30,6 +36,43 @@ protected:
         button->click();
         return true;
     }
+
+private:
+    // The drop-down's own search takes letters but opens the list on a blank, so a name of
+    // two words could not be typed. A blank within the keyboard's input interval of the last
+    // letter is passed to the same search.
+    bool typeAhead(QComboBox *combo, const QKeyEvent *key)
+    {
+        const bool plain = (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+        const QString text = key->text();
+        if (!plain || text.isEmpty() || !text.at(0).isPrint()) {
+            searching_ = nullptr;
+            return false;
+        }
+        const bool typing = searching_ == combo && typed_.isValid()
+                            && typed_.elapsed() < QApplication::keyboardInputInterval();
+        if (text != QStringLiteral(" ")) {
+            searching_ = combo;
+            typed_.restart();
+            return false;
+        }
+        if (!typing)
+            return false;
+        typed_.restart();
+        QAbstractItemView *view = combo->view();
+        view->setCurrentIndex(combo->model()->index(combo->currentIndex(), combo->modelColumn(), combo->rootModelIndex()));
+        const int before = view->currentIndex().row();
+        view->keyboardSearch(text);
+        const int after = view->currentIndex().row();
+        if (after >= 0 && after != before) {
+            combo->setCurrentIndex(after);
+            emit combo->activated(after);
+        }
+        return true;
+    }
+
+    QPointer<QComboBox> searching_;
+    QElapsedTimer typed_;
 };
 
 } // namespace

@@ -4,5 +4,8 @@ class QApplication;
 
 // Enter (Return or the keypad's) activates the focused push button, tool button or drawn
 // button (navigation entries, settings rows, switches) as Space does. Check boxes and radio
-// buttons keep Enter for their dialog's default button. Installed once per application.
+// buttons keep Enter for their dialog's default button. In a drop-down that is not editable,
+// a blank typed while its name is being typed goes on with the search ("Classic Al" finds
+// "Classic Almonds") instead of opening the list; a blank on its own still opens it.
+// Installed once per application.
 void installKeyboardAccess(QApplication &app);
