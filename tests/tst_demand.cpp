@@ -15,6 +15,7 @@
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
 #include "widgets/busy_button.h"
+#include "widgets/keyboard_access.h"
 #include "widgets/message_bar.h"
 #include "widgets/stock_widgets.h"
 
@@ -259,6 +260,40 @@ private slots:
         save->click();
         QTRY_VERIFY_WITH_TIMEOUT(!form || !form->isVisible(), Wait);
         QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log"_s), 2);
+    }
+
+    void discardingLinesNeedsConfirmation()
+    {
+        TempStore::sync([] { StockFixture::item(u"Rice"_s, u"kg"_s); });
+        auto *record = openSection()->findChild<QPushButton *>(u"recordDemandButton"_s);
+        // Nothing added: Escape closes at once.
+        record->click();
+        auto form = waitDialog<DemandLogFormDialog>(u"demandLogFormDialog"_s);
+        QVERIFY(form);
+        QTest::keyClick(form, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!form, Wait); // closed and gone
+
+        record->click();
+        form = waitDialog<DemandLogFormDialog>(u"demandLogFormDialog"_s);
+        QVERIFY(form);
+        addLine(form, u"Rice"_s, u"2"_s, u"ASHA"_s);
+        for (const bool discard : {false, true}) {
+            QTest::keyClick(form, Qt::Key_Escape);
+            auto confirm = waitDialog<QDialog>(u"confirmDialog"_s);
+            QVERIFY(confirm);
+            QCOMPARE(confirm->findChild<QLabel *>(u"confirmMessage"_s)->text(), u"Discard the 1 line not saved?"_s);
+            confirm->findChild<QPushButton *>(discard ? u"confirmButton"_s : u"confirmCancelButton"_s)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!confirm, Wait);
+            if (!discard) {
+                QVERIFY(form->isVisible());
+                QCOMPARE(form->lineCount(), 1);
+                // The keyboard is back in the form, for Ctrl+S or another Escape.
+                QTRY_COMPARE(QApplication::activeWindow(), form.data());
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!form || !form->isVisible(), Wait);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log"_s), 0);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM buyers"_s), 0);
     }
 
     void editOfRemovedItemWaitsForAnItem()
@@ -675,9 +710,11 @@ private slots:
     void keyboardWalk()
     {
         TempStore::sync([] {
-            StockFixture::item(u"Rice"_s, u"kg"_s);
-            StockFixture::item(u"Wheat"_s, u"kg"_s);
+            // Names of two words: the blank must not open the drop-down's list.
+            StockFixture::item(u"Basmati Rice"_s, u"kg"_s);
+            StockFixture::item(u"Durum Wheat"_s, u"kg"_s);
         });
+        installKeyboardAccess(*qApp); // as the app does at start
         // Both buyers are new: they are registered with the lines.
         auto *section = openSection();
         auto *record = section->findChild<QPushButton *>(u"recordDemandButton"_s);
@@ -701,10 +738,10 @@ private slots:
         };
         form->activateWindow();
         QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == u"demandItemField"_s);
-        logLine(u"Rice"_s, u"2"_s, u"ASHA"_s);
+        logLine(u"Basmati Rice"_s, u"2"_s, u"ASHA"_s);
         QTRY_COMPARE(form->lineCount(), 1);
-        logLine(u"Wheat"_s, u"3"_s, u"ASHA"_s);
-        logLine(u"Rice"_s, u"1.5"_s, u"KIRAN"_s);
+        logLine(u"Durum Wheat"_s, u"3"_s, u"ASHA"_s);
+        logLine(u"Basmati Rice"_s, u"1.5"_s, u"KIRAN"_s);
         QTRY_COMPARE(form->lineCount(), 3);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(!form || !form->isVisible(), Wait);

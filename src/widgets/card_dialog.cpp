@@ -119,6 +119,16 @@ void CardDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
+void CardDialog::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    // The keyboard goes back to the window the dialog was opened over, also when that is a
+    // dialog itself (a confirmation over a form). A window manager would do so for a
+    // transient window; without one nothing would have the keyboard.
+    if (!event->spontaneous() && context_ && context_->window()->isVisible())
+        context_->window()->activateWindow();
+}
+
 void CardDialog::changeEvent(QEvent *event)
 {
     // The theme can change while a dialog is open (the settings dialog switches it).

@@ -38,6 +38,10 @@ public:
     int lineCount() const { return int(lines_.size()); }
     QStringList suggestions() const;
 
+    // Escape or Cancel: added lines that are not saved are discarded only when confirmed, and
+    // nothing closes while a save runs.
+    void reject() override;
+
 private:
     struct PendingLine
     {
@@ -58,6 +62,7 @@ private:
     QCoro::Task<> save();
     QCoro::Task<> saveAll();
     QCoro::Task<> saveEdit();
+    QCoro::Task<> confirmDiscard();
 
     std::optional<DemandEntry> entry_;
     QList<Item> items_;
@@ -79,4 +84,5 @@ private:
     QPushButton *cancel_;
     BusyButton *saveButton_;
     bool suggestionPicked_ = false;
+    bool confirming_ = false;
 };

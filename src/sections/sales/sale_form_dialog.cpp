@@ -693,6 +693,9 @@ QCoro::Task<> SaleFormDialog::save()
 
 void SaleFormDialog::reject()
 {
+    // A sale being written is not discarded: it would be recorded all the same.
+    if (saving_)
+        return;
     if (cart_->rowCount() == 0 || discardConfirmed_) {
         CardDialog::reject();
         return;
