@@ -409,6 +409,13 @@ void DemandLogFormDialog::refreshLines()
         linesColumn_->addWidget(row);
     }
     linesColumn_->addStretch();
+    // The list grows with its lines up to its greatest height, then scrolls. The rows are
+    // measured one by one: new rows are shown only after this returns, and until then the
+    // layout counts them as nothing.
+    int height = 0;
+    for (int i = 0; i < count; ++i)
+        height += linesColumn_->itemAt(i)->widget()->sizeHint().height() + (i > 0 ? linesColumn_->spacing() : 0);
+    linesBox_->setMinimumHeight(std::min(linesBox_->maximumHeight(), height));
 }
 
 void DemandLogFormDialog::setSaving(bool saving)
