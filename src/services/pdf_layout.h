@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QLineF>
 #include <QList>
-#include <QRawFont>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPainter>

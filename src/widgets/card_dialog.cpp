@@ -1,6 +1,7 @@
 #include "widgets/card_dialog.h"
 
 #include "theme/app_theme.h"
+#include "widgets/confirm_dialog.h"
 
 #include <QCoroSignal>
 #include <QFrame>
@@ -119,14 +120,40 @@ void CardDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
+void CardDialog::reject()
+{
+    if (closingBlocked())
+        return;
+    if (std::optional<DiscardQuestion> question = discardQuestion()) {
+        confirmDiscard(std::move(*question));
+        return;
+    }
+    QDialog::reject();
+}
+
+QCoro::Task<> CardDialog::confirmDiscard(DiscardQuestion question)
+{
+    if (confirming_)
+        co_return;
+    confirming_ = true;
+    QPointer<CardDialog> self(this);
+    auto ask = showConfirmDialog(this, question.title, question.message, u"Discard"_s);
+    const bool discard = co_await ask;
+    if (!self)
+        co_return;
+    confirming_ = false;
+    if (discard)
+        QDialog::reject();
+}
+
 void CardDialog::hideEvent(QHideEvent *event)
 {
     QDialog::hideEvent(event);
     // The keyboard goes back to the window the dialog was opened over, also when that is a
     // dialog itself (a confirmation over a form). A window manager would do so for a
     // transient window; without one nothing would have the keyboard.
-    if (!event->spontaneous() && context_ && context_->window()->isVisible())
-        context_->window()->activateWindow();
+    if (!event->spontaneous() && context_ && context_->isVisible())
+        context_->activateWindow();
 }
 
 void CardDialog::changeEvent(QEvent *event)

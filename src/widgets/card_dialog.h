@@ -2,6 +2,9 @@
 
 #include <QCoroTask>
 #include <QDialog>
+#include <QString>
+
+#include <optional>
 
 class QFrame;
 class QHBoxLayout;
@@ -35,7 +38,22 @@ public:
     // Fixes the card's size (both < 0 leaves it to the content).
     void setCardSize(int width, int height);
 
+    // Cancel, Escape and a click outside: nothing happens while closingBlocked(); when
+    // discardQuestion() has something to lose, the user is asked first and only "Discard"
+    // closes the dialog.
+    void reject() override;
+
 protected:
+    struct DiscardQuestion
+    {
+        QString title;
+        QString message;
+    };
+    // What closing now would throw away; nothing when nothing would be lost.
+    virtual std::optional<DiscardQuestion> discardQuestion() const { return std::nullopt; }
+    // True while a save runs: closing then would hide how it ended, and not undo it.
+    virtual bool closingBlocked() const { return false; }
+
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -45,6 +63,7 @@ protected:
 private:
     void placeOverContext();
     void restyle();
+    QCoro::Task<> confirmDiscard(DiscardQuestion question);
 
     QWidget *context_;
     QPixmap backdrop_;
@@ -53,6 +72,7 @@ private:
     QVBoxLayout *body_;
     QHBoxLayout *actions_;
     bool dismissible_ = true;
+    bool confirming_ = false;
 };
 
 // Opens a dialog and waits until it is closed; the result code of QDialog. The dialog is

@@ -8,7 +8,6 @@
 #include "theme/app_theme.h"
 #include "utils/number_utils.h"
 #include "widgets/busy_button.h"
-#include "widgets/confirm_dialog.h"
 #include "widgets/message_bar.h"
 #include "widgets/stock_widgets.h"
 #include "widgets/store_call.h"
@@ -492,29 +491,15 @@ QCoro::Task<> DemandLogFormDialog::saveEdit()
     setSaving(false);
 }
 
-void DemandLogFormDialog::reject()
+std::optional<CardDialog::DiscardQuestion> DemandLogFormDialog::discardQuestion() const
 {
-    if (saveButton_->isBusy())
-        return;
-    if (isEditMode() || lines_.isEmpty()) {
-        CardDialog::reject();
-        return;
-    }
-    confirmDiscard();
+    if (isEditMode() || lines_.isEmpty())
+        return std::nullopt;
+    const QString lines = lines_.size() == 1 ? u"1 line"_s : u"%1 lines"_s.arg(lines_.size());
+    return DiscardQuestion{u"Discard Demand"_s, u"Discard the %1 not saved?"_s.arg(lines)};
 }
 
-QCoro::Task<> DemandLogFormDialog::confirmDiscard()
+bool DemandLogFormDialog::closingBlocked() const
 {
-    if (confirming_)
-        co_return;
-    confirming_ = true;
-    QPointer<DemandLogFormDialog> self(this);
-    const QString lines = lines_.size() == 1 ? u"1 line"_s : u"%1 lines"_s.arg(lines_.size());
-    auto ask = showConfirmDialog(this, u"Discard Demand"_s, u"Discard the %1 not saved?"_s.arg(lines), u"Discard"_s);
-    const bool discard = co_await ask;
-    if (!self)
-        co_return;
-    confirming_ = false;
-    if (discard)
-        CardDialog::reject();
+    return saveButton_->isBusy();
 }

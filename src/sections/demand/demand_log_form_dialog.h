@@ -38,9 +38,10 @@ public:
     int lineCount() const { return int(lines_.size()); }
     QStringList suggestions() const;
 
-    // Escape or Cancel: added lines that are not saved are discarded only when confirmed, and
-    // nothing closes while a save runs.
-    void reject() override;
+protected:
+    // Added lines that are not saved are discarded only when confirmed.
+    std::optional<DiscardQuestion> discardQuestion() const override;
+    bool closingBlocked() const override;
 
 private:
     struct PendingLine
@@ -62,7 +63,6 @@ private:
     QCoro::Task<> save();
     QCoro::Task<> saveAll();
     QCoro::Task<> saveEdit();
-    QCoro::Task<> confirmDiscard();
 
     std::optional<DemandEntry> entry_;
     QList<Item> items_;
@@ -84,5 +84,4 @@ private:
     QPushButton *cancel_;
     BusyButton *saveButton_;
     bool suggestionPicked_ = false;
-    bool confirming_ = false;
 };

@@ -10,7 +10,6 @@
 #include "utils/date_utils.h"
 #include "utils/number_utils.h"
 #include "widgets/busy_button.h"
-#include "widgets/confirm_dialog.h"
 #include "widgets/date_field.h"
 #include "widgets/message_bar.h"
 #include "widgets/stock_widgets.h"
@@ -683,7 +682,6 @@ QCoro::Task<> SaleFormDialog::save()
     saving_ = false;
     if (recorded) {
         sales_ = *recorded;
-        discardConfirmed_ = true;
         accept();
         co_return;
     }
@@ -691,37 +689,14 @@ QCoro::Task<> SaleFormDialog::save()
     redraw();
 }
 
-void SaleFormDialog::reject()
+std::optional<CardDialog::DiscardQuestion> SaleFormDialog::discardQuestion() const
 {
-    // A sale being written is not discarded: it would be recorded all the same.
-    if (saving_)
-        return;
-    if (cart_->rowCount() == 0 || discardConfirmed_) {
-        CardDialog::reject();
-        return;
-    }
-    confirmDiscard();
-}
-
-QCoro::Task<> SaleFormDialog::confirmDiscard()
-{
-    if (confirming_)
-        co_return;
-    confirming_ = true;
-    QPointer<SaleFormDialog> self(this);
-    const QString title = u"Discard Sale"_s;
-    const QString message = u"Discard the %1 in the cart?"_s.arg(
-        cart_->rowCount() == 1 ? u"1 item"_s : u"%1 items"_s.arg(cart_->rowCount()));
-    const QString confirmText = u"Discard"_s;
-    auto ask = showConfirmDialog(this, title, message, confirmText);
-    const bool discard = co_await ask;
-    if (!self)
-        co_return;
-    confirming_ = false;
-    if (discard) {
-        discardConfirmed_ = true;
-        CardDialog::reject();
-    }
+    // A recorded sale has nothing left to lose.
+    if (cart_->rowCount() == 0 || !sales_.isEmpty())
+        return std::nullopt;
+    const int n = cart_->rowCount();
+    return DiscardQuestion{u"Discard Sale"_s,
+                           u"Discard the %1 in the cart?"_s.arg(n == 1 ? u"1 item"_s : u"%1 items"_s.arg(n))};
 }
 
 bool SaleFormDialog::eventFilter(QObject *watched, QEvent *event)

@@ -45,11 +45,12 @@ public:
     // Chooses an item by its place among the offered items (-1 clears).
     void chooseItem(int offeredIndex);
 
-public slots:
-    void reject() override;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The cart is discarded only when confirmed; a sale being written is not discarded, as it
+    // would be recorded all the same.
+    std::optional<DiscardQuestion> discardQuestion() const override;
+    bool closingBlocked() const override { return saving_; }
 
 private:
     void fillItems();
@@ -59,7 +60,6 @@ private:
     void chooseLot(int index);
     void addToCart();
     QCoro::Task<> save();
-    QCoro::Task<> confirmDiscard();
     void redraw();
     void removeLine(int row);
 
@@ -71,8 +71,6 @@ private:
     bool lotsLoading_ = false;
     quint64 lotRequest_ = 0;
     bool saving_ = false;
-    bool confirming_ = false;
-    bool discardConfirmed_ = false;
     bool filling_ = false;
     QList<Sale> sales_;
 
