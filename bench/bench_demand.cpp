@@ -16,11 +16,14 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +33,31 @@ template <typename F>
 auto onStore(F fn)
 {
     return DatabaseService::instance().run(std::move(fn)).result();
+}
+
+std::vector<double> &demandPdfRuns()
+{
+    static std::vector<double> runs;
+    return runs;
+}
+
+int &demandPdfPages()
+{
+    static int pages = 0;
+    return pages;
+}
+
+// The page objects of a PDF ("/Type /Page", not the page tree's "/Type /Pages").
+int pageCount(const QByteArray &pdf)
+{
+    static const QRegularExpression page(u"/Type\\s*/Page(?!s)"_s);
+    int count = 0;
+    auto it = page.globalMatch(QString::fromLatin1(pdf));
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
 }
 
 void fail(const char *name, const char *why)
@@ -161,14 +189,28 @@ const bool registered = [] {
                                                                      anyUser(), toConvert());
                   QCoro::waitFor(std::move(task));
               }, 7, approveFifty}, Measure::Waited);
-    addBench({"demand_pdf", 300, [] {
+    // The consolidated demand PDF grows with the open demand, page by page: its size and time
+    // per page are printed beside it.
+    addBench({"demand_pdf", 1000, [] {
                   const QList<DemandEntry> open = DemandGrid::openDemand(allLog());
+                  QElapsedTimer timer;
+                  timer.start();
                   const QByteArray pdf = onStore([open] {
                       return PdfService::instance().generateConsolidatedDemandReport(
                           open, BusinessService::instance().getBusiness());
                   });
                   if (pdf.isEmpty())
                       fail("demand_pdf", "no document");
+                  demandPdfRuns().push_back(timer.nsecsElapsed() / 1e6);
+                  demandPdfPages() = pageCount(pdf);
+              }});
+    addBench({"demand_pdf_pages", 0, {}, 1, {}, {}, [] { return double(demandPdfPages()); }});
+    addBench({"demand_pdf_ms_per_page", 0, {}, 1, {}, {}, [] {
+                  std::vector<double> runs = demandPdfRuns();
+                  if (runs.empty() || demandPdfPages() == 0)
+                      return 0.0;
+                  std::sort(runs.begin(), runs.end());
+                  return runs[runs.size() / 2] / demandPdfPages();
               }});
     return true;
 }();

@@ -2,10 +2,12 @@
 // printing goes to a PDF-file printer and the result is compared with the document's pages.
 #include "services/pdf_service.h"
 #include "widgets/busy_button.h"
+#include "widgets/card_dialog.h"
 #include "widgets/document_actions.h"
 #include "widgets/message_bar.h"
 #include "widgets/pdf_preview_dialog.h"
 
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -120,6 +122,8 @@ private slots:
     void previewClosedWhileRendering();
     void busyButtonTakesFocusBack_data();
     void busyButtonTakesFocusBack();
+    void busyButtonNameFollowsText();
+    void dialogDeletedWhileAwaitedResumes();
 
 private:
     QTemporaryDir home_;
@@ -351,6 +355,37 @@ void TestDocumentActions::busyButtonTakesFocusBack()
     print->setBusy(false);
     dialog.close();
     QCOMPARE(window.focusWidget(), userMovesFocus ? other : static_cast<QWidget *>(print));
+}
+
+// A screen reader reads what the button shows now, also while its spinner hides the text.
+void TestDocumentActions::busyButtonNameFollowsText()
+{
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *complete = new BusyButton(u"Complete Sale"_s);
+    layout->addWidget(complete);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto name = [complete] { return QAccessible::queryAccessibleInterface(complete)->text(QAccessible::Name); };
+    complete->setText(u"Complete Sale (3)"_s);
+    QCOMPARE(name(), u"Complete Sale (3)"_s);
+    complete->setBusy(true);
+    QCOMPARE(name(), u"Complete Sale (3)"_s);
+    complete->setBusy(false);
+    complete->setText(u"Complete Sale (4)"_s);
+    QCOMPARE(name(), u"Complete Sale (4)"_s);
+}
+
+// A dialog deleted without finishing (its parent window closed) still resumes its waiter.
+void TestDocumentActions::dialogDeletedWhileAwaitedResumes()
+{
+    auto parent = std::make_unique<QWidget>();
+    parent->show();
+    auto *dialog = new QDialog(parent.get());
+    auto waiting = runDialog(dialog);
+    QVERIFY(!waiting.isReady());
+    parent.reset();
+    QTRY_VERIFY(waiting.isReady());
 }
 
 QTEST_MAIN(TestDocumentActions)

@@ -273,6 +273,18 @@ private slots:
         QCOMPARE(provider.stats()->revenue, 100.0);
         QVERIFY(section->findChild<QWidget *>(u"dashboardContent"_s)->isVisible());
         QCOMPARE(labelText(section->findChild<QWidget *>(u"salesCard"_s), u"statValue"_s), u"₹100.00"_s);
+
+        // A range that fails to load is not taken: the figures shown keep their own range,
+        // titles and segment.
+        const QString title = labelText(section.get(), u"pnlTitle"_s);
+        section->findChild<QAbstractButton *>(u"rangeThisMonth"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!provider.isLoading(), 15000);
+        QCOMPARE(provider.mode(), DateRangeMode::Today);
+        QCOMPARE(provider.fromDate(), todayStr());
+        QCOMPARE(labelText(section.get(), u"pnlTitle"_s), title);
+        QVERIFY(section->findChild<QAbstractButton *>(u"rangeToday"_s)->isChecked());
+        QVERIFY(!section->findChild<QAbstractButton *>(u"rangeThisMonth"_s)->isChecked());
+        QCOMPARE(provider.stats()->revenue, 100.0);
     }
 
     void charts()

@@ -15,6 +15,10 @@ public:
     // A row refused by a constraint (UNIQUE, NOT NULL, CHECK, FOREIGN KEY): the transaction
     // around it is still open.
     bool isConstraint() const;
+    // A row refused because another one already holds its unique key.
+    bool isUniqueViolation() const;
+    // A row refused, or kept, because of a reference between tables.
+    bool isForeignKeyViolation() const;
     const char *what() const noexcept override { return utf8_.constData(); }
     void raise() const override { throw *this; }
     StoreError *clone() const override { return new StoreError(*this); }

@@ -36,19 +36,15 @@ QCoro::Task<Buyer> BuyerProvider::getOrCreate(const QString &nameRef)
     co_return buyer;
 }
 
-QCoro::Task<Buyer> BuyerProvider::updateBuyer(qint64 id, const QString &nameRef, const QString &addressRef,
-                                              const QString &phoneRef)
+QCoro::Task<Buyer> BuyerProvider::saveBuyer(std::optional<qint64> id, QString name, QString address, QString phone)
 {
-    const QString name = nameRef, address = addressRef, phone = phoneRef;
     QPointer<BuyerProvider> self(this);
-    auto future =
-        DatabaseService::instance().run([=] { return BuyerService::instance().updateBuyer(id, name, address, phone); });
+    auto future = DatabaseService::instance().run(
+        [=] { return BuyerService::instance().saveBuyer(id, name, address, phone); });
     const Buyer buyer = co_await future;
     if (self) {
-        for (Buyer &b : buyers_) {
-            if (b.id == id)
-                b = buyer;
-        }
+        buyers_.removeIf([&](const Buyer &b) { return b.id == buyer.id; });
+        buyers_.append(buyer);
         sortByName();
         emit changed();
     }

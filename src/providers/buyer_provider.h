@@ -6,6 +6,8 @@
 #include <QList>
 #include <QObject>
 
+#include <optional>
+
 // The buyers register, by name; the buyers section, the sale form and the demand forms read it.
 class BuyerProvider final : public QObject
 {
@@ -21,7 +23,8 @@ public:
     QCoro::Task<> load();
     // The buyer with exactly this name (trimmed), created when there is none.
     QCoro::Task<Buyer> getOrCreate(const QString &name);
-    QCoro::Task<Buyer> updateBuyer(qint64 id, const QString &name, const QString &address, const QString &phone);
+    // The buyer form's save: one store call and one transaction (see BuyerService::saveBuyer).
+    QCoro::Task<Buyer> saveBuyer(std::optional<qint64> id, QString name, QString address, QString phone);
     QCoro::Task<> deleteBuyer(qint64 id);
 
     // Lists a buyer that another holder got or created in its own store call (the demand

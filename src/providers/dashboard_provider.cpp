@@ -25,21 +25,25 @@ DashboardProvider::DashboardProvider(QObject *parent)
 QCoro::Task<> DashboardProvider::loadStats(std::optional<DateRangeMode> mode, const QString &fromRef,
                                            const QString &toRef)
 {
+    // The range asked for becomes the holder's only with its figures: a failed load leaves the
+    // previous range, its figures and their titles together.
+    DateRangeMode wanted = mode_;
+    QString from = fromDate_, to = toDate_;
     if (mode) {
-        mode_ = *mode;
-        if (mode_ == DateRangeMode::Today) {
-            fromDate_ = toDate_ = todayStr();
-        } else if (mode_ == DateRangeMode::ThisMonth) {
-            fromDate_ = monthStartStr();
-            toDate_ = monthEndStr();
+        wanted = *mode;
+        if (wanted == DateRangeMode::Today) {
+            from = to = todayStr();
+        } else if (wanted == DateRangeMode::ThisMonth) {
+            from = monthStartStr();
+            to = monthEndStr();
         } else if (!fromRef.isEmpty()) {
-            fromDate_ = fromRef;
-            toDate_ = toRef;
+            from = fromRef;
+            to = toRef;
         }
     }
-    const QString from = fromDate_, to = toDate_;
     const quint64 request = ++request_;
     loading_ = true;
+    pendingMode_ = wanted;
     emit changed();
 
     QPointer<DashboardProvider> self(this);
@@ -58,7 +62,11 @@ QCoro::Task<> DashboardProvider::loadStats(std::optional<DateRangeMode> mode, co
     if (request != request_)
         co_return;
     loading_ = false;
+    pendingMode_.reset();
     if (outcome.ok()) {
+        mode_ = wanted;
+        fromDate_ = from;
+        toDate_ = to;
         stats_ = std::move(outcome.value->stats);
         pnlRows_ = std::move(outcome.value->pnlRows);
         error_.clear();

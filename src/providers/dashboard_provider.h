@@ -21,7 +21,10 @@ class DashboardProvider final : public QObject
 public:
     explicit DashboardProvider(QObject *parent = nullptr);
 
+    // The range of the figures held.
     DateRangeMode mode() const { return mode_; }
+    // The range being loaded while a load runs, else the range of the figures held.
+    DateRangeMode selectedMode() const { return pendingMode_.value_or(mode_); }
     QString fromDate() const { return fromDate_; }
     QString toDate() const { return toDate_; }
     const std::optional<DashboardStats> &stats() const { return stats_; }
@@ -32,7 +35,8 @@ public:
 
     // Without a mode the current range is reloaded; a custom mode without dates keeps the
     // range. Only the last request's figures are kept, and `loading` stays set until it ends.
-    // A failure keeps the previous figures, is kept in error() and passes to the caller.
+    // A failure keeps the previous range and figures, is kept in error() and passes to the
+    // caller.
     QCoro::Task<> loadStats(std::optional<DateRangeMode> mode = std::nullopt, const QString &from = {},
                             const QString &to = {});
 
@@ -43,6 +47,7 @@ signals:
 
 private:
     DateRangeMode mode_ = DateRangeMode::Today;
+    std::optional<DateRangeMode> pendingMode_;
     QString fromDate_;
     QString toDate_;
     std::optional<DashboardStats> stats_;

@@ -143,8 +143,9 @@ void MainShell::selectSection(int index)
     topBar_->setTitle(Nav::label(index));
     nav_->setSelectedIndex(index);
     // The dashboard reloads the figures of its current range whenever it is selected.
+    // A failure is shown once, above the figures, by the dashboard itself.
     if (index == Nav::Dashboard)
-        storeCall(this, Providers::dashboard().loadStats());
+        storeCall(this, Providers::dashboard().loadStats(), [](const QString &) {});
     else if (index == Nav::Inventory)
         storeCall(this, Providers::inventory().load());
 }

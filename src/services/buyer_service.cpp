@@ -52,7 +52,7 @@ Buyer BuyerService::updateBuyer(qint64 id, const QString &name, const QString &a
                   },
                   u"id = ?"_s, {id});
     } catch (const StoreError &e) {
-        if (e.message().contains(u"UNIQUE"_s))
+        if (e.isUniqueViolation())
             throw StoreError(u"Another buyer is already named %1."_s.arg(name.trimmed()));
         throw;
     }
@@ -62,12 +62,25 @@ Buyer BuyerService::updateBuyer(qint64 id, const QString &name, const QString &a
     return Buyer::fromMap(rows.first());
 }
 
+Buyer BuyerService::saveBuyer(std::optional<qint64> id, const QString &name, const QString &address,
+                              const QString &phone)
+{
+    return DatabaseService::instance().db().transaction([&](StoreConnection &) {
+        if (id)
+            return updateBuyer(*id, name, address, phone);
+        const Buyer buyer = getOrCreate(name);
+        if (address.trimmed().isEmpty() && phone.trimmed().isEmpty())
+            return buyer;
+        return updateBuyer(buyer.id, name, address, phone);
+    });
+}
+
 void BuyerService::deleteBuyer(qint64 id)
 {
     try {
         DatabaseService::instance().db().remove(u"buyers"_s, u"id = ?"_s, {id});
     } catch (const StoreError &e) {
-        if (e.message().contains(u"FOREIGN KEY"_s))
+        if (e.isForeignKeyViolation())
             throw StoreError(u"This buyer has sales or demand entries and cannot be deleted."_s);
         throw;
     }

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <optional>
+
 // The buyers register. Synchronous: runs on the store thread inside DatabaseService::run, and
 // may be called from within another service's transaction.
 class BuyerService final
@@ -19,6 +21,9 @@ public:
     // Trims all three, writes them, and returns the row as now stored. Fails when another
     // buyer already has the name.
     Buyer updateBuyer(qint64 id, const QString &name, const QString &address, const QString &phone);
+    // The buyer form's save, in one transaction: updates the buyer `id`, or without one gets or
+    // creates the buyer named `name` and writes the address and phone given.
+    Buyer saveBuyer(std::optional<qint64> id, const QString &name, const QString &address, const QString &phone);
     // Fails while sales or demand entries still refer to the buyer.
     void deleteBuyer(qint64 id);
 

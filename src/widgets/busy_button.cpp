@@ -9,7 +9,6 @@ using namespace Qt::StringLiterals;
 BusyButton::BusyButton(const QString &text, QWidget *parent)
     : QPushButton(text, parent), text_(text), timer_(new QTimer(this))
 {
-    setAccessibleName(text);
     timer_->setInterval(40);
     connect(timer_, &QTimer::timeout, this, [this] {
         angle_ = (angle_ + 30) % 360;
@@ -58,6 +57,9 @@ void BusyButton::setBusy(bool busy)
         setIcon(icon_);
         timer_->stop();
     }
+    // Left empty, the accessible name follows the text ("Complete Sale (3)"); while the text is
+    // hidden by the spinner it names the text of the moment.
+    setAccessibleName(busy ? text_ : QString());
     setAccessibleDescription(busy ? u"busy"_s : QString());
     update();
 }

@@ -3,7 +3,9 @@
 #include "theme/app_theme.h"
 #include "widgets/confirm_dialog.h"
 
-#include <QCoroSignal>
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
 #include <QFrame>
 #include <QPointer>
 #include <QGridLayout>
@@ -16,6 +18,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -195,8 +199,21 @@ QCoro::Task<int> runDialog(QDialog *dialog)
 {
     QPointer<QDialog> guard(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Finished or destroyed, whichever comes first: a dialog deleted without finishing (its
+    // parent closed, its section gone) counts as rejected, so the waiter is always resumed.
+    auto promise = std::make_shared<QPromise<int>>();
+    promise->start();
+    auto settle = [promise](int result) {
+        if (promise->future().isFinished())
+            return;
+        promise->addResult(result);
+        promise->finish();
+    };
+    QObject::connect(dialog, &QDialog::finished, dialog, settle);
+    QObject::connect(dialog, &QObject::destroyed, [settle] { settle(QDialog::Rejected); });
+    QFuture<int> closed = promise->future();
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    const int result = co_await closed;
     if (guard)
         guard->deleteLater();
     co_return result;

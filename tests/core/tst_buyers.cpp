@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(spy.size(), 2);
         QCOMPARE(names(provider.buyers()), (QStringList{u"ANIL"_s, u"ZED"_s}));
 
-        const Buyer renamed = await(provider.updateBuyer(anil.id, u" ZZ TOP "_s, u" Main Rd "_s, u" 98 "_s));
+        const Buyer renamed = await(provider.saveBuyer(anil.id, u" ZZ TOP "_s, u" Main Rd "_s, u" 98 "_s));
         QCOMPARE(renamed.name, u"ZZ TOP"_s);
         QCOMPARE(renamed.address, u"Main Rd"_s);
         QCOMPARE(renamed.phone, u"98"_s);
@@ -117,7 +117,7 @@ private slots:
         const Buyer a = await(provider.getOrCreate(u"A"_s));
         await(provider.getOrCreate(u"B"_s));
         // A name another buyer has is refused by the store.
-        QCOMPARE(failureOf(provider.updateBuyer(a.id, u"B"_s, {}, {})), u"Another buyer is already named B."_s);
+        QCOMPARE(failureOf(provider.saveBuyer(a.id, u"B"_s, {}, {})), u"Another buyer is already named B."_s);
         QCOMPARE(names(provider.buyers()), (QStringList{u"A"_s, u"B"_s}));
 
         // A buyer with sales stays.
@@ -129,6 +129,24 @@ private slots:
         QCOMPARE(failureOf(provider.deleteBuyer(a.id)),
                  u"This buyer has sales or demand entries and cannot be deleted."_s);
         QCOMPARE(names(provider.buyers()), (QStringList{u"A"_s, u"B"_s}));
+    }
+
+    // A new buyer whose details cannot be written is not left behind half-saved.
+    void newBuyerSavedWhole()
+    {
+        TempStore store;
+        store.open();
+        BuyerProvider provider;
+        TempStore::sync([] {
+            TempStore::db().execute(u"CREATE TRIGGER refuse_details BEFORE UPDATE ON buyers "
+                                    "BEGIN SELECT RAISE(ABORT, 'details refused'); END"_s);
+        });
+        QVERIFY(failureOf(provider.saveBuyer(std::nullopt, u"NEW"_s, u"Main Rd"_s, u"98"_s)).contains(u"details refused"_s));
+        QCOMPARE(TempStore::sync([] { return BuyerService::instance().getBuyers().size(); }), 0);
+        QVERIFY(provider.buyers().isEmpty());
+        // Without details only the name is written.
+        QCOMPARE(await(provider.saveBuyer(std::nullopt, u"NEW"_s, {}, {})).name, u"NEW"_s);
+        QCOMPARE(names(provider.buyers()), QStringList{u"NEW"_s});
     }
 };
 

@@ -118,21 +118,9 @@ private:
             if (self)
                 showMessage(self, text);
         };
-        bool ok = true;
-        if (!existing) {
-            auto created = Providers::buyer().getOrCreate(name);
-            const std::optional<Buyer> found = co_await storeCall(this, std::move(created), onError);
-            ok = found.has_value();
-            if (ok && (!phoneTyped.isEmpty() || !addressTyped.isEmpty())) {
-                auto update =
-                    Providers::buyer().updateBuyer(found->id, name, addressTyped.trimmed(), phoneTyped.trimmed());
-                ok = (co_await storeCall(this, std::move(update), onError)).has_value();
-            }
-        } else {
-            auto update =
-                Providers::buyer().updateBuyer(existing->id, name, addressTyped.trimmed(), phoneTyped.trimmed());
-            ok = (co_await storeCall(this, std::move(update), onError)).has_value();
-        }
+        auto saving = Providers::buyer().saveBuyer(existing ? std::optional<qint64>(existing->id) : std::nullopt, name,
+                                                   addressTyped.trimmed(), phoneTyped.trimmed());
+        const bool ok = (co_await storeCall(this, std::move(saving), onError)).has_value();
         if (!self)
             co_return;
         if (ok) {

@@ -368,7 +368,7 @@ QCoro::Task<> DashboardSection::load(std::optional<DateRangeMode> mode, QString 
 
 void DashboardSection::checkMode()
 {
-    if (QAbstractButton *button = segments_->button(int(Providers::dashboard().mode())))
+    if (QAbstractButton *button = segments_->button(int(Providers::dashboard().selectedMode())))
         button->setChecked(true);
 }
 
@@ -376,7 +376,7 @@ QCoro::Task<> DashboardSection::chooseRange(int id)
 {
     const DashboardProvider &provider = Providers::dashboard();
     const auto mode = DateRangeMode(id);
-    if (mode == provider.mode()) {
+    if (mode == provider.selectedMode()) {
         checkMode();
         co_return;
     }
