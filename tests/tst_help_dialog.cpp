@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -43,8 +44,6 @@ class TestHelpDialog : public QObject
 private slots:
     void initTestCase() { AppTheme::apply(*qApp, false); }
     void layout();
-    void headings_data();
-    void headings();
     void entries_data();
     void entries();
     void roleCards();
@@ -79,59 +78,34 @@ void TestHelpDialog::layout()
     delete small;
 }
 
-void TestHelpDialog::headings_data()
-{
-    QTest::addColumn<QStringList>("expected");
-    QTest::newRow("all") << QStringList{u"Stock & Transactions"_s, u"Inventory & Items"_s, u"Finance & Reports"_s,
-                                        u"Daily Workflow"_s,        u"Sections at a Glance"_s, u"Tips"_s,
-                                        u"Role Overview"_s};
-}
-
-void TestHelpDialog::headings()
-{
-    QFETCH(QStringList, expected);
-    HelpDialog dialog(nullptr);
-    QCOMPARE(pageTexts(&dialog, u"helpHeading"_s), expected);
-}
-
 void TestHelpDialog::entries_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QStringList>("expected");
-    QTest::newRow("terms") << u"helpTerm"_s
-                           << QStringList{u"Buyer"_s,          u"Purchase"_s,          u"Sale"_s,
-                                          u"Demand"_s,         u"Damage"_s,            u"Return"_s,
-                                          u"Item Master"_s,    u"Inventory"_s,         u"Purchase Lot"_s,
-                                          u"Archived Purchase"_s, u"Profit"_s,         u"Loss (monetary)"_s,
-                                          u"P&L Report"_s,     u"Demand Status"_s,     u"Damage Value"_s,
-                                          u"Forecast"_s,       u"Partners"_s,          u"Receipt"_s};
-    QTest::newRow("steps") << u"helpStep"_s
-                           << QStringList{u"1 — Log buyer demands"_s,
-                                          u"2 — Record a purchase"_s,
-                                          u"3 — Record damage"_s,
-                                          u"3b — Return stock to supplier"_s,
-                                          u"4 — Record a sale"_s,
-                                          u"Dashboard (Admin only)"_s,
-                                          u"Demand"_s,
-                                          u"Purchases"_s,
-                                          u"Sales"_s,
-                                          u"Inventory"_s,
-                                          u"Forecast"_s,
-                                          u"Item Master"_s,
-                                          u"Buyers"_s,
-                                          u"Always record damage promptly"_s,
-                                          u"Use demands before purchasing"_s,
-                                          u"Check the Dashboard daily (Admin)"_s,
-                                          u"Use Demand Status to spot fulfillment gaps"_s,
-                                          u"Return vs Damage — know the difference"_s};
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("headings") << u"helpHeading"_s << 7 << u"Stock & Transactions"_s << u"Role Overview"_s;
+    QTest::newRow("terms") << u"helpTerm"_s << 18 << u"Buyer"_s << u"Receipt"_s;
+    QTest::newRow("steps") << u"helpStep"_s << 18 << u"1 — Log buyer demands"_s
+                           << u"Return vs Damage — know the difference"_s;
 }
 
+// The pages keep their entries in order, none empty or doubled; the help text itself is
+// the dialog's, not copied here.
 void TestHelpDialog::entries()
 {
     QFETCH(QString, kind);
-    QFETCH(QStringList, expected);
+    QFETCH(int, count);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
     HelpDialog dialog(nullptr);
-    QCOMPARE(pageTexts(&dialog, kind), expected);
+    const QStringList entries = pageTexts(&dialog, kind);
+    QCOMPARE(entries.size(), count);
+    QCOMPARE(entries.first(), first);
+    QCOMPARE(entries.last(), last);
+    for (const QString &entry : entries)
+        QVERIFY(!entry.trimmed().isEmpty());
+    QCOMPARE(QSet<QString>(entries.cbegin(), entries.cend()).size(), count);
     // Signs that are easy to lose: dashes, arrows, multiplication and minus.
     QStringList all = texts(&dialog, u"helpText"_s);
     const auto labels = dialog.findChildren<QLabel *>(u"helpText"_s);

@@ -66,21 +66,30 @@ private slots:
         QCOMPARE(formatDate(input), expected);
     }
 
+    // The clock is read between two readings of the date; across midnight the check is
+    // taken again, so it cannot fail on the day's turn.
     void monthBounds()
     {
-        const QDate today = QDate::currentDate();
-        QCOMPARE(todayStr(), today.toString(u"yyyy-MM-dd"_s));
-        QCOMPARE(monthStartStr(), u"%1-%2-01"_s.arg(today.year()).arg(today.month(), 2, 10, QChar(u'0')));
-        const QDate end = QDate::fromString(monthEndStr(), u"yyyy-MM-dd"_s);
-        QCOMPARE(end.month(), today.month());
-        QCOMPARE(end.day(), today.daysInMonth());
+        for (;;) {
+            const QDate today = QDate::currentDate();
+            const QString start = monthStartStr(), end = monthEndStr(), day = todayStr(),
+                          stamp = nowTimestamp().left(10);
+            if (QDate::currentDate() != today)
+                continue;
+            QCOMPARE(day, today.toString(u"yyyy-MM-dd"_s));
+            QCOMPARE(stamp, day);
+            QCOMPARE(start, u"%1-%2-01"_s.arg(today.year()).arg(today.month(), 2, 10, QChar(u'0')));
+            const QDate last = QDate::fromString(end, u"yyyy-MM-dd"_s);
+            QCOMPARE(last.month(), today.month());
+            QCOMPARE(last.day(), today.daysInMonth());
+            return;
+        }
     }
 
     void timestampForm()
     {
         const QDateTime t(QDate(2025, 3, 4), QTime(10, 15, 30, 7));
         QCOMPARE(isoTimestamp(t), u"2025-03-04T10:15:30.007"_s);
-        QCOMPARE(nowTimestamp().left(10), todayStr());
     }
 };
 
