@@ -323,6 +323,12 @@ QString dayBefore(int days)
     return QDate(2025, 12, 31).addDays(-days).toString(Qt::ISODate);
 }
 
+// The whole text with each line's blanks collapsed.
+QString collapsedText(const QString &text)
+{
+    return lines(text).join(u'\n');
+}
+
 } // namespace
 
 class TestPdfService final : public QObject
@@ -345,6 +351,8 @@ private slots:
     void progressOfLongReports();
     void colours_data();
     void colours();
+    void rollReceipts_data();
+    void rollReceipts();
 };
 
 void TestPdfService::progressOfLongReports_data()
@@ -791,6 +799,69 @@ void TestPdfService::colours()
     const QImage page = renderPage(path, w.page);
     QVERIFY_COLOR(backgroundOf(page, w), background);
     QVERIFY_COLOR(inkOf(page, w, background), ink);
+}
+
+void TestPdfService::rollReceipts_data()
+{
+    QTest::addColumn<double>("widthMm");
+    QTest::addColumn<bool>("split");
+    QTest::newRow("80 mm, cash with change") << 80.0 << false;
+    QTest::newRow("58 mm, split") << 58.0 << true;
+}
+
+// One page of the roll's width, as long as its content: every line of the sale, its payment
+// and the shop is there, long names wrapped within the page.
+void TestPdfService::rollReceipts()
+{
+    QFETCH(double, widthMm);
+    QFETCH(bool, split);
+    QList<Sale> lines = receiptLines(u"Asha Traders"_s);
+    lines.append(sale(u"DS-20250304-0001"_s, u"2025-03-04"_s,
+                      u"Extra Long Premium Hand-Picked Organic Darjeeling Tea Leaves"_s, u"pack"_s, 1, 1250, 900,
+                      u"Asha Traders"_s));
+    for (Sale &s : lines) {
+        s.soldByName = u"Ravi Kumar"_s;
+        s.createdAt = u"2025-03-04T14:05:09.120"_s;
+        s.notes = u"Deliver by noon"_s;
+    }
+    SalePayments payment;
+    if (split) {
+        payment.parts = {{PaymentMode::Cash, 500}, {PaymentMode::Upi, 926.5}};
+    } else {
+        payment.parts = {{PaymentMode::Cash, 1426.5}};
+        payment.cashReceived = 1500;
+    }
+    const QByteArray bytes =
+        PdfService::instance().generateRollReceipt(lines, business(), payment, widthMm);
+    const QString name = u"roll-receipt-%1mm"_s.arg(widthMm);
+    const QString path = writeDocument(name, bytes);
+    QPdfDocument doc;
+    QCOMPARE(doc.load(path), QPdfDocument::Error::None);
+    QCOMPARE(doc.pageCount(), 1);
+    const QSizeF page = doc.pagePointSize(0);
+    QVERIFY2(std::abs(page.width() - widthMm * 72 / 25.4) < 0.5, qPrintable(QString::number(page.width())));
+    const QRectF text = doc.getAllText(0).boundingRectangle();
+    QVERIFY2(QRectF(QPointF(0, 0), page).contains(text), qPrintable(u"text at %1,%2 %3x%4 on %5x%6"_s.arg(text.x())
+                                                                      .arg(text.y()).arg(text.width())
+                                                                      .arg(text.height()).arg(page.width())
+                                                                      .arg(page.height())));
+    // The content ends near the page's foot: the page is as long as the receipt.
+    QVERIFY(page.height() - text.bottom() < 30);
+
+    const QString all = collapsedText(pageTexts(path).join(u'\n'));
+    QStringList expected{u"Green Grocers"_s, u"12 Market Road, Pune"_s, u"Ph: 98200 12345"_s,
+                         u"Receipt: DS-20250304-0001"_s, u"Date: 04 Mar 2025, 14:05"_s, u"Seller: Ravi Kumar"_s,
+                         u"Buyer: Asha Traders"_s, u"Basmati Rice"_s, u"2.50 kg × 40.00 100.00"_s, u"Soap Bar"_s,
+                         u"3 Nos × 25.50 76.50"_s, u"1 pack × 1,250.00 1,250.00"_s, u"TOTAL 1,426.50"_s,
+                         u"Note: Deliver by noon"_s, u"Thank you for your purchase!"_s};
+    if (split)
+        expected << u"Cash 500.00"_s << u"UPI 926.50"_s;
+    else
+        expected << u"Paid by Cash 1,426.50"_s << u"Cash received 1,500.00"_s << u"Change 73.50"_s;
+    for (const QString &line : expected)
+        QVERIFY2(all.contains(line), qPrintable(line + u"\n---\n"_s + all));
+    // The long name wraps rather than running off the right edge.
+    QVERIFY(all.contains(u"Darjeeling"_s));
 }
 
 QTEST_MAIN(TestPdfService)

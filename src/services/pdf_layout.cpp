@@ -50,14 +50,27 @@ QString quantityWithUnit(double quantity, const QString &unit)
 
 Document::Document(QPageLayout::Orientation orientation, double margin)
 {
+    const bool portrait = orientation == QPageLayout::Portrait;
+    start(QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0)), portrait ? QSizeF(PageShort, PageLong)
+                                                                                              : QSizeF(PageLong, PageShort),
+          margin);
+}
+
+Document::Document(const QSizeF &page, double margin)
+{
+    start(QPageLayout(QPageSize(page, QPageSize::Point, QString(), QPageSize::ExactMatch), QPageLayout::Portrait,
+                      QMarginsF(0, 0, 0, 0)),
+          page, margin);
+}
+
+void Document::start(const QPageLayout &layout, const QSizeF &page, double margin)
+{
     buffer_.setBuffer(&bytes_);
     buffer_.open(QIODevice::WriteOnly);
     writer_ = std::make_unique<QPdfWriter>(&buffer_);
     writer_->setResolution(WriterDpi);
     writer_->setCreator(u"Quorvel"_s);
-    writer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0)));
-    const bool portrait = orientation == QPageLayout::Portrait;
-    const QSizeF page = portrait ? QSizeF(PageShort, PageLong) : QSizeF(PageLong, PageShort);
+    writer_->setPageLayout(layout);
     area_ = QRectF(QPointF(margin, margin), page - QSizeF(2 * margin, 2 * margin));
     y_ = area_.top();
     if (!painter_.begin(writer_.get()))

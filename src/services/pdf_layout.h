@@ -56,6 +56,8 @@ class Document final
 {
 public:
     Document(QPageLayout::Orientation orientation, double margin);
+    // One page of the given size in points, upright (a receipt on a roll of paper).
+    Document(const QSizeF &page, double margin);
     ~Document();
     Document(const Document &) = delete;
     Document &operator=(const Document &) = delete;
@@ -124,6 +126,7 @@ private:
         double width = 0; // points
         double height = 0;
     };
+    void start(const QPageLayout &layout, const QSizeF &page, double margin);
     const Shaped &shaped(const QString &text, const QFont &font);
     void reportProgress(double done);
     void flushPageLines();

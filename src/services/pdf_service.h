@@ -6,6 +6,7 @@
 #include "models/purchase.h"
 #include "models/report_records.h"
 #include "models/sale.h"
+#include "models/sale_payment.h"
 #include "models/sale_log.h"
 
 #include <QByteArray>
@@ -57,6 +58,10 @@ public:
 
     // Both copies of one transaction's receipt; lines holds at least one line.
     QByteArray generateReceipt(const QList<Sale> &lines, const std::optional<Business> &business) const;
+    // One copy of a transaction's receipt for a roll printer `widthMm` wide (80 or 58): a
+    // single page as long as its content, with how the sale was paid.
+    QByteArray generateRollReceipt(const QList<Sale> &lines, const std::optional<Business> &business,
+                                   const SalePayments &payment, double widthMm) const;
     QByteArray generateSalesReport(const QList<Sale> &lines, const std::optional<Business> &business) const;
     // The same document from transactions already grouped.
     QByteArray generateSalesLogReport(const QList<SaleTransaction> &transactions,

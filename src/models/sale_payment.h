@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// How a sale was paid. The store keeps the key; the label is what the forms and receipts show.
+enum class PaymentMode { Cash, Upi, Card, Credit };
+
+QString paymentModeKey(PaymentMode mode);   // "cash", "upi", "card", "credit"
+QString paymentModeLabel(PaymentMode mode); // "Cash", "UPI", "Card", "Credit"
+std::optional<PaymentMode> paymentModeFromKey(const QString &key);
+
+// One part of a transaction's payment.
+struct SalePayment
+{
+    PaymentMode mode = PaymentMode::Cash;
+    double amount = 0.0;
+};
+
+// All of a transaction's payment: one part per mode used, and for cash the amount handed over
+// when the seller entered it. A sale recorded without a payment has no parts and counts as
+// paid in cash wherever payments are summed.
+struct SalePayments
+{
+    QList<SalePayment> parts;
+    std::optional<double> cashReceived;
+
+    double cashAmount() const;
+    // Cash handed back: what was received less the cash part; 0 without a received amount.
+    double change() const;
+};
+
+// The paper the receipt is printed on (an admin's setting).
+enum class ReceiptPaper { A4TwoCopies, Roll80, Roll58 };
+
+QString receiptPaperKey(ReceiptPaper paper); // "a4", "roll80", "roll58"
+QString receiptPaperLabel(ReceiptPaper paper);
+ReceiptPaper receiptPaperFromKey(const QString &key); // the A4 receipt for anything else
+// The width of a roll, in millimetres; 0 for A4.
+double receiptPaperWidthMm(ReceiptPaper paper);

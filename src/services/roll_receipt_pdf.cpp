@@ -1,0 +1,162 @@
+// The receipt of a roll printer: one copy, one page as long as its content, black on white in
+// sizes a thermal head prints clearly.
+#include "services/pdf_layout.h"
+#include "services/pdf_service.h"
+#include "utils/date_utils.h"
+#include "utils/number_utils.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using namespace PdfLayout;
+
+namespace {
+
+constexpr double PointsPerMm = 72.0 / 25.4;
+
+struct RollStyle
+{
+    double margin;   // the strip a thermal head does not reach
+    double nameSize; // the shop's name
+    double bodySize;
+    double totalSize;
+};
+
+RollStyle styleFor(double widthMm)
+{
+    // 58 mm rolls print about 48 mm wide: everything at 8 points or more, still legible there.
+    if (widthMm < 70)
+        return {3 * PointsPerMm, 10, 8, 10};
+    return {4 * PointsPerMm, 12, 9, 11};
+}
+
+void addCentred(Flow &flow, const Document &doc, const QString &text, const QFont &font)
+{
+    const double width = doc.area().width();
+    const double h = doc.textHeight(text, font, width, true);
+    flow.add(h, [=](Document &d, double top) {
+        d.drawText(QRectF(d.area().left(), top, width, h), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text,
+                   font, Black);
+    });
+}
+
+// A text at the left that wraps, and a value at the right that does not.
+void addPair(Flow &flow, const Document &doc, const QString &left, const QString &right, const QFont &leftFont,
+             const QFont &rightFont)
+{
+    constexpr double Gap = 6;
+    const double width = doc.area().width();
+    const double rightWidth = right.isEmpty() ? 0 : doc.textWidth(right, rightFont) + 1;
+    const double leftWidth = std::max(width / 3, width - rightWidth - Gap);
+    const double h = std::max(doc.textHeight(left, leftFont, leftWidth, true), doc.lineHeight(rightFont));
+    flow.add(h, [=](Document &d, double top) {
+        const double x = d.area().left();
+        d.drawText(QRectF(x, top, leftWidth, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, left, leftFont,
+                   Black);
+        if (!right.isEmpty())
+            d.drawText(QRectF(x + width - rightWidth, top, rightWidth, h), Qt::AlignRight | Qt::AlignBottom, right,
+                       rightFont, Black);
+    });
+}
+
+void addDashes(Flow &flow)
+{
+    flow.space(3);
+    flow.add(0.6, [](Document &d, double top) {
+        constexpr double Dash = 3;
+        QList<QLineF> dashes;
+        for (double x = d.area().left(); x + Dash <= d.area().right(); x += 2 * Dash)
+            dashes.append(QLineF(x, top + 0.3, x + Dash, top + 0.3));
+        d.strokeLines(dashes, 0.6, Black);
+    });
+    flow.space(3);
+}
+
+QString receiptTime(const Sale &first)
+{
+    // The moment the sale was written; its date is the sale's own business date.
+    const QString time = first.createdAt.mid(11, 5);
+    const QString date = formatDate(first.saleDate);
+    return time.size() == 5 ? date + u", "_s + time : date;
+}
+
+Flow buildRoll(const Document &doc, const QList<Sale> &lines, const std::optional<Business> &business,
+               const SalePayments &payment, const RollStyle &style)
+{
+    const Sale first = lines.value(0);
+    const QFont body = doc.font(style.bodySize, false);
+    const QFont bold = doc.font(style.bodySize, true);
+    Flow flow;
+
+    addCentred(flow, doc, businessName(business), doc.font(style.nameSize, true));
+    if (business && !business->address.isEmpty())
+        addCentred(flow, doc, business->address, body);
+    if (business && !business->phone.isEmpty())
+        addCentred(flow, doc, u"Ph: "_s + business->phone, body);
+    addDashes(flow);
+
+    addPair(flow, doc, u"Receipt: "_s + first.receiptNumber, {}, bold, bold);
+    addPair(flow, doc, u"Date: "_s + receiptTime(first), {}, body, body);
+    if (!first.soldByName.isEmpty())
+        addPair(flow, doc, u"Seller: "_s + first.soldByName, {}, body, body);
+    if (!first.buyerName.isEmpty())
+        addPair(flow, doc, u"Buyer: "_s + first.buyerName, {}, body, body);
+    addDashes(flow);
+
+    double total = 0;
+    for (const Sale &s : lines) {
+        const double amount = s.quantity * s.salePricePerUnit;
+        total += amount;
+        addPair(flow, doc, s.itemName, {}, bold, bold);
+        addPair(flow, doc,
+                quantityWithUnit(s.quantity, s.itemUnit) + u" × "_s + formatCurrencyPdf(s.salePricePerUnit),
+                formatCurrencyPdf(amount), body, body);
+        flow.space(2);
+    }
+    addDashes(flow);
+
+    const QFont totalFont = doc.font(style.totalSize, true);
+    addPair(flow, doc, u"TOTAL"_s, formatCurrencyPdf(total), totalFont, totalFont);
+    if (payment.parts.size() == 1) {
+        const SalePayment &only = payment.parts.first();
+        addPair(flow, doc, u"Paid by "_s + paymentModeLabel(only.mode), formatCurrencyPdf(only.amount), body, body);
+    } else {
+        for (const SalePayment &part : payment.parts)
+            addPair(flow, doc, paymentModeLabel(part.mode), formatCurrencyPdf(part.amount), body, body);
+    }
+    if (payment.cashReceived) {
+        addPair(flow, doc, u"Cash received"_s, formatCurrencyPdf(*payment.cashReceived), body, body);
+        addPair(flow, doc, u"Change"_s, formatCurrencyPdf(payment.change()), bold, bold);
+    }
+
+    if (!first.notes.trimmed().isEmpty()) {
+        addDashes(flow);
+        addPair(flow, doc, u"Note: "_s + first.notes.trimmed(), {}, body, body);
+    }
+    addDashes(flow);
+    addCentred(flow, doc, u"Thank you for your purchase!"_s, body);
+    return flow;
+}
+
+} // namespace
+
+QByteArray PdfService::generateRollReceipt(const QList<Sale> &lines, const std::optional<Business> &business,
+                                           const SalePayments &payment, double widthMm) const
+{
+    if (lines.isEmpty())
+        throw PdfError(u"A receipt needs at least one line"_s);
+    const RollStyle style = styleFor(widthMm);
+    const double width = widthMm * PointsPerMm;
+    // The page is as long as the content: laid out once to measure, then onto a page of that
+    // length (text is measured alike on any page of the writer).
+    Flow flow;
+    {
+        Document measure(QSizeF(width, 1000), style.margin);
+        flow = buildRoll(measure, lines, business, payment, style);
+        measure.finish();
+    }
+    Document doc(QSizeF(width, std::ceil(flow.height() + 2 * style.margin)), style.margin);
+    flow.layout(doc);
+    return doc.finish();
+}
