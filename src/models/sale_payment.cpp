@@ -6,42 +6,64 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+template <typename E>
+struct Named
+{
+    E value;
+    QString key;
+    QString label;
+};
+
+const QList<Named<PaymentMode>> &modes()
+{
+    static const QList<Named<PaymentMode>> list{{PaymentMode::Cash, u"cash"_s, u"Cash"_s},
+                                                {PaymentMode::Upi, u"upi"_s, u"UPI"_s},
+                                                {PaymentMode::Card, u"card"_s, u"Card"_s},
+                                                {PaymentMode::Credit, u"credit"_s, u"Credit"_s}};
+    return list;
+}
+
+const QList<Named<ReceiptPaper>> &papers()
+{
+    static const QList<Named<ReceiptPaper>> list{{ReceiptPaper::A4TwoCopies, u"a4"_s, u"A4, two copies"_s},
+                                                 {ReceiptPaper::Roll80, u"roll80"_s, u"80 mm roll"_s},
+                                                 {ReceiptPaper::Roll58, u"roll58"_s, u"58 mm roll"_s}};
+    return list;
+}
+
+template <typename E>
+const Named<E> &named(const QList<Named<E>> &list, E value)
+{
+    const auto found = std::find_if(list.cbegin(), list.cend(), [value](const Named<E> &n) { return n.value == value; });
+    return found == list.cend() ? list.first() : *found;
+}
+
+template <typename E>
+std::optional<E> fromKey(const QList<Named<E>> &list, const QString &key)
+{
+    for (const Named<E> &n : list)
+        if (n.key == key)
+            return n.value;
+    return std::nullopt;
+}
+
+} // namespace
+
 QString paymentModeKey(PaymentMode mode)
 {
-    switch (mode) {
-    case PaymentMode::Cash:
-        return u"cash"_s;
-    case PaymentMode::Upi:
-        return u"upi"_s;
-    case PaymentMode::Card:
-        return u"card"_s;
-    case PaymentMode::Credit:
-        return u"credit"_s;
-    }
-    return u"cash"_s;
+    return named(modes(), mode).key;
 }
 
 QString paymentModeLabel(PaymentMode mode)
 {
-    switch (mode) {
-    case PaymentMode::Cash:
-        return u"Cash"_s;
-    case PaymentMode::Upi:
-        return u"UPI"_s;
-    case PaymentMode::Card:
-        return u"Card"_s;
-    case PaymentMode::Credit:
-        return u"Credit"_s;
-    }
-    return u"Cash"_s;
+    return named(modes(), mode).label;
 }
 
 std::optional<PaymentMode> paymentModeFromKey(const QString &key)
 {
-    for (PaymentMode mode : {PaymentMode::Cash, PaymentMode::Upi, PaymentMode::Card, PaymentMode::Credit})
-        if (paymentModeKey(mode) == key)
-            return mode;
-    return std::nullopt;
+    return fromKey(modes(), key);
 }
 
 double SalePayments::cashAmount() const
@@ -62,36 +84,17 @@ double SalePayments::change() const
 
 QString receiptPaperKey(ReceiptPaper paper)
 {
-    switch (paper) {
-    case ReceiptPaper::A4TwoCopies:
-        return u"a4"_s;
-    case ReceiptPaper::Roll80:
-        return u"roll80"_s;
-    case ReceiptPaper::Roll58:
-        return u"roll58"_s;
-    }
-    return u"a4"_s;
+    return named(papers(), paper).key;
 }
 
 QString receiptPaperLabel(ReceiptPaper paper)
 {
-    switch (paper) {
-    case ReceiptPaper::A4TwoCopies:
-        return u"A4, two copies"_s;
-    case ReceiptPaper::Roll80:
-        return u"80 mm roll"_s;
-    case ReceiptPaper::Roll58:
-        return u"58 mm roll"_s;
-    }
-    return u"A4, two copies"_s;
+    return named(papers(), paper).label;
 }
 
 ReceiptPaper receiptPaperFromKey(const QString &key)
 {
-    for (ReceiptPaper paper : {ReceiptPaper::Roll80, ReceiptPaper::Roll58})
-        if (receiptPaperKey(paper) == key)
-            return paper;
-    return ReceiptPaper::A4TwoCopies;
+    return fromKey(papers(), key).value_or(ReceiptPaper::A4TwoCopies);
 }
 
 double receiptPaperWidthMm(ReceiptPaper paper)
