@@ -89,6 +89,8 @@ QStringList tablesOfVersion(int version)
         tables << u"partners"_s;
     if (version >= 10)
         tables << u"purchase_returns"_s;
+    if (version >= 12)
+        tables << u"sale_payments"_s << u"buyer_payments"_s << u"day_closes"_s;
     return tables;
 }
 

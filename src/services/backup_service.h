@@ -37,7 +37,7 @@ public:
     // touched. Returns the names deleted.
     static QStringList rotate(const QString &folder, int keep = KeptDailyBackups);
     // Opens the file read-only and checks that it is a whole Quorvel store this program can
-    // open: an SQLite file, quick_check ok, schema version 1 to 11 with the tables of its
+    // open: an SQLite file, quick_check ok, schema version 1 to 12 with the tables of its
     // version, at least one user. Any thread. A restore also runs the full integrity_check
     // (indexes against their tables) on its copy before the copy replaces the store.
     static BackupCheck check(const QString &path);

@@ -145,10 +145,72 @@ void createReturnIndexes(StoreConnection &db)
     db.execute(index(u"idx_ret_date", u"purchase_returns", u"return_date"));
 }
 
+// Version 12: what the counter, the buyers' accounts and the lots' expiry need. An item's
+// code (a barcode or the shop's own, unique whatever its case) and its own lead time and cover
+// in days; a lot's expiry date; a buyer's credit limit; how each sale was paid; payments
+// received from buyers (a reversal is a negative entry naming the one it reverses); and the
+// closes of the day, numbered by their id.
+const QString CreateSalePayments = u"CREATE TABLE IF NOT EXISTS sale_payments ("
+                                   "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                   "transaction_id TEXT NOT NULL, "
+                                   "mode TEXT NOT NULL CHECK(mode IN ('cash','upi','card','credit')), "
+                                   "amount REAL NOT NULL CHECK(amount > 0), "
+                                   "cash_received REAL, "
+                                   "buyer_id INTEGER REFERENCES buyers(id), "
+                                   "payment_date TEXT NOT NULL, "
+                                   "created_at TEXT NOT NULL)"_s;
+
+const QString CreateBuyerPayments = u"CREATE TABLE IF NOT EXISTS buyer_payments ("
+                                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                    "buyer_id INTEGER NOT NULL REFERENCES buyers(id), "
+                                    "amount REAL NOT NULL CHECK(amount != 0), "
+                                    "mode TEXT NOT NULL CHECK(mode IN ('cash','upi','card')), "
+                                    "payment_date TEXT NOT NULL, "
+                                    "note TEXT NOT NULL DEFAULT '', "
+                                    "reverses_id INTEGER UNIQUE REFERENCES buyer_payments(id), "
+                                    "received_by INTEGER NOT NULL REFERENCES users(id), "
+                                    "created_at TEXT NOT NULL)"_s;
+
+const QString CreateDayCloses = u"CREATE TABLE IF NOT EXISTS day_closes ("
+                                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                "close_date TEXT NOT NULL UNIQUE, "
+                                "opening_float REAL NOT NULL, "
+                                "cash_sales REAL NOT NULL, "
+                                "upi_sales REAL NOT NULL, "
+                                "card_sales REAL NOT NULL, "
+                                "credit_sales REAL NOT NULL, "
+                                "cash_received REAL NOT NULL, "
+                                "upi_received REAL NOT NULL, "
+                                "card_received REAL NOT NULL, "
+                                "expected_cash REAL NOT NULL, "
+                                "counted_cash REAL NOT NULL, "
+                                "closed_by INTEGER NOT NULL REFERENCES users(id), "
+                                "closed_at TEXT NOT NULL)"_s;
+
+void upgradeTo12(StoreConnection &db)
+{
+    db.execute(u"ALTER TABLE items ADD COLUMN code TEXT"_s);
+    db.execute(u"ALTER TABLE items ADD COLUMN lead_days INTEGER"_s);
+    db.execute(u"ALTER TABLE items ADD COLUMN cover_days INTEGER"_s);
+    db.execute(u"CREATE UNIQUE INDEX IF NOT EXISTS idx_item_code ON items (code COLLATE NOCASE) "
+               "WHERE code IS NOT NULL"_s);
+    db.execute(u"ALTER TABLE purchases ADD COLUMN expiry_date TEXT"_s);
+    db.execute(u"ALTER TABLE buyers ADD COLUMN credit_limit REAL"_s);
+    db.execute(CreateSalePayments);
+    db.execute(index(u"idx_salepay_txn", u"sale_payments", u"transaction_id"));
+    db.execute(index(u"idx_salepay_date", u"sale_payments", u"payment_date, mode, amount"));
+    db.execute(index(u"idx_salepay_buyer", u"sale_payments", u"buyer_id, mode, payment_date, amount"));
+    db.execute(CreateBuyerPayments);
+    db.execute(index(u"idx_bpay_buyer", u"buyer_payments", u"buyer_id, payment_date"));
+    db.execute(index(u"idx_bpay_date", u"buyer_payments", u"payment_date, mode, amount"));
+    db.execute(CreateDayCloses);
+}
+
 // The tables of the current schema version.
-const QStringList SchemaTables{u"app_settings"_s, u"users"_s,           u"business"_s, u"items"_s,    u"purchases"_s,
-                               u"sales"_s,        u"buyers"_s,          u"demand_log"_s, u"partners"_s,
-                               u"purchase_returns"_s};
+const QStringList SchemaTables{u"app_settings"_s, u"users"_s,           u"business"_s,   u"items"_s,
+                               u"purchases"_s,    u"sales"_s,           u"buyers"_s,     u"demand_log"_s,
+                               u"partners"_s,     u"purchase_returns"_s, u"sale_payments"_s, u"buyer_payments"_s,
+                               u"day_closes"_s};
 
 // A store that cannot be written would let the sign-in screen appear and then fail every
 // sign-in: try a write and take it back, so nothing in the file changes.
@@ -364,6 +426,7 @@ void DatabaseService::onCreate(StoreConnection &db)
     db.execute(CreatePartners);
     db.execute(CreatePurchaseReturns);
     createReturnIndexes(db);
+    upgradeTo12(db);
     db.rawInsert(u"INSERT INTO app_settings (key, value) VALUES (?, ?)"_s, {u"theme"_s, u"light"_s});
 }
 
@@ -422,6 +485,8 @@ void DatabaseService::onUpgrade(StoreConnection &db, int oldVersion)
         createReturnIndexes(db);
     }
     // Version 11 changed no table or index.
+    if (oldVersion < 12)
+        upgradeTo12(db);
 }
 
 std::optional<QString> DatabaseService::getSetting(const QString &key)
@@ -456,6 +521,8 @@ TableCounts DatabaseService::purgeDataOlderThan(const QDateTime &cutoff)
         TableCounts deleted;
         deleted.append({u"demand_log"_s, db.rawDelete(u"DELETE FROM demand_log WHERE demand_date < ?"_s, {text})});
         deleted.append({u"sales"_s, db.rawDelete(u"DELETE FROM sales WHERE sale_date < ?"_s, {text})});
+        // How those sales were paid goes with them.
+        db.rawDelete(u"DELETE FROM sale_payments WHERE payment_date < ?"_s, {text});
         deleted.append({u"purchase_returns"_s,
                         db.rawDelete(u"DELETE FROM purchase_returns WHERE return_date < ?"_s, {text})});
         deleted.append({u"purchases"_s,

@@ -38,7 +38,7 @@ struct StoreOutcome<void>
 class DatabaseService final
 {
 public:
-    static constexpr int SchemaVersion = 11;
+    static constexpr int SchemaVersion = 12;
     enum class OpenAction { None, Created, Upgraded };
 
     static DatabaseService &instance();

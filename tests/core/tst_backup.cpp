@@ -249,7 +249,7 @@ void TestBackup::badFilesAreRefusedWithNothingChanged_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("random bytes") << u"random"_s << u"no Quorvel backup"_s;
     QTest::newRow("truncated store") << u"truncated"_s << u"cannot be read"_s;
-    QTest::newRow("newer version") << u"v12"_s << u"newer Quorvel"_s;
+    QTest::newRow("newer version") << u"newer"_s << u"newer Quorvel"_s;
     QTest::newRow("no users") << u"nousers"_s << u"no user"_s;
     QTest::newRow("table missing") << u"notable"_s << u"lacks the table"_s;
     QTest::newRow("missing file") << u"missing"_s << u"does not exist"_s;
@@ -271,8 +271,8 @@ void TestBackup::badFilesAreRefusedWithNothingChanged()
     } else if (kind != u"missing"_s) {
         buildLegacyStore(bad, 11);
         SQLite::Database db(bad.toStdString(), SQLite::OPEN_READWRITE);
-        if (kind == u"v12"_s)
-            db.exec("PRAGMA user_version = 12");
+        if (kind == u"newer"_s)
+            db.exec("PRAGMA user_version = " + std::to_string(DatabaseService::SchemaVersion + 1));
         if (kind == u"nousers"_s)
             db.exec("DELETE FROM users");
         if (kind == u"notable"_s)

@@ -64,7 +64,13 @@ private slots:
             auto &db = TempStore::db();
             return std::tuple{db.userVersion(), describeSchema(db), db.rawQuery(u"SELECT * FROM app_settings"_s)};
         });
-        QCOMPARE(version, 11);
+        QCOMPARE(version, DatabaseService::SchemaVersion);
+        // QUORVEL_DUMP_SCHEMA=<file> writes the schema out, to renew the fixture after a migration.
+        if (qEnvironmentVariableIsSet("QUORVEL_DUMP_SCHEMA")) {
+            QFile out(qEnvironmentVariable("QUORVEL_DUMP_SCHEMA"));
+            if (out.open(QIODevice::WriteOnly))
+                out.write(flatten(schema).join(u'\n').toUtf8() + '\n');
+        }
         QCOMPARE(flatten(schema), goldenSchema());
         QCOMPARE(settings.size(), 1);
         QCOMPARE(settings.first().toText(u"key"_s), u"theme"_s);
@@ -91,7 +97,7 @@ private slots:
     void migratesEveryOldVersion_data()
     {
         QTest::addColumn<int>("version");
-        for (int v = 1; v <= 10; ++v)
+        for (int v = 1; v < DatabaseService::SchemaVersion; ++v)
             QTest::addRow("from %d", v) << v;
     }
     void migratesEveryOldVersion()
@@ -105,7 +111,7 @@ private slots:
             auto &db = TempStore::db();
             return std::pair{db.userVersion(), describeSchema(db)};
         });
-        QCOMPARE(v, 11);
+        QCOMPARE(v, DatabaseService::SchemaVersion);
         QCOMPARE(flatten(schema), goldenSchema());
         // Every row kept; the stored theme survives.
         QCOMPARE(count(u"users"_s), 1);
@@ -279,7 +285,7 @@ private slots:
         store.open();
         TempStore::sync([] {
             TempStore::db().execute(u"DROP INDEX idx_sale_purchase"_s);
-            TempStore::db().setUserVersion(12);
+            TempStore::db().setUserVersion(DatabaseService::SchemaVersion + 1);
         });
         store.close();
         store.open();
@@ -288,7 +294,7 @@ private slots:
             return std::pair{db.userVersion(),
                              db.scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_sale_purchase'"_s).toInt()};
         });
-        QCOMPARE(version, 12);
+        QCOMPARE(version, DatabaseService::SchemaVersion + 1);
         QCOMPARE(hasIndex, 0);
     }
 
