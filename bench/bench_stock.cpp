@@ -136,7 +136,7 @@ const bool registered = [] {
                   QList<NewItem> items;
                   items.reserve(rows.size());
                   for (const CsvItemRow &r : rows)
-                      items.append({r.name, r.description, r.unit, r.margin});
+                      items.append({r.name, r.description, r.unit, r.margin, r.code});
                   const ImportResult result = onStore([items] {
                       auto &db = DatabaseService::instance().db();
                       StoreConnection::Transaction restore(db);

@@ -139,10 +139,9 @@ void TestCatalog::addItemKeepsCaseSensitiveOrder()
     QTRY_VERIFY(catalog.isLoaded());
     bool done = false;
     [](bool &flag) -> QCoro::Task<> {
-        const QString unit = u"kg"_s, none, apple = u"apple"_s, cherry = u"Cherry"_s;
-        auto first = Providers::catalog().addItem(apple, none, unit, 5);
+        auto first = Providers::catalog().addItem({.name = u"apple"_s, .unit = u"kg"_s, .profitMargin = 5});
         co_await first;
-        auto second = Providers::catalog().addItem(cherry, none, unit, 5);
+        auto second = Providers::catalog().addItem({.name = u"Cherry"_s, .unit = u"kg"_s, .profitMargin = 5});
         co_await second;
         flag = true;
     }(done);

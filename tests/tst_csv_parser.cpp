@@ -28,6 +28,9 @@ private slots:
     void randomLinesNeverHang();
     void parseReportsProgressAndStops();
     void importCountsAddedAndSkipped();
+    void codesReadAndChecked();
+    void itemCodeRules_data();
+    void itemCodeRules();
     void failedImportKeepsNothing_data();
     void failedImportKeepsNothing();
 };
@@ -220,8 +223,8 @@ void TestCsvParser::importCountsAddedAndSkipped()
                  "Salt,second,g,3\n,empty,g,1\nPepper,black,g,4\n"_s);
     QList<NewItem> items;
     for (const auto &r : rows)
-        if (!r.name.isEmpty())
-            items.append({r.name, r.description, r.unit, r.margin});
+        if (!r.skipped)
+            items.append({r.name, r.description, r.unit, r.margin, r.code});
     QCOMPARE(items.size(), 5);
     QList<int> progress;
     const ImportResult result = TempStore::sync([&] {
@@ -237,6 +240,73 @@ void TestCsvParser::importCountsAddedAndSkipped()
         return out;
     });
     QCOMPARE(names, (QStringList{u"Pepper/g"_s, u"Rice/Nos"_s, u"Salt/kg"_s}));
+}
+
+// A "code" column named by the header; a malformed code, or one an earlier row has, skips
+// its row with the reason; a code another item has in the store skips it at the import.
+void TestCsvParser::codesReadAndChecked()
+{
+    const QList<CsvItemRow> rows =
+        parseCsv(u"name,description,unit,profit_margin,code\nRice,x,kg,1,8901-A\nSalt,x,kg,1,8901-a\n"
+                 "Oil,x,kg,1,\nDal,x,kg,1,bad code\nTea,x,kg,1,TEA-1\nSoap,x,kg,1,SOAP\n"_s);
+    QStringList seen;
+    for (const CsvItemRow &r : rows)
+        seen << u"%1|%2|%3|%4"_s.arg(r.name, r.code, r.skipped ? u"skip"_s : u"keep"_s, r.warning);
+    QCOMPARE(seen, (QStringList{u"Rice|8901-A|keep|"_s,
+                                u"Salt|8901-a|skip|Code \"8901-a\" is also on row 2 — row skipped"_s,
+                                u"Oil||keep|"_s,
+                                u"Dal|bad code|skip|Code \"bad code\": A code has only letters, digits and - — row skipped"_s,
+                                u"Tea|TEA-1|keep|"_s, u"Soap|SOAP|keep|"_s}));
+    // Without a header naming it there is no code.
+    QCOMPARE(parseCsv(u"Rice,x,kg,1,8901\n"_s).first().code, QString());
+
+    TempStore store;
+    store.open();
+    TempStore::sync([] { CatalogService::instance().createItem({u"Old Tea"_s, {}, u"Nos"_s, 0, u"tea-1"_s, {}, {}}); });
+    QList<NewItem> items;
+    for (const CsvItemRow &r : rows)
+        if (!r.skipped)
+            items.append({r.name, r.description, r.unit, r.margin, r.code});
+    const ImportResult result = TempStore::sync([&] { return CatalogService::instance().importItems(items); });
+    QCOMPARE(result.added, 3);
+    QCOMPARE(result.skipped, 1);
+}
+
+void TestCsvParser::itemCodeRules_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("digits") << u" 8901234567890 "_s << QString();
+    QTest::newRow("letters and dash") << u"RICE-5KG"_s << QString();
+    QTest::newRow("none") << QString() << QString();
+    QTest::newRow("32 characters") << QString(32, u'7') << QString();
+    QTest::newRow("33 characters") << QString(33, u'7') << u"A code has at most 32 characters"_s;
+    QTest::newRow("blank inside") << u"RICE 5"_s << u"A code has only letters, digits and -"_s;
+    QTest::newRow("not ASCII") << u"चाय"_s << u"A code has only letters, digits and -"_s;
+    QTest::newRow("another item's, other case") << u"tea-1"_s << u"The code tea-1 is already used by Tea"_s;
+}
+
+// The store refuses what the form refuses, whoever calls it; an item keeps its own code.
+void TestCsvParser::itemCodeRules()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, error);
+    TempStore store;
+    store.open();
+    const QString failure = TempStore::sync([code] {
+        auto &catalog = CatalogService::instance();
+        const Item tea = catalog.createItem({u"Tea"_s, {}, u"Nos"_s, 0, u"TEA-1"_s, {}, {}});
+        catalog.updateItem(tea.id, {u"Tea"_s, {}, u"Nos"_s, 0, u"TEA-1"_s, {}, {}});
+        try {
+            const Item rice = catalog.createItem({u"Rice"_s, {}, u"Nos"_s, 0, code, {}, {}});
+            if (rice.code != code.trimmed() || catalog.findByCode(code.toLower()).value_or(Item{}).id != (code.trimmed().isEmpty() ? 0 : rice.id))
+                return u"stored as \"%1\""_s.arg(rice.code);
+        } catch (const StoreError &e) {
+            return e.message();
+        }
+        return QString();
+    });
+    QCOMPARE(failure, error);
 }
 
 // Only a name already taken skips a row; a store that fills up or stays locked ends the import
@@ -259,8 +329,8 @@ void TestCsvParser::failedImportKeepsNothing()
     QList<NewItem> items;
     const QString description = QString(400, u'x');
     for (int i = 0; i < 400; ++i)
-        items.append({u"Item %1"_s.arg(i), description, u"Nos"_s, 5});
-    items.insert(10, {u"Rice"_s, {}, u"Nos"_s, 5}); // a duplicate before the failure is skipped
+        items.append({u"Item %1"_s.arg(i), description, u"Nos"_s, 5, {}});
+    items.insert(10, {u"Rice"_s, {}, u"Nos"_s, 5, {}}); // a duplicate before the failure is skipped
 
     std::unique_ptr<SQLite::Database> reader;
     if (cause == u"full"_s) {

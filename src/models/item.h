@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 struct Item
 {
     qint64 id = 0;
@@ -14,9 +16,29 @@ struct Item
     bool isActive = true;
     QString createdAt;
     QString updatedAt;
+    QString code; // a barcode or the shop's own code; empty when none
+    std::optional<int> leadDays;  // the item's own lead time for ordering, in days
+    std::optional<int> coverDays; // the item's own stock cover for ordering, in days
 
     static Item fromMap(const Row &row);
 };
+
+// What the item form writes.
+struct ItemFields
+{
+    QString name;
+    QString description;
+    QString unit = QStringLiteral("Nos");
+    double profitMargin = 0.0;
+    QString code;
+    std::optional<int> leadDays;
+    std::optional<int> coverDays;
+};
+
+// Item codes: letters, digits and "-", at most this long, unique among items whatever their case.
+inline constexpr int MaxItemCodeLength = 32;
+// Why `code` (trimmed) cannot be an item's code, or nothing; an empty code is allowed.
+QString itemCodeError(const QString &code);
 
 // The ten units the forms offer, in their order; "Nos" is the default.
 const QStringList &itemUnits();
@@ -28,6 +50,7 @@ struct NewItem
     QString description;
     QString unit;
     double profitMargin = 0.0;
+    QString code;
 };
 
 struct ImportResult

@@ -32,7 +32,23 @@ Item Item::fromMap(const Row &r)
     i.isActive = r.toFlag(u"is_active"_s);
     i.createdAt = r.toText(u"created_at"_s);
     i.updatedAt = r.toText(u"updated_at"_s);
+    i.code = r.toText(u"code"_s);
+    if (!r.isNull(u"lead_days"_s))
+        i.leadDays = int(r.toInt(u"lead_days"_s));
+    if (!r.isNull(u"cover_days"_s))
+        i.coverDays = int(r.toInt(u"cover_days"_s));
     return i;
+}
+
+QString itemCodeError(const QString &raw)
+{
+    const QString code = raw.trimmed();
+    if (code.size() > MaxItemCodeLength)
+        return u"A code has at most %1 characters"_s.arg(MaxItemCodeLength);
+    for (const QChar c : code)
+        if (!(c == u'-' || (c.unicode() < 128 && c.isLetterOrNumber())))
+            return u"A code has only letters, digits and -"_s;
+    return {};
 }
 
 double lotRemaining(double quantity, double sold, double loss, double returned)

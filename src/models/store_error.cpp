@@ -6,6 +6,7 @@ constexpr int ConstraintCode = 19;
 constexpr int ForeignKeyCode = ConstraintCode | (3 << 8);
 constexpr int PrimaryKeyCode = ConstraintCode | (6 << 8);
 constexpr int UniqueCode = ConstraintCode | (8 << 8);
+constexpr int CheckCode = ConstraintCode | (1 << 8);
 } // namespace
 
 StoreError::StoreError(const QString &message, int code) : message_(message), utf8_(message.toUtf8()), code_(code) {}
@@ -23,4 +24,14 @@ bool StoreError::isUniqueViolation() const
 bool StoreError::isForeignKeyViolation() const
 {
     return code_ == ForeignKeyCode;
+}
+
+StoreError StoreError::ruleBroken(const QString &message)
+{
+    return StoreError(message, CheckCode);
+}
+
+StoreError StoreError::duplicate(const QString &message)
+{
+    return StoreError(message, UniqueCode);
 }

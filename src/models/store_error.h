@@ -10,6 +10,11 @@ public:
     // `code` is SQLite's extended result code, 0 when the failure is not SQLite's.
     explicit StoreError(const QString &message, int code = 0);
 
+    // A row refused by a rule of a service, as the store refuses one by a CHECK or UNIQUE
+    // constraint: isConstraint() holds, and the transaction around it stays open.
+    static StoreError ruleBroken(const QString &message);
+    static StoreError duplicate(const QString &message);
+
     QString message() const { return message_; }
     int code() const { return code_; }
     // A row refused by a constraint (UNIQUE, NOT NULL, CHECK, FOREIGN KEY): the transaction

@@ -23,14 +23,10 @@ QCoro::Task<> CatalogProvider::load()
     emit changed();
 }
 
-QCoro::Task<Item> CatalogProvider::addItem(const QString &nameRef, const QString &descriptionRef,
-                                           const QString &unitRef, double profitMargin)
+QCoro::Task<Item> CatalogProvider::addItem(ItemFields fields)
 {
-    // Copied before the first suspension: callers may pass temporaries.
-    const QString name = nameRef, description = descriptionRef, unit = unitRef;
     QPointer<CatalogProvider> self(this);
-    auto future = DatabaseService::instance().run(
-        [=] { return CatalogService::instance().createItem(name, description, unit, profitMargin); });
+    auto future = DatabaseService::instance().run([fields] { return CatalogService::instance().createItem(fields); });
     const Item item = co_await future;
     if (self) {
         items_.prepend(item);
@@ -41,17 +37,14 @@ QCoro::Task<Item> CatalogProvider::addItem(const QString &nameRef, const QString
     co_return item;
 }
 
-QCoro::Task<> CatalogProvider::editItem(qint64 id, const QString &nameRef, const QString &descriptionRef,
-                                        const QString &unitRef, double profitMargin)
+QCoro::Task<> CatalogProvider::editItem(qint64 id, ItemFields fields)
 {
-    // Copied before the first suspension: callers may pass temporaries.
-    const QString name = nameRef, description = descriptionRef, unit = unitRef;
     // The update and the reload in one store call; only futures are awaited here, so callers
     // can await this task without a chain of nested tasks.
     QPointer<CatalogProvider> self(this);
-    auto future = DatabaseService::instance().run([=] {
+    auto future = DatabaseService::instance().run([id, fields] {
         auto &service = CatalogService::instance();
-        service.updateItem(id, name, description, unit, profitMargin);
+        service.updateItem(id, fields);
         return service.getItems();
     });
     QList<Item> items = co_await future;
@@ -101,4 +94,15 @@ QCoro::Task<ImportResult> CatalogProvider::importItems(const QList<NewItem> &ite
         emit changed();
     }
     co_return result;
+}
+
+std::optional<Item> CatalogProvider::itemWithCode(const QString &rawCode) const
+{
+    const QString code = rawCode.trimmed();
+    if (code.isEmpty())
+        return std::nullopt;
+    for (const Item &item : items_)
+        if (item.code.compare(code, Qt::CaseInsensitive) == 0)
+            return item;
+    return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 // The active items, by name; the item pickers of every form read this list.
 class CatalogProvider final : public QObject
@@ -21,10 +22,10 @@ public:
 
     // Failures pass to the caller; the list stays as it was.
     QCoro::Task<> load();
-    QCoro::Task<Item> addItem(const QString &name, const QString &description, const QString &unit,
-                              double profitMargin);
-    QCoro::Task<> editItem(qint64 id, const QString &name, const QString &description, const QString &unit,
-                           double profitMargin);
+    QCoro::Task<Item> addItem(ItemFields fields);
+    QCoro::Task<> editItem(qint64 id, ItemFields fields);
+    // The active item with this code whatever its case (a scan at the till), from the list held.
+    std::optional<Item> itemWithCode(const QString &code) const;
     QCoro::Task<> deactivateItem(qint64 id);
     // Creates the items in one transaction; a name already taken is skipped, any other failure
     // keeps nothing. `progress` is called on this holder's thread with the rows done so far.

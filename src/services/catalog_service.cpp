@@ -21,42 +21,86 @@ QList<Item> CatalogService::getItems()
     return items;
 }
 
-Item CatalogService::createItem(const QString &name, const QString &description, const QString &unit,
-                                double profitMargin)
+namespace {
+
+// The code as stored: NULL when there is none. Refuses a code of the wrong form, or one that
+// another item has whatever its case, with a message naming that item.
+QVariant checkedCode(const QString &raw, std::optional<qint64> itemId)
+{
+    const QString code = raw.trimmed();
+    if (code.isEmpty())
+        return {};
+    const QString error = itemCodeError(code);
+    if (!error.isEmpty())
+        throw StoreError::ruleBroken(error);
+    const QVariant holder = DatabaseService::instance().db().scalar(
+        u"SELECT name FROM items WHERE code = ? COLLATE NOCASE AND id != ?"_s, {code, itemId.value_or(0)});
+    if (holder.isValid() && !holder.isNull())
+        throw StoreError::duplicate(u"The code %1 is already used by %2"_s.arg(code, holder.toString()));
+    return code;
+}
+
+QVariant optionalDays(const std::optional<int> &days)
+{
+    return days ? QVariant(*days) : QVariant();
+}
+
+} // namespace
+
+Item CatalogService::createItem(const ItemFields &fields)
 {
     const QString now = nowTimestamp();
+    const QVariant code = checkedCode(fields.code, std::nullopt);
     Item item;
-    item.name = name;
-    item.description = description;
-    item.unit = unit;
-    item.profitMargin = profitMargin;
+    item.name = fields.name;
+    item.description = fields.description;
+    item.unit = fields.unit;
+    item.profitMargin = fields.profitMargin;
     item.isActive = true;
     item.createdAt = now;
     item.updatedAt = now;
+    item.code = code.toString();
+    item.leadDays = fields.leadDays;
+    item.coverDays = fields.coverDays;
     item.id = DatabaseService::instance().db().insert(u"items"_s, {
-                                                                      {u"name"_s, name},
-                                                                      {u"description"_s, description},
-                                                                      {u"unit"_s, unit},
-                                                                      {u"profit_margin"_s, profitMargin},
+                                                                      {u"name"_s, fields.name},
+                                                                      {u"description"_s, fields.description},
+                                                                      {u"unit"_s, fields.unit},
+                                                                      {u"profit_margin"_s, fields.profitMargin},
                                                                       {u"is_active"_s, 1},
                                                                       {u"created_at"_s, now},
                                                                       {u"updated_at"_s, now},
+                                                                      {u"code"_s, code},
+                                                                      {u"lead_days"_s, optionalDays(fields.leadDays)},
+                                                                      {u"cover_days"_s, optionalDays(fields.coverDays)},
                                                                   });
     return item;
 }
 
-void CatalogService::updateItem(qint64 id, const QString &name, const QString &description, const QString &unit,
-                                double profitMargin)
+void CatalogService::updateItem(qint64 id, const ItemFields &fields)
 {
+    const QVariant code = checkedCode(fields.code, id);
     DatabaseService::instance().db().update(u"items"_s,
                                             {
-                                                {u"name"_s, name},
-                                                {u"description"_s, description},
-                                                {u"unit"_s, unit},
-                                                {u"profit_margin"_s, profitMargin},
+                                                {u"name"_s, fields.name},
+                                                {u"description"_s, fields.description},
+                                                {u"unit"_s, fields.unit},
+                                                {u"profit_margin"_s, fields.profitMargin},
+                                                {u"code"_s, code},
+                                                {u"lead_days"_s, optionalDays(fields.leadDays)},
+                                                {u"cover_days"_s, optionalDays(fields.coverDays)},
                                                 {u"updated_at"_s, nowTimestamp()},
                                             },
                                             u"id = ?"_s, {id});
+}
+
+std::optional<Item> CatalogService::findByCode(const QString &code)
+{
+    const Rows rows = DatabaseService::instance().db().rawQuery(
+        u"SELECT * FROM items WHERE code = ? COLLATE NOCASE AND is_active = 1"_s, {code.trimmed()});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return Item::fromMap(rows.first());
 }
 
 void CatalogService::deactivateItem(qint64 id)
@@ -77,7 +121,7 @@ ImportResult CatalogService::importItems(const QList<NewItem> &items, const std:
     for (const NewItem &item : items) {
         try {
             StoreConnection::Transaction row(db);
-            createItem(item.name, item.description, item.unit, item.profitMargin);
+            createItem({item.name, item.description, item.unit, item.profitMargin, item.code, {}, {}});
             row.commit();
             ++result.added;
         } catch (const StoreError &e) {

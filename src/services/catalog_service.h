@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // The item catalog. Synchronous: runs on the store thread inside DatabaseService::run.
 class CatalogService final
@@ -15,14 +16,16 @@ public:
 
     // Active items by name.
     QList<Item> getItems();
-    Item createItem(const QString &name, const QString &description, const QString &unit, double profitMargin);
-    void updateItem(qint64 id, const QString &name, const QString &description, const QString &unit,
-                    double profitMargin);
+    // Both refuse a code of the wrong form or one another item has.
+    Item createItem(const ItemFields &fields);
+    void updateItem(qint64 id, const ItemFields &fields);
+    // The active item whose code is `code`, whatever its case.
+    std::optional<Item> findByCode(const QString &code);
     // Items are never deleted: a removed item keeps its name taken and its history.
     void deactivateItem(qint64 id);
 
     // Creates the items in one transaction, each under its own savepoint: a row the store
-    // refuses (a name already taken) is skipped and the others stay. `progress` is called on
+    // refuses (a name or code already taken) is skipped and the others stay. `progress` is called on
     // the store thread with the number of rows done so far.
     ImportResult importItems(const QList<NewItem> &items, const std::function<void(int)> &progress = {});
 

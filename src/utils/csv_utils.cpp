@@ -3,6 +3,7 @@
 #include "models/item.h"
 
 #include <QFile>
+#include <QHash>
 #include <QPromise>
 #include <QStringDecoder>
 #include <QtConcurrent>
@@ -75,6 +76,8 @@ QList<CsvItemRow> parseCsv(QStringView text, const CsvParseProgress &progress)
     const QStringList &units = itemUnits();
     const qsizetype n = text.size();
     qsizetype kept = 0; // non-blank lines so far, the header included
+    qsizetype codeField = -1; // read only from a column the header names "code"
+    QHash<QString, int> codeRows; // code in lower case -> the row that has it
     // Lines end at CR LF, LF or a lone CR; the text is scanned in place, line by line.
     for (qsizetype start = 0; start <= n;) {
         qsizetype end = start;
@@ -87,8 +90,13 @@ QList<CsvItemRow> parseCsv(QStringView text, const CsvParseProgress &progress)
         ++kept;
         if (progress && kept % ProgressEvery == 0 && !progress(std::min(start, n), rows.size()))
             return {};
-        if (kept == 1 && isHeader(line))
+        if (kept == 1 && isHeader(line)) {
+            QStringList names = splitCsvLine(line);
+            for (QString &name : names)
+                name = name.trimmed().toLower();
+            codeField = names.indexOf(u"code"_s);
             continue;
+        }
         const QStringList fields = splitCsvLine(line);
         if (fields.size() < 2)
             continue;
@@ -108,9 +116,21 @@ QList<CsvItemRow> parseCsv(QStringView text, const CsvParseProgress &progress)
         }
         if (fields.size() > 3)
             row.margin = readMargin(fields.at(3).trimmed());
-        if (row.name.isEmpty())
+        if (codeField >= 0 && fields.size() > codeField)
+            row.code = fields.at(codeField).trimmed();
+        const QString codeError = itemCodeError(row.code);
+        const int codeRow = row.code.isEmpty() ? 0 : codeRows.value(row.code.toLower());
+        if (!row.name.isEmpty() && !row.code.isEmpty() && codeError.isEmpty() && codeRow == 0)
+            codeRows.insert(row.code.toLower(), row.rowNumber);
+        if (row.name.isEmpty()) {
             row.warning = u"Item name is empty"_s;
-        else if (unknownUnit)
+            row.skipped = true;
+        } else if (!codeError.isEmpty() || codeRow > 0) {
+            row.warning = (codeRow > 0 ? u"Code \"%1\" is also on row %2"_s.arg(row.code).arg(codeRow)
+                                       : u"Code \"%1\": %2"_s.arg(row.code, codeError))
+                + u" — row skipped"_s;
+            row.skipped = true;
+        } else if (unknownUnit)
             row.warning = u"Unknown unit \"%1\" — defaulted to Nos. Valid: %2"_s.arg(unitText, units.join(u", "_s));
         rows.append(std::move(row));
     }

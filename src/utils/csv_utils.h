@@ -8,7 +8,8 @@
 
 #include <functional>
 
-// One accepted line of an item CSV file: name, description, unit, profit_margin.
+// One accepted line of an item CSV file: name, description, unit, profit_margin and an
+// optional code (from a column the header names "code").
 struct CsvItemRow
 {
     int rowNumber = 0; // among the non-blank lines, the header included
@@ -16,7 +17,9 @@ struct CsvItemRow
     QString description;
     QString unit;
     double margin = 0.0;
+    QString code;
     QString warning; // empty when none
+    bool skipped = false; // shown with its warning, not imported
 };
 
 // Splits one line at the commas outside double quotes. Quotes are not kept, a doubled quote

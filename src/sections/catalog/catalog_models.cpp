@@ -33,7 +33,7 @@ void CatalogTableModel::refilter()
     QList<Item> shown;
     const QString needle = search_.toLower();
     for (const Item &item : items_)
-        if (needle.isEmpty() || item.name.toLower().contains(needle))
+        if (needle.isEmpty() || item.name.toLower().contains(needle) || item.code.toLower().contains(needle))
             shown.append(item);
     replaceRows(shown_, shown, [](const Item &i) { return i.id; });
 }
@@ -58,6 +58,8 @@ QVariant CatalogTableModel::data(const QModelIndex &index, int role) const
         switch (index.column()) {
         case Name:
             return item.name;
+        case Code:
+            return item.code;
         case Description:
             return item.description;
         case Unit:
@@ -79,6 +81,8 @@ QVariant CatalogTableModel::data(const QModelIndex &index, int role) const
         switch (index.column()) {
         case Name:
             return item.name;
+        case Code:
+            return item.code;
         case Description:
             return item.description;
         case Unit:
@@ -105,7 +109,8 @@ QVariant CatalogTableModel::headerData(int section, Qt::Orientation orientation,
         return int((section == Margin ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
-    static const QStringList headings{u"Item Name"_s, u"Description"_s, u"Unit"_s, u"Margin %"_s, u"Actions"_s};
+    static const QStringList headings{u"Item Name"_s, u"Code"_s, u"Description"_s, u"Unit"_s, u"Margin %"_s,
+                                      u"Actions"_s};
     return section >= 0 && section < ColumnCount ? QVariant(headings.at(section)) : QVariant();
 }
 

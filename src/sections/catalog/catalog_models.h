@@ -6,13 +6,13 @@
 
 #include <QAbstractTableModel>
 
-// The item master table: the held items whose name contains the search text.
+// The item master table: the held items whose name or code contains the search text.
 class CatalogTableModel final : public KeyedTableModel
 {
     Q_OBJECT
 
 public:
-    enum Column { Name, Description, Unit, Margin, Actions, ColumnCount };
+    enum Column { Name, Code, Description, Unit, Margin, Actions, ColumnCount };
     enum Action { EditAction, RemoveAction };
 
     using KeyedTableModel::KeyedTableModel;

@@ -68,7 +68,7 @@ CatalogSection::CatalogSection(QWidget *parent)
     table_->setObjectName(u"catalogTable"_s);
     table_->setAccessibleName(u"Items"_s);
     table_->setModel(model_);
-    table_->setColumnWidths({220, -1, 80, 100, 100});
+    table_->setColumnWidths({220, 140, -1, 80, 100, 100});
     table_->setRowActions(CatalogTableModel::Actions,
                           {{CatalogTableModel::EditAction, "edit"_icon, {}, u"Edit"_s, QKeySequence(Qt::Key_Enter)},
                            {CatalogTableModel::RemoveAction, "delete"_icon, StatusColors::Red, u"Remove"_s,

@@ -214,7 +214,7 @@ CsvImportDialog::CsvImportDialog(QWidget *context)
 
 int CsvImportDialog::namedRowCount() const
 {
-    return int(std::count_if(rows_.cbegin(), rows_.cend(), [](const CsvItemRow &r) { return !r.name.isEmpty(); }));
+    return int(std::count_if(rows_.cbegin(), rows_.cend(), [](const CsvItemRow &r) { return !r.skipped; }));
 }
 
 void CsvImportDialog::pickFile()
@@ -324,8 +324,8 @@ QCoro::Task<> CsvImportDialog::import()
         co_return;
     QList<NewItem> items;
     for (const CsvItemRow &r : rows_)
-        if (!r.name.isEmpty())
-            items.append({r.name, r.description, r.unit, r.margin});
+        if (!r.skipped)
+            items.append({r.name, r.description, r.unit, r.margin, r.code});
     if (items.isEmpty())
         co_return;
     QPointer<CsvImportDialog> self(this);

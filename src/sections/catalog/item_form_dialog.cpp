@@ -28,6 +28,7 @@ ItemFormDialog::ItemFormDialog(QWidget *context, std::optional<Item> item)
       description_(new QPlainTextEdit),
       unitBox_(new QComboBox),
       margin_(new TextField(u"Profit Margin (%)"_s)),
+      code_(new TextField(u"Code (optional)"_s)),
       saveButton_(new BusyButton(item_ ? u"Update"_s : u"Add"_s))
 {
     setObjectName(u"itemFormDialog"_s);
@@ -65,6 +66,13 @@ ItemFormDialog::ItemFormDialog(QWidget *context, std::optional<Item> item)
     margin_->setEnabled(admin);
     body()->addWidget(margin_);
 
+    // A barcode scanned into the field arrives as its digits and Enter, which saves.
+    code_->setObjectName(u"itemCodeField"_s);
+    code_->lineEdit()->setMaxLength(MaxItemCodeLength);
+    code_->setText(item_ ? item_->code : QString());
+    code_->setEnabled(admin);
+    body()->addWidget(code_);
+
     QPushButton *cancel = addTextAction(u"Cancel"_s);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     saveButton_->setObjectName(u"itemSaveButton"_s);
@@ -73,6 +81,7 @@ ItemFormDialog::ItemFormDialog(QWidget *context, std::optional<Item> item)
     addAction(saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
     connect(name_, &TextField::submitted, this, [this] { save(); });
+    connect(code_, &TextField::submitted, this, [this] { save(); });
 }
 
 bool ItemFormDialog::validate()
@@ -93,6 +102,9 @@ bool ItemFormDialog::validate()
     } else {
         margin_->setError({});
     }
+    const QString codeError = itemCodeError(code_->text());
+    code_->setError(codeError);
+    ok = ok && codeError.isEmpty();
     return ok;
 }
 
@@ -106,18 +118,26 @@ QCoro::Task<> ItemFormDialog::save()
     double margin = margin_->text().trimmed().toDouble(&number);
     if (!number)
         margin = 0.0;
-    const QString name = name_->text().trimmed();
-    const QString description = description_->toPlainText().trimmed();
+    ItemFields fields;
+    fields.name = name_->text().trimmed();
+    fields.description = description_->toPlainText().trimmed();
+    fields.unit = unit_;
+    fields.profitMargin = margin;
+    fields.code = code_->text().trimmed();
+    if (item_) {
+        fields.leadDays = item_->leadDays;
+        fields.coverDays = item_->coverDays;
+    }
     auto onError = [this](const QString &error) {
         showMessage(this, u"Error: "_s + error);
         saveButton_->setBusy(false);
     };
     bool saved = false;
     if (item_) {
-        auto task = Providers::catalog().editItem(item_->id, name, description, unit_, margin);
+        auto task = Providers::catalog().editItem(item_->id, fields);
         saved = co_await storeCall(this, std::move(task), onError);
     } else {
-        auto task = Providers::catalog().addItem(name, description, unit_, margin);
+        auto task = Providers::catalog().addItem(fields);
         saved = (co_await storeCall(this, std::move(task), onError)).has_value();
     }
     if (saved && self)

@@ -33,5 +33,6 @@ private:
     QPlainTextEdit *description_;
     QComboBox *unitBox_;
     TextField *margin_;
+    TextField *code_;
     BusyButton *saveButton_;
 };
