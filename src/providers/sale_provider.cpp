@@ -172,14 +172,18 @@ void SaleProvider::finishLoading()
 
 QCoro::Task<QList<Sale>> SaleProvider::addSaleTransaction(std::optional<qint64> buyerId, const QString &buyerNameRef,
                                                           const QList<SaleLineItem> &linesRef, const QString &notesRef,
-                                                          const QString &saleDateRef, qint64 soldBy)
+                                                          const QString &saleDateRef, qint64 soldBy,
+                                                          SalePayments payment)
 {
     // Copied before the first suspension: callers may pass temporaries.
     const QString buyerName = buyerNameRef, notes = notesRef, saleDate = saleDateRef;
     const QList<SaleLineItem> lines = linesRef;
     QPointer<SaleProvider> self(this);
     auto future = DatabaseService::instance().run(
-        [=] { return SaleService::instance().addSaleTransaction(buyerId, buyerName, lines, notes, saleDate, soldBy); });
+        [=] {
+            return SaleService::instance().addSaleTransaction(buyerId, buyerName, lines, notes, saleDate, soldBy,
+                                                              payment);
+        });
     QList<Sale> sales = co_await future;
     if (self && !sales.isEmpty()) {
         QList<SaleTransaction> grouped = groupByTransaction(sales);

@@ -3,6 +3,7 @@
 #include "models/purchase.h"
 #include "models/sale.h"
 #include "models/sale_log.h"
+#include "models/sale_payment.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -39,7 +40,8 @@ public:
     // Records one sale; its transaction takes its place in the log by date.
     QCoro::Task<QList<Sale>> addSaleTransaction(std::optional<qint64> buyerId, const QString &buyerName,
                                                 const QList<SaleLineItem> &lines, const QString &notes,
-                                                const QString &saleDate, qint64 soldBy);
+                                                const QString &saleDate, qint64 soldBy,
+                                                SalePayments payment = {});
 
     // What the till reads when it opens and when an item is chosen: the active items with
     // stock, and the open lots of one item that still have some, newest first.

@@ -3,12 +3,14 @@
 #include "services/database_service.h"
 #include "services/purchase_service.h"
 #include "utils/date_utils.h"
+#include "utils/money.h"
 #include "utils/number_utils.h"
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -20,6 +22,38 @@ const QString SaleColumns = u"SELECT s.*, i.name AS item_name, i.unit AS item_un
 
 // A lot within this of the asked quantity still covers it: sums of doubles leave residues.
 constexpr double StockTolerance = 1e-9;
+
+// The payment as written: the parts given, or the whole total in cash. Refuses what cannot be
+// a payment of this sale; money is compared in paise.
+SalePayments checkedPayment(const SalePayments &given, double total, bool hasBuyer)
+{
+    SalePayments payment = given;
+    if (payment.parts.isEmpty())
+        payment.parts = {{PaymentMode::Cash, fromPaise(toPaise(total))}};
+    qint64 paid = 0;
+    QList<PaymentMode> modes;
+    for (const SalePayment &part : std::as_const(payment.parts)) {
+        if (!std::isfinite(part.amount) || toPaise(part.amount) <= 0)
+            throw StoreError::ruleBroken(u"A payment of %1 must be more than zero"_s.arg(paymentModeLabel(part.mode)));
+        if (modes.contains(part.mode))
+            throw StoreError::ruleBroken(u"%1 is given twice in the payment"_s.arg(paymentModeLabel(part.mode)));
+        modes.append(part.mode);
+        if (part.mode == PaymentMode::Credit && !hasBuyer)
+            throw StoreError::ruleBroken(u"Choose the buyer for a sale on credit"_s);
+        paid += toPaise(part.amount);
+    }
+    if (paid != toPaise(total))
+        throw StoreError::ruleBroken(u"The payment of %1 does not add up to the total of %2"_s.arg(
+            formatCurrency(fromPaise(paid)), formatCurrency(total)));
+    if (payment.cashReceived) {
+        if (!std::isfinite(*payment.cashReceived) || !modes.contains(PaymentMode::Cash))
+            throw StoreError::ruleBroken(u"Cash received needs a cash payment"_s);
+        if (toPaise(*payment.cashReceived) < toPaise(payment.cashAmount()))
+            throw StoreError::ruleBroken(u"The cash received is less than the cash due"_s);
+    }
+    return payment;
+}
+
 } // namespace
 
 SaleService &SaleService::instance()
@@ -40,9 +74,13 @@ QString SaleService::generateReceiptNumber(const QString &saleDate)
 
 QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const QString &buyerName,
                                             const QList<SaleLineItem> &lines, const QString &notes,
-                                            const QString &saleDate, qint64 soldBy)
+                                            const QString &saleDate, qint64 soldBy, const SalePayments &given)
 {
     auto &db = DatabaseService::instance().db();
+    double total = 0;
+    for (const SaleLineItem &line : lines)
+        total += line.quantity * line.salePricePerUnit;
+    const SalePayments payment = checkedPayment(given, total, buyerId.has_value());
     return db.transaction([&](StoreConnection &t) {
         const QString receipt = generateReceiptNumber(saleDate);
         const QString now = nowTimestamp();
@@ -108,8 +146,36 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
             if (line.purchaseId > 0)
                 PurchaseService::instance().maybeAutoArchive(line.purchaseId);
         }
+        for (const SalePayment &part : payment.parts)
+            t.insert(u"sale_payments"_s,
+                     {
+                         {u"transaction_id"_s, receipt},
+                         {u"mode"_s, paymentModeKey(part.mode)},
+                         {u"amount"_s, part.amount},
+                         {u"cash_received"_s, part.mode == PaymentMode::Cash && payment.cashReceived
+                                                  ? QVariant(*payment.cashReceived)
+                                                  : QVariant()},
+                         {u"buyer_id"_s, buyerId ? QVariant(*buyerId) : QVariant()},
+                         {u"payment_date"_s, saleDate},
+                         {u"created_at"_s, now},
+                     });
         return sales;
     });
+}
+
+SalePayments SaleService::getPayment(const QString &transactionId)
+{
+    SalePayments payment;
+    const Rows rows = DatabaseService::instance().db().rawQuery(
+        u"SELECT mode, amount, cash_received FROM sale_payments WHERE transaction_id = ? ORDER BY id"_s,
+        {transactionId});
+    for (const Row &row : rows) {
+        const PaymentMode mode = paymentModeFromKey(row.toText(u"mode"_s)).value_or(PaymentMode::Cash);
+        payment.parts.append({mode, row.toReal(u"amount"_s)});
+        if (!row.isNull(u"cash_received"_s))
+            payment.cashReceived = row.toReal(u"cash_received"_s);
+    }
+    return payment;
 }
 
 QList<Sale> SaleService::getSales(std::optional<qint64> purchaseId)

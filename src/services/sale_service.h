@@ -2,6 +2,7 @@
 
 #include "models/sale.h"
 #include "models/sale_log.h"
+#include "models/sale_payment.h"
 
 #include <QList>
 
@@ -22,10 +23,14 @@ public:
 
     // Writes every line of one sale with one receipt number, in one store transaction with
     // the archive checks of the lots it empties. A line asking more than its lot has left
-    // at this moment fails the whole sale. Records come back in the order of `lines`.
+    // at this moment fails the whole sale. Records come back in the order of `lines`. The
+    // payment is written with the lines: its parts must add up to the total to the paisa (no
+    // parts: the whole total in cash), credit needs a buyer, and cash received covers the cash.
     QList<Sale> addSaleTransaction(std::optional<qint64> buyerId, const QString &buyerName,
                                    const QList<SaleLineItem> &lines, const QString &notes, const QString &saleDate,
-                                   qint64 soldBy);
+                                   qint64 soldBy, const SalePayments &payment = {});
+    // How the transaction was paid; no parts for a sale recorded before payments were kept.
+    SalePayments getPayment(const QString &transactionId);
 
     // Sale lines with item, seller and buyer names, newest sale date first, then highest id;
     // only those drawn from one lot when purchaseId is given.

@@ -1,5 +1,6 @@
 #include "models/sale_log.h"
 #include "providers/sale_provider.h"
+#include "services/buyer_service.h"
 #include "services/purchase_service.h"
 #include "services/sale_service.h"
 #include "support/stock_fixture.h"
@@ -64,6 +65,68 @@ class TstSaleService : public QObject
     Q_OBJECT
 
 private slots:
+    void payments_data()
+    {
+        QTest::addColumn<QList<SalePayment>>("parts");
+        QTest::addColumn<double>("received");
+        QTest::addColumn<bool>("withBuyer");
+        QTest::addColumn<QString>("stored"); // mode:amount:received per row, or the refusal
+        using P = QList<SalePayment>;
+        // Two lines of 3 x 12.10 and 1 x 0.30: a total of 36.60.
+        QTest::newRow("none is the total in cash") << P{} << -1.0 << false << u"cash:36.6:"_s;
+        QTest::newRow("cash with change") << P{{PaymentMode::Cash, 36.6}} << 50.0 << false << u"cash:36.6:50"_s;
+        QTest::newRow("split to the paisa")
+            << P{{PaymentMode::Cash, 0.1}, {PaymentMode::Upi, 0.2}, {PaymentMode::Card, 36.3}} << -1.0 << false
+            << u"cash:0.1: upi:0.2: card:36.3:"_s;
+        QTest::newRow("credit with a buyer") << P{{PaymentMode::Credit, 36.6}} << -1.0 << true << u"credit:36.6:"_s;
+        QTest::newRow("split short by a paisa") << P{{PaymentMode::Cash, 20}, {PaymentMode::Upi, 16.59}} << -1.0
+                                                << false << u"The payment of ₹36.59 does not add up to the total of ₹36.60"_s;
+        QTest::newRow("credit without a buyer") << P{{PaymentMode::Credit, 36.6}} << -1.0 << false
+                                                << u"Choose the buyer for a sale on credit"_s;
+        QTest::newRow("too little cash received") << P{{PaymentMode::Cash, 36.6}} << 36.5 << false
+                                                  << u"The cash received is less than the cash due"_s;
+        QTest::newRow("a part of nothing") << P{{PaymentMode::Cash, 36.6}, {PaymentMode::Upi, 0}} << -1.0 << false
+                                           << u"A payment of UPI must be more than zero"_s;
+        QTest::newRow("not a number") << P{{PaymentMode::Cash, qInf()}} << -1.0 << false
+                                      << u"A payment of Cash must be more than zero"_s;
+        QTest::newRow("a mode twice") << P{{PaymentMode::Upi, 30}, {PaymentMode::Upi, 6.6}} << -1.0 << false
+                                      << u"UPI is given twice in the payment"_s;
+    }
+
+    // The payment is written with the sale, or the sale is refused with nothing written.
+    void payments()
+    {
+        QFETCH(QList<SalePayment>, parts);
+        QFETCH(double, received);
+        QFETCH(bool, withBuyer);
+        QFETCH(QString, stored);
+        Shop shop;
+        const qint64 other = TempStore::sync([&] { return StockFixture::purchase(shop.item, 10, 10.0); });
+        const std::optional<qint64> buyer =
+            withBuyer ? std::optional<qint64>(TempStore::sync([] { return BuyerService::instance().getOrCreate(u"RAVI"_s).id; }))
+                      : std::nullopt;
+        SalePayments payment{parts, received >= 0 ? std::optional<double>(received) : std::nullopt};
+        const QString outcome = TempStore::sync([&] {
+            try {
+                const QList<Sale> sales = SaleService::instance().addSaleTransaction(
+                    buyer, {}, {line(shop.item, shop.lot, 3, 12.1), line(shop.item, other, 1, 0.3)}, {},
+                    u"2026-12-14"_s, shop.user, payment);
+                QStringList rows;
+                const SalePayments read = SaleService::instance().getPayment(sales.first().transactionId);
+                for (const SalePayment &p : read.parts)
+                    rows << u"%1:%2:%3"_s.arg(paymentModeKey(p.mode)).arg(p.amount).arg(
+                        p.mode == PaymentMode::Cash && read.cashReceived ? QString::number(*read.cashReceived)
+                                                                          : QString());
+                return rows.join(u' ');
+            } catch (const StoreError &e) {
+                return e.message();
+            }
+        });
+        QCOMPARE(outcome, stored);
+        if (!stored.contains(u':'))
+            QCOMPARE(count(u"SELECT COUNT(*) FROM sales"_s) + count(u"SELECT COUNT(*) FROM sale_payments"_s), 0);
+    }
+
     void receiptNumbers()
     {
         Shop shop;
