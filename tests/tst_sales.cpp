@@ -8,6 +8,7 @@
 #include "sections/sales/sales_log_view.h"
 #include "sections/sales/sales_section.h"
 #include "services/buyer_service.h"
+#include "services/catalog_service.h"
 #include "services/sale_service.h"
 #include "support/stock_fixture.h"
 #include "support/stock_ui.h"
@@ -129,6 +130,7 @@ private slots:
     void logGroupsAndBadge();
     void receiptOpenAndSave();
     void keyboardOnlySale();
+    void scannedSaleTakesCash();
 
 private:
     SaleFormDialog *openForm();
@@ -534,6 +536,72 @@ void TstSales::keyboardOnlySale()
     QTRY_COMPARE(section->model()->rowCount(), 1);
     QCOMPARE(section->model()->transactionAt(0).lines.size(), 3);
     QCOMPARE(section->model()->transactionAt(0).buyerName, u"NORTH CANTEEN"_s);
+}
+
+// A keyboard-wedge scanner types a code and Enter into the item picker: one of the item from
+// its oldest lot with stock, a second scan adds to that line until the lot runs out, and a
+// code that adds nothing says why. Cash received shows the change and is stored with the sale.
+void TstSales::scannedSaleTakesCash()
+{
+    TempStore::sync([] {
+        auto &catalog = CatalogService::instance();
+        const qint64 soap = catalog.createItem({u"Soap"_s, {}, u"Nos"_s, 20, u"8901001"_s, {}, {}}).id;
+        StockFixture::purchase(soap, 1, 25.0, u"2025-01-01"_s);
+        StockFixture::purchase(soap, 10, 25.0, u"2025-02-01"_s);
+        const qint64 rice = catalog.createItem({u"Rice"_s, {}, u"Kg"_s, 10, u"RICE-5"_s, {}, {}}).id;
+        StockFixture::purchase(rice, 10, 40.0);
+        catalog.createItem({u"Tea"_s, {}, u"Nos"_s, 10, u"TEA-9"_s, {}, {}});
+    });
+    SaleFormDialog *form = openForm();
+    QApplication::setActiveWindow(form);
+    auto *picker = form->findChild<QComboBox *>(u"saleItemPicker"_s);
+    auto *error = form->findChild<QLabel *>(u"scanError"_s);
+    picker->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    auto scan = [&](const QString &code, int lines) {
+        picker->lineEdit()->setFocus();
+        QTest::keyClicks(picker->lineEdit(), code);
+        QTest::keyClick(picker->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(form->cart()->rowCount(), lines, 10000);
+        QCOMPARE(picker->currentText(), QString());
+    };
+    scan(u"8901001"_s, 1);
+    scan(u"8901001"_s, 2); // the older lot had one
+    QTRY_COMPARE(form->cart()->lines().at(1).quantityText, u"1"_s);
+    scan(u"8901001"_s, 2);
+    QTRY_COMPARE(form->cart()->lines().at(1).quantityText, u"2"_s);
+    scan(u"rice-5"_s, 3);
+    QCOMPARE(form->cart()->lines().at(0).lot.purchaseDate, u"2025-01-01"_s);
+    QVERIFY(error->isHidden());
+    QTest::keyClicks(picker->lineEdit(), u"999000"_s);
+    QTest::keyClick(picker->lineEdit(), Qt::Key_Return);
+    QTRY_VERIFY(error->isVisible());
+    QCOMPARE(error->text(), u"No item with code 999000"_s);
+    picker->lineEdit()->clear();
+    QTest::keyClicks(picker->lineEdit(), u"TEA-9"_s);
+    QTest::keyClick(picker->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(error->text(), u"Tea has no stock"_s, 10000);
+    QCOMPARE(form->cart()->rowCount(), 3);
+
+    // Cash with change: F6, the amount, Ctrl+Enter. 1 + 2 soap at 30.00 and 1 kg rice at 44.00.
+    QTest::keyClick(picker->lineEdit(), Qt::Key_F6);
+    auto *received = form->findChild<QLineEdit *>(u"cashReceivedField"_s);
+    QTRY_VERIFY(received->hasFocus());
+    QTest::keyClicks(received, u"100"_s);
+    QCOMPARE(form->findChild<QLabel *>(u"changeLabel"_s)->text(), u"Short ₹34.00"_s);
+    QTest::keyClick(received, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(salesCount(), 0);
+    received->selectAll();
+    QTest::keyClicks(received, u"200"_s);
+    QCOMPARE(form->findChild<QLabel *>(u"changeLabel"_s)->text(), u"Change ₹66.00"_s);
+    QTest::keyClick(received, Qt::Key_Return, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(salesCount(), 3, 10000);
+    const Rows paid = TempStore::sync([] {
+        return TempStore::db().rawQuery(u"SELECT mode, amount, cash_received FROM sale_payments"_s);
+    });
+    QCOMPARE(paid.size(), 1);
+    QCOMPARE(paid.first().toText(u"mode"_s), u"cash"_s);
+    QCOMPARE(paid.first().toReal(u"amount"_s), 134.0);
+    QCOMPARE(paid.first().toReal(u"cash_received"_s), 200.0);
 }
 
 QTEST_MAIN(TstSales)

@@ -42,6 +42,21 @@ void SaleCartModel::append(const CartLine &line)
     emit cartChanged();
 }
 
+int SaleCartModel::addOne(const Item &item, const PurchaseLot &lot)
+{
+    for (int row = 0; row < lines_.size(); ++row) {
+        CartLine &line = lines_[row];
+        if (line.lot.id != lot.id)
+            continue;
+        line.quantityText = formatQty(line.quantity() + 1);
+        emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+        emit cartChanged();
+        return row;
+    }
+    append({item, lot, u"1"_s});
+    return int(lines_.size()) - 1;
+}
+
 void SaleCartModel::removeLine(int row)
 {
     if (row < 0 || row >= lines_.size())

@@ -39,6 +39,8 @@ public:
 
     const QList<CartLine> &lines() const { return lines_; }
     void append(const CartLine &line);
+    // One more of the lot: 1 added to its line, or a new line of 1. Returns the line's row.
+    int addOne(const Item &item, const PurchaseLot &lot);
     void removeLine(int row);
     double total() const;
     // What is left of a lot for another line: its remaining quantity less every cart line of

@@ -5,6 +5,7 @@
 #include "providers/catalog_provider.h"
 #include "providers/providers.h"
 #include "providers/sale_provider.h"
+#include "sections/sales/payment_panel.h"
 #include "sections/sales/sale_cart_model.h"
 #include "theme/app_theme.h"
 #include "utils/date_utils.h"
@@ -171,6 +172,7 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     , buyer_(new QComboBox)
     , date_(new DateField(QDate::currentDate(), QDate(2020, 1, 1), u"dd MMM yyyy"_s, u"Sale date"_s))
     , itemPicker_(new QComboBox)
+    , scanError_(new QLabel)
     , lotArea_(new QStackedWidget)
     , lotsBusy_(new QProgressBar)
     , noStock_(new QLabel)
@@ -188,6 +190,7 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     , cart_(new SaleCartModel(this))
     , cartTable_(new StockTable)
     , total_(new QLabel)
+    , payment_(new PaymentPanel)
     , notes_(new TextField(u"Notes (optional)"_s))
     , cancel_(nullptr)
     , complete_(new BusyButton(u"Complete Sale"_s))
@@ -253,6 +256,11 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     itemPicker_->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     itemColumn->addWidget(captionLabel(u"Select Item"_s, panel, itemPicker_));
     itemColumn->addWidget(itemPicker_);
+    // Why a scanned code added nothing.
+    scanError_->setObjectName(u"scanError"_s);
+    scanError_->setProperty("role", u"fieldError"_s);
+    scanError_->hide();
+    itemColumn->addWidget(scanError_);
     pickRow->addLayout(itemColumn, 1);
 
     auto *lotColumn = new QVBoxLayout;
@@ -384,7 +392,10 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     cartArea_->addWidget(cartCard);
     body()->addWidget(cartArea_);
 
-    // 5. Footer.
+    // 5. Payment and footer.
+    body()->addWidget(payment_);
+    // "Received" is one Tab from the cart.
+    QWidget::setTabOrder(cartTable_, payment_->firstField());
     auto *footer = new QHBoxLayout;
     footer->setSpacing(12);
     notes_->setObjectName(u"saleNotesField"_s);
@@ -409,6 +420,7 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     // Enter in the item picker; with the completer's list open the key reaches the field
     // directly, so the signal is the one path that always comes.
     connect(itemPicker_->lineEdit(), &QLineEdit::returnPressed, this, &SaleFormDialog::itemTextEntered);
+    connect(itemPicker_->lineEdit(), &QLineEdit::textEdited, scanError_, &QLabel::hide);
     lotPicker_->installEventFilter(this);
     quantity_->installEventFilter(this);
     for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
@@ -534,6 +546,11 @@ void SaleFormDialog::itemTextEntered()
     const QString text = itemPicker_->currentText().trimmed();
     if (text.isEmpty())
         return;
+    // A scanner types the code and Enter.
+    if (Providers::catalog().itemWithCode(text)) {
+        scanCode(text);
+        return;
+    }
     int found = -1;
     for (int row = 0; row < offered_.size() && found < 0; ++row)
         if (offered_.at(row).name.compare(text, Qt::CaseInsensitive) == 0)
@@ -542,13 +559,61 @@ void SaleFormDialog::itemTextEntered()
         if (offered_.at(row).name.contains(text, Qt::CaseInsensitive))
             found = row;
     if (found < 0) {
-        showMessage(this, u"No item matches \"%1\""_s.arg(text));
+        // Shaped like a code, with a digit in it: a scan of a code the catalog does not have.
+        if (itemCodeError(text).isEmpty() && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); }))
+            scanRefused(u"No item with code %1"_s.arg(text));
+        else
+            showMessage(this, u"No item matches \"%1\""_s.arg(text));
         return;
     }
     // The list of a completing picker closes; an inline completer has none.
     if (QCompleter *completer = itemPicker_->completer(); completer && completer->completionMode() == QCompleter::PopupCompletion)
         completer->popup()->hide();
     chooseItem(found);
+}
+
+void SaleFormDialog::scanRefused(const QString &reason)
+{
+    scanError_->setText(reason);
+    scanError_->setAccessibleName(reason);
+    scanError_->show();
+    QApplication::beep();
+    itemPicker_->lineEdit()->selectAll();
+    itemPicker_->setFocus();
+}
+
+QCoro::Task<> SaleFormDialog::scanCode(QString code)
+{
+    const std::optional<Item> item = Providers::catalog().itemWithCode(code);
+    if (!item) {
+        scanRefused(u"No item with code %1"_s.arg(code.trimmed()));
+        co_return;
+    }
+    // The picker is ready for the next scan at once; the line follows its lots.
+    scanError_->hide();
+    if (QCompleter *completer = itemPicker_->completer(); completer && completer->popup())
+        completer->popup()->hide();
+    filling_ = true;
+    itemPicker_->setCurrentIndex(-1);
+    itemPicker_->clearEditText();
+    filling_ = false;
+    itemPicker_->setFocus();
+    QPointer<SaleFormDialog> self(this);
+    auto read = Providers::sale().lotsForSale(item->id);
+    const std::optional<QList<PurchaseLot>> lots = co_await storeCall(this, std::move(read));
+    if (!self || !lots)
+        co_return;
+    // Oldest first (the lots come newest first): the first that still has a whole unit to give
+    // after the cart's lines of it.
+    for (auto lot = lots->crbegin(); lot != lots->crend(); ++lot) {
+        if (cart_->availableForLot(*lot) + Tolerance < 1)
+            continue;
+        const int row = cart_->addOne(*item, *lot);
+        cartTable_->scrollTo(cart_->index(row, SaleCartModel::ItemName));
+        redraw();
+        co_return;
+    }
+    scanRefused(u"%1 has no stock"_s.arg(item->name));
 }
 
 QCoro::Task<> SaleFormDialog::loadLots(qint64 itemId)
@@ -661,6 +726,11 @@ QCoro::Task<> SaleFormDialog::save()
             co_return;
         }
     }
+    if (const QString problem = payment_->problem(); !problem.isEmpty()) {
+        showMessage(this, problem);
+        payment_->firstField()->setFocus();
+        co_return;
+    }
     QPointer<SaleFormDialog> self(this);
     saving_ = true;
     redraw();
@@ -675,7 +745,8 @@ QCoro::Task<> SaleFormDialog::save()
     }
     const qint64 soldBy = Providers::auth().currentUser() ? Providers::auth().currentUser()->id : 0;
     auto task = Providers::sale().addSaleTransaction(buyerId, buyerName, items, notes_->text().trimmed(),
-                                                     date_->date().toString(u"yyyy-MM-dd"_s), soldBy);
+                                                     date_->date().toString(u"yyyy-MM-dd"_s), soldBy,
+                                                     payment_->payment());
     const std::optional<QList<Sale>> recorded = co_await storeCall(this, std::move(task));
     if (!self)
         co_return;
@@ -752,16 +823,20 @@ void SaleFormDialog::redraw()
     total_->setText(u"<span>Total&nbsp;&nbsp;</span><b style=\"color:%1\">%2</b>"_s.arg(
         AppTheme::current().primary.name(), formatCurrency(cart_->total()).toHtmlEscaped()));
     total_->setAccessibleName(u"Total %1"_s.arg(formatCurrency(cart_->total())));
+    payment_->setTotal(cart_->total());
+    payment_->setEnabled(!saving_);
     complete_->setText(saving_ ? u"Saving..."_s : (n > 0 ? u"Complete Sale (%1)"_s.arg(n) : u"Complete Sale"_s));
     complete_->setBusy(saving_);
     complete_->setEnabled(n > 0 && !saving_);
     buyer_->setEnabled(!saving_);
 }
 
-QCoro::Task<QList<Sale>> runSaleForm(QWidget *context)
+QCoro::Task<QList<Sale>> runSaleForm(QWidget *context, QString scannedCode)
 {
     QPointer<SaleFormDialog> form = new SaleFormDialog(context);
     auto shown = runDialog(form);
+    if (!scannedCode.isEmpty())
+        co_await form->scanCode(scannedCode);
     const int result = co_await shown;
     // runDialog deletes the dialog later: its records are still there now.
     if (!form || result != QDialog::Accepted)

@@ -13,6 +13,7 @@
 #include <optional>
 
 class BusyButton;
+class PaymentPanel;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -44,6 +45,10 @@ public:
 
     // Chooses an item by its place among the offered items (-1 clears).
     void chooseItem(int offeredIndex);
+    // A code typed or scanned into the item picker: one of that item into the cart, from its
+    // oldest lot that still has some, or the reason why not under the picker.
+    QCoro::Task<> scanCode(QString code);
+    PaymentPanel *paymentPanel() const { return payment_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -57,6 +62,7 @@ private:
     void fillBuyers();
     void itemTextEntered();
     QCoro::Task<> loadLots(qint64 itemId);
+    void scanRefused(const QString &reason);
     void chooseLot(int index);
     void addToCart();
     QCoro::Task<> save();
@@ -77,6 +83,7 @@ private:
     QComboBox *buyer_;
     QDateEdit *date_;
     QComboBox *itemPicker_;
+    QLabel *scanError_;
     QStackedWidget *lotArea_;
     QProgressBar *lotsBusy_;
     QLabel *noStock_;
@@ -94,10 +101,12 @@ private:
     SaleCartModel *cart_;
     StockTable *cartTable_;
     QLabel *total_;
+    PaymentPanel *payment_;
     TextField *notes_;
     QPushButton *cancel_;
     BusyButton *complete_;
 };
 
-// Opens the till and waits: the recorded sale, or nothing when it was cancelled.
-QCoro::Task<QList<Sale>> runSaleForm(QWidget *context);
+// Opens the till and waits: the recorded sale, or nothing when it was cancelled. A code
+// scanned to open it is scanned into the new cart.
+QCoro::Task<QList<Sale>> runSaleForm(QWidget *context, QString scannedCode = {});

@@ -13,6 +13,7 @@
 #include "widgets/document_progress.h"
 #include "widgets/empty_state.h"
 #include "widgets/message_bar.h"
+#include "widgets/scan_listener.h"
 #include "widgets/store_call.h"
 
 #include <QEvent>
@@ -78,6 +79,13 @@ SalesSection::SalesSection(QWidget *parent)
 
     connect(tabs_, &QTabBar::currentChanged, this, &SalesSection::showTab);
     connect(newSale_, &QPushButton::clicked, this, [this] { newSale(); });
+    // A code scanned while the log is shown opens the till with that line.
+    connect(new ScanListener(this), &ScanListener::scanned, this, [this](const QString &code) {
+        if (Providers::catalog().itemWithCode(code))
+            newSale(code);
+        else
+            showMessage(this, u"No item with code %1"_s.arg(code));
+    });
     connect(print_, &QPushButton::clicked, this, [this] { printSalesLog(); });
     connect(view_, &SalesLogView::receiptRequested, this, &SalesSection::openReceipt);
     auto &sales = Providers::sale();
@@ -135,10 +143,10 @@ void SalesSection::showTab(int index)
     redraw();
 }
 
-QCoro::Task<> SalesSection::newSale()
+QCoro::Task<> SalesSection::newSale(QString scannedCode)
 {
     QPointer<SalesSection> self(this);
-    auto form = runSaleForm(this);
+    auto form = runSaleForm(this, scannedCode);
     const QList<Sale> sales = co_await form;
     if (!self || sales.isEmpty())
         co_return;

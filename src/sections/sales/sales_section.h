@@ -32,7 +32,7 @@ protected:
 private:
     void redraw();
     void showTab(int index);
-    QCoro::Task<> newSale();
+    QCoro::Task<> newSale(QString scannedCode = {});
     QCoro::Task<> printSalesLog();
     void openReceipt(int row);
 

@@ -1,0 +1,255 @@
+#include "sections/sales/payment_panel.h"
+
+#include "utils/money.h"
+#include "utils/number_utils.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QList<PaymentMode> SplitModes{PaymentMode::Cash, PaymentMode::Upi, PaymentMode::Card};
+
+QLineEdit *amountField(const QString &name, const QString &objectName)
+{
+    auto *field = new QLineEdit;
+    field->setObjectName(objectName);
+    field->setAccessibleName(name);
+    field->setPlaceholderText(u"0.00"_s);
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto *validator = new QDoubleValidator(0, 1e12, 2, field);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    validator->setLocale(QLocale::c());
+    field->setValidator(validator);
+    field->setFixedWidth(110);
+    return field;
+}
+
+// In the theme's error colour, which follows a switch of theme.
+void markError(QLabel *label, bool error)
+{
+    const QVariant role = error ? QVariant(u"fieldError"_s) : QVariant();
+    if (label->property("role") == role)
+        return;
+    label->setProperty("role", role);
+    label->style()->unpolish(label);
+    label->style()->polish(label);
+}
+
+QLabel *caption(const QString &text, QWidget *buddy)
+{
+    auto *label = new QLabel(text);
+    label->setProperty("role", u"caption"_s);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
+PaymentPanel::PaymentPanel(QWidget *parent)
+    : QWidget(parent),
+      modes_(new QButtonGroup(this)),
+      details_(new QStackedWidget),
+      received_(amountField(u"Received"_s, u"cashReceivedField"_s)),
+      change_(new QLabel),
+      left_(new QLabel)
+{
+    setObjectName(u"paymentPanel"_s);
+    // The modes in one row, what the chosen one asks for under them.
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    column->addLayout(row);
+
+    auto *title = new QLabel(u"Payment"_s);
+    title->setProperty("role", u"caption"_s);
+    row->addWidget(title);
+    auto *segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    const QStringList names{u"Cash"_s, u"UPI"_s, u"Card"_s, u"Split"_s};
+    const QStringList objectNames{u"payCash"_s, u"payUpi"_s, u"payCard"_s, u"paySplit"_s};
+    for (int i = 0; i < ChoiceCount; ++i) {
+        auto *button = new QPushButton(names[i]);
+        button->setObjectName(objectNames[i]);
+        button->setCheckable(true);
+        button->setAutoDefault(false);
+        const auto key = QKeySequence(Qt::Key_F6 + i);
+        button->setToolTip(u"%1 (%2)"_s.arg(names[i], key.toString(QKeySequence::NativeText)));
+        button->setAccessibleDescription(u"Payment by %1, %2"_s.arg(names[i], key.toString(QKeySequence::NativeText)));
+        button->setProperty("segment", i == 0 ? u"first"_s : i == ChoiceCount - 1 ? u"last"_s : u"middle"_s);
+        modes_->addButton(button, i);
+        segments->addWidget(button);
+        // Anywhere in the form, as a keyboard-first till expects.
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, i] {
+            choose(Choice(i));
+            if (QWidget *field = firstField(); field->isVisible()) {
+                field->setFocus(Qt::ShortcutFocusReason);
+            }
+        });
+    }
+    modes_->setExclusive(true);
+    modes_->button(Cash)->setChecked(true);
+    row->addLayout(segments);
+    row->addStretch(1);
+
+    // Cash: what was handed over, and the change.
+    auto *cash = new QWidget;
+    auto *cashRow = new QHBoxLayout(cash);
+    cashRow->setContentsMargins(0, 0, 0, 0);
+    cashRow->addWidget(caption(u"Received"_s, received_));
+    cashRow->addWidget(received_);
+    change_->setObjectName(u"changeLabel"_s);
+    change_->setMinimumWidth(change_->fontMetrics().horizontalAdvance(u"Change ₹00,00,000.00"_s));
+    cashRow->addWidget(change_);
+    cashRow->addStretch(1);
+    details_->addWidget(cash);
+    // UPI or card: nothing to ask.
+    details_->addWidget(new QWidget);
+    // Split: an amount per mode and what is left to allocate.
+    auto *split = new QWidget;
+    auto *splitRow = new QHBoxLayout(split);
+    splitRow->setContentsMargins(0, 0, 0, 0);
+    for (PaymentMode mode : SplitModes) {
+        auto *field = amountField(paymentModeLabel(mode), u"split"_s + paymentModeLabel(mode) + u"Field"_s);
+        splitFields_.append(field);
+        splitRow->addWidget(caption(paymentModeLabel(mode), field));
+        splitRow->addWidget(field);
+        connect(field, &QLineEdit::textChanged, this, &PaymentPanel::refresh);
+    }
+    left_->setObjectName(u"splitLeftLabel"_s);
+    left_->setMinimumWidth(left_->fontMetrics().horizontalAdvance(u"Left to allocate ₹00,00,000.00"_s));
+    splitRow->addWidget(left_);
+    splitRow->addStretch(1);
+    details_->addWidget(split);
+    column->addWidget(details_);
+
+    // Toggled, not clicked: a screen reader's toggle chooses the mode too.
+    connect(modes_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on && Choice(id) != choice_) {
+            choice_ = Choice(id);
+            refresh();
+        }
+    });
+    connect(received_, &QLineEdit::textChanged, this, &PaymentPanel::refresh);
+    refresh();
+}
+
+void PaymentPanel::setTotal(double total)
+{
+    if (toPaise(total) == toPaise(total_))
+        return;
+    total_ = total;
+    refresh();
+}
+
+void PaymentPanel::choose(Choice choice)
+{
+    if (QAbstractButton *button = modes_->button(choice))
+        button->setChecked(true);
+}
+
+QWidget *PaymentPanel::firstField() const
+{
+    return choice_ == Split ? splitFields_.first() : static_cast<QWidget *>(received_);
+}
+
+std::optional<double> PaymentPanel::amountOf(const QLineEdit *field)
+{
+    const QString text = field->text().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    return ok && std::isfinite(value) ? value : std::nan("");
+}
+
+SalePayments PaymentPanel::payment() const
+{
+    SalePayments payment;
+    switch (choice_) {
+    case Cash:
+        payment.parts = {{PaymentMode::Cash, fromPaise(toPaise(total_))}};
+        payment.cashReceived = amountOf(received_);
+        break;
+    case Upi:
+        payment.parts = {{PaymentMode::Upi, fromPaise(toPaise(total_))}};
+        break;
+    case Card:
+        payment.parts = {{PaymentMode::Card, fromPaise(toPaise(total_))}};
+        break;
+    case Split:
+    case ChoiceCount:
+        for (qsizetype i = 0; i < SplitModes.size(); ++i)
+            if (const auto amount = amountOf(splitFields_.at(i)); amount && toPaise(*amount) > 0)
+                payment.parts.append({SplitModes.at(i), *amount});
+        break;
+    }
+    return payment;
+}
+
+QString PaymentPanel::problem() const
+{
+    const SalePayments given = payment();
+    if (choice_ == Cash) {
+        if (given.cashReceived && (std::isnan(*given.cashReceived) || toPaise(*given.cashReceived) < toPaise(total_)))
+            return u"The amount received is less than the total"_s;
+        return {};
+    }
+    if (choice_ != Split)
+        return {};
+    qint64 paid = 0;
+    for (const SalePayment &part : given.parts) {
+        if (std::isnan(part.amount))
+            return u"Enter the split amounts as numbers"_s;
+        paid += toPaise(part.amount);
+    }
+    if (paid != toPaise(total_))
+        return u"The split amounts must add up to the total: %1 left to allocate"_s.arg(
+            formatCurrency(fromPaise(toPaise(total_) - paid)));
+    return {};
+}
+
+void PaymentPanel::refresh()
+{
+    details_->setCurrentIndex(choice_ == Cash ? 0 : choice_ == Split ? 2 : 1);
+    const SalePayments given = payment();
+    if (given.cashReceived && !std::isnan(*given.cashReceived)) {
+        const qint64 change = toPaise(*given.cashReceived) - toPaise(total_);
+        change_->setText(change >= 0 ? u"Change %1"_s.arg(formatCurrency(fromPaise(change)))
+                                     : u"Short %1"_s.arg(formatCurrency(fromPaise(-change))));
+        markError(change_, change < 0);
+    } else {
+        change_->clear();
+    }
+    change_->setAccessibleName(change_->text());
+    if (choice_ == Split) {
+        qint64 paid = 0;
+        for (const SalePayment &part : given.parts)
+            if (!std::isnan(part.amount))
+                paid += toPaise(part.amount);
+        const qint64 left = toPaise(total_) - paid;
+        left_->setText(left == 0  ? u"Allocated"_s
+                       : left > 0 ? u"Left to allocate %1"_s.arg(formatCurrency(fromPaise(left)))
+                                  : u"Over by %1"_s.arg(formatCurrency(fromPaise(-left))));
+        markError(left_, left != 0);
+        left_->setAccessibleName(left_->text());
+    }
+    emit changed();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "models/sale_payment.h"
+
+#include <QWidget>
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+
+// How the customer pays, at the foot of the sale form: cash (with the amount handed over and
+// the change), UPI, card, or a split of them that must add up to the total to the paisa. The
+// modes answer F6 to F9 anywhere in the form.
+class PaymentPanel final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum Choice { Cash, Upi, Card, Split, ChoiceCount };
+
+    explicit PaymentPanel(QWidget *parent = nullptr);
+
+    void setTotal(double total);
+    void choose(Choice choice);
+    Choice choice() const { return choice_; }
+    // The payment as given; the whole total in the chosen mode unless split.
+    SalePayments payment() const;
+    // Why the sale cannot be completed with this payment, or nothing.
+    QString problem() const;
+    // The field the keyboard reaches first: the cash received, or the first split amount.
+    QWidget *firstField() const;
+
+signals:
+    void changed();
+
+private:
+    void refresh();
+    // An amount typed in a field; nothing when it is empty, NaN when it is not a number.
+    static std::optional<double> amountOf(const QLineEdit *field);
+
+    double total_ = 0.0;
+    Choice choice_ = Cash;
+    QButtonGroup *modes_;
+    QStackedWidget *details_;
+    QLineEdit *received_;
+    QLabel *change_;
+    QList<QLineEdit *> splitFields_; // cash, UPI, card
+    QLabel *left_;
+};
