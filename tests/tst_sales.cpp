@@ -131,6 +131,8 @@ private slots:
     void receiptOpenAndSave();
     void keyboardOnlySale();
     void scannedSaleTakesCash();
+    void receiptFollowsItsPaper_data();
+    void receiptFollowsItsPaper();
 
 private:
     SaleFormDialog *openForm();
@@ -602,6 +604,41 @@ void TstSales::scannedSaleTakesCash()
     QCOMPARE(paid.first().toText(u"mode"_s), u"cash"_s);
     QCOMPARE(paid.first().toReal(u"amount"_s), 134.0);
     QCOMPARE(paid.first().toReal(u"cash_received"_s), 200.0);
+}
+
+void TstSales::receiptFollowsItsPaper_data()
+{
+    QTest::addColumn<int>("paper");
+    QTest::addColumn<double>("widthMm");
+    QTest::newRow("A4, two copies") << int(ReceiptPaper::A4TwoCopies) << 210.0;
+    QTest::newRow("80 mm roll") << int(ReceiptPaper::Roll80) << 80.0;
+    QTest::newRow("58 mm roll") << int(ReceiptPaper::Roll58) << 58.0;
+}
+
+// The receipt is made on the paper the settings name, with the payment stored with the sale.
+void TstSales::receiptFollowsItsPaper()
+{
+    QFETCH(int, paper);
+    QFETCH(double, widthMm);
+    const QList<Sale> sale = TempStore::sync([this] {
+        const qint64 rice = StockFixture::item(u"Rice"_s, u"Kg"_s, 10);
+        const qint64 lot = StockFixture::purchase(rice, 10, 40.0);
+        return SaleService::instance().addSaleTransaction(std::nullopt, {}, {{rice, lot, 2, 44, 40, 10}}, {},
+                                                          u"2026-12-01"_s, user_,
+                                                          SalePayments{{{PaymentMode::Upi, 88}}, std::nullopt});
+    });
+    QCoro::waitFor(Providers::sale().setReceiptPaper(ReceiptPaper(paper)));
+    QCOMPARE(QCoro::waitFor(Providers::sale().receiptPaper()), ReceiptPaper(paper));
+    const QByteArray bytes = QCoro::waitFor(Providers::sale().receiptPdf(sale));
+    const QString path = QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR) + u"/receipt-paper-%1.pdf"_s.arg(paper);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QPdfDocument pdf;
+    QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
+    QVERIFY(std::abs(pdf.pagePointSize(0).width() - widthMm * 72 / 25.4) < 1);
+    QVERIFY(pdf.getAllText(0).text().contains(u"Paid by UPI"_s));
 }
 
 QTEST_MAIN(TstSales)

@@ -32,8 +32,9 @@ struct SalePayments
     double change() const;
 };
 
-// The paper the receipt is printed on (an admin's setting).
+// The paper the receipt is printed on (an admin's setting, kept under this key).
 enum class ReceiptPaper { A4TwoCopies, Roll80, Roll58 };
+inline const QString ReceiptPaperSetting = QStringLiteral("receipt_paper");
 
 QString receiptPaperKey(ReceiptPaper paper); // "a4", "roll80", "roll58"
 QString receiptPaperLabel(ReceiptPaper paper);

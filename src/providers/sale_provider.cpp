@@ -1,6 +1,8 @@
 #include "providers/sale_provider.h"
 
+#include "providers/auth_provider.h"
 #include "providers/document_build.h"
+#include "providers/providers.h"
 #include "services/business_service.h"
 #include "services/database_service.h"
 #include "services/inventory_service.h"
@@ -212,10 +214,33 @@ QCoro::Task<QByteArray> SaleProvider::receiptPdf(const QList<Sale> &linesRef)
 {
     const QList<Sale> lines = linesRef; // copied before the first suspension
     // A receipt is small: laid out on the store thread right after the profile is read.
-    auto future = DatabaseService::instance().run(
-        [lines] { return PdfService::instance().generateReceipt(lines, BusinessService::instance().getBusiness()); });
+    auto future = DatabaseService::instance().run([lines] {
+        const std::optional<Business> business = BusinessService::instance().getBusiness();
+        const SalePayments payment = SaleService::instance().getPayment(lines.value(0).transactionId);
+        const ReceiptPaper paper =
+            receiptPaperFromKey(DatabaseService::instance().getSetting(ReceiptPaperSetting).value_or(QString()));
+        if (paper == ReceiptPaper::A4TwoCopies)
+            return PdfService::instance().generateReceipt(lines, business, payment);
+        return PdfService::instance().generateRollReceipt(lines, business, payment, receiptPaperWidthMm(paper));
+    });
     const QByteArray pdf = co_await future;
     co_return pdf;
+}
+
+QCoro::Task<ReceiptPaper> SaleProvider::receiptPaper()
+{
+    auto future = DatabaseService::instance().run([] {
+        return receiptPaperFromKey(DatabaseService::instance().getSetting(ReceiptPaperSetting).value_or(QString()));
+    });
+    co_return co_await future;
+}
+
+QCoro::Task<> SaleProvider::setReceiptPaper(ReceiptPaper paper)
+{
+    Providers::auth().requireAdmin();
+    auto future = DatabaseService::instance().run(
+        [paper] { DatabaseService::instance().setSetting(ReceiptPaperSetting, receiptPaperKey(paper)); });
+    co_await future;
 }
 
 QFuture<QByteArray> SaleProvider::salesLogPdf() const

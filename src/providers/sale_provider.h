@@ -49,7 +49,11 @@ public:
     QCoro::Task<QList<PurchaseLot>> lotsForSale(qint64 itemId);
 
     // Both copies of a transaction's receipt, with the business profile.
+    // The receipt of one transaction on the paper set for receipts, with how it was paid.
     QCoro::Task<QByteArray> receiptPdf(const QList<Sale> &lines);
+    QCoro::Task<ReceiptPaper> receiptPaper();
+    // Admins only.
+    QCoro::Task<> setReceiptPaper(ReceiptPaper paper);
     // The sales log of every transaction held now, built off the window's thread with
     // progress and Cancel (DocumentBuild).
     QFuture<QByteArray> salesLogPdf() const;

@@ -27,8 +27,24 @@ using namespace PdfLayout;
 
 // ---- Receipt ----------------------------------------------------------------------------
 
+// "Paid by UPI 1,250.00", or a line per mode of a split; cash received and the change.
+QStringList paymentLines(const SalePayments &payment)
+{
+    QStringList lines;
+    if (payment.parts.size() == 1)
+        lines << u"Paid by %1 %2"_s.arg(paymentModeLabel(payment.parts.first().mode),
+                                       formatCurrencyPdf(payment.parts.first().amount));
+    else
+        for (const SalePayment &part : payment.parts)
+            lines << u"%1 %2"_s.arg(paymentModeLabel(part.mode), formatCurrencyPdf(part.amount));
+    if (payment.cashReceived)
+        lines << u"Cash received %1"_s.arg(formatCurrencyPdf(*payment.cashReceived))
+              << u"Change %1"_s.arg(formatCurrencyPdf(payment.change()));
+    return lines;
+}
+
 Flow buildCopy(const Document &doc, const QList<Sale> &lines, const std::optional<Business> &business,
-               const QString &label)
+               const SalePayments &payment, const QString &label)
 {
     const Sale first = lines.value(0);
     const double width = doc.area().width();
@@ -89,6 +105,11 @@ Flow buildCopy(const Document &doc, const QList<Sale> &lines, const std::optiona
     const QString totalText = u"Total: "_s + formatCurrencyPdf(total);
     const QSizeF totalBox(doc.textWidth(totalText, totalFont) + 20, doc.lineHeight(totalFont) + 8);
 
+    // How it was paid, right under the total; nothing for a sale recorded before payments were.
+    const QFont paidFont = doc.font(9, false);
+    const QStringList paid = paymentLines(payment);
+    const double paidH = paid.isEmpty() ? 0 : 4 + paid.size() * doc.lineHeight(paidFont);
+
     const QFont thanksFont = doc.font(10, false);
     const QString thanks = u"Thank you for your purchase!"_s;
     const double thanksH = doc.textHeight(thanks, thanksFont, width, true);
@@ -108,11 +129,17 @@ Flow buildCopy(const Document &doc, const QList<Sale> &lines, const std::optiona
     const double roleH = doc.lineHeight(roleFont);
     const double signatureH = forH + 28 + 0.5 + 3 + nameH + roleH;
 
-    flow.add(totalBox.height() + 14 + thanksH + 20 + signatureH, [=](Document &d, double top) {
+    flow.add(totalBox.height() + paidH + 14 + thanksH + 20 + signatureH, [=](Document &d, double top) {
         const QRectF box(d.area().right() - totalBox.width(), top, totalBox.width(), totalBox.height());
         d.strokeRect(box, 0.5, Grey, 4);
         d.drawText(box.marginsRemoved(QMarginsF(10, 4, 10, 4)), Qt::AlignCenter, totalText, totalFont, Black);
-        double y = box.bottom() + 14;
+        double y = box.bottom() + (paid.isEmpty() ? 0 : 4);
+        for (const QString &line : paid) {
+            const double h = d.lineHeight(paidFont);
+            d.drawText(QRectF(d.area().left(), y, width, h), Qt::AlignRight | Qt::AlignTop, line, paidFont, DarkGrey);
+            y += h;
+        }
+        y += 14;
 
         d.drawText(QRectF(d.area().left(), y, width, thanksH), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                    thanks, thanksFont, DarkGrey);
@@ -246,11 +273,12 @@ QString PdfService::fontFamily()
     return family;
 }
 
-QByteArray PdfService::generateReceipt(const QList<Sale> &lines, const std::optional<Business> &business) const
+QByteArray PdfService::generateReceipt(const QList<Sale> &lines, const std::optional<Business> &business,
+                                      const SalePayments &payment) const
 {
     Document doc(QPageLayout::Portrait, 24);
-    const Flow shop = buildCopy(doc, lines, business, u"SHOP COPY"_s);
-    const Flow customer = buildCopy(doc, lines, business, u"CUSTOMER COPY"_s);
+    const Flow shop = buildCopy(doc, lines, business, payment, u"SHOP COPY"_s);
+    const Flow customer = buildCopy(doc, lines, business, payment, u"CUSTOMER COPY"_s);
     Flow page;
     page.append(shop);
     if (shop.height() + 14 + 1 + 14 + customer.height() <= doc.area().height()) {

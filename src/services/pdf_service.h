@@ -57,7 +57,9 @@ public:
     static PdfService &instance();
 
     // Both copies of one transaction's receipt; lines holds at least one line.
-    QByteArray generateReceipt(const QList<Sale> &lines, const std::optional<Business> &business) const;
+    // With how it was paid under the total, when the payment has parts.
+    QByteArray generateReceipt(const QList<Sale> &lines, const std::optional<Business> &business,
+                               const SalePayments &payment = {}) const;
     // One copy of a transaction's receipt for a roll printer `widthMm` wide (80 or 58): a
     // single page as long as its content, with how the sale was paid.
     QByteArray generateRollReceipt(const QList<Sale> &lines, const std::optional<Business> &business,

@@ -104,7 +104,11 @@ bool matchPrinterToDocument(QPrinter &printer, const QByteArray &pdf)
         return false;
     const QSizeF points = loaded.document.pagePointSize(0);
     const QSizeF portrait(std::min(points.width(), points.height()), std::max(points.width(), points.height()));
-    printer.setPageSize(QPageSize(QPageSize::id(portrait, QPageSize::Point, QPageSize::FuzzyMatch)));
+    // A standard sheet by its name; a receipt roll by its own size, which no standard has.
+    const QPageSize::PageSizeId id = QPageSize::id(portrait, QPageSize::Point, QPageSize::FuzzyMatch);
+    printer.setPageSize(id != QPageSize::Custom
+                            ? QPageSize(id)
+                            : QPageSize(portrait, QPageSize::Point, QString(), QPageSize::ExactMatch));
     printer.setPageOrientation(points.width() > points.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
     return true;
 }

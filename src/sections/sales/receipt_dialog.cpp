@@ -20,7 +20,8 @@ QCoro::Task<> showReceiptDialog(QWidget *context, const QList<Sale> &linesRef)
         co_return;
     const QString receiptNumber = lines.first().receiptNumber;
     QPointer<PdfPreviewDialog> dialog = new PdfPreviewDialog(
-        context, u"Receipt"_s, receiptNumber, PdfPreviewDialog::SavePdf | PdfPreviewDialog::OpenInViewer);
+        context, u"Receipt"_s, receiptNumber,
+        PdfPreviewDialog::Print | PdfPreviewDialog::SavePdf | PdfPreviewDialog::OpenInViewer);
     dialog->setObjectName(u"receiptDialog"_s);
     dialog->setSaveTitle(u"Save Receipt"_s);
     // The receipt number at the right of the title.

@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
+#include "providers/sale_provider.h"
 #include "sections/settings/backup_dialog.h"
 #include "sections/settings/business_setup_dialog.h"
 #include "providers/backup_provider.h"
@@ -12,6 +13,7 @@
 #include "widgets/toggle_switch.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -177,6 +179,7 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
         body()->addWidget(divider(card()));
         addLinkRow(u"Manage Users"_s, {}, "manage_accounts"_icon, u"manageUsersRow"_s, openUsers);
         addLinkRow(u"Business Setup"_s, {}, "business"_icon, u"businessSetupRow"_s, openBusiness);
+        addReceiptPaperRow();
         addLinkRow(u"Partners"_s, u"Manage profit share partners"_s, "handshake"_icon, u"partnersRow"_s,
                    openPartners);
         auto *backups = static_cast<LinkRow *>(addLinkRow(u"Backups"_s, u"Last backup: …"_s, "archive"_icon,
@@ -216,6 +219,39 @@ QAbstractButton *SettingsDialog::addLinkRow(const QString &title, const QString 
             opener(context);
     });
     return row;
+}
+
+void SettingsDialog::addReceiptPaperRow()
+{
+    // The A4 receipt of two copies, or one copy as long as its content on a roll printer.
+    auto *row = new QWidget(card());
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 0, 0, 0);
+    layout->setSpacing(16);
+    layout->addWidget(new IconLabel(Icons::icon("receipt"_icon, 22, &ThemeColors::onSurfaceVariant), 22, row));
+    auto *paper = new QComboBox(row);
+    auto *label = new QLabel(u"Receipt paper"_s, row);
+    label->setBuddy(paper);
+    label->setStyleSheet(u"font-size: 10.5pt;"_s);
+    layout->addWidget(label, 1);
+    paper->setObjectName(u"receiptPaperBox"_s);
+    paper->setAccessibleName(u"Receipt paper"_s);
+    for (ReceiptPaper p : {ReceiptPaper::A4TwoCopies, ReceiptPaper::Roll80, ReceiptPaper::Roll58})
+        paper->addItem(receiptPaperLabel(p), QVariant::fromValue(int(p)));
+    paper->setEnabled(false);
+    layout->addWidget(paper);
+    body()->addWidget(row);
+    [](QPointer<QComboBox> box) -> QCoro::Task<> {
+        auto read = Providers::sale().receiptPaper();
+        const std::optional<ReceiptPaper> current = co_await storeCall(box, std::move(read));
+        if (!box)
+            co_return;
+        box->setCurrentIndex(std::max(0, box->findData(int(current.value_or(ReceiptPaper::A4TwoCopies)))));
+        box->setEnabled(current.has_value());
+    }(paper);
+    connect(paper, &QComboBox::activated, this, [this, paper](int index) {
+        storeCall(this, Providers::sale().setReceiptPaper(ReceiptPaper(paper->itemData(index).toInt())));
+    });
 }
 
 void SettingsDialog::refresh()

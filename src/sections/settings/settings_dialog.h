@@ -20,6 +20,7 @@ public:
 
 private:
     void refresh();
+    void addReceiptPaperRow();
     QAbstractButton *addLinkRow(const QString &title, const QString &subtitle, IconName icon, const QString &name,
                     void (*opener)(QWidget *context));
 
