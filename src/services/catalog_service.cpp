@@ -1,5 +1,6 @@
 #include "services/catalog_service.h"
 
+#include "models/name_rules.h"
 #include "services/database_service.h"
 #include "utils/date_utils.h"
 
@@ -24,6 +25,7 @@ QList<Item> CatalogService::getItems()
 Item CatalogService::createItem(const QString &name, const QString &description, const QString &unit,
                                 double profitMargin)
 {
+    requireNameLength(name, u"item"_s);
     const QString now = nowTimestamp();
     Item item;
     item.name = name;
@@ -48,6 +50,7 @@ Item CatalogService::createItem(const QString &name, const QString &description,
 void CatalogService::updateItem(qint64 id, const QString &name, const QString &description, const QString &unit,
                                 double profitMargin)
 {
+    requireNameLength(name, u"item"_s);
     DatabaseService::instance().db().update(u"items"_s,
                                             {
                                                 {u"name"_s, name},
@@ -75,6 +78,12 @@ ImportResult CatalogService::importItems(const QList<NewItem> &items, const std:
     StoreConnection::Transaction transaction(db);
     int done = 0;
     for (const NewItem &item : items) {
+        // A name too long for an item is left out like a name already taken.
+        if (!nameLengthError(item.name).isEmpty()) {
+            ++result.skipped;
+            ++done;
+            continue;
+        }
         try {
             StoreConnection::Transaction row(db);
             createItem(item.name, item.description, item.unit, item.profitMargin);

@@ -1,6 +1,7 @@
 #include "utils/csv_utils.h"
 
 #include "models/item.h"
+#include "models/name_rules.h"
 
 #include <QFile>
 #include <QPromise>
@@ -110,6 +111,8 @@ QList<CsvItemRow> parseCsv(QStringView text, const CsvParseProgress &progress)
             row.margin = readMargin(fields.at(3).trimmed());
         if (row.name.isEmpty())
             row.warning = u"Item name is empty"_s;
+        else if (row.name.size() > MaxNameLength)
+            row.warning = u"Item name is longer than %1 characters — not imported"_s.arg(MaxNameLength);
         else if (unknownUnit)
             row.warning = u"Unknown unit \"%1\" — defaulted to Nos. Valid: %2"_s.arg(unitText, units.join(u", "_s));
         rows.append(std::move(row));

@@ -696,7 +696,7 @@ std::optional<CardDialog::DiscardQuestion> SaleFormDialog::discardQuestion() con
         return std::nullopt;
     const int n = cart_->rowCount();
     return DiscardQuestion{u"Discard Sale"_s,
-                           u"Discard the %1 in the cart?"_s.arg(n == 1 ? u"1 item"_s : u"%1 items"_s.arg(n))};
+                           u"Discard the %1 in the cart?"_s.arg(countText(n, u"item"_s, u"items"_s))};
 }
 
 bool SaleFormDialog::eventFilter(QObject *watched, QEvent *event)
@@ -745,14 +745,14 @@ void SaleFormDialog::redraw()
         quantity_->setAccessibleDescription(maxHint_->text());
     }
     const int n = cart_->rowCount();
-    cartCount_->setText(QString::number(n));
-    cartCount_->setAccessibleName(u"%1 lines in the cart"_s.arg(n));
+    cartCount_->setText(formatCount(n));
+    cartCount_->setAccessibleName(countText(n, u"line in the cart"_s, u"lines in the cart"_s));
     cartCount_->setVisible(n > 0);
     cartArea_->setCurrentIndex(n == 0 ? 0 : 1);
     total_->setText(u"<span>Total&nbsp;&nbsp;</span><b style=\"color:%1\">%2</b>"_s.arg(
         AppTheme::current().primary.name(), formatCurrency(cart_->total()).toHtmlEscaped()));
     total_->setAccessibleName(u"Total %1"_s.arg(formatCurrency(cart_->total())));
-    complete_->setText(saving_ ? u"Saving..."_s : (n > 0 ? u"Complete Sale (%1)"_s.arg(n) : u"Complete Sale"_s));
+    complete_->setText(saving_ ? u"Saving..."_s : (n > 0 ? u"Complete Sale (%1)"_s.arg(formatCount(n)) : u"Complete Sale"_s));
     complete_->setBusy(saving_);
     complete_->setEnabled(n > 0 && !saving_);
     buyer_->setEnabled(!saving_);
