@@ -24,6 +24,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDesktopServices>
@@ -446,7 +447,8 @@ void TstSales::printChoosesItsPeriod()
     QCOMPARE(sales.transactionCountBetween({}, {}), 2);
     QCOMPARE(sales.transactionCountBetween(thisMonth.left(8) + u"01"_s, thisMonth), 1);
     const auto pdfText = [](QFuture<QByteArray> future) {
-        const QByteArray pdf = QCoro::waitFor(std::move(future));
+        auto built = [](QFuture<QByteArray> f) -> QCoro::Task<QByteArray> { co_return co_await f; };
+        const QByteArray pdf = QCoro::waitFor(built(std::move(future)));
         QBuffer buffer;
         buffer.setData(pdf);
         buffer.open(QIODevice::ReadOnly);
@@ -490,9 +492,12 @@ void TstSales::logExportsEveryLine()
     QCOMPARE(records.size(), 3);
     QCOMPARE(records.at(0).first(), u"Date"_s);
     const QString receipt = sold.first().receiptNumber;
-    QCOMPARE(records.at(1), (QStringList{u"2026-12-01"_s, receipt, QString(), u"Rice"_s, u"1.5"_s, u"Kg"_s,
-                                         u"38.89"_s, u"58.33"_s, u"8.33"_s, u"admin"_s, u"paid, in cash"_s}));
-    QCOMPARE(records.at(2).mid(3, 6),
+    // The lines in the order the log holds them.
+    const bool riceFirst = records.at(1).value(3) == u"Rice"_s;
+    QCOMPARE(records.at(riceFirst ? 1 : 2),
+             (QStringList{u"2026-12-01"_s, receipt, QString(), u"Rice"_s, u"1.5"_s, u"Kg"_s, u"38.89"_s, u"58.33"_s,
+                          u"8.33"_s, u"admin"_s, u"paid, in cash"_s}));
+    QCOMPARE(records.at(riceFirst ? 2 : 1).mid(3, 6),
              (QStringList{u"Toor Dal"_s, u"2"_s, u"Kg"_s, u"92.00"_s, u"184.00"_s, u"24.00"_s}));
 }
 

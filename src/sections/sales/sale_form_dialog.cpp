@@ -368,7 +368,7 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     cartTable_->setObjectName(u"saleCartTable"_s);
     cartTable_->setAccessibleName(u"Sale Items"_s);
     cartTable_->setModel(cart_);
-    cartTable_->setColumnWidths({36, -1, 150, 130, 110, 120, 44});
+    fitCartColumns();
     cartTable_->setSelectionBehavior(QAbstractItemView::SelectItems);
     cartTable_->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
                                 QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
@@ -720,8 +720,30 @@ bool SaleFormDialog::eventFilter(QObject *watched, QEvent *event)
     return CardDialog::eventFilter(watched, event);
 }
 
+namespace {
+// The cart's columns but the item's and the lot's: number, quantity, rate, amount, remove.
+constexpr int CartNumberWidth = 36, CartQuantityWidth = 130, CartRateWidth = 110, CartAmountWidth = 120,
+              CartRemoveWidth = 44, CartLotWidth = 150;
+} // namespace
+
+void SaleFormDialog::fitCartColumns()
+{
+    // The lot column grows to show a supplier's name in full, up to half of the room the item
+    // names share with it; the item names take the rest.
+    const QFontMetrics metrics(cartTable_->font());
+    int lot = CartLotWidth;
+    for (int row = 0; row < cart_->rowCount(); ++row)
+        lot = std::max(lot, metrics.horizontalAdvance(cart_->index(row, SaleCartModel::Lot).data().toString()) + 28);
+    const int room = cartTable_->viewport()->width()
+        - (CartNumberWidth + CartQuantityWidth + CartRateWidth + CartAmountWidth + CartRemoveWidth);
+    lot = std::min(lot, std::max(CartLotWidth, room / 2));
+    cartTable_->setColumnWidths(
+        {CartNumberWidth, -1, lot, CartQuantityWidth, CartRateWidth, CartAmountWidth, CartRemoveWidth});
+}
+
 void SaleFormDialog::redraw()
 {
+    fitCartColumns();
     // The lot area: nothing, loading, no stock, or the lots.
     if (!item_)
         lotArea_->setCurrentIndex(0);
