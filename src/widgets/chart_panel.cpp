@@ -163,11 +163,17 @@ void labelPositions(QCategoryAxis *axis, const QList<std::pair<double, QString>>
 {
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     QString last;
+    qsizetype count = 0;
     for (const auto &[position, text] : labels) {
         if (text == last)
             continue;
-        axis->append(text, position);
         last = text;
+        // The axis keeps each label text once, and the same day may come back (the 1st of
+        // two months): each label carries its place written in invisible characters.
+        QString label = text;
+        for (qsizetype p = ++count; p > 0; p >>= 1)
+            label += (p & 1) ? QChar(0x200B) : QChar(0x200C);
+        axis->append(label, position);
     }
 }
 

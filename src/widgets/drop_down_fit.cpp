@@ -1,37 +1,12 @@
 #include "widgets/drop_down_fit.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QHelpEvent>
-#include <QStyledItemDelegate>
-#include <QToolTip>
 
 #include <algorithm>
 
 namespace {
-
-// The combo box's own list delegate draws entries as menu items, which cut a long text off
-// without an ellipsis; this one elides it and offers the whole text as the tooltip.
-class ElidingDelegate final : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                   const QModelIndex &index) override
-    {
-        if (event->type() == QEvent::ToolTip) {
-            const QString text = index.data(Qt::DisplayRole).toString();
-            if (option.fontMetrics.horizontalAdvance(text) > option.rect.width() - 16) {
-                QToolTip::showText(event->globalPos(), text, view);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    }
-};
 
 class DropDownFit final : public QObject
 {
@@ -47,10 +22,7 @@ protected:
         auto *combo = qobject_cast<QComboBox *>(list->parentWidget());
         if (!combo)
             return false;
-        // Drop-downs that draw their entries themselves keep their delegate.
-        if (combo->itemDelegate()->inherits("QComboMenuDelegate"))
-            combo->setItemDelegate(new ElidingDelegate(combo));
-        combo->view()->setTextElideMode(Qt::ElideRight);
+        // The list's entries are elided to its width by the list itself.
         const int widest = std::max(combo->width(), MaxDropDownListWidth);
         if (list->width() > widest) {
             // Kept under the field: a list that opened to its left is moved back.

@@ -15,7 +15,6 @@
 #include "widgets/stock_widgets.h"
 #include "widgets/store_call.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QButtonGroup>
@@ -103,16 +102,6 @@ const QList<QColor> &sliceColors()
 QString monthOf(const QString &date)
 {
     return QLocale(QLocale::English).toString(QDate::fromString(date, u"yyyy-MM-dd"_s), u"MMMM yyyy"_s);
-}
-
-// Category labels of a bar axis must differ; days of different months repeat, so each label
-// carries its position written in invisible characters.
-QString uniqueLabel(const QString &text, qsizetype position)
-{
-    QString label = text;
-    for (qsizetype p = position + 1; p > 0; p >>= 1)
-        label += (p & 1) ? QChar(0x200B) : QChar(0x200C);
-    return label;
 }
 
 // What one bar of the revenue chart stands for, said beside its legend.
@@ -493,19 +482,20 @@ void DashboardSection::redrawCharts(const DashboardStats &s)
         revenue->setBorderColor(StatusColors::Blue);
         cost->setColor(StatusColors::Orange);
         cost->setBorderColor(StatusColors::Orange);
-        QStringList categories;
+        QList<std::pair<double, QString>> labels;
         const qsizetype n = groups.size();
         const bool oneMonth = groups.constFirst().first.left(7) == groups.constLast().last.left(7);
         // Days of one month are labelled by their number; longer labels need more room apart.
-        const qsizetype labels = (period == ChartPeriod::Day && oneMonth) ? 31 : 8;
-        const qsizetype step = std::max<qsizetype>(1, (n + labels - 1) / labels);
+        const qsizetype most = (period == ChartPeriod::Day && oneMonth) ? 16 : 6;
+        const qsizetype step = std::max<qsizetype>(1, (n + most - 1) / most);
         double top = 0.0;
         for (qsizetype i = 0; i < n; ++i) {
             const ChartBar &bar = groups[i];
             revenue->append(bar.revenue);
             cost->append(bar.cost);
             top = std::max({top, bar.revenue, bar.cost});
-            categories << uniqueLabel(i % step == 0 ? barLabel(bar, period, oneMonth) : QString(), i);
+            if (i % step == 0)
+                labels.append({double(i), barLabel(bar, period, oneMonth)});
             const QString when = barText(bar, period);
             rows << QStringList{when, formatCurrency(bar.revenue), formatCurrency(bar.cost)};
             spoken << u"%1: revenue %2, cost %3"_s.arg(when, formatCurrency(bar.revenue), formatCurrency(bar.cost));
@@ -515,8 +505,11 @@ void DashboardSection::redrawCharts(const DashboardStats &s)
         series->append(cost);
         series->setBarWidth(period == ChartPeriod::Day ? 0.6 : 0.8);
         bars->addSeries(series);
-        auto *x = new QBarCategoryAxis;
-        x->append(categories);
+        // The bars stand at 0, 1, 2 …; the labels sit under the bars they name, with room to
+        // be read whole (a category per bar would cut them to its width).
+        auto *x = new QCategoryAxis;
+        x->setRange(-0.5, double(n) - 0.5);
+        labelPositions(x, labels);
         x->setGridLineVisible(true);
         QCategoryAxis *y = roundAxis(top, u"₹"_s);
         bars->addAxis(x, Qt::AlignBottom);
