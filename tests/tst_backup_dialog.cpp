@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -27,6 +28,13 @@ class TstBackupDialog : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Backups go under the home folder: a temporary one here.
+        QVERIFY(home_.isValid());
+        qputenv("HOME", QFile::encodeName(home_.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_.filePath(u".config"_s)));
+    }
     void init()
     {
         AppTheme::apply(*qApp, false);
@@ -111,6 +119,7 @@ private slots:
     }
 
 private:
+    QTemporaryDir home_;
     std::unique_ptr<TempStore> store_;
     std::unique_ptr<QWidget> window_;
 };

@@ -446,9 +446,12 @@ void TstSales::printChoosesItsPeriod()
     const SaleProvider &sales = Providers::sale();
     QCOMPARE(sales.transactionCountBetween({}, {}), 2);
     QCOMPARE(sales.transactionCountBetween(thisMonth.left(8) + u"01"_s, thisMonth), 1);
-    const auto pdfText = [](QFuture<QByteArray> future) {
+    const auto pdfText = [](QFuture<QByteArray> future, const QString &name) {
         auto built = [](QFuture<QByteArray> f) -> QCoro::Task<QByteArray> { co_return co_await f; };
         const QByteArray pdf = QCoro::waitFor(built(std::move(future)));
+        QFile file(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR) + u'/' + name + u".pdf"_s);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(pdf);
         QBuffer buffer;
         buffer.setData(pdf);
         buffer.open(QIODevice::ReadOnly);
@@ -457,11 +460,12 @@ void TstSales::printChoosesItsPeriod()
         return doc.getAllText(0).text();
     };
     const QString month = pdfText(sales.salesLogPdf(thisMonth.left(8) + u"01"_s, thisMonth,
-                                                    SalesLogPeriod::thisMonth().title()));
+                                                    SalesLogPeriod::thisMonth().title()),
+                                  u"sales-log-this-month"_s);
     QVERIFY2(month.contains(u"SALES LOG — "_s + SalesLogPeriod::thisMonth().title()), qPrintable(month));
     QVERIFY(month.contains(recent));
     QVERIFY(!month.contains(old));
-    const QString everything = pdfText(sales.salesLogPdf());
+    const QString everything = pdfText(sales.salesLogPdf(), u"sales-log-everything"_s);
     QVERIFY(everything.contains(recent) && everything.contains(old));
 }
 
