@@ -85,11 +85,11 @@ DemandSection::DemandSection(QWidget *parent)
     keepPlace.setRetainSizeWhenHidden(true);
     printButton_->setSizePolicy(keepPlace);
     tools->addWidget(printButton_);
+    tools->addStretch();
+    // The log's file, beside the main button while the log is shown.
     exportButton_->setBaseName(u"demand-log"_s);
     exportButton_->setRowsSource(logModel_, [] { return demandLogCsv(Providers::demand().demands()); });
-    exportButton_->setSizePolicy(keepPlace);
     tools->addWidget(exportButton_);
-    tools->addStretch();
     recordButton_->setObjectName(u"recordDemandButton"_s);
     recordButton_->setToolTip(u"Record Demand (Ctrl+N)"_s);
     recordButton_->setShortcut(QKeySequence::New);

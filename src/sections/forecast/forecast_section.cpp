@@ -278,8 +278,10 @@ void ForecastSection::showPrediction()
     };
     const qsizetype step = std::max<qsizetype>(1, (points + 7) / 8);
     QList<std::pair<double, QString>> labels;
+    // The last point sits on the chart's right edge, where its label would be cut.
     for (qsizetype i = 0; i < points; i += step)
-        labels.append({double(i), dateAt(i)});
+        if (i == 0 || i < points - 1)
+            labels.append({double(i), dateAt(i)});
     auto *x = new QCategoryAxis;
     x->setRange(0, std::max<double>(1, points - 1));
     labelPositions(x, labels);
