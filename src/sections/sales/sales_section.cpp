@@ -190,17 +190,17 @@ QCoro::Task<> SalesSection::printSalesLog()
     if (printing_ || sales.lineCount() == 0)
         co_return;
     QPointer<SalesSection> self(this);
-    printing_ = true;
-    redraw();
     // The log is newest first: its last card holds the oldest sale.
     const QDate oldest = QDate::fromString(sales.transactions().constLast().saleDate, u"yyyy-MM-dd"_s);
     auto picking = pickSalesLogPeriod(this, oldest);
     const std::optional<SalesLogPeriod> period = co_await picking;
-    if (!self)
+    if (!self || printing_ || !period)
         co_return;
-    if (period && sales.transactionCountBetween(period->fromText(), period->toText()) == 0) {
+    printing_ = true;
+    redraw();
+    if (sales.transactionCountBetween(period->fromText(), period->toText()) == 0) {
         showMessage(this, u"No sales in "_s + period->title());
-    } else if (period) {
+    } else {
         auto printing = printDocument(this, u"Sales Log"_s,
                                       sales.salesLogPdf(period->fromText(), period->toText(), period->title()));
         co_await printing;
