@@ -36,11 +36,13 @@ set(QUORVEL_PACKAGE_MAINTAINER "Quorvel maintainers <maintainers@quorvel.example
     "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT "${QUORVEL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keeps the books of a small shop")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quorvel keeps the books of one small shop on one computer: the item catalog,
- purchases as lots with returns and damage, sales with PDF receipts, stock on
- hand, buyers' demand, buyers and partners, a dashboard with profit and loss,
- a demand forecast and PDF reports. All data lives in one local SQLite file,
- backed up every day; every list can be exported as CSV.")
+# CPack puts the summary first and one space before each of these lines; a line that began
+# with a space here would reach apt with two and be shown as verbatim text.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quorvel keeps the books of one small shop on one computer: the item
+catalog, purchases as lots with returns and damage, sales with PDF receipts,
+stock on hand, buyers' demand, buyers and partners, a dashboard with profit
+and loss, a demand forecast and PDF reports. All data lives in one local
+SQLite file, backed up every day; every list can be exported as CSV.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -13,6 +13,7 @@
 #include "widgets/busy_button.h"
 #include "widgets/empty_state.h"
 #include "widgets/message_bar.h"
+#include "utils/number_utils.h"
 #include "widgets/text_field.h"
 
 #include <QAbstractItemModelTester>
@@ -409,7 +410,8 @@ void TestCatalog::csvReadKeepsWindowTurningAndCancels()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->isReading(), 60000);
     QVERIFY2(ticks > 0, "the window's timer did not fire during the read");
     QCOMPARE(body->currentWidget(), previewLine->parentWidget());
-    QCOMPARE(previewLine->text(), u"Preview: %1 item(s) to import"_s.arg(lineCount - 1));
+    // The count is grouped in threes, as every count shown.
+    QCOMPARE(previewLine->text(), u"Preview: %1 item(s) to import"_s.arg(formatCount(lineCount - 1)));
     auto *preview = dialog->findChild<QTableView *>(u"csvPreviewTable"_s);
     QCOMPARE(preview->model()->rowCount(), lineCount - 1);
     QCOMPARE(preview->model()->index(lineCount - 2, CsvPreviewModel::Name).data().toString(),

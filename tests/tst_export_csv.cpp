@@ -147,19 +147,19 @@ void TestExportCsv::purchasesExportTheTableInView()
     QList<QStringList> records = exportThrough(section, u"consolidated.csv"_s);
     QCOMPARE(records.size(), 4);
     QCOMPARE(records.at(0).at(0), u"Date"_s);
-    QCOMPARE(records.at(1), (QStringList{u"2025-03-02"_s, u"Salt\nRock"_s, u"Nos"_s, u"4"_s, u"4"_s, u"80"_s}));
+    QCOMPARE(records.at(1), (QStringList{u"2025-03-02"_s, u"Salt\nRock"_s, u"Nos"_s, u"4"_s, u"4"_s, u"80.00"_s}));
     QCOMPARE(records.at(2), (QStringList{u"2025-03-01"_s, u"Tea, \"Assam\" ₹"_s, u"Kg"_s, u"10"_s, u"7.5"_s,
-                                         u"12345"_s}));
+                                         u"12345.00"_s}));
     QCOMPARE(records.at(3).at(0), u"TOTAL"_s);
 
-    // By lot: the action column is left out, numbers are plain.
+    // By lot: the action column is left out, quantities are plain, money has two decimals.
     section->findChild<QPushButton *>(u"byLotButton"_s)->click();
     records = exportThrough(section, u"lots.csv"_s);
     QCOMPARE(records.size(), 3);
     QCOMPARE(records.at(0), (QStringList{u"Date"_s, u"Item"_s, u"Purchased"_s, u"Sold"_s, u"Damage"_s, u"Returned"_s,
                                          u"Remaining"_s, u"Price/Unit"_s, u"Total"_s}));
     QCOMPARE(records.at(2), (QStringList{u"2025-03-01"_s, u"Tea, \"Assam\" ₹"_s, u"10"_s, u"2.5"_s, u"0"_s, u"0"_s,
-                                         u"7.5"_s, u"1234.5"_s, u"12345"_s}));
+                                         u"7.5"_s, u"1234.50"_s, u"12345.00"_s}));
 }
 
 QTEST_MAIN(TestExportCsv)

@@ -387,13 +387,13 @@ void TestPdfService::progressOfLongReports_data()
 
     QTest::newRow("purchases") << ProgressBuild([=, &pdf](const PdfProgress &p) {
         return pdf.generateConsolidatedPurchases(lots, business(), p);
-    }) << QStringList{u"31 Dec 2025 rice kg 10 10 40.00"_s, u"TOTAL 10000 10000 40,000.00"_s, u"Total rows: 1000"_s};
+    }) << QStringList{u"31 Dec 2025 rice kg 10 10 40.00"_s, u"TOTAL 10000 10000 40,000.00"_s, u"Total rows: 1,000"_s};
     QTest::newRow("inventory") << ProgressBuild([=, &pdf](const PdfProgress &p) {
         return pdf.generateInventoryReport(entries, business(), p);
     }) << QStringList{u"Item 0001 kg 10 4 6 12.00"_s, u"Item 1000 kg 10 4 6 12.00"_s};
     QTest::newRow("sales-log") << ProgressBuild([=, &pdf](const PdfProgress &p) {
         return pdf.generateSalesLogReport(transactions, business(), p);
-    }) << QStringList{u"DS-20250301-0001"_s, u"DS-20250301-1000"_s, u"1000 transactions"_s};
+    }) << QStringList{u"DS-20250301-0001"_s, u"DS-20250301-1000"_s, u"1,000 transactions"_s};
     QTest::newRow("pnl-date-wise") << ProgressBuild([=, &pdf](const PdfProgress &p) {
         return pdf.generateDashboardDateWise(days, business(), u"P&L"_s, p);
     }) << QStringList{u"31 Dec 2025 1 10.00 8.00 2.00"_s, u"TOTAL 1000 10,000.00 8,000.00 + 2,000.00"_s};
@@ -402,7 +402,7 @@ void TestPdfService::progressOfLongReports_data()
     }) << QStringList{u"1000 Item 1000 kg 1 2 0 10.00 0.00 8.00 2.00"_s};
     QTest::newRow("demand-status") << ProgressBuild([=, &pdf](const PdfProgress &p) {
         return pdf.generateDemandStatusReport(status, business(), u"March 2025"_s, p);
-    }) << QStringList{u"Buyer 1000 Rice kg 2 1 1 Partial"_s, u"1000 rows · 1000 shortfalls"_s};
+    }) << QStringList{u"Buyer 1000 Rice kg 2 1 1 Partial"_s, u"1,000 rows · 1,000 shortfalls"_s};
     QTest::newRow("consolidated-demand") << ProgressBuild([=, &pdf](const PdfProgress &p) {
         return pdf.generateConsolidatedDemandReport(grid, business(), p);
     }) << QStringList{u"Items 33–40 of 40"_s, u"60 buyers · 40 items"_s};

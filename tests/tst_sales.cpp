@@ -5,6 +5,7 @@
 #include "providers/sale_provider.h"
 #include "sections/sales/sale_cart_model.h"
 #include "sections/sales/sale_form_dialog.h"
+#include "sections/sales/sales_log_print_dialog.h"
 #include "sections/sales/sales_log_view.h"
 #include "sections/sales/sales_section.h"
 #include "services/buyer_service.h"
@@ -14,11 +15,17 @@
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
 #include "theme/app_theme.h"
+#include "utils/csv_export.h"
+#include "utils/csv_utils.h"
+#include "widgets/date_field.h"
 #include "widgets/busy_button.h"
+#include "widgets/export_csv_button.h"
 #include "widgets/message_bar.h"
 #include "widgets/pdf_preview_dialog.h"
 
 #include <QAbstractItemModelTester>
+#include <QBuffer>
+#include <QCoroFuture>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDesktopServices>
@@ -29,9 +36,11 @@
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -128,6 +137,8 @@ private slots:
     void itemWithoutStock();
     void storeFailureKeepsTheCart();
     void logGroupsAndBadge();
+    void printChoosesItsPeriod();
+    void logExportsEveryLine();
     void receiptOpenAndSave();
     void keyboardOnlySale();
     void scannedSaleTakesCash();
@@ -386,6 +397,116 @@ void TstSales::logGroupsAndBadge()
     QVERIFY(model->index(0).data(Qt::AccessibleTextRole).toString().contains(u"expanded"_s));
     QTest::keyClick(view, Qt::Key_Space);
     QVERIFY(!model->isExpanded(0));
+}
+
+// "Print" asks for the period first: this month unless another is chosen; the printout holds
+// the transactions of that period only and says which it is.
+void TstSales::printChoosesItsPeriod()
+{
+    const QDate today = QDate::currentDate();
+    const QString thisMonth = today.toString(u"yyyy-MM-dd"_s);
+    const QString earlier = QDate(today.year() - 1, 6, 15).toString(u"yyyy-MM-dd"_s);
+    const auto ids = TempStore::sync([] {
+        const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s);
+        return std::pair{i, StockFixture::purchase(i, 100, 10.0, u"2020-01-01"_s)};
+    });
+    auto sell = [&](const QString &date) {
+        auto task = Providers::sale().addSaleTransaction(std::nullopt, {}, {{ids.first, ids.second, 1, 12, 10, 20}}, {},
+                                                         date, user_);
+        return QCoro::waitFor(std::move(task)).first().receiptNumber;
+    };
+    SalesSection *section = showSection();
+    const QString old = sell(earlier);
+    auto *print = section->findChild<QPushButton *>(u"printSalesLogButton"_s);
+    QTRY_VERIFY(print->isEnabled());
+
+    // Nothing sold this month: said, and nothing is printed.
+    print->click();
+    SalesLogPrintDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = StockUi::topLevel<SalesLogPrintDialog>(u"salesLogPrintDialog"_s)));
+    QVERIFY(dialog->thisMonthChoice()->isChecked());
+    QVERIFY(!dialog->fromField()->isEnabled());
+    QCOMPARE(dialog->period().fromText(), QDate(today.year(), today.month(), 1).toString(u"yyyy-MM-dd"_s));
+    QCOMPARE(dialog->period().toText(), thisMonth);
+    QTest::keyClick(dialog->thisMonthChoice(), Qt::Key_Return);
+    QTRY_COMPARE(currentMessage(section), u"No sales in "_s + SalesLogPeriod::thisMonth().title());
+    QTRY_VERIFY(print->isEnabled());
+
+    // A range: the dates are offered only with it.
+    print->click();
+    QTRY_VERIFY((dialog = StockUi::topLevel<SalesLogPrintDialog>(u"salesLogPrintDialog"_s)));
+    dialog->rangeChoice()->click();
+    QVERIFY(dialog->fromField()->isEnabled());
+    dialog->fromField()->setDate(QDate::fromString(earlier, u"yyyy-MM-dd"_s));
+    dialog->toField()->setDate(QDate::fromString(earlier, u"yyyy-MM-dd"_s));
+    QCOMPARE(dialog->period().fromText(), earlier);
+    QCOMPARE(dialog->period().toText(), earlier);
+    dialog->everythingChoice()->click();
+    QVERIFY(dialog->period().isEverything());
+    dialog->reject();
+    QTRY_VERIFY(print->isEnabled());
+
+    const QString recent = sell(thisMonth);
+    const SaleProvider &sales = Providers::sale();
+    QCOMPARE(sales.transactionCountBetween({}, {}), 2);
+    QCOMPARE(sales.transactionCountBetween(thisMonth.left(8) + u"01"_s, thisMonth), 1);
+    const auto pdfText = [](QFuture<QByteArray> future, const QString &name) {
+        auto built = [](QFuture<QByteArray> f) -> QCoro::Task<QByteArray> { co_return co_await f; };
+        const QByteArray pdf = QCoro::waitFor(built(std::move(future)));
+        QFile file(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR) + u'/' + name + u".pdf"_s);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(pdf);
+        QBuffer buffer;
+        buffer.setData(pdf);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument doc;
+        doc.load(&buffer);
+        return doc.getAllText(0).text();
+    };
+    const QString month = pdfText(sales.salesLogPdf(thisMonth.left(8) + u"01"_s, thisMonth,
+                                                    SalesLogPeriod::thisMonth().title()),
+                                  u"sales-log-this-month"_s);
+    QVERIFY2(month.contains(u"SALES LOG — "_s + SalesLogPeriod::thisMonth().title()), qPrintable(month));
+    QVERIFY(month.contains(recent));
+    QVERIFY(!month.contains(old));
+    const QString everything = pdfText(sales.salesLogPdf(), u"sales-log-everything"_s);
+    QVERIFY(everything.contains(recent) && everything.contains(old));
+}
+
+// The log's file: a row per sale line, dates as yyyy-MM-dd, money with two decimals.
+void TstSales::logExportsEveryLine()
+{
+    const auto ids = TempStore::sync([] {
+        const qint64 rice = StockFixture::item(u"Rice"_s, u"Kg"_s);
+        const qint64 dal = StockFixture::item(u"Toor Dal"_s, u"Kg"_s);
+        return std::tuple{rice, StockFixture::purchase(rice, 100, 33.3333), dal, StockFixture::purchase(dal, 50, 80)};
+    });
+    const auto [rice, riceLot, dal, dalLot] = ids;
+    auto task = Providers::sale().addSaleTransaction(std::nullopt, {}, {{rice, riceLot, 1.5, 38.8885, 33.3333, 16.67},
+                                                                         {dal, dalLot, 2, 92, 80, 15}},
+                                                     u"paid, in cash"_s, u"2026-12-01"_s, user_);
+    const QList<Sale> sold = QCoro::waitFor(std::move(task));
+    SalesSection *section = showSection();
+    auto *exportButton = section->findChild<ExportCsvButton *>(u"exportCsvButton"_s);
+    QVERIFY(exportButton);
+    QTRY_VERIFY(exportButton->isEnabled());
+
+    const CsvRows rows = salesLogCsv(Providers::sale().transactions());
+    QCOMPARE(rows.count, 2);
+    QTemporaryDir dir;
+    const CsvWriteResult written = writeCsvFile(dir.filePath(u"log.csv"_s), rows);
+    QVERIFY2(written.ok, qPrintable(written.error));
+    const QList<QStringList> records = splitCsvRecords(QString::fromUtf8(readFile(dir.filePath(u"log.csv"_s))));
+    QCOMPARE(records.size(), 3);
+    QCOMPARE(records.at(0).first(), u"Date"_s);
+    const QString receipt = sold.first().receiptNumber;
+    // The lines in the order the log holds them.
+    const bool riceFirst = records.at(1).value(3) == u"Rice"_s;
+    QCOMPARE(records.at(riceFirst ? 1 : 2),
+             (QStringList{u"2026-12-01"_s, receipt, QString(), u"Rice"_s, u"1.5"_s, u"Kg"_s, u"38.89"_s, u"58.33"_s,
+                          u"8.33"_s, u"admin"_s, u"paid, in cash"_s}));
+    QCOMPARE(records.at(riceFirst ? 2 : 1).mid(3, 6),
+             (QStringList{u"Toor Dal"_s, u"2"_s, u"Kg"_s, u"92.00"_s, u"184.00"_s, u"24.00"_s}));
 }
 
 void TstSales::receiptOpenAndSave()

@@ -5,6 +5,7 @@
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
 #include "services/database_service.h"
+#include "widgets/drop_down_fit.h"
 #include "widgets/keyboard_access.h"
 #include "widgets/message_bar.h"
 #include "widgets/store_call.h"
@@ -118,6 +119,7 @@ int main(int argc, char *argv[])
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppTheme::apply(app, false);
     installKeyboardAccess(app);
+    installDropDownFit(app);
     if (qEnvironmentVariableIntValue("QUORVEL_BENCH_EXIT_ON_SHOWN") == 1)
         app.installEventFilter(new FirstFrameProbe(&app));
 

@@ -81,3 +81,24 @@ struct DemandVsSaleRow
 
     static DemandVsSaleRow fromMap(const Row &row);
 };
+
+// The bars of the revenue-versus-cost chart. A range of a few weeks shows a bar per day with
+// sales; a longer one would crowd hundreds of bars into the chart, so its days are added up by
+// week (Monday to Sunday) or, past a year, by month.
+enum class ChartPeriod { Day, Week, Month };
+
+struct ChartBar
+{
+    QString first; // "yyyy-MM-dd": the first day the bar covers (within the range)
+    QString last;  // and the last
+    double revenue = 0.0;
+    double cost = 0.0;
+};
+
+// The period of the bars for the range from `from` to `to` ("yyyy-MM-dd", both included).
+ChartPeriod chartPeriodFor(const QString &from, const QString &to);
+// Days: one bar per day in `days`. Weeks and months: one bar for each week or month from the
+// one holding `from` to the one holding `to`, also where nothing was sold, each bar the sum of
+// its days; the first and last are cut to the range.
+QList<ChartBar> chartBars(const QList<DailyStat> &days, ChartPeriod period, const QString &from, const QString &to);
+

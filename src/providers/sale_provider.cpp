@@ -243,12 +243,33 @@ QCoro::Task<> SaleProvider::setReceiptPaper(ReceiptPaper paper)
     co_await future;
 }
 
-QFuture<QByteArray> SaleProvider::salesLogPdf() const
+namespace {
+bool soldBetween(const SaleTransaction &t, const QString &from, const QString &to)
 {
-    return DocumentBuild::start(
-        [transactions = transactions_](const std::optional<Business> &business, const PdfProgress &progress) {
-            return PdfService::instance().generateSalesLogReport(transactions, business, progress);
-        });
+    return (from.isEmpty() || t.saleDate >= from) && (to.isEmpty() || t.saleDate <= to);
+}
+} // namespace
+
+QFuture<QByteArray> SaleProvider::salesLogPdf(const QString &from, const QString &to, const QString &period) const
+{
+    return DocumentBuild::start([transactions = transactions_, from, to, period](
+                                    const std::optional<Business> &business, const PdfProgress &progress) {
+        QList<SaleTransaction> chosen;
+        if (from.isEmpty() && to.isEmpty()) {
+            chosen = transactions;
+        } else {
+            for (const SaleTransaction &t : transactions)
+                if (soldBetween(t, from, to))
+                    chosen.append(t);
+        }
+        return PdfService::instance().generateSalesLogReport(chosen, business, progress, period);
+    });
+}
+
+qsizetype SaleProvider::transactionCountBetween(const QString &from, const QString &to) const
+{
+    return std::count_if(transactions_.cbegin(), transactions_.cend(),
+                         [&](const SaleTransaction &t) { return soldBetween(t, from, to); });
 }
 
 QCoro::Task<QSet<qint64>> SaleProvider::itemIdsWithStock()

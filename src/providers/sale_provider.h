@@ -48,15 +48,18 @@ public:
     QCoro::Task<QSet<qint64>> itemIdsWithStock();
     QCoro::Task<QList<PurchaseLot>> lotsForSale(qint64 itemId);
 
-    // Both copies of a transaction's receipt, with the business profile.
     // The receipt of one transaction on the paper set for receipts, with how it was paid.
     QCoro::Task<QByteArray> receiptPdf(const QList<Sale> &lines);
     QCoro::Task<ReceiptPaper> receiptPaper();
     // Admins only.
     QCoro::Task<> setReceiptPaper(ReceiptPaper paper);
-    // The sales log of every transaction held now, built off the window's thread with
-    // progress and Cancel (DocumentBuild).
-    QFuture<QByteArray> salesLogPdf() const;
+    // The sales log of the transactions held now whose sale date lies between `from` and `to`
+    // ("yyyy-MM-dd", both included; empty for no bound), built off the window's thread with
+    // progress and Cancel (DocumentBuild). `period` names the days in the title.
+    QFuture<QByteArray> salesLogPdf(const QString &from = {}, const QString &to = {},
+                                    const QString &period = {}) const;
+    // How many transactions held now were sold between `from` and `to`, as above.
+    qsizetype transactionCountBetween(const QString &from, const QString &to) const;
 
     // Lines in the first page and in each page after it.
     void setPageSizes(int firstPage, int page);

@@ -1,5 +1,6 @@
 #include "services/buyer_service.h"
 
+#include "models/name_rules.h"
 #include "services/database_service.h"
 #include "utils/date_utils.h"
 
@@ -25,6 +26,7 @@ Buyer BuyerService::getOrCreate(const QString &rawName)
 {
     auto &db = DatabaseService::instance().db();
     const QString name = rawName.trimmed();
+    requireNameLength(name, u"buyer"_s);
     const Rows found = db.query(u"buyers"_s, u"name = ?"_s, {name});
     if (!found.isEmpty())
         return Buyer::fromMap(found.first());
@@ -43,6 +45,7 @@ Buyer BuyerService::getOrCreate(const QString &rawName)
 Buyer BuyerService::updateBuyer(qint64 id, const QString &name, const QString &address, const QString &phone)
 {
     auto &db = DatabaseService::instance().db();
+    requireNameLength(name, u"buyer"_s);
     try {
         db.update(u"buyers"_s,
                   {

@@ -1,5 +1,6 @@
 #include "services/catalog_service.h"
 
+#include "models/name_rules.h"
 #include "services/database_service.h"
 #include "utils/date_utils.h"
 
@@ -49,6 +50,7 @@ QVariant optionalDays(const std::optional<int> &days)
 
 Item CatalogService::createItem(const ItemFields &fields)
 {
+    requireNameLength(fields.name, u"item"_s);
     const QString now = nowTimestamp();
     const QVariant code = checkedCode(fields.code, std::nullopt);
     Item item;
@@ -79,6 +81,7 @@ Item CatalogService::createItem(const ItemFields &fields)
 
 void CatalogService::updateItem(qint64 id, const ItemFields &fields)
 {
+    requireNameLength(fields.name, u"item"_s);
     const QVariant code = checkedCode(fields.code, id);
     DatabaseService::instance().db().update(u"items"_s,
                                             {
@@ -119,6 +122,12 @@ ImportResult CatalogService::importItems(const QList<NewItem> &items, const std:
     StoreConnection::Transaction transaction(db);
     int done = 0;
     for (const NewItem &item : items) {
+        // A name too long for an item is left out like a name already taken.
+        if (!nameLengthError(item.name).isEmpty()) {
+            ++result.skipped;
+            ++done;
+            continue;
+        }
         try {
             StoreConnection::Transaction row(db);
             createItem({item.name, item.description, item.unit, item.profitMargin, item.code, {}, {}});

@@ -1,5 +1,6 @@
 #include "services/partner_service.h"
 
+#include "models/name_rules.h"
 #include "services/database_service.h"
 #include "utils/date_utils.h"
 
@@ -23,6 +24,7 @@ QList<Partner> PartnerService::getPartners()
 
 qint64 PartnerService::addPartner(const QString &name, double sharePct)
 {
+    requireNameLength(name, u"partner"_s);
     return DatabaseService::instance().db().insert(
         u"partners"_s,
         {{u"name"_s, name}, {u"share_pct"_s, sharePct}, {u"is_active"_s, 1}, {u"created_at"_s, nowTimestamp()}});
@@ -30,6 +32,7 @@ qint64 PartnerService::addPartner(const QString &name, double sharePct)
 
 void PartnerService::updatePartner(qint64 id, const QString &name, double sharePct)
 {
+    requireNameLength(name, u"partner"_s);
     DatabaseService::instance().db().update(u"partners"_s, {{u"name"_s, name}, {u"share_pct"_s, sharePct}},
                                             u"id = ?"_s, {id});
 }

@@ -312,7 +312,7 @@ struct SalesLogRow
 };
 
 QByteArray salesLogDocument(const QList<SalesLogRow> &rows, const std::optional<Business> &business,
-                            const PdfProgress &progress)
+                            const PdfProgress &progress, const QString &period = {})
 {
     double total = 0;
     double profit = 0;
@@ -324,7 +324,7 @@ QByteArray salesLogDocument(const QList<SalesLogRow> &rows, const std::optional<
     if (progress)
         doc.setProgress(progress, rows.size() + ReportBlocks);
     Flow flow;
-    addPageHeader(flow, doc, u"SALES LOG"_s, business);
+    addPageHeader(flow, doc, period.isEmpty() ? u"SALES LOG"_s : u"SALES LOG — "_s + period, business);
     LongTable table(doc, flow, {{72, 88, 128, 35, 82, 72}});
     table.append({{headerCell(u"Date"_s), headerCell(u"Receipt #"_s), headerCell(u"Buyer"_s),
                    headerCell(u"Items"_s, Qt::AlignRight), headerCell(u"Total Amount"_s, Qt::AlignRight),
@@ -333,16 +333,16 @@ QByteArray salesLogDocument(const QList<SalesLogRow> &rows, const std::optional<
     for (const SalesLogRow &r : rows) {
         table.append({{Cell{formatDate(r.date), false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
                        Cell{r.receipt, false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
-                       Cell{r.buyer.isEmpty() ? u"—"_s : r.buyer}, rightCell(QString::number(r.itemCount)),
+                       Cell{r.buyer.isEmpty() ? u"—"_s : r.buyer}, rightCell(formatCount(r.itemCount)),
                        rightCell(formatCurrencyPdf(r.total), true),
                        rightCell(formatCurrencyPdf(std::abs(r.profit)), false, profitColor(r.profit))}});
     }
-    table.append({{headerCell(u"TOTAL"_s), Cell{}, Cell{}, rightCell(QString::number(rows.size()), true),
+    table.append({{headerCell(u"TOTAL"_s), Cell{}, Cell{}, rightCell(formatCount(rows.size()), true),
                    rightCell(formatCurrencyPdf(total), true),
                    rightCell(formatCurrencyPdf(std::abs(profit)), true, profitColor(profit))},
                   LighterGrey});
     table.finish();
-    addSummaryLine(flow, doc, QString::number(rows.size()) + u" transactions"_s);
+    addSummaryLine(flow, doc, formatCount(rows.size()) + u" transactions"_s);
     flow.layout(doc);
     return doc.finish();
 }
@@ -373,14 +373,14 @@ QByteArray PdfService::generateSalesReport(const QList<Sale> &lines, const std::
 
 QByteArray PdfService::generateSalesLogReport(const QList<SaleTransaction> &transactions,
                                               const std::optional<Business> &business,
-                                              const PdfProgress &progress) const
+                                              const PdfProgress &progress, const QString &period) const
 {
     QList<SalesLogRow> rows;
     rows.reserve(transactions.size());
     for (const SaleTransaction &t : transactions)
         rows.append({t.receiptNumber, t.saleDate, t.buyerName, t.lines.size(), t.total, t.profit});
     std::stable_sort(rows.begin(), rows.end(), [](const SalesLogRow &a, const SalesLogRow &b) { return a.date > b.date; });
-    return salesLogDocument(rows, business, progress);
+    return salesLogDocument(rows, business, progress, period);
 }
 
 QByteArray PdfService::generateInventoryReport(const QList<InventoryEntry> &rows,
@@ -483,7 +483,7 @@ QByteArray PdfService::generateConsolidatedPurchases(const QList<Purchase> &purc
                    rightCell(formatQty(remaining), true), rightCell(formatCurrencyPdf(amount), true)},
                   LighterGrey});
     table.finish();
-    addSummaryLine(flow, doc, u"Total rows: "_s + QString::number(rows.size()));
+    addSummaryLine(flow, doc, u"Total rows: "_s + formatCount(rows.size()));
     flow.layout(doc);
     return doc.finish();
 }
@@ -643,7 +643,7 @@ QByteArray PdfService::generateConsolidatedDemandReport(const QList<DemandEntry>
             if (k > 0)
                 flow.space(16);
             const QString caption =
-                u"Items %1–%2 of %3"_s.arg(k * ChunkSize + 1).arg(k * ChunkSize + chunk.size()).arg(itemCount);
+                u"Items %1–%2 of %3"_s.arg(formatCount(k * ChunkSize + 1), formatCount(k * ChunkSize + chunk.size()), formatCount(itemCount));
             const QFont font = doc.font(9, true);
             const double h = doc.lineHeight(font);
             flow.add(h, [caption, font, h](Document &d, double top) {
@@ -697,7 +697,7 @@ QByteArray PdfService::generateConsolidatedDemandReport(const QList<DemandEntry>
         }
     }
 
-    addSummaryLine(flow, doc, u"%1 buyers · %2 items"_s.arg(buyers.size()).arg(itemCount));
+    addSummaryLine(flow, doc, u"%1 buyers · %2 items"_s.arg(formatCount(buyers.size()), formatCount(itemCount)));
     flow.layout(doc);
     return doc.finish();
 }
@@ -754,7 +754,7 @@ QByteArray PdfService::generateDemandStatusReport(const QList<DemandVsSaleRow> &
                       background});
     }
     table.finish();
-    addSummaryLine(flow, doc, u"%1 rows · %2 shortfalls"_s.arg(rows.size()).arg(shortfalls));
+    addSummaryLine(flow, doc, u"%1 rows · %2 shortfalls"_s.arg(formatCount(rows.size()), formatCount(shortfalls)));
     flow.layout(doc);
     return doc.finish();
 }

@@ -66,8 +66,10 @@ public:
                                    const SalePayments &payment, double widthMm) const;
     QByteArray generateSalesReport(const QList<Sale> &lines, const std::optional<Business> &business) const;
     // The same document from transactions already grouped.
+    // `period` names the days the log covers after its title; empty for the whole log.
     QByteArray generateSalesLogReport(const QList<SaleTransaction> &transactions,
-                                      const std::optional<Business> &business, const PdfProgress &progress = {}) const;
+                                      const std::optional<Business> &business, const PdfProgress &progress = {},
+                                      const QString &period = {}) const;
     QByteArray generateInventoryReport(const QList<InventoryEntry> &rows, const std::optional<Business> &business,
                                        const PdfProgress &progress = {}) const;
     QByteArray generateConsolidatedPurchases(const QList<Purchase> &purchases, const std::optional<Business> &business,

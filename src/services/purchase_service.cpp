@@ -1,5 +1,6 @@
 #include "services/purchase_service.h"
 
+#include "models/name_rules.h"
 #include "services/database_service.h"
 #include "utils/date_utils.h"
 #include "utils/number_utils.h"
@@ -84,6 +85,7 @@ Purchase PurchaseService::addPurchase(qint64 createdBy, qint64 itemId, const QSt
                                       const QString &purchaseDate, const QString &supplier, double pricePerUnit,
                                       double quantity)
 {
+    requireNameLength(supplier, u"supplier"_s);
     auto &db = DatabaseService::instance().db();
     const QString now = nowTimestamp();
     Purchase p;

@@ -34,8 +34,20 @@ constexpr qsizetype ProgressStep = 2000;
 
 } // namespace
 
+QVariant csvMoney(double value)
+{
+    return QVariant::fromValue(CsvMoney{value});
+}
+
 QString csvText(const QVariant &value)
 {
+    if (value.typeId() == qMetaTypeId<CsvMoney>()) {
+        const double amount = value.value<CsvMoney>().value;
+        if (!std::isfinite(amount))
+            return {};
+        const QString text = QString::number(amount, 'f', 2);
+        return text == u"-0.00"_s ? u"0.00"_s : text;
+    }
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -134,27 +146,53 @@ QByteArray csvBytes(const CsvTable &table)
 CsvWriteResult writeCsvFile(const QString &path, const CsvTable &table,
                             const std::function<bool(qsizetype done)> &progress)
 {
+    return writeCsvFile(path, csvRowsOf(table), progress);
+}
+
+CsvRows csvRowsOf(CsvTable table)
+{
+    const QStringList headers = table.headers;
+    const qsizetype count = table.rows.size();
+    return {headers, count, [rows = std::move(table.rows)](const auto &sink) {
+                for (const QVariantList &row : rows)
+                    if (!sink(row))
+                        return;
+            }};
+}
+
+CsvWriteResult writeCsvFile(const QString &path, const CsvRows &rows,
+                            const std::function<bool(qsizetype done)> &progress)
+{
     CsvWriteResult result;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         result.error = file.errorString();
         return result;
     }
-    QByteArray chunk = Bom + csvRecord(table.headers).toUtf8();
-    for (qsizetype r = 0; r < table.rows.size(); ++r) {
-        chunk += recordBytes(table.rows.at(r));
-        if ((r + 1) % ProgressStep == 0) {
-            if (file.write(chunk) != chunk.size())
-                break;
-            chunk.clear();
-            if (progress && !progress(r + 1)) {
-                file.cancelWriting();
-                result.cancelled = true;
-                return result;
+    QByteArray chunk = Bom + csvRecord(rows.headers).toUtf8();
+    qsizetype written = 0;
+    bool failed = false;
+    if (rows.produce)
+        rows.produce([&](const QVariantList &row) {
+            chunk += recordBytes(row);
+            if (++written % ProgressStep != 0)
+                return true;
+            if (file.write(chunk) != chunk.size()) {
+                failed = true;
+                return false;
             }
-        }
+            chunk.clear();
+            if (progress && !progress(written)) {
+                result.cancelled = true;
+                return false;
+            }
+            return true;
+        });
+    if (result.cancelled) {
+        file.cancelWriting();
+        return result;
     }
-    if (!chunk.isEmpty() && file.write(chunk) != chunk.size()) {
+    if (!failed && !chunk.isEmpty() && file.write(chunk) != chunk.size()) {
         result.error = file.errorString();
         file.cancelWriting();
         return result;
@@ -165,6 +203,6 @@ CsvWriteResult writeCsvFile(const QString &path, const CsvTable &table,
         return result;
     }
     result.ok = true;
-    result.rows = table.rows.size();
+    result.rows = written;
     return result;
 }

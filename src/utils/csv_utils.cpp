@@ -1,6 +1,7 @@
 #include "utils/csv_utils.h"
 
 #include "models/item.h"
+#include "models/name_rules.h"
 
 #include <QFile>
 #include <QHash>
@@ -124,6 +125,9 @@ QList<CsvItemRow> parseCsv(QStringView text, const CsvParseProgress &progress)
             codeRows.insert(row.code.toLower(), row.rowNumber);
         if (row.name.isEmpty()) {
             row.warning = u"Item name is empty"_s;
+            row.skipped = true;
+        } else if (row.name.size() > MaxNameLength) {
+            row.warning = u"Item name is longer than %1 characters — not imported"_s.arg(MaxNameLength);
             row.skipped = true;
         } else if (!codeError.isEmpty() || codeRow > 0) {
             row.warning = (codeRow > 0 ? u"Code \"%1\" is also on row %2"_s.arg(row.code).arg(codeRow)

@@ -38,3 +38,13 @@ QString formatCurrency(double x)
 {
     return u"₹"_s + formatCurrencyPdf(x);
 }
+
+QString formatCount(qint64 n)
+{
+    return numberLocale().toString(n);
+}
+
+QString countText(qint64 n, const QString &one, const QString &many)
+{
+    return formatCount(n) + u' ' + (n == 1 ? one : many);
+}

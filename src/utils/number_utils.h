@@ -8,3 +8,7 @@ QString formatQty(double x);
 QString formatCurrency(double x);
 // The same number text without the rupee sign, for the PDF font.
 QString formatCurrencyPdf(double x);
+// A count with "," between groups of three, as money is written: 220689 gives "220,689".
+QString formatCount(qint64 n);
+// The count and the noun that fits it: "1 line", "2,400 lines".
+QString countText(qint64 n, const QString &one, const QString &many);

@@ -101,27 +101,50 @@ void CardDialog::restyle()
                              .arg(c.card.name(), c.outlineVariant.name(), c.onSurface.name()));
 }
 
+namespace {
+
+// The application's window under a stack of card dialogs. Each card dialog covers the window it
+// was opened over (its parent), so a dialog over a dialog takes the place of the window below
+// both: the place of a dialog just shown may not be known yet.
+QWidget *coveredWindow(QWidget *window)
+{
+    while (qobject_cast<CardDialog *>(window) && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
+}
+
+} // namespace
+
+QRect CardDialog::placeFor(QWidget *context) const
+{
+    QWidget *window = coveredWindow(context);
+    if (window && window->isVisible())
+        return QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    // No window to cover: the card with a margin, centred on the screen.
+    QRect frame(QPoint(), sizeHint());
+    if (QScreen *screen = window ? window->screen() : QGuiApplication::primaryScreen())
+        frame.moveCenter(screen->availableGeometry().center());
+    return frame;
+}
+
 void CardDialog::placeOverContext()
 {
-    if (context_ && context_->isVisible()) {
-        backdrop_ = context_->grab();
-        setGeometry(QRect(context_->mapToGlobal(QPoint(0, 0)), context_->size()));
-        return;
-    }
-    // Without a visible window the dialog is just the card with a margin.
-    backdrop_ = QPixmap();
-    adjustSize();
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    // The picture under the dim is the window the dialog was opened over, as it looks now.
+    QWidget *under = context_ && context_->isVisible() ? context_ : coveredWindow(context_);
+    backdrop_ = under && under->isVisible() ? under->grab() : QPixmap();
+    setGeometry(placeFor(context_));
 }
 
 void CardDialog::showEvent(QShowEvent *event)
 {
     placeOverContext();
     QDialog::showEvent(event);
+    // A window manager may place a new window where it likes when it maps it: the dialog goes
+    // back over its window once shown.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && geometry() != placeFor(context_))
+            setGeometry(placeFor(context_));
+    });
 }
 
 void CardDialog::reject()

@@ -62,6 +62,8 @@ protected:
 
 private:
     void placeOverContext();
+    // Where the dialog goes: over the application's window, whichever dialog it was opened from.
+    QRect placeFor(QWidget *context) const;
     void restyle();
     QCoro::Task<> confirmDiscard(DiscardQuestion question);
 

@@ -1,10 +1,12 @@
 #include "widgets/chart_panel.h"
 
 #include "theme/app_theme.h"
+#include "utils/number_utils.h"
 #include "widgets/figure_table_model.h"
 #include "widgets/stock_widgets.h"
 
 #include <QAbstractAxis>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsScene>
@@ -14,6 +16,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -135,3 +140,40 @@ void styleChart(QChart *chart)
         axis->setLinePen(Qt::NoPen);
     }
 }
+
+QCategoryAxis *roundAxis(double top, const QString &prefix)
+{
+    const double rough = std::max(top, 1.0) / 4;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = magnitude;
+    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+        step = m * magnitude;
+        if (step >= rough)
+            break;
+    }
+    auto *axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setRange(0, step * 4);
+    for (int i = 0; i <= 4; ++i)
+        axis->append(prefix + formatCount(qint64(step * i)), step * i);
+    return axis;
+}
+
+void labelPositions(QCategoryAxis *axis, const QList<std::pair<double, QString>> &labels)
+{
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    QString last;
+    qsizetype count = 0;
+    for (const auto &[position, text] : labels) {
+        if (text == last)
+            continue;
+        last = text;
+        // The axis keeps each label text once, and the same day may come back (the 1st of
+        // two months): each label carries its place written in invisible characters.
+        QString label = text;
+        for (qsizetype p = ++count; p > 0; p >>= 1)
+            label += (p & 1) ? QChar(0x200B) : QChar(0x200C);
+        axis->append(label, position);
+    }
+}
+

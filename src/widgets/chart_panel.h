@@ -4,8 +4,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 class FigureTableModel;
+class QCategoryAxis;
 class QChart;
 class QChartView;
 class QLabel;
@@ -55,3 +57,11 @@ private:
 QWidget *legendEntry(const QColor &color, const QString &text, bool bar = false, QWidget *parent = nullptr);
 // The chart background, grid and label colours of the theme in force.
 void styleChart(QChart *chart);
+// A value axis from 0 in four steps of a round size that reach `top`, each labelled with the
+// prefix and the whole number with groups of three ("₹200,000"): a value axis's own label
+// format has no grouping and no room for the rupee sign.
+QCategoryAxis *roundAxis(double top, const QString &prefix = {});
+// Labels a category axis at the given positions, in order; a label equal to the last one given
+// is skipped (a category axis keeps each label once).
+void labelPositions(QCategoryAxis *axis, const QList<std::pair<double, QString>> &labels);
+

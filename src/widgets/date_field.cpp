@@ -3,11 +3,13 @@
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QTableView>
+#include <QTextCharFormat>
 #include <QToolButton>
 
 #include <algorithm>
@@ -16,20 +18,44 @@ RangeCalendar::RangeCalendar(QWidget *parent) : QCalendarWidget(parent)
 {
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     setGridVisible(false);
+    restyle();
+}
+
+void RangeCalendar::restyle()
+{
+    const ThemeColors &c = AppTheme::current();
     // The month arrows as the application's own icons, in the theme's text colour.
     for (const auto &[name, icon] : {std::pair{"qt_calendar_prevmonth", "chevron_left"_icon},
                                      std::pair{"qt_calendar_nextmonth", "chevron_right"_icon}})
         if (auto *button = findChild<QToolButton *>(QString::fromLatin1(name)))
             button->setIcon(Icons::icon(icon, 20, &ThemeColors::onSurface));
+    // Weekends in the theme's colours, not the toolkit's pure red, which is hard to read on the
+    // dark card; the day names muted like other captions.
+    QTextCharFormat weekend;
+    weekend.setForeground(c.onSurface);
+    setWeekdayTextFormat(Qt::Saturday, weekend);
+    setWeekdayTextFormat(Qt::Sunday, weekend);
+    QTextCharFormat heading;
+    heading.setForeground(c.onSurfaceVariant);
+    heading.setBackground(c.card);
+    setHeaderTextFormat(heading);
+}
+
+void RangeCalendar::changeEvent(QEvent *event)
+{
+    QCalendarWidget::changeEvent(event);
+    // A theme switch: the icons and formats were drawn in the old colours.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
+        restyle();
 }
 
 QSize RangeCalendar::minimumSizeHint() const
 {
     // The base hint leaves the sixth week row under the pop-up's edge once the style sheet
-    // pads the cells: a row of the view's own height is added for it.
+    // pads the cells: a row of the view's own height, and its padding, is added for it.
     const QSize base = QCalendarWidget::minimumSizeHint();
     const auto *view = findChild<QTableView *>();
-    const int row = view ? view->fontMetrics().height() + 10 : 28;
+    const int row = view ? view->fontMetrics().height() + 16 : 32;
     return {qMax(base.width(), 7 * 40), base.height() + row};
 }
 

@@ -15,6 +15,10 @@ public:
 
 protected:
     void paintCell(QPainter *painter, const QRect &rect, QDate date) const override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void restyle();
 };
 
 // A date with a calendar pop-up, from `earliest` up to today. One Tab stop: the arrows and

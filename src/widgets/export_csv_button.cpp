@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "utils/csv_export.h"
 #include "theme/icons.h"
+#include "utils/number_utils.h"
 #include "widgets/message_bar.h"
 
 #include <QAbstractItemModel>
@@ -61,6 +62,12 @@ void ExportCsvButton::setSource(QAbstractItemModel *model, const QList<int> &ski
     follow();
 }
 
+void ExportCsvButton::setRowsSource(QAbstractItemModel *model, std::function<CsvRows()> snapshot)
+{
+    setSource(model);
+    snapshot_ = std::move(snapshot);
+}
+
 void ExportCsvButton::setListComplete(bool complete)
 {
     complete_ = complete;
@@ -95,16 +102,18 @@ void ExportCsvButton::writeTo(const QString &path)
 {
     if (!model_)
         return;
-    // The rows are taken here, on the model's thread; only the writing leaves it.
-    auto table = std::make_shared<const CsvTable>(csvTableFromModel(*model_, skipped_));
+    // The rows are taken here, on the model's thread (or a snapshot of what they are made from);
+    // only the writing leaves it.
+    const auto source = std::make_shared<const CsvRows>(snapshot_ ? snapshot_()
+                                                                  : csvRowsOf(csvTableFromModel(*model_, skipped_)));
     auto result = std::make_shared<CsvWriteResult>();
     auto cancel = std::make_shared<std::atomic_bool>(false);
-    const qsizetype rows = table->rows.size();
+    const qsizetype rows = source->count;
 
     exporting_ = true;
     setEnabled(false);
 
-    auto *progress = new QProgressDialog(u"Writing %1 rows…"_s.arg(rows), u"Cancel"_s, 0, int(rows), window());
+    auto *progress = new QProgressDialog(u"Writing %1 rows…"_s.arg(formatCount(rows)), u"Cancel"_s, 0, int(rows), window());
     progress->setWindowTitle(u"Export CSV"_s);
     progress->setAccessibleName(u"Export progress"_s);
     progress->setWindowModality(Qt::WindowModal);
@@ -124,7 +133,7 @@ void ExportCsvButton::writeTo(const QString &path)
         exporting_ = false;
         follow();
         if (result->ok) {
-            showMessage(this, u"Exported %1 rows to %2"_s.arg(result->rows).arg(QDir::toNativeSeparators(path)));
+            showMessage(this, u"Exported %1 to %2"_s.arg(countText(result->rows, u"row"_s, u"rows"_s), QDir::toNativeSeparators(path)));
             emit exported(path, result->rows);
         } else if (result->cancelled) {
             showMessage(this, u"Export cancelled; no file was written"_s);
@@ -132,9 +141,9 @@ void ExportCsvButton::writeTo(const QString &path)
             showMessage(this, u"Could not write %1: %2"_s.arg(QDir::toNativeSeparators(path), result->error));
         }
     });
-    watcher->setFuture(QtConcurrent::run([table, result, cancel, path](QPromise<void> &promise) {
-        promise.setProgressRange(0, int(table->rows.size()));
-        *result = writeCsvFile(path, *table, [&](qsizetype done) {
+    watcher->setFuture(QtConcurrent::run([source, result, cancel, path](QPromise<void> &promise) {
+        promise.setProgressRange(0, int(source->count));
+        *result = writeCsvFile(path, *source, [&](qsizetype done) {
             promise.setProgressValue(int(done));
             return !*cancel;
         });

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QAbstractItemModel;
+struct CsvRows;
 
 // "Export CSV" for any list: writes the rows of the model as shown (filters and switches
 // applied) to a file picked in the native save dialog. The rows are taken from the model at
@@ -21,6 +22,11 @@ public:
 
     // The list to export; `skippedColumns` are left out (action icons and the like).
     void setSource(QAbstractItemModel *model, const QList<int> &skippedColumns = {});
+    // A long list whose file has other rows than the model shows (a line per sale where the
+    // model has a card per transaction): `snapshot` takes what the rows are made from on the
+    // window's thread, cheaply, and the rows are made where the file is written. The model
+    // still tells whether there is anything to export.
+    void setRowsSource(QAbstractItemModel *model, std::function<CsvRows()> snapshot);
     // The proposed file name without the date and extension, e.g. "inventory" gives
     // "inventory-2025-03-04.csv".
     void setBaseName(const QString &baseName) { baseName_ = baseName; }
@@ -46,6 +52,7 @@ private:
 
     QPointer<QAbstractItemModel> model_;
     QList<int> skipped_;
+    std::function<CsvRows()> snapshot_;
     QString baseName_ = QStringLiteral("export");
     bool exporting_ = false;
     bool complete_ = true;

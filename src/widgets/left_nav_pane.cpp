@@ -5,6 +5,7 @@
 #include "providers/inventory_provider.h"
 #include "providers/providers.h"
 #include "widgets/confirm_dialog.h"
+#include "utils/number_utils.h"
 
 #include <QAccessibleWidget>
 #include <QEnterEvent>
@@ -196,7 +197,7 @@ void NavTile::setBadge(int count)
 {
     badge_ = count;
     // The count is read with the entry's name: "Inventory, 3 out of stock".
-    setAccessibleName(count > 0 ? u"%1, %2 out of stock"_s.arg(item_.label).arg(count) : item_.label);
+    setAccessibleName(count > 0 ? u"%1, %2 out of stock"_s.arg(item_.label, formatCount(count)) : item_.label);
     update();
 }
 
@@ -241,7 +242,7 @@ void NavTile::paintEvent(QPaintEvent *)
         QFont bf = font();
         bf.setPointSizeF(8);
         bf.setBold(true);
-        const QString n = QString::number(badge_);
+        const QString n = formatCount(badge_);
         const int w = qMax(20, QFontMetrics(bf).horizontalAdvance(n) + 10);
         const QRectF b(r.right() - 12 - w, (height() - 20) / 2.0, w, 20);
         p.setPen(Qt::NoPen);

@@ -1,5 +1,9 @@
 #include "providers/buyer_provider.h"
+#include "models/name_rules.h"
 #include "services/buyer_service.h"
+#include "services/catalog_service.h"
+#include "services/partner_service.h"
+#include "services/purchase_service.h"
 #include "support/stock_fixture.h"
 #include "support/temp_store.h"
 
@@ -106,6 +110,51 @@ private slots:
 
         await(provider.deleteBuyer(anil.id));
         QCOMPARE(names(provider.buyers()), QStringList{u"ZED"_s});
+    }
+
+    // The store refuses a name longer than any a shop uses, whichever form or import sends it,
+    // and writes nothing; the longest allowed name goes through.
+    void longNamesAreRefused()
+    {
+        TempStore store;
+        store.open();
+        const QString longest(MaxNameLength, u'N');
+        const QString tooLong = longest + u'N';
+        const qint64 user = TempStore::addUser(u"owner"_s);
+        const qint64 item = TempStore::sync([] { return StockFixture::item(u"Rice"_s); });
+        const qint64 buyer = TempStore::sync([] { return BuyerService::instance().getOrCreate(u"SHOP"_s).id; });
+        const auto rows = [] {
+            return TempStore::sync([] {
+                return TempStore::db()
+                    .scalar(u"SELECT (SELECT COUNT(*) FROM buyers) + (SELECT COUNT(*) FROM items)"
+                            " + (SELECT COUNT(*) FROM partners) + (SELECT COUNT(*) FROM purchases)"_s)
+                    .toLongLong();
+            });
+        };
+        const qint64 before = rows();
+        auto &buyers = BuyerService::instance();
+        auto &catalog = CatalogService::instance();
+        auto &partners = PartnerService::instance();
+        auto &purchases = PurchaseService::instance();
+        QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([&] { return buyers.getOrCreate(tooLong); }));
+        QVERIFY_THROWS_EXCEPTION(StoreError,
+                                 TempStore::sync([&] { return buyers.updateBuyer(buyer, tooLong, {}, {}); }));
+        QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([&] { return catalog.createItem(tooLong, {}, u"Nos"_s, 5); }));
+        QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([&] { catalog.updateItem(item, tooLong, {}, u"Nos"_s, 5); }));
+        QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([&] { return partners.addPartner(tooLong, 10); }));
+        QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([&] {
+                                     return purchases.addPurchase(user, item, {}, u"2026-12-01"_s, tooLong, 10, 1);
+                                 }));
+        QCOMPARE(rows(), before);
+        QCOMPARE(TempStore::sync([&] { return catalog.getItems().first().name; }), u"Rice"_s);
+
+        TempStore::sync([&] {
+            buyers.getOrCreate(longest);
+            catalog.createItem(longest, {}, u"Nos"_s, 5);
+            partners.addPartner(longest, 10);
+            purchases.addPurchase(user, item, {}, u"2026-12-01"_s, longest, 10, 1);
+        });
+        QCOMPARE(rows(), before + 4);
     }
 
     void refusedChangesLeaveTheList()

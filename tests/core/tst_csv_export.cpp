@@ -20,6 +20,9 @@ private slots:
     void roundTrip();
     void modelSnapshot();
     void failuresLeaveNoFile();
+    void moneyText_data();
+    void moneyText();
+    void rowsMadeWhileWriting();
 };
 
 void TestCsvExport::cellText_data()
@@ -136,6 +139,59 @@ void TestCsvExport::failuresLeaveNoFile()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("old"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"out.csv"_s});
+}
+
+
+void TestCsvExport::moneyText_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("four decimals rounded") << 5833.0575 << u"5833.06"_s;
+    QTest::newRow("whole amount keeps its decimals") << 1500.0 << u"1500.00"_s;
+    QTest::newRow("no grouping") << 1234567.5 << u"1234567.50"_s;
+    QTest::newRow("binary noise") << 0.1 + 0.2 << u"0.30"_s;
+    QTest::newRow("loss") << -42.256 << u"-42.26"_s;
+    QTest::newRow("tiny loss is no loss") << -0.001 << u"0.00"_s;
+}
+
+// Money is written as it is shown, with two decimals, whatever the multiplication left.
+void TestCsvExport::moneyText()
+{
+    QFETCH(double, amount);
+    QFETCH(QString, text);
+    QCOMPARE(csvText(csvMoney(amount)), text);
+}
+
+// Rows made one by one where the file is written: all of them in order, the count reported,
+// and a cancel stops the making too.
+void TestCsvExport::rowsMadeWhileWriting()
+{
+    QTemporaryDir dir;
+    int made = 0;
+    const CsvRows rows{{u"N"_s, u"Amount"_s}, 5000, [&made](const auto &sink) {
+                           for (int i = 0; i < 5000; ++i) {
+                               ++made;
+                               if (!sink({i, csvMoney(i * 1.25)}))
+                                   return;
+                           }
+                       }};
+    const QString path = dir.filePath(u"rows.csv"_s);
+    CsvWriteResult result = writeCsvFile(path, rows);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.rows, 5000);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QStringList> records = splitCsvRecords(QString::fromUtf8(file.readAll()));
+    QCOMPARE(records.size(), 5001);
+    QCOMPARE(records.at(1), (QStringList{u"0"_s, u"0.00"_s}));
+    QCOMPARE(records.at(5000), (QStringList{u"4999"_s, u"6248.75"_s}));
+
+    made = 0;
+    result = writeCsvFile(dir.filePath(u"cancelled.csv"_s), rows, [](qsizetype) { return false; });
+    QVERIFY(result.cancelled);
+    QVERIFY(made < 5000);
+    QVERIFY(!QFile::exists(dir.filePath(u"cancelled.csv"_s)));
 }
 
 QTEST_GUILESS_MAIN(TestCsvExport)

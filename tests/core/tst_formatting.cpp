@@ -47,6 +47,26 @@ private slots:
         QCOMPARE(formatCurrencyPdf(value), expected.mid(1));
     }
 
+    void counts_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("grouped");
+        QTest::addColumn<QString>("counted");
+        QTest::newRow("none") << qint64(0) << u"0"_s << u"0 lines"_s;
+        QTest::newRow("one is singular") << qint64(1) << u"1"_s << u"1 line"_s;
+        QTest::newRow("below a thousand") << qint64(999) << u"999"_s << u"999 lines"_s;
+        QTest::newRow("thousands grouped") << qint64(220689) << u"220,689"_s << u"220,689 lines"_s;
+        QTest::newRow("millions") << qint64(1500000) << u"1,500,000"_s << u"1,500,000 lines"_s;
+    }
+    void counts()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, grouped);
+        QFETCH(QString, counted);
+        QCOMPARE(formatCount(count), grouped);
+        QCOMPARE(countText(count, u"line"_s, u"lines"_s), counted);
+    }
+
     void date_data()
     {
         QTest::addColumn<QString>("input");

@@ -82,6 +82,15 @@ void TestPackage::packageHoldsEverything()
     QCOMPARE(depends.status, 0);
     for (const QString &library : {u"libqt6widgets6"_s, u"libsqlite3-0"_s, u"libc6"_s})
         QVERIFY2(depends.output.contains(library), qPrintable(depends.output));
+
+    // apt shows a continuation line of the description as flowing text when it starts with one
+    // space; two or more make it verbatim, an empty line is " .".
+    const Run description = run(u"dpkg-deb"_s, {u"--field"_s, deb, u"Description"_s});
+    QCOMPARE(description.status, 0);
+    const QStringList lines = description.output.trimmed().split(u'\n');
+    QVERIFY2(lines.size() > 2, qPrintable(description.output));
+    for (const QString &line : lines.mid(1))
+        QVERIFY2(line == u" ."_s || (line.startsWith(u' ') && !line.startsWith(u"  "_s)), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

@@ -3,8 +3,11 @@
 #include "models/demand_entry.h"
 #include "models/inventory_entry.h"
 #include "models/item.h"
+#include "models/name_rules.h"
 #include "models/purchase.h"
+#include "models/report_records.h"
 #include "models/sale.h"
+#include "models/store_error.h"
 
 #include <QTest>
 
@@ -15,6 +18,85 @@ class TstRecords : public QObject
     Q_OBJECT
 
 private slots:
+    void chartPeriod_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("period");
+        QTest::newRow("one day") << u"2026-12-15"_s << u"2026-12-15"_s << int(ChartPeriod::Day);
+        QTest::newRow("a month") << u"2026-12-01"_s << u"2026-12-31"_s << int(ChartPeriod::Day);
+        QTest::newRow("62 days") << u"2026-01-01"_s << u"2026-03-03"_s << int(ChartPeriod::Day);
+        QTest::newRow("63 days") << u"2026-01-01"_s << u"2026-03-04"_s << int(ChartPeriod::Week);
+        QTest::newRow("a year") << u"2025-01-01"_s << u"2025-12-31"_s << int(ChartPeriod::Week);
+        QTest::newRow("five years") << u"2021-12-16"_s << u"2026-12-15"_s << int(ChartPeriod::Month);
+    }
+    void chartPeriod()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, period);
+        QCOMPARE(int(chartPeriodFor(from, to)), period);
+    }
+
+    // Weeks run Monday to Sunday and months are calendar months; the first and last are cut
+    // to the range, periods without sales are there at 0, and every day's figures land in
+    // exactly one bar, so the bars add up to the range.
+    void chartBarsAddUp()
+    {
+        const QList<DailyStat> days{{u"2026-03-04"_s, 10, 4, 1},   // Wednesday, first day of the range
+                                    {u"2026-03-08"_s, 5, 2, 1},    // Sunday: still that week
+                                    {u"2026-03-09"_s, 7, 3, 1},    // Monday: the next
+                                    {u"2026-04-30"_s, 1, 1, 1},
+                                    {u"2026-06-02"_s, 100, 60, 1}}; // last day of the range
+        const QList<ChartBar> weeks = chartBars(days, ChartPeriod::Week, u"2026-03-04"_s, u"2026-06-02"_s);
+        QCOMPARE(weeks.size(), 14);
+        QCOMPARE(weeks.first().first, u"2026-03-04"_s);
+        QCOMPARE(weeks.first().last, u"2026-03-08"_s);
+        QCOMPARE(weeks.first().revenue, 15.0);
+        QCOMPARE(weeks.first().cost, 6.0);
+        QCOMPARE(weeks.at(1).first, u"2026-03-09"_s);
+        QCOMPARE(weeks.at(1).revenue, 7.0);
+        QCOMPARE(weeks.at(2).revenue, 0.0);
+        QCOMPARE(weeks.last().first, u"2026-06-01"_s);
+        QCOMPARE(weeks.last().last, u"2026-06-02"_s);
+        QCOMPARE(weeks.last().revenue, 100.0);
+
+        const QList<ChartBar> months = chartBars(days, ChartPeriod::Month, u"2026-03-04"_s, u"2026-06-02"_s);
+        QCOMPARE(months.size(), 4);
+        QCOMPARE(months.first().first, u"2026-03-04"_s);
+        QCOMPARE(months.first().last, u"2026-03-31"_s);
+        QCOMPARE(months.first().revenue, 22.0);
+        QCOMPARE(months.at(1).revenue, 1.0);
+        QCOMPARE(months.at(2).revenue, 0.0);
+        QCOMPARE(months.last().last, u"2026-06-02"_s);
+        QCOMPARE(months.last().cost, 60.0);
+
+        for (const QList<ChartBar> &bars : {weeks, months}) {
+            double revenue = 0, cost = 0;
+            for (const ChartBar &b : bars) {
+                revenue += b.revenue;
+                cost += b.cost;
+            }
+            QCOMPARE(revenue, 123.0);
+            QCOMPARE(cost, 70.0);
+        }
+        // Days: the days with sales, as they are.
+        const QList<ChartBar> daily = chartBars(days, ChartPeriod::Day, u"2026-03-04"_s, u"2026-06-02"_s);
+        QCOMPARE(daily.size(), days.size());
+        QCOMPARE(daily.at(2).first, u"2026-03-09"_s);
+    }
+
+    void nameLength()
+    {
+        const QString longest(MaxNameLength, u'A');
+        QCOMPARE(nameLengthError(longest), QString());
+        // Blanks around a name do not count; one character more does.
+        QCOMPARE(nameLengthError(u"  "_s + longest + u"  "_s), QString());
+        QCOMPARE(nameLengthError(longest + u'A'), u"At most 100 characters (this one has 101)"_s);
+        requireNameLength(longest, u"buyer"_s);
+        QVERIFY_THROWS_EXCEPTION(StoreError, requireNameLength(longest + u'A', u"buyer"_s));
+    }
+
     void remainingIsClamped_data()
     {
         QTest::addColumn<double>("quantity");

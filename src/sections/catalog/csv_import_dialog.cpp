@@ -7,6 +7,7 @@
 #include "widgets/stock_widgets.h"
 #include "widgets/busy_button.h"
 #include "widgets/store_call.h"
+#include "utils/number_utils.h"
 
 #include <QApplication>
 #include <QCoroFuture>
@@ -275,7 +276,7 @@ void CsvImportDialog::showReadProgress(const QString &rows)
 {
     if (rows.isEmpty())
         return;
-    readingLine_->setText(u"Reading %1… %L2 rows"_s.arg(readingName_).arg(rows.toLongLong()));
+    readingLine_->setText(u"Reading %1… %2 rows"_s.arg(readingName_, formatCount(rows.toLongLong())));
     readingBar_->setAccessibleDescription(readingLine_->text());
 }
 
@@ -301,10 +302,10 @@ void CsvImportDialog::refresh()
         result_->setText(u"Import complete — %1 added, %2 skipped (duplicates)."_s.arg(added_).arg(skipped_));
         body_->setCurrentIndex(DonePage);
     } else {
-        previewLine_->setText(u"Preview: %1 item(s) to import"_s.arg(n));
+        previewLine_->setText(u"Preview: %1 item(s) to import"_s.arg(formatCount(n)));
         const auto warnings = std::count_if(rows_.cbegin(), rows_.cend(),
                                             [](const CsvItemRow &r) { return !r.warning.isEmpty(); });
-        warningCount_->setText(u"%1 warning(s)"_s.arg(warnings));
+        warningCount_->setText(u"%1 warning(s)"_s.arg(formatCount(warnings)));
         warningCount_->setVisible(warnings > 0);
         body_->setCurrentIndex(PreviewPage);
     }
@@ -313,7 +314,7 @@ void CsvImportDialog::refresh()
     // only when it is not busy.
     importButton_->setBusy(importing_);
     if (!importing_)
-        importButton_->setText(u"Import %1 Items"_s.arg(n));
+        importButton_->setText(u"Import %1 Items"_s.arg(formatCount(n)));
     progressLine_->setVisible(importing_);
     progress_->setVisible(importing_);
 }
@@ -334,7 +335,7 @@ QCoro::Task<> CsvImportDialog::import()
     skipped_ = 0;
     progress_->setRange(0, int(items.size()));
     progress_->setValue(0);
-    progressLine_->setText(u"Importing 0 of %1…"_s.arg(items.size()));
+    progressLine_->setText(u"Importing 0 of %1…"_s.arg(formatCount(items.size())));
     refresh();
 
     const int total = int(items.size());
@@ -342,7 +343,7 @@ QCoro::Task<> CsvImportDialog::import()
         if (!self)
             return;
         self->progress_->setValue(done);
-        self->progressLine_->setText(u"Importing %1 of %2…"_s.arg(done).arg(total));
+        self->progressLine_->setText(u"Importing %1 of %2…"_s.arg(formatCount(done), formatCount(total)));
     };
     auto task = Providers::catalog().importItems(items, onProgress);
     const std::optional<ImportResult> result = co_await storeCall(this, std::move(task), [this](const QString &error) {

@@ -1,5 +1,6 @@
 #include "sections/catalog/item_form_dialog.h"
 
+#include "models/name_rules.h"
 #include "providers/auth_provider.h"
 #include "providers/catalog_provider.h"
 #include "providers/providers.h"
@@ -87,12 +88,9 @@ ItemFormDialog::ItemFormDialog(QWidget *context, std::optional<Item> item)
 bool ItemFormDialog::validate()
 {
     bool ok = true;
-    if (name_->text().trimmed().isEmpty()) {
-        name_->setError(u"Required"_s);
-        ok = false;
-    } else {
-        name_->setError({});
-    }
+    const QString nameError = name_->text().trimmed().isEmpty() ? u"Required"_s : nameLengthError(name_->text());
+    name_->setError(nameError);
+    ok = nameError.isEmpty();
     const QString marginText = margin_->text().trimmed();
     bool number = true;
     const double margin = marginText.toDouble(&number);

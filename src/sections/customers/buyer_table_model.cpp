@@ -1,5 +1,6 @@
 #include "sections/customers/buyer_table_model.h"
 
+#include "utils/csv_export.h"
 #include "widgets/stock_widgets.h"
 
 using namespace Qt::StringLiterals;
@@ -47,6 +48,17 @@ QVariant BuyerTableModel::data(const QModelIndex &index, int role) const
             return orDash(b.phone);
         case Address:
             return orDash(QString(b.address).replace(u'\n', u' '));
+        default:
+            return {};
+        }
+    case CsvValueRole:
+        switch (index.column()) {
+        case Name:
+            return b.name;
+        case Phone:
+            return b.phone;
+        case Address:
+            return b.address;
         default:
             return {};
         }

@@ -1,5 +1,6 @@
 #include "sections/customers/customers_section.h"
 
+#include "models/name_rules.h"
 #include "providers/auth_provider.h"
 #include "providers/buyer_provider.h"
 #include "providers/providers.h"
@@ -9,6 +10,7 @@
 #include "widgets/card_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/empty_state.h"
+#include "widgets/export_csv_button.h"
 #include "widgets/message_bar.h"
 #include "widgets/stock_widgets.h"
 #include "widgets/store_call.h"
@@ -107,6 +109,10 @@ private:
             name_->setError(u"Required"_s);
             co_return;
         }
+        if (const QString tooLong = nameLengthError(name_->text()); !tooLong.isEmpty()) {
+            name_->setError(tooLong);
+            co_return;
+        }
         name_->setError({});
         QPointer<BuyerDialog> self(this);
         setSaving(true);
@@ -169,6 +175,10 @@ CustomersSection::CustomersSection(QWidget *parent)
     title->setFont(titleFont);
     header->addWidget(title);
     header->addStretch(1);
+    auto *exportButton = new ExportCsvButton;
+    exportButton->setSource(model_, {BuyerTableModel::Actions});
+    exportButton->setBaseName(u"buyers"_s);
+    header->addWidget(exportButton);
     addButton_->setObjectName(u"addBuyerButton"_s);
     addButton_->setToolTip(u"Add Buyer (Ctrl+N)"_s);
     addButton_->setShortcut(QKeySequence::New);

@@ -15,13 +15,13 @@
 #include "widgets/stock_widgets.h"
 #include "widgets/store_call.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QButtonGroup>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QDate>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -104,34 +104,45 @@ QString monthOf(const QString &date)
     return QLocale(QLocale::English).toString(QDate::fromString(date, u"yyyy-MM-dd"_s), u"MMMM yyyy"_s);
 }
 
-// Category labels of a bar axis must differ; days of different months repeat, so each label
-// carries its position written in invisible characters.
-QString uniqueLabel(const QString &text, qsizetype position)
+// What one bar of the revenue chart stands for, said beside its legend.
+QString barPeriodText(ChartPeriod period)
 {
-    QString label = text;
-    for (qsizetype p = position + 1; p > 0; p >>= 1)
-        label += (p & 1) ? QChar(0x200B) : QChar(0x200C);
-    return label;
+    switch (period) {
+    case ChartPeriod::Week:
+        return u"Weekly totals (Monday to Sunday)"_s;
+    case ChartPeriod::Month:
+        return u"Monthly totals"_s;
+    case ChartPeriod::Day:
+        break;
+    }
+    return u"Daily totals"_s;
 }
 
-// A money axis from 0 with five steps of a round size, labelled "₹" and the whole number (a
-// value axis's label format cannot carry the rupee sign).
-QCategoryAxis *rupeeAxis(double top)
+QDate dayOf(const QString &date)
 {
-    const double rough = std::max(top, 1.0) / 4;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
-    double step = magnitude;
-    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0}) {
-        step = m * magnitude;
-        if (step >= rough)
-            break;
-    }
-    auto *axis = new QCategoryAxis;
-    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    axis->setRange(0, step * 4);
-    for (int i = 0; i <= 4; ++i)
-        axis->append(u"₹%1"_s.arg(qint64(step * i)), step * i);
-    return axis;
+    return QDate::fromString(date, u"yyyy-MM-dd"_s);
+}
+
+// The label under a bar: the day ("04", or "04 Mar" where the bars span months), the first day
+// of the week, or the month ("Mar 25").
+QString barLabel(const ChartBar &bar, ChartPeriod period, bool oneMonth)
+{
+    const QLocale english(QLocale::English);
+    if (period == ChartPeriod::Month)
+        return english.toString(dayOf(bar.first), u"MMM yy"_s);
+    if (period == ChartPeriod::Day && oneMonth)
+        return bar.first.mid(8);
+    return english.toString(dayOf(bar.first), u"dd MMM"_s);
+}
+
+// The bar's days in full, for the table and the screen reader.
+QString barText(const ChartBar &bar, ChartPeriod period)
+{
+    if (period == ChartPeriod::Month)
+        return QLocale(QLocale::English).toString(dayOf(bar.first), u"MMMM yyyy"_s);
+    if (bar.first == bar.last)
+        return formatDate(bar.first);
+    return u"%1 – %2"_s.arg(formatDate(bar.first), formatDate(bar.last));
 }
 
 // Tall enough for every row up to a screenful; longer tables scroll inside.
@@ -193,6 +204,7 @@ DashboardSection::DashboardSection(QWidget *parent)
       segments_(new QButtonGroup(this)),
       printButton_(new BusyButton(u"Print"_s)),
       error_(new QLabel),
+      barPeriod_(mutedLabel()),
       stack_(new QStackedWidget),
       salesCard_(new StatCard(u"salesCard"_s)),
       purchasesCard_(new StatCard(u"purchasesCard"_s)),
@@ -276,6 +288,8 @@ DashboardSection::DashboardSection(QWidget *parent)
     legend->addWidget(legendEntry(StatusColors::Blue, u"Revenue"_s));
     legend->addWidget(legendEntry(StatusColors::Orange, u"Cost"_s));
     legend->addStretch();
+    barPeriod_->setObjectName(u"revenueChartPeriod"_s);
+    legend->addWidget(barPeriod_);
     revenueChart_->footer()->addLayout(legend);
     topChart_->setObjectName(u"topItemsChart"_s);
     topChart_->footer()->addLayout(topList_);
@@ -418,9 +432,9 @@ void DashboardSection::redraw()
     stack_->setCurrentIndex(2);
     const DashboardStats &s = *provider.stats();
     salesCard_->setFigure("shopping_cart"_icon, StatusColors::Blue, u"Total Sales"_s, formatCurrency(s.revenue),
-                     u"%1 transactions"_s.arg(s.transactionCount));
+                     u"%1 transactions"_s.arg(formatCount(s.transactionCount)));
     purchasesCard_->setFigure("inventory_2"_icon, StatusColors::Orange, u"Total Purchases"_s,
-                         formatCurrency(s.purchaseTotal), u"%1 orders"_s.arg(s.purchaseCount));
+                         formatCurrency(s.purchaseTotal), u"%1 orders"_s.arg(formatCount(s.purchaseCount)));
     const bool profit = s.profit >= 0;
     profitCard_->setFigure(profit ? "trending_up"_icon : "trending_down"_icon,
                       profit ? StatusColors::Green : StatusColors::Red, profit ? u"Profit"_s : u"Loss"_s,
@@ -450,48 +464,62 @@ void DashboardSection::redrawCharts(const DashboardStats &s)
     bars->removeAllSeries();
     for (QAbstractAxis *axis : bars->axes())
         bars->removeAxis(axis);
-    QStringList headers{u"Date"_s, u"Revenue"_s, u"Cost"_s};
+    const DashboardProvider &provider = Providers::dashboard();
+    const ChartPeriod period = chartPeriodFor(provider.fromDate(), provider.toDate());
+    const QList<ChartBar> groups =
+        s.dailyStats.isEmpty() ? QList<ChartBar>{}
+                               : chartBars(s.dailyStats, period, provider.fromDate(), provider.toDate());
+    barPeriod_->setText(barPeriodText(period));
+    barPeriod_->setAccessibleName(barPeriod_->text());
+    QStringList headers{period == ChartPeriod::Day ? u"Date"_s : (period == ChartPeriod::Week ? u"Week"_s : u"Month"_s),
+                        u"Revenue"_s, u"Cost"_s};
     QList<QStringList> rows;
     QStringList spoken;
-    if (!s.dailyStats.isEmpty()) {
+    if (!groups.isEmpty()) {
         auto *revenue = new QBarSet(u"Revenue"_s);
         auto *cost = new QBarSet(u"Cost"_s);
         revenue->setColor(StatusColors::Blue);
         revenue->setBorderColor(StatusColors::Blue);
         cost->setColor(StatusColors::Orange);
         cost->setBorderColor(StatusColors::Orange);
-        QStringList categories;
-        const qsizetype n = s.dailyStats.size();
-        // Long ranges label every few days so that the labels stay apart.
-        const qsizetype step = std::max<qsizetype>(1, (n + 30) / 31);
+        QList<std::pair<double, QString>> labels;
+        const qsizetype n = groups.size();
+        const bool oneMonth = groups.constFirst().first.left(7) == groups.constLast().last.left(7);
+        // Days of one month are labelled by their number; longer labels need more room apart.
+        const qsizetype most = (period == ChartPeriod::Day && oneMonth) ? 16 : 6;
+        const qsizetype step = std::max<qsizetype>(1, (n + most - 1) / most);
+        double top = 0.0;
         for (qsizetype i = 0; i < n; ++i) {
-            const DailyStat &d = s.dailyStats[i];
-            revenue->append(d.revenue);
-            cost->append(d.cost);
-            categories << uniqueLabel(i % step == 0 ? d.date.mid(8) : QString(), i);
-            rows << QStringList{formatDate(d.date), formatCurrency(d.revenue), formatCurrency(d.cost)};
-            spoken << u"%1: revenue %2, cost %3"_s.arg(formatDate(d.date), formatCurrency(d.revenue),
-                                                         formatCurrency(d.cost));
+            const ChartBar &bar = groups[i];
+            revenue->append(bar.revenue);
+            cost->append(bar.cost);
+            top = std::max({top, bar.revenue, bar.cost});
+            if (i % step == 0)
+                labels.append({double(i), barLabel(bar, period, oneMonth)});
+            const QString when = barText(bar, period);
+            rows << QStringList{when, formatCurrency(bar.revenue), formatCurrency(bar.cost)};
+            spoken << u"%1: revenue %2, cost %3"_s.arg(when, formatCurrency(bar.revenue), formatCurrency(bar.cost));
         }
         auto *series = new QBarSeries;
         series->append(revenue);
         series->append(cost);
-        series->setBarWidth(0.6);
+        series->setBarWidth(period == ChartPeriod::Day ? 0.6 : 0.8);
         bars->addSeries(series);
-        auto *x = new QBarCategoryAxis;
-        x->append(categories);
+        // The bars stand at 0, 1, 2 …; the labels sit under the bars they name, with room to
+        // be read whole (a category per bar would cut them to its width).
+        auto *x = new QCategoryAxis;
+        x->setRange(-0.5, double(n) - 0.5);
+        labelPositions(x, labels);
         x->setGridLineVisible(true);
-        double top = 0.0;
-        for (const DailyStat &d : s.dailyStats)
-            top = std::max({top, d.revenue, d.cost});
-        QCategoryAxis *y = rupeeAxis(top);
+        QCategoryAxis *y = roundAxis(top, u"₹"_s);
         bars->addAxis(x, Qt::AlignBottom);
         bars->addAxis(y, Qt::AlignLeft);
         series->attachAxis(x);
         series->attachAxis(y);
     }
     styleChart(bars);
-    revenueChart_->setFigures(headers, rows, u"Revenue and cost by day. "_s + spoken.join(u"; "_s));
+    revenueChart_->setFigures(headers, rows, u"Revenue and cost, %1. "_s.arg(barPeriodText(period).toLower())
+                                                 + spoken.join(u"; "_s));
 
     // Top items as a ring, with the list of items below.
     QChart *ring = topChart_->chart();

@@ -62,6 +62,7 @@ private:
     QButtonGroup *segments_;
     BusyButton *printButton_;
     QLabel *error_;
+    QLabel *barPeriod_; // what one bar of the revenue chart stands for
     QStackedWidget *stack_;
     StatCard *salesCard_;
     StatCard *purchasesCard_;

@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "widgets/empty_state.h"
 #include "widgets/stock_widgets.h"
+#include "utils/number_utils.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -159,7 +160,7 @@ void ConsolidatedDemandView::setGrid(DemandGrid::Grid grid)
     for (int t = 0; model_->tableCount() > 1 && t < model_->tableCount(); ++t)
         table_->setSpan(model_->tableRow(t), 0, 1, model_->columnCount());
     table_->setAccessibleDescription(
-        model_->tableCount() > 1 ? u"%1 tables of up to 8 items"_s.arg(model_->tableCount()) : QString());
+        model_->tableCount() > 1 ? u"%1 tables of up to 8 items"_s.arg(formatCount(model_->tableCount())) : QString());
     fitRows();
 }
 

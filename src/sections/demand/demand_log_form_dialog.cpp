@@ -373,7 +373,7 @@ void DemandLogFormDialog::removeLine(int index)
 void DemandLogFormDialog::refreshLines()
 {
     const int count = int(lines_.size());
-    countLabel_->setText(QString::number(count) + u" line"_s + (count == 1 ? QString() : u"s"_s) + u" added"_s);
+    countLabel_->setText(countText(count, u"line"_s, u"lines"_s) + u" added"_s);
     countLabel_->setVisible(count > 0);
     linesBox_->setVisible(count > 0);
     while (QLayoutItem *old = linesColumn_->takeAt(0)) {
@@ -495,7 +495,7 @@ std::optional<CardDialog::DiscardQuestion> DemandLogFormDialog::discardQuestion(
 {
     if (isEditMode() || lines_.isEmpty())
         return std::nullopt;
-    const QString lines = lines_.size() == 1 ? u"1 line"_s : u"%1 lines"_s.arg(lines_.size());
+    const QString lines = countText(lines_.size(), u"line"_s, u"lines"_s);
     return DiscardQuestion{u"Discard Demand"_s, u"Discard the %1 not saved?"_s.arg(lines)};
 }
 

@@ -97,7 +97,7 @@ QString tableLabel(int index, int tableCount, int columnCount)
 {
     const int first = index * ColumnsPerTable + 1;
     const int last = std::min(columnCount, (index + 1) * ColumnsPerTable);
-    return u"Items %1–%2  (%3 of %4)"_s.arg(first).arg(last).arg(index + 1).arg(tableCount);
+    return u"Items %1–%2  (%3 of %4)"_s.arg(formatCount(first), formatCount(last), formatCount(index + 1), formatCount(tableCount));
 }
 
 } // namespace DemandGrid

@@ -10,12 +10,14 @@
 #include "sections/demand/demand_log_form_dialog.h"
 #include "sections/demand/demand_models.h"
 #include "theme/app_theme.h"
+#include "utils/csv_export.h"
 #include "utils/date_utils.h"
 #include "widgets/underline_tabs.h"
 #include "widgets/busy_button.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/document_progress.h"
 #include "widgets/empty_state.h"
+#include "widgets/export_csv_button.h"
 #include "widgets/message_bar.h"
 #include "widgets/pdf_preview_dialog.h"
 #include "widgets/stock_widgets.h"
@@ -38,9 +40,27 @@ namespace {
 enum LogPage { LogEmptyPage, LogTablePage };
 } // namespace
 
+CsvRows demandLogCsv(const DemandLog &log)
+{
+    // The log's columns are shared, not copied: the rows are made where the file is written.
+    return {{u"Date"_s, u"Item"_s, u"Buyer"_s, u"Quantity"_s, u"Unit"_s, u"Recorded By"_s, u"Status"_s, u"Notes"_s},
+            log.size(),
+            [log](const auto &sink) {
+                for (qsizetype row = 0; row < log.size(); ++row) {
+                    const DemandStatus status = log.isConverted(row) ? DemandStatus::Converted
+                        : log.isApproved(row)                        ? DemandStatus::Approved
+                                                                     : DemandStatus::Unapproved;
+                    if (!sink({log.demandDate(row), log.itemName(row), log.buyerName(row), log.quantity(row),
+                               log.itemUnit(row), log.recordedByName(row), statusText(status), log.at(row).notes}))
+                        return;
+                }
+            }};
+}
+
 DemandSection::DemandSection(QWidget *parent)
     : QWidget(parent),
       printButton_(new BusyButton(u"Print"_s)),
+      exportButton_(new ExportCsvButton),
       recordButton_(new QPushButton(u"Record Demand"_s)),
       tabs_(new QTabBar),
       tabStack_(new QStackedWidget),
@@ -66,6 +86,10 @@ DemandSection::DemandSection(QWidget *parent)
     printButton_->setSizePolicy(keepPlace);
     tools->addWidget(printButton_);
     tools->addStretch();
+    // The log's file, beside the main button while the log is shown.
+    exportButton_->setBaseName(u"demand-log"_s);
+    exportButton_->setRowsSource(logModel_, [] { return demandLogCsv(Providers::demand().demands()); });
+    tools->addWidget(exportButton_);
     recordButton_->setObjectName(u"recordDemandButton"_s);
     recordButton_->setToolTip(u"Record Demand (Ctrl+N)"_s);
     recordButton_->setShortcut(QKeySequence::New);
@@ -158,6 +182,9 @@ void DemandSection::redraw()
 void DemandSection::updateTools()
 {
     printButton_->setVisible(tabs_->currentIndex() == DemandViewTab);
+    exportButton_->setVisible(tabs_->currentIndex() != DemandViewTab);
+    // The file holds the whole log: not while its later pages are still being read.
+    exportButton_->setListComplete(!Providers::demand().isLoading());
     printButton_->setEnabled(consolidated_->hasOpenDemand() && !printButton_->isBusy());
 }
 

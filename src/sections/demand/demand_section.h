@@ -7,11 +7,17 @@
 
 class BusyButton;
 class ConsolidatedDemandView;
+class DemandLog;
 class DemandLogModel;
+class ExportCsvButton;
+struct CsvRows;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class StockTable;
+
+// The demand log as a CSV file, one row per entry in the log's order.
+CsvRows demandLogCsv(const DemandLog &log);
 
 // Buyers' demand: the consolidated grid of open demand and the log of every entry, with
 // recording, approval, conversion into purchases and the printed grid.
@@ -43,6 +49,7 @@ private:
     QCoro::Task<> loadOnce();
 
     BusyButton *printButton_;
+    ExportCsvButton *exportButton_;
     QPushButton *recordButton_;
     QTabBar *tabs_;
     QStackedWidget *tabStack_;

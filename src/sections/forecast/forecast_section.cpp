@@ -4,6 +4,7 @@
 #include "providers/demand_provider.h"
 #include "providers/providers.h"
 #include "theme/app_theme.h"
+#include "utils/date_utils.h"
 #include "utils/number_utils.h"
 #include "widgets/chart_panel.h"
 #include "widgets/empty_state.h"
@@ -22,7 +23,9 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QValueAxis>
+#include <QCategoryAxis>
+#include <QDate>
+#include <QLocale>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -201,8 +204,11 @@ QCoro::Task<> ForecastSection::predict(Item item)
         co_return;
     item_ = item;
     history_.clear();
-    for (const DemandEntry &e : *history)
+    historyDates_.clear();
+    for (const DemandEntry &e : *history) {
         history_.append(e.quantity);
+        historyDates_.append(e.demandDate);
+    }
     result_ = predictDemand(*history);
     showPrediction();
     stack_->setCurrentIndex(Prediction);
@@ -231,6 +237,7 @@ void ForecastSection::showPrediction()
         chart->removeAxis(axis);
     if (history_.isEmpty())
         return;
+    const QDate today = QDate::currentDate();
     auto *actual = new QLineSeries;
     actual->setName(u"Actual"_s);
     actual->setPen(QPen(StatusColors::Blue, 2));
@@ -240,7 +247,7 @@ void ForecastSection::showPrediction()
     for (qsizetype i = 0; i < history_.size(); ++i) {
         actual->append(double(i), history_[i]);
         top = std::max(top, history_[i]);
-        rows << QStringList{u"Entry %1"_s.arg(i + 1), formatQty(history_[i]), QString()};
+        rows << QStringList{formatDate(historyDates_.value(i).left(10)), formatQty(history_[i]), QString()};
         spoken << formatQty(history_[i]);
     }
     chart->addSeries(actual);
@@ -254,19 +261,32 @@ void ForecastSection::showPrediction()
         for (qsizetype k = 0; k < result_.forecast.size(); ++k) {
             forecast->append(double(history_.size() + k), result_.forecast[k]);
             top = std::max(top, result_.forecast[k]);
-            rows << QStringList{u"Step %1"_s.arg(k + 1), QString(), formatQty(result_.forecast[k])};
+            rows << QStringList{formatDate(today.addDays(k + 1).toString(u"yyyy-MM-dd"_s)), QString(),
+                                formatQty(result_.forecast[k])};
             ahead << formatQty(result_.forecast[k]);
         }
         chart->addSeries(forecast);
     }
-    auto *x = new QValueAxis;
-    x->setRange(0, std::max<double>(1, history_.size() + result_.forecast.size() - 1));
-    x->setLabelsVisible(false);
-    x->setTickCount(std::min<int>(int(history_.size() + result_.forecast.size()), 10));
-    auto *y = new QValueAxis;
-    y->setLabelFormat(u"%d"_s);
-    y->setRange(0, top > 0 ? top * 1.1 : 1);
-    y->applyNiceNumbers();
+    // Dates under the points: each entry's own day, then the days ahead that the forecast is
+    // for; only a few of them, so that they stay apart.
+    const qsizetype points = history_.size() + result_.forecast.size();
+    const QLocale english(QLocale::English);
+    const auto dateAt = [&](qsizetype i) {
+        const QDate day = i < history_.size() ? QDate::fromString(historyDates_.value(i).left(10), u"yyyy-MM-dd"_s)
+                                              : today.addDays(i - history_.size() + 1);
+        return english.toString(day, u"dd MMM"_s);
+    };
+    const qsizetype step = std::max<qsizetype>(1, (points + 7) / 8);
+    QList<std::pair<double, QString>> labels;
+    // The last point sits on the chart's right edge, where its label would be cut.
+    for (qsizetype i = 0; i < points; i += step)
+        if (i == 0 || i < points - 1)
+            labels.append({double(i), dateAt(i)});
+    auto *x = new QCategoryAxis;
+    x->setRange(0, std::max<double>(1, points - 1));
+    labelPositions(x, labels);
+    x->setGridLineVisible(true);
+    QCategoryAxis *y = roundAxis(top * 1.1);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     for (QAbstractSeries *series : chart->series()) {
@@ -274,8 +294,8 @@ void ForecastSection::showPrediction()
         series->attachAxis(y);
     }
     styleChart(chart);
-    chart_->setFigures({u"Point"_s, u"Actual"_s, u"Forecast"_s}, rows,
+    chart_->setFigures({u"Date"_s, u"Actual"_s, u"Forecast"_s}, rows,
                        u"Demand of %1 in %2 entries: %3. Forecast of the next 7 steps: %4."_s.arg(
-                           item_->name, QString::number(history_.size()), spoken.join(u", "_s),
+                           item_->name, formatCount(history_.size()), spoken.join(u", "_s),
                            ahead.isEmpty() ? u"none"_s : ahead.join(u", "_s)));
 }

@@ -4,6 +4,7 @@
 #include "utils/prediction_utils.h"
 
 #include <QCoroTask>
+#include <QStringList>
 #include <QWidget>
 
 class ChartPanel;
@@ -44,5 +45,6 @@ private:
     // The last prediction shown.
     std::optional<Item> item_;
     QList<double> history_;
+    QStringList historyDates_; // the entries' demand dates, as history_
     PredictionResult result_;
 };

@@ -10,6 +10,7 @@
 #include "widgets/busy_button.h"
 #include "widgets/empty_state.h"
 #include "widgets/export_csv_button.h"
+#include "utils/number_utils.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -109,7 +110,7 @@ void InventorySection::redraw()
     const auto &inventory = Providers::inventory();
     const int low = inventory.lowStockCount();
     notice_->setVisible(low > 0);
-    noticeText_->setText(u"%1 item(s) are out of stock"_s.arg(low));
+    noticeText_->setText(u"%1 item(s) are out of stock"_s.arg(formatCount(low)));
     model_->setEntries(inventory.entries());
     stack_->setCurrentIndex(inventory.entries().isEmpty() ? 0 : 1);
     printButton_->setEnabled(inventory.isComplete() && !inventory.entries().isEmpty() && !printButton_->isBusy());

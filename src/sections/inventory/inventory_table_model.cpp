@@ -60,7 +60,7 @@ QVariant InventoryTableModel::data(const QModelIndex &index, int role) const
         case StockOnHand:
             return e.stockOnHand();
         case EstValue:
-            return e.stockValue();
+            return csvMoney(e.stockValue());
         default:
             return {};
         }

@@ -1,5 +1,6 @@
 #include "sections/purchases/purchase_dialogs.h"
 
+#include "models/name_rules.h"
 #include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/catalog_provider.h"
@@ -188,7 +189,9 @@ bool PurchaseFormDialog::validate()
         field->setError(valid ? QString() : u"Invalid"_s);
         ok = ok && valid;
     }
-    return ok;
+    const QString supplierError = nameLengthError(supplier_->text());
+    supplier_->setError(supplierError);
+    return ok && supplierError.isEmpty();
 }
 
 QCoro::Task<> PurchaseFormDialog::save()

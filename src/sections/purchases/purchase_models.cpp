@@ -181,9 +181,9 @@ QVariant LotTableModel::data(const QModelIndex &index, int role) const
         case Remaining:
             return lot.remainingQty();
         case PricePerUnit:
-            return lot.purchasePrice;
+            return csvMoney(lot.purchasePrice);
         case Total:
-            return lot.quantity * lot.purchasePrice;
+            return csvMoney(lot.quantity * lot.purchasePrice);
         default:
             return {};
         }
@@ -301,7 +301,7 @@ QVariant ConsolidatedModel::data(const QModelIndex &index, int role) const
         case RemainingQty:
             return row.remainingQty;
         case TotalValue:
-            return row.totalValue;
+            return csvMoney(row.totalValue);
         default:
             return {};
         }

@@ -14,6 +14,7 @@
 #include "widgets/stock_print.h"
 #include "widgets/stock_widgets.h"
 #include "widgets/store_call.h"
+#include "utils/number_utils.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,7 +53,7 @@ QWidget *legendSquare(const QColor &color, const QString &text)
 
 QLabel *chip(const QString &name, const QString &label, int count, const QColor &color)
 {
-    auto *chip = new QLabel(u"%1: %2"_s.arg(label).arg(count));
+    auto *chip = new QLabel(u"%1: %2"_s.arg(label, formatCount(count)));
     chip->setObjectName(name);
     chip->setStyleSheet(u"QLabel { background: %1; border: 1px solid %2; border-radius: 12px; padding: 3px 12px;"
                         " color: %3; font-weight: 600; }"_s.arg(AppTheme::tint(color).name(), color.name(),

@@ -376,7 +376,7 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     cartTable_->setObjectName(u"saleCartTable"_s);
     cartTable_->setAccessibleName(u"Sale Items"_s);
     cartTable_->setModel(cart_);
-    cartTable_->setColumnWidths({36, -1, 150, 130, 110, 120, 44});
+    fitCartColumns();
     cartTable_->setSelectionBehavior(QAbstractItemView::SelectItems);
     cartTable_->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
                                 QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
@@ -767,7 +767,7 @@ std::optional<CardDialog::DiscardQuestion> SaleFormDialog::discardQuestion() con
         return std::nullopt;
     const int n = cart_->rowCount();
     return DiscardQuestion{u"Discard Sale"_s,
-                           u"Discard the %1 in the cart?"_s.arg(n == 1 ? u"1 item"_s : u"%1 items"_s.arg(n))};
+                           u"Discard the %1 in the cart?"_s.arg(countText(n, u"item"_s, u"items"_s))};
 }
 
 bool SaleFormDialog::eventFilter(QObject *watched, QEvent *event)
@@ -791,8 +791,30 @@ bool SaleFormDialog::eventFilter(QObject *watched, QEvent *event)
     return CardDialog::eventFilter(watched, event);
 }
 
+namespace {
+// The cart's columns but the item's and the lot's: number, quantity, rate, amount, remove.
+constexpr int CartNumberWidth = 36, CartQuantityWidth = 130, CartRateWidth = 110, CartAmountWidth = 120,
+              CartRemoveWidth = 44, CartLotWidth = 150;
+} // namespace
+
+void SaleFormDialog::fitCartColumns()
+{
+    // The lot column grows to show a supplier's name in full, up to half of the room the item
+    // names share with it; the item names take the rest.
+    const QFontMetrics metrics(cartTable_->font());
+    int lot = CartLotWidth;
+    for (int row = 0; row < cart_->rowCount(); ++row)
+        lot = std::max(lot, metrics.horizontalAdvance(cart_->index(row, SaleCartModel::Lot).data().toString()) + 28);
+    const int room = cartTable_->viewport()->width()
+        - (CartNumberWidth + CartQuantityWidth + CartRateWidth + CartAmountWidth + CartRemoveWidth);
+    lot = std::min(lot, std::max(CartLotWidth, room / 2));
+    cartTable_->setColumnWidths(
+        {CartNumberWidth, -1, lot, CartQuantityWidth, CartRateWidth, CartAmountWidth, CartRemoveWidth});
+}
+
 void SaleFormDialog::redraw()
 {
+    fitCartColumns();
     // The lot area: nothing, loading, no stock, or the lots.
     if (!item_)
         lotArea_->setCurrentIndex(0);
@@ -816,8 +838,8 @@ void SaleFormDialog::redraw()
         quantity_->setAccessibleDescription(maxHint_->text());
     }
     const int n = cart_->rowCount();
-    cartCount_->setText(QString::number(n));
-    cartCount_->setAccessibleName(u"%1 lines in the cart"_s.arg(n));
+    cartCount_->setText(formatCount(n));
+    cartCount_->setAccessibleName(countText(n, u"line in the cart"_s, u"lines in the cart"_s));
     cartCount_->setVisible(n > 0);
     cartArea_->setCurrentIndex(n == 0 ? 0 : 1);
     total_->setText(u"<span>Total&nbsp;&nbsp;</span><b style=\"color:%1\">%2</b>"_s.arg(
@@ -825,7 +847,7 @@ void SaleFormDialog::redraw()
     total_->setAccessibleName(u"Total %1"_s.arg(formatCurrency(cart_->total())));
     payment_->setTotal(cart_->total());
     payment_->setEnabled(!saving_);
-    complete_->setText(saving_ ? u"Saving..."_s : (n > 0 ? u"Complete Sale (%1)"_s.arg(n) : u"Complete Sale"_s));
+    complete_->setText(saving_ ? u"Saving..."_s : (n > 0 ? u"Complete Sale (%1)"_s.arg(formatCount(n)) : u"Complete Sale"_s));
     complete_->setBusy(saving_);
     complete_->setEnabled(n > 0 && !saving_);
     buyer_->setEnabled(!saving_);

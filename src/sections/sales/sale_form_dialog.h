@@ -67,6 +67,7 @@ private:
     void addToCart();
     QCoro::Task<> save();
     void redraw();
+    void fitCartColumns();
     void removeLine(int row);
 
     QList<Item> offered_;

@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 namespace {
 QString itemCountText(qsizetype n)
 {
-    return n == 1 ? u"1 item"_s : u"%1 items"_s.arg(n);
+    return countText(n, u"item"_s, u"items"_s);
 }
 
 // What a screen reader says for a card.

@@ -6,16 +6,21 @@
 #include "sections/sales/demand_vs_sale_view.h"
 #include "sections/sales/receipt_dialog.h"
 #include "sections/sales/sale_form_dialog.h"
+#include "sections/sales/sales_log_print_dialog.h"
 #include "sections/sales/sales_log_view.h"
 #include "theme/app_theme.h"
+#include "utils/csv_export.h"
+#include "utils/number_utils.h"
 #include "widgets/underline_tabs.h"
 #include "widgets/busy_button.h"
 #include "widgets/document_progress.h"
 #include "widgets/empty_state.h"
+#include "widgets/export_csv_button.h"
 #include "widgets/message_bar.h"
 #include "widgets/scan_listener.h"
 #include "widgets/store_call.h"
 
+#include <QDate>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,10 +34,30 @@
 
 using namespace Qt::StringLiterals;
 
+CsvRows salesLogCsv(const QList<SaleTransaction> &transactions)
+{
+    qsizetype lines = 0;
+    for (const SaleTransaction &t : transactions)
+        lines += t.lines.size();
+    // The list is shared, not copied: the rows are made where the file is written.
+    return {{u"Date"_s, u"Receipt #"_s, u"Buyer"_s, u"Item"_s, u"Qty"_s, u"Unit"_s, u"Price/Unit"_s, u"Amount"_s,
+             u"Profit"_s, u"Sold By"_s, u"Notes"_s},
+            lines,
+            [transactions](const auto &sink) {
+                for (const SaleTransaction &t : transactions)
+                    for (const SaleLogLine &line : t.lines)
+                        if (!sink({t.saleDate, t.receiptNumber, t.buyerName, line.itemName, line.quantity,
+                                   line.itemUnit, csvMoney(line.salePricePerUnit), csvMoney(line.amount()),
+                                   csvMoney(line.profit()), t.soldByName, t.notes}))
+                            return;
+            }};
+}
+
 SalesSection::SalesSection(QWidget *parent)
     : QWidget(parent)
     , badge_(new QLabel)
     , print_(new BusyButton(u"Print"_s))
+    , export_(new ExportCsvButton)
     , newSale_(new QPushButton(u"New Sale"_s))
     , tabs_(new QTabBar)
     , pages_(new QStackedWidget)
@@ -53,6 +78,9 @@ SalesSection::SalesSection(QWidget *parent)
     print_->setToolTip(u"Print the sales log (Ctrl+P)"_s);
     print_->setShortcut(QKeySequence::Print);
     tools->addWidget(print_);
+    export_->setBaseName(u"sales-log"_s);
+    export_->setRowsSource(model_, [] { return salesLogCsv(Providers::sale().transactions()); });
+    tools->addWidget(export_);
     tools->addStretch(1);
     newSale_->setObjectName(u"newSaleButton"_s);
     newSale_->setProperty("filled", true);
@@ -117,10 +145,13 @@ void SalesSection::redraw()
     const ThemeColors &c = AppTheme::current();
     badge_->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 12px; padding: 4px 12px; }"_s.arg(
         c.secondaryContainer.name(), c.onSecondaryContainer.name()));
-    badge_->setText(u"%1 transactions"_s.arg(n));
+    badge_->setText(u"%1 transactions"_s.arg(formatCount(n)));
     badge_->setAccessibleName(badge_->text());
     badge_->setVisible(onLog && n > 0);
     print_->setVisible(onLog);
+    export_->setVisible(onLog);
+    // The file holds every line: not before the last page has arrived.
+    export_->setListComplete(!sales.isLoadingRest());
     print_->setBusy(printing_);
     print_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
     // The whole log is printed: not before its last page has arrived.
@@ -163,13 +194,25 @@ void SalesSection::openReceipt(int row)
 
 QCoro::Task<> SalesSection::printSalesLog()
 {
-    if (printing_ || Providers::sale().lineCount() == 0)
+    const SaleProvider &sales = Providers::sale();
+    if (printing_ || sales.lineCount() == 0)
         co_return;
     QPointer<SalesSection> self(this);
+    // The log is newest first: its last card holds the oldest sale.
+    const QDate oldest = QDate::fromString(sales.transactions().constLast().saleDate, u"yyyy-MM-dd"_s);
+    auto picking = pickSalesLogPeriod(this, oldest);
+    const std::optional<SalesLogPeriod> period = co_await picking;
+    if (!self || printing_ || !period)
+        co_return;
     printing_ = true;
     redraw();
-    auto printing = printDocument(this, u"Sales Log"_s, Providers::sale().salesLogPdf());
-    co_await printing;
+    if (sales.transactionCountBetween(period->fromText(), period->toText()) == 0) {
+        showMessage(this, u"No sales in "_s + period->title());
+    } else {
+        auto printing = printDocument(this, u"Sales Log"_s,
+                                      sales.salesLogPdf(period->fromText(), period->toText(), period->title()));
+        co_await printing;
+    }
     if (!self)
         co_return;
     printing_ = false;

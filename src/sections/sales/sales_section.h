@@ -1,17 +1,23 @@
 #pragma once
 
 #include "models/sale.h"
+#include "models/sale_log.h"
 
 #include <QCoroTask>
 #include <QWidget>
 
 class BusyButton;
+class ExportCsvButton;
+struct CsvRows;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class SaleTransactionsModel;
 class SalesLogView;
+
+// The sales log as a CSV file: one row per sale line, newest transaction first.
+CsvRows salesLogCsv(const QList<SaleTransaction> &transactions);
 
 // Sales are made and reviewed here: the log of transactions as cards, newest first, and the
 // demand status tab; "New Sale" opens the till and then the new receipt.
@@ -38,6 +44,7 @@ private:
 
     QLabel *badge_;
     BusyButton *print_;
+    ExportCsvButton *export_;
     QPushButton *newSale_;
     QTabBar *tabs_;
     QStackedWidget *pages_;

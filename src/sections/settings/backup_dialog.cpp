@@ -7,9 +7,11 @@
 #include "widgets/busy_button.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/message_bar.h"
+#include "widgets/spinner.h"
 #include "widgets/store_call.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -91,10 +93,28 @@ BackupDialog::BackupDialog(QWidget *context)
         restoreRow->addStretch();
         body()->addLayout(restoreRow);
         connect(restore_, &QPushButton::clicked, this, [this] { chooseAndRestore(); });
+
+        // What shows while a restore runs: it may take a while on a store of many years.
+        progress_ = new QWidget(card());
+        progress_->setObjectName(u"restoreProgress"_s);
+        auto *progressRow = new QHBoxLayout(progress_);
+        progressRow->setContentsMargins(0, 4, 0, 0);
+        progressRow->setSpacing(10);
+        progressRow->addWidget(new Spinner(progress_, 20));
+        auto *progressText = new QLabel(u"Restoring the backup… This can take a minute on a large store; "
+                                        "the window stays open until it is done."_s,
+                                        progress_);
+        progressText->setObjectName(u"restoreProgressText"_s);
+        progressText->setWordWrap(true);
+        progressRow->addWidget(progressText, 1);
+        progress_->setAccessibleName(progressText->text());
+        progress_->hide();
+        body()->addWidget(progress_);
     }
 
-    QPushButton *close = addTextAction(u"Close"_s);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    close_ = addTextAction(u"Close"_s);
+    close_->setObjectName(u"backupCloseButton"_s);
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     backUp_->setObjectName(u"backUpNowButton"_s);
     backUp_->setFilled(true);
     addAction(backUp_);
@@ -195,8 +215,7 @@ QCoro::Task<> BackupDialog::restoreFrom(QString path)
     // The shell, and this dialog with it, go away when the restore signs out: the message goes
     // to the window, which stays.
     QPointer<QWidget> window = context_ ? context_->window() : nullptr;
-    restore_->setEnabled(false);
-    backUp_->setEnabled(false);
+    setRestoring(true);
     // A restore that went through but whose lists could not all be read again has signed out
     // too: its message goes to the window with the sign-in screen.
     auto showRestoreError = [self, window, showError](const QString &text) {
@@ -204,17 +223,17 @@ QCoro::Task<> BackupDialog::restoreFrom(QString path)
             showError(text);
             return;
         }
-        if (self)
+        if (self) {
+            self->setRestoring(false);
             self->accept();
+        }
         if (window)
             showMessage(window, text, 8000);
     };
     const std::optional<QString> safetyCopy =
         co_await storeCall(this, Providers::backup().restore(path), showRestoreError);
-    if (self) {
-        restore_->setEnabled(true);
-        backUp_->setEnabled(true);
-    }
+    if (self)
+        setRestoring(false);
     if (!safetyCopy)
         co_return;
     // Signed out: this dialog has nothing left to act on, and it would hide the sign-in screen.
@@ -223,4 +242,42 @@ QCoro::Task<> BackupDialog::restoreFrom(QString path)
     if (window)
         showMessage(window, u"Backup restored. The data as it was is kept in %1"_s.arg(QDir::toNativeSeparators(*safetyCopy)),
                     8000);
+}
+
+void BackupDialog::setRestoring(bool restoring)
+{
+    if (restoring_ == restoring)
+        return;
+    restoring_ = restoring;
+    for (QWidget *control : std::initializer_list<QWidget *>{restore_, backUp_, changeFolder_, close_})
+        if (control)
+            control->setEnabled(!restoring);
+    if (progress_) {
+        progress_->setVisible(restoring);
+        // Disabled buttons leave nothing with the keyboard; the progress line is read out.
+        if (restoring) {
+            progress_->setFocusPolicy(Qt::StrongFocus);
+            progress_->setFocus();
+        } else {
+            progress_->setFocusPolicy(Qt::NoFocus);
+        }
+    }
+    // The windows the dialog was opened over must not close under a restore either. They are
+    // its parents (the shell that opened it may be gone once the restore has signed out).
+    for (QWidget *window = parentWidget(); window; window = window->parentWidget()) {
+        window = window->window();
+        if (restoring)
+            window->installEventFilter(this);
+        else
+            window->removeEventFilter(this);
+    }
+}
+
+bool BackupDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (restoring_ && event->type() == QEvent::Close) {
+        event->ignore();
+        return true;
+    }
+    return CardDialog::eventFilter(watched, event);
 }

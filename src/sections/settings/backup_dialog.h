@@ -22,9 +22,18 @@ public:
 
     // The restore of a chosen file: checked, confirmed, then carried out (tests pass the file).
     QCoro::Task<> restoreFrom(QString path);
+    bool isRestoring() const { return restoring_; }
+    QPushButton *closeButton() const { return close_; }
+
+protected:
+    // A restore cannot be stopped half-way: until it ends, neither this dialog nor the window
+    // closes.
+    bool closingBlocked() const override { return restoring_; }
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
+    void setRestoring(bool restoring);
     QCoro::Task<> backUpNow();
     QCoro::Task<> changeFolder();
     QCoro::Task<> chooseAndRestore();
@@ -36,6 +45,9 @@ private:
     QPushButton *changeFolder_;
     BusyButton *backUp_;
     QPushButton *restore_ = nullptr;
+    QPushButton *close_ = nullptr;
+    QWidget *progress_ = nullptr;
+    bool restoring_ = false;
 };
 
 // "04 Mar 2025, 14:05", or "No backup yet".

@@ -1,5 +1,6 @@
 #include "sections/settings/partners_dialog.h"
 
+#include "models/name_rules.h"
 #include "providers/partner_provider.h"
 #include "providers/providers.h"
 #include "theme/app_theme.h"
@@ -261,6 +262,8 @@ bool PartnerFormDialog::validate()
         nameError = u"Name is required"_s;
     else if (otherNames_.contains(name.toLower()))
         nameError = u"Partner already exists"_s;
+    else
+        nameError = nameLengthError(name);
     name_->setError(nameError);
 
     const QString text = share_->text().trimmed();

@@ -9,6 +9,7 @@
 #include "widgets/message_bar.h"
 #include "widgets/store_call.h"
 #include "widgets/spinner.h"
+#include "utils/number_utils.h"
 
 #include <QCoroFuture>
 #include <QGridLayout>
@@ -54,7 +55,7 @@ void clearLayout(QLayout *layout)
 void addCountRow(QGridLayout *grid, int row, const QString &label, qint64 value, const QString &name, QWidget *parent)
 {
     auto *left = new QLabel(label, parent);
-    auto *right = new QLabel(QString::number(value), parent);
+    auto *right = new QLabel(formatCount(value), parent);
     right->setObjectName(name);
     right->setStyleSheet(u"font-weight: 700;"_s);
     right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -181,7 +182,7 @@ void PurgeDataDialog::showCounts()
         row->setSpacing(10);
         auto *icon = new IconLabel(Icons::icon("warning"_icon, 22, &ThemeColors::error), 22, box);
         auto *text = new QLabel(
-            u"This action cannot be undone. %1 records will be permanently deleted."_s.arg(total), box);
+            u"This action cannot be undone. %1 records will be permanently deleted."_s.arg(formatCount(total)), box);
         text->setObjectName(u"purgeMessage"_s);
         text->setWordWrap(true);
         row->addWidget(icon, 0, Qt::AlignTop);
@@ -256,7 +257,7 @@ void PurgeDataDialog::showDone()
     line->setFixedHeight(1);
     line->setStyleSheet(u"background: %1;"_s.arg(c.outlineVariant.name()));
     layout->addWidget(line);
-    auto *total = new QLabel(u"Total: %1 records removed."_s.arg(totalOf(result_)), doneView_);
+    auto *total = new QLabel(u"Total: %1 records removed."_s.arg(formatCount(totalOf(result_))), doneView_);
     total->setObjectName(u"purgeTotal"_s);
     total->setStyleSheet(u"font-weight: 700;"_s);
     layout->addWidget(total);

@@ -1,0 +1,128 @@
+#include "providers/auth_provider.h"
+#include "providers/backup_provider.h"
+#include "providers/providers.h"
+#include "sections/settings/backup_dialog.h"
+#include "support/stock_ui.h"
+#include "support/temp_store.h"
+#include "theme/app_theme.h"
+#include "widgets/card_dialog.h"
+
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+template <typename T> T await(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+} // namespace
+
+// The backups dialog as the super admin uses it: over the window, a restore in progress.
+class TstBackupDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Backups go under the home folder: a temporary one here.
+        QVERIFY(home_.isValid());
+        qputenv("HOME", QFile::encodeName(home_.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_.filePath(u".config"_s)));
+    }
+    void init()
+    {
+        AppTheme::apply(*qApp, false);
+        store_ = std::make_unique<TempStore>();
+        store_->open();
+        Providers::reset();
+        StockUi::signIn(u"owner"_s, u"super_admin"_s);
+        window_ = std::make_unique<QWidget>();
+        window_->setGeometry(180, 120, 1000, 700);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w))
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window_.reset();
+        Providers::reset();
+        store_.reset();
+    }
+
+    // A confirmation over the dialog lies exactly over the window, as the dialog does, also
+    // when the dialog was placed elsewhere by the window system.
+    void nestedDialogsCoverTheirWindow()
+    {
+        auto *backups = new BackupDialog(window_.get());
+        backups->open();
+        QTRY_VERIFY(backups->isVisible());
+        QTRY_COMPARE(backups->geometry(), window_->geometry());
+        backups->move(0, 0);
+        auto *confirm = new CardDialog(backups, u"Restore Backup"_s);
+        confirm->open();
+        QTRY_VERIFY(confirm->isVisible());
+        QTRY_COMPARE(confirm->geometry(), window_->geometry());
+        QTRY_COMPARE(backups->geometry(), window_->geometry());
+        const QRect card = confirm->card()->geometry().translated(confirm->geometry().topLeft());
+        QVERIFY(qAbs(card.center().x() - window_->geometry().center().x()) <= 2);
+        QVERIFY(qAbs(card.center().y() - window_->geometry().center().y()) <= 2);
+        confirm->reject();
+    }
+
+    // While the restore runs its progress shows, and neither Close, Escape, a click beside
+    // the card nor closing the window ends it; afterwards the dialog goes.
+    void restoreCannotBeClosedMidway()
+    {
+        const QString backup = await(Providers::backup().backUpNow());
+        auto *backups = new BackupDialog(window_.get());
+        QPointer<BackupDialog> guard(backups);
+        backups->open();
+        QTRY_VERIFY(backups->isVisible());
+        auto *progress = backups->findChild<QWidget *>(u"restoreProgress"_s);
+        QVERIFY(progress);
+        QVERIFY(!progress->isVisible());
+
+        backups->restoreFrom(backup);
+        CardDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = StockUi::topLevel<CardDialog>(u"confirmDialog"_s)));
+        // The store is held up so that the restore waits behind it.
+        QSemaphore gate;
+        DatabaseService::instance().run([&gate] { gate.acquire(); });
+        QTest::mouseClick(confirm->findChild<QPushButton *>(u"confirmButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(backups->isRestoring());
+        QVERIFY(progress->isVisible());
+        QVERIFY(!backups->closeButton()->isEnabled());
+        QVERIFY(!backups->restoreButton()->isEnabled());
+
+        backups->reject();
+        QTest::keyClick(backups, Qt::Key_Escape);
+        QTest::mouseClick(backups, Qt::LeftButton, {}, QPoint(3, 3));
+        QVERIFY(!backups->close());
+        QVERIFY(!window_->close());
+        QVERIFY(backups->isVisible());
+        QVERIFY(window_->isVisible());
+
+        gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 20000);
+        QVERIFY(!Providers::auth().currentUser());
+        // The window closes again once the restore is over.
+        QVERIFY(window_->close());
+    }
+
+private:
+    QTemporaryDir home_;
+    std::unique_ptr<TempStore> store_;
+    std::unique_ptr<QWidget> window_;
+};
+
+QTEST_MAIN(TstBackupDialog)
+#include "tst_backup_dialog.moc"
