@@ -139,8 +139,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([&] { return buyers.getOrCreate(tooLong); }));
         QVERIFY_THROWS_EXCEPTION(StoreError,
                                  TempStore::sync([&] { return buyers.updateBuyer(buyer, tooLong, {}, {}); }));
-        QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([&] { return catalog.createItem(tooLong, {}, u"Nos"_s, 5); }));
-        QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([&] { catalog.updateItem(item, tooLong, {}, u"Nos"_s, 5); }));
+        QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([&] { return catalog.createItem({.name = tooLong, .unit = u"Nos"_s, .profitMargin = 5}); }));
+        QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([&] { catalog.updateItem(item, {.name = tooLong, .unit = u"Nos"_s, .profitMargin = 5}); }));
         QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([&] { return partners.addPartner(tooLong, 10); }));
         QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([&] {
                                      return purchases.addPurchase(user, item, {}, u"2026-12-01"_s, tooLong, 10, 1);
@@ -150,7 +150,7 @@ private slots:
 
         TempStore::sync([&] {
             buyers.getOrCreate(longest);
-            catalog.createItem(longest, {}, u"Nos"_s, 5);
+            catalog.createItem({.name = longest, .unit = u"Nos"_s, .profitMargin = 5});
             partners.addPartner(longest, 10);
             purchases.addPurchase(user, item, {}, u"2026-12-01"_s, longest, 10, 1);
         });
