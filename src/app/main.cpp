@@ -4,6 +4,7 @@
 #include "providers/backup_provider.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
+#include "services/backup_service.h"
 #include "services/database_service.h"
 #include "widgets/keyboard_access.h"
 #include "widgets/message_bar.h"
@@ -15,11 +16,13 @@
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QLocale>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -61,6 +64,9 @@ QCoro::Task<> start(QuorvelApp *&window, QString path)
     auto &store = DatabaseService::instance();
     try {
         co_await store.initialize(path);
+        // What a backup or restore killed midway left behind; this program holds the store's
+        // lock, so no other one is writing them.
+        co_await store.run([] { BackupService::instance().removeLeftovers(); });
         co_await Providers::auth().init();
     } catch (const StoreError &e) {
         QMessageBox::critical(nullptr, u"Quorvel"_s,
@@ -121,7 +127,22 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIntValue("QUORVEL_BENCH_EXIT_ON_SHOWN") == 1)
         app.installEventFilter(new FirstFrameProbe(&app));
 
+    // Taken before the store is touched: a second program on the same store leaves it alone.
+    const QString storePath = commandLine.storePath.isEmpty() ? DatabaseService::defaultPath() : commandLine.storePath;
+    QString lockError;
+    const std::unique_ptr<QLockFile> lock = lockStore(storePath, lockError);
+    if (!lock) {
+        std::fprintf(stderr, "quorvel: %s\n", lockError.toLocal8Bit().constData());
+        QMessageBox::critical(nullptr, u"Quorvel"_s, u"%1\n%2"_s.arg(lockError, storePath));
+        return 1;
+    }
+
     QuorvelApp *window = nullptr;
-    start(window, commandLine.storePath.isEmpty() ? DatabaseService::defaultPath() : commandLine.storePath);
-    return app.exec();
+    start(window, storePath);
+    const int code = app.exec();
+    // The window is closed: the program ends, also while the store thread is still busy with a
+    // long call; an unfinished write is undone by SQLite's journal at the next open.
+    if (!DatabaseService::instance().shutDown(2000))
+        std::_Exit(code);
+    return code;
 }
