@@ -1,5 +1,7 @@
 #include "providers/buyer_provider.h"
 
+#include "providers/auth_provider.h"
+#include "providers/providers.h"
 #include "services/buyer_service.h"
 #include "services/database_service.h"
 
@@ -39,6 +41,7 @@ QCoro::Task<Buyer> BuyerProvider::getOrCreate(const QString &nameRef)
 QCoro::Task<Buyer> BuyerProvider::updateBuyer(qint64 id, const QString &nameRef, const QString &addressRef,
                                               const QString &phoneRef)
 {
+    Providers::auth().requireAdmin();
     const QString name = nameRef, address = addressRef, phone = phoneRef;
     QPointer<BuyerProvider> self(this);
     auto future =
@@ -57,6 +60,7 @@ QCoro::Task<Buyer> BuyerProvider::updateBuyer(qint64 id, const QString &nameRef,
 
 QCoro::Task<> BuyerProvider::deleteBuyer(qint64 id)
 {
+    Providers::auth().requireAdmin();
     QPointer<BuyerProvider> self(this);
     auto future = DatabaseService::instance().run([id] { BuyerService::instance().deleteBuyer(id); });
     co_await future;

@@ -1,5 +1,7 @@
 #include "providers/catalog_provider.h"
 
+#include "providers/auth_provider.h"
+#include "providers/providers.h"
 #include "services/catalog_service.h"
 #include "services/database_service.h"
 
@@ -44,6 +46,7 @@ QCoro::Task<Item> CatalogProvider::addItem(const QString &nameRef, const QString
 QCoro::Task<> CatalogProvider::editItem(qint64 id, const QString &nameRef, const QString &descriptionRef,
                                         const QString &unitRef, double profitMargin)
 {
+    Providers::auth().requireAdmin();
     // Copied before the first suspension: callers may pass temporaries.
     const QString name = nameRef, description = descriptionRef, unit = unitRef;
     // The update and the reload in one store call; only futures are awaited here, so callers
@@ -64,6 +67,7 @@ QCoro::Task<> CatalogProvider::editItem(qint64 id, const QString &nameRef, const
 
 QCoro::Task<> CatalogProvider::deactivateItem(qint64 id)
 {
+    Providers::auth().requireAdmin();
     QPointer<CatalogProvider> self(this);
     auto future = DatabaseService::instance().run([id] { CatalogService::instance().deactivateItem(id); });
     co_await future;
@@ -75,6 +79,7 @@ QCoro::Task<> CatalogProvider::deactivateItem(qint64 id)
 
 QCoro::Task<ImportResult> CatalogProvider::importItems(const QList<NewItem> &itemsRef, std::function<void(int)> progress)
 {
+    Providers::auth().requireAdmin();
     const QList<NewItem> items = itemsRef;
     QPointer<CatalogProvider> self(this);
     // Reported from the store thread, shown on this one while the holder lives.
