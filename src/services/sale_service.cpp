@@ -9,6 +9,8 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -20,6 +22,20 @@ const QString SaleColumns = u"SELECT s.*, i.name AS item_name, i.unit AS item_un
 
 // A lot within this of the asked quantity still covers it: sums of doubles leave residues.
 constexpr double StockTolerance = 1e-9;
+
+// The largest amount of one line, in rupees: its paise, and the totals of many such lines, stay
+// exact integers.
+constexpr double MaxLineAmount = 1e13;
+
+// A quantity above zero whose line amount can be added up: an infinite quantity, or one so
+// large that its amount overflows the totals, is refused whether or not a lot bounds it.
+bool isSaleableQuantity(const SaleLineItem &line)
+{
+    if (!(line.quantity > 0) || !std::isfinite(line.quantity))
+        return false;
+    const double perUnit = std::max({1.0, std::abs(line.salePricePerUnit), std::abs(line.purchasePriceRef)});
+    return line.quantity * perUnit <= MaxLineAmount;
+}
 } // namespace
 
 SaleService &SaleService::instance()
@@ -53,7 +69,7 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
             const Rows items = t.query(u"items"_s, u"id = ?"_s, {line.itemId});
             const QString name = items.isEmpty() ? QString() : items.first().toText(u"name"_s);
             const QString unit = items.isEmpty() ? QString() : items.first().toText(u"unit"_s);
-            if (!(line.quantity > 0))
+            if (!isSaleableQuantity(line))
                 throw StoreError(u"Invalid quantity for %1"_s.arg(name));
             if (line.purchaseId > 0) {
                 // What is left now, counting the lines of this sale already written.
