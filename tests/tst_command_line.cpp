@@ -1,7 +1,10 @@
 #include "app/command_line.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLockFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -15,7 +18,17 @@ private slots:
     void parse();
     void program_data();
     void program();
+    void oneProgramPerStore();
 };
+
+namespace {
+
+QString programPath()
+{
+    return QStringLiteral(QT_TESTCASE_BUILDDIR) + u"/../quorvel"_s;
+}
+
+} // namespace
 
 void TestCommandLine::parse_data()
 {
@@ -74,7 +87,7 @@ void TestCommandLine::program()
     env.remove(u"DISPLAY"_s);
     env.remove(u"QT_QPA_PLATFORM"_s);
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QT_TESTCASE_BUILDDIR) + u"/../quorvel"_s, arguments);
+    process.start(programPath(), arguments);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), status);
@@ -84,6 +97,44 @@ void TestCommandLine::program()
     QVERIFY2(err.contains(stderrHas), qPrintable(err));
     if (status == 2)
         QVERIFY(err.contains(u"--bogus"_s));
+}
+
+// A second program on a store that one holds is refused and leaves the store alone; the lock of
+// a program that was killed is taken over.
+void TestCommandLine::oneProgramPerStore()
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath(u"shop/quorvel.db"_s);
+    QString error;
+    {
+        const std::unique_ptr<QLockFile> held = lockStore(store, error);
+        QVERIFY2(held, qPrintable(error));
+        QVERIFY(!lockStore(store, error));
+        QCOMPARE(error, u"Quorvel is already open on this store"_s);
+        // The same store reached through another name of its folder.
+        QVERIFY(QFile::link(dir.filePath(u"shop"_s), dir.filePath(u"alias"_s)));
+        QVERIFY(!lockStore(dir.filePath(u"alias/quorvel.db"_s), error));
+
+        // The program itself says so and never creates or opens the store.
+        QProcess second;
+        second.start(programPath(), {u"--store"_s, store});
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += second.readAllStandardError()).contains("Quorvel is already open on this store"),
+                                 20000);
+        QVERIFY(!QFile::exists(store));
+        second.kill();
+        second.waitForFinished();
+    }
+
+    // A program holding the store is killed: its lock is taken over.
+    QProcess first;
+    first.start(programPath(), {u"--store"_s, store});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(store), 20000);
+    QVERIFY(!lockStore(store, error));
+    first.kill();
+    QVERIFY(first.waitForFinished());
+    QVERIFY(QFile::exists(store + u".lock"_s));
+    QVERIFY2(lockStore(store, error), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
