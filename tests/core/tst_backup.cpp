@@ -628,6 +628,9 @@ void TestBackup::killedRestoreLeavesAStoreThatOpens_data()
     QTest::addColumn<QString>("step");
     for (const char *step : {"copied", "triggers dropped", "migrating", "migrated", "built", "safety copy", "replaced"})
         QTest::newRow(step) << QString::fromLatin1(step);
+    // Killed inside a migration that had already written pages of the copy: its journal is
+    // left hot beside it.
+    QTest::newRow("migration with a hot journal") << u"hot journal"_s;
 }
 
 void TestBackup::killedRestoreLeavesAStoreThatOpens()
@@ -636,6 +639,9 @@ void TestBackup::killedRestoreLeavesAStoreThatOpens()
     TempStore::addUser(u"current"_s, u"super_admin"_s);
     const QString old = store_->dirPath() + u"/old.db"_s;
     buildLegacyStore(old, 4);
+    // The next restore is of another file than the killed one: nothing of that one may reach it.
+    const QString mine = TempStore::sync(
+        [this] { return BackupService::instance().backUp(backups_, Noon.addDays(-1), BackupService::Kind::Manual); });
     store_->close();
 
     QProcess child;
@@ -650,19 +656,18 @@ void TestBackup::killedRestoreLeavesAStoreThatOpens()
 
     store_->open();
     QVERIFY(DatabaseService::instance().isOpen());
-    const QString users = TempStore::sync([] {
-        BackupService::instance().removeLeftovers();
-        return TempStore::db().scalar(u"SELECT group_concat(username) FROM users"_s).toString();
-    });
+    const QString users =
+        TempStore::sync([] { return TempStore::db().scalar(u"SELECT group_concat(username) FROM users"_s).toString(); });
     QVERIFY2(users == u"current"_s || users == u"owner"_s, qPrintable(users));
-    QCOMPARE(QDir(QFileInfo(store_->path()).absolutePath()).entryList({u"quorvel.db*"_s}, QDir::Files),
-             QStringList{u"quorvel.db"_s});
+    // Whatever the killed one left (a migration's journal among it), the next restore works at
+    // once and leaves nothing beside the store.
     auto outcome = DatabaseService::instance()
-                       .attempt([old] { return BackupService::instance().restore(old, Noon.addDays(1)); })
+                       .attempt([mine] { return BackupService::instance().restore(mine, Noon.addDays(1)); })
                        .result();
     QVERIFY2(outcome.ok(), qPrintable(outcome.error));
     QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT group_concat(username) FROM users"_s).toString(); }),
-             u"owner"_s);
+             u"current"_s);
+    QCOMPARE(QDir(QFileInfo(store_->path()).absolutePath()).entryList(QDir::Files), QStringList{u"quorvel.db"_s});
 }
 
 // Run by the test above in a child process: a restore that ends the process at one step.
@@ -672,7 +677,21 @@ void TestBackup::killedRestoreChild()
     if (step.isEmpty())
         QSKIP("run by killedRestoreLeavesAStoreThatOpens");
     store_->close();
-    DatabaseService::instance().initialize(qEnvironmentVariable("QUORVEL_KILL_STORE")).waitForFinished();
+    const QString storePath = qEnvironmentVariable("QUORVEL_KILL_STORE");
+    if (step == u"hot journal"_s) {
+        const QString aside = storePath + u".restore"_s;
+        buildLegacyStore(aside, 4);
+        SQLite::Database db(aside.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("CREATE TABLE filler (t TEXT)");
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                "INSERT INTO filler SELECT hex(randomblob(200)) FROM n");
+        // A one-page cache writes changed pages into the file before the commit.
+        db.exec("PRAGMA cache_size = 1");
+        db.exec("BEGIN");
+        db.exec("UPDATE filler SET t = hex(randomblob(150))");
+        ::_exit(9);
+    }
+    DatabaseService::instance().initialize(storePath).waitForFinished();
     BackupService::setStepHook([step](const QString &reached) {
         if (reached == step)
             ::_exit(9);
