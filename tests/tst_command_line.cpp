@@ -1,11 +1,16 @@
 #include "app/command_line.h"
+#include "services/database_service.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +24,8 @@ private slots:
     void program_data();
     void program();
     void oneProgramPerStore();
+    void closingEndsTheProgramDuringALongCall();
+    void longCallChild();
 };
 
 namespace {
@@ -135,6 +142,35 @@ void TestCommandLine::oneProgramPerStore()
     QVERIFY(first.waitForFinished());
     QVERIFY(QFile::exists(store + u".lock"_s));
     QVERIFY2(lockStore(store, error), qPrintable(error));
+}
+
+// The window closes while the store thread is busy (a hash of many rounds): the program ends
+// within seconds instead of when the call is done.
+void TestCommandLine::closingEndsTheProgramDuringALongCall()
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QUORVEL_LONG_CALL"_s, u"1"_s);
+    child.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    child.start(QCoreApplication::applicationFilePath(), {u"longCallChild"_s});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 7);
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+}
+
+// Run by the test above in a child process.
+void TestCommandLine::longCallChild()
+{
+    if (qEnvironmentVariableIsEmpty("QUORVEL_LONG_CALL"))
+        QSKIP("run by closingEndsTheProgramDuringALongCall");
+    QTemporaryDir dir;
+    DatabaseService::instance().initialize(dir.filePath(u"quorvel.db"_s)).waitForFinished();
+    auto call = DatabaseService::instance().run([] { QThread::sleep(30); });
+    QThread::msleep(100);
+    // As main does: static objects are destroyed on the way out, the store among them.
+    std::exit(endRun(7));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

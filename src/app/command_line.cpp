@@ -1,10 +1,13 @@
 #include "app/command_line.h"
 
+#include "services/database_service.h"
 #include "services/private_files.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -82,4 +85,11 @@ std::unique_ptr<QLockFile> lockStore(const QString &storePath, QString &error)
         ? u"Quorvel is already open on this store"_s
         : u"Cannot lock the data file %1"_s.arg(QDir::toNativeSeparators(storePath));
     return nullptr;
+}
+
+int endRun(int exitCode)
+{
+    if (!DatabaseService::instance().shutDown(2000))
+        std::_Exit(exitCode);
+    return exitCode;
 }

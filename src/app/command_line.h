@@ -28,3 +28,9 @@ QString usageText();
 // over. Gives nothing, and the reason in `error`, when another Quorvel holds the store
 // ("Quorvel is already open on this store") or the lock cannot be made.
 std::unique_ptr<QLockFile> lockStore(const QString &storePath, QString &error);
+
+// Ends the run once the window has closed and gives the exit code for main to return: the store
+// thread finishes its queued calls and closes the store. When a call is still running after a
+// short wait (a long password hash, say), the process ends at once instead; SQLite's journal
+// undoes an unfinished write at the next open.
+int endRun(int exitCode);

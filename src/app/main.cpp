@@ -22,7 +22,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -139,10 +138,5 @@ int main(int argc, char *argv[])
 
     QuorvelApp *window = nullptr;
     start(window, storePath);
-    const int code = app.exec();
-    // The window is closed: the program ends, also while the store thread is still busy with a
-    // long call; an unfinished write is undone by SQLite's journal at the next open.
-    if (!DatabaseService::instance().shutDown(2000))
-        std::_Exit(code);
-    return code;
+    return endRun(app.exec());
 }
