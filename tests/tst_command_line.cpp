@@ -126,8 +126,8 @@ void TestCommandLine::oneProgramPerStore()
         QProcess second;
         second.start(programPath(), {u"--store"_s, store});
         QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += second.readAllStandardError()).contains("Quorvel is already open on this store"),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (said += second.readAllStandardError()).contains("Quorvel is already open on this store"), 20000);
         QVERIFY(!QFile::exists(store));
         second.kill();
         second.waitForFinished();

@@ -1,7 +1,7 @@
 #include "models/partner.h"
+#include "providers/auth_provider.h"
 #include "providers/dashboard_provider.h"
 #include "providers/partner_provider.h"
-#include "providers/auth_provider.h"
 #include "providers/providers.h"
 #include "sections/dashboard/dashboard_section.h"
 #include "sections/dashboard/pnl_models.h"

@@ -82,8 +82,8 @@ std::unique_ptr<QLockFile> lockStore(const QString &storePath, QString &error)
     if (lock->tryLock(0))
         return lock;
     error = lock->error() == QLockFile::LockFailedError
-        ? u"Quorvel is already open on this store"_s
-        : u"Cannot lock the data file %1"_s.arg(QDir::toNativeSeparators(storePath));
+                ? u"Quorvel is already open on this store"_s
+                : u"Cannot lock the data file %1"_s.arg(QDir::toNativeSeparators(storePath));
     return nullptr;
 }
 

@@ -67,8 +67,8 @@ std::optional<StoredHash> parseHash(const QString &stored)
     const int iterations = parts[1].toInt(&ok);
     const auto salt = decodeBase64(parts[2]);
     const auto key = decodeBase64(parts[3]);
-    if (!ok || iterations < AuthService::MinIterations || iterations > AuthService::MaxIterations || !salt || !key
-        || key->size() != KeyBytes)
+    if (!ok || iterations < AuthService::MinIterations || iterations > AuthService::MaxIterations || !salt || !key ||
+        key->size() != KeyBytes)
         return std::nullopt;
     return StoredHash{iterations, *salt, *key};
 }
@@ -181,8 +181,8 @@ void AuthService::updateUser(qint64 id, const QString &displayName, std::optiona
     // Someone must always be able to manage the accounts.
     if (role && *role != QStringView(Roles::SuperAdmin)) {
         const QString activeSuperAdmins = u"SELECT COUNT(*) FROM users WHERE role = 'super_admin' AND is_active = 1"_s;
-        if (db.scalar(activeSuperAdmins + u" AND id = ?"_s, {id}).toLongLong() > 0
-            && db.scalar(activeSuperAdmins).toLongLong() == 1)
+        if (db.scalar(activeSuperAdmins + u" AND id = ?"_s, {id}).toLongLong() > 0 &&
+            db.scalar(activeSuperAdmins).toLongLong() == 1)
             throw StoreError(u"The last active super admin cannot be demoted."_s);
     }
     QVariantMap values{{u"display_name"_s, displayName}};

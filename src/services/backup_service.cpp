@@ -1,13 +1,13 @@
 #include "services/backup_service.h"
 
+#include "models/store_error.h"
 #include "services/database_service.h"
 #include "services/private_files.h"
-#include "models/store_error.h"
 
 #include <QDir>
-#include <QHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
@@ -173,8 +173,8 @@ QString foreignObject(SQLite::Database &db)
         if (name.startsWith(u"sqlite_"_s, Qt::CaseInsensitive) && type != u"view"_s && type != u"trigger"_s)
             continue;
         if (ref.objects.value(name) != type)
-            return u"This backup has %1 %2 that Quorvel does not make: %3"_s.arg(
-                type == u"index"_s ? u"an"_s : u"a"_s, type, name);
+            return u"This backup has %1 %2 that Quorvel does not make: %3"_s.arg(type == u"index"_s ? u"an"_s : u"a"_s,
+                                                                                 type, name);
     }
     return {};
 }
@@ -236,8 +236,8 @@ void requireProgramColumns(StoreConnection &db)
     for (const QString &table : DatabaseService::schemaTables()) {
         const QList<Column> present = columnsOf(db, table);
         for (const Column &wanted : reference().columns.value(table)) {
-            const auto found = std::find_if(present.cbegin(), present.cend(),
-                                             [&](const Column &c) { return c.name == wanted.name; });
+            const auto found =
+                std::find_if(present.cbegin(), present.cend(), [&](const Column &c) { return c.name == wanted.name; });
             if (found == present.cend())
                 throw StoreError(u"This backup lacks the column \"%1\" of the table \"%2\"."_s.arg(wanted.name, table));
             if (found->type != wanted.type)
@@ -282,11 +282,12 @@ void buildStoreFrom(const QString &aside, const QString &fresh, const std::optio
             const QString ours = tables.join(u", "_s);
             const QString sane = u"typeof(b.seq) = 'integer' AND b.seq BETWEEN 0 AND 1000000000000000"_s;
             db.execute(u"UPDATE main.sqlite_sequence SET seq = MAX(seq, COALESCE((SELECT b.seq FROM "
-                       "backup.sqlite_sequence b WHERE b.name = main.sqlite_sequence.name AND "_s
-                       + sane + u"), 0))"_s);
-            db.execute(u"INSERT INTO main.sqlite_sequence (name, seq) SELECT b.name, b.seq FROM backup.sqlite_sequence b "
-                       "WHERE b.name IN ("_s
-                       + ours + u") AND "_s + sane + u" AND b.name NOT IN (SELECT name FROM main.sqlite_sequence)"_s);
+                       "backup.sqlite_sequence b WHERE b.name = main.sqlite_sequence.name AND "_s +
+                       sane + u"), 0))"_s);
+            db.execute(
+                u"INSERT INTO main.sqlite_sequence (name, seq) SELECT b.name, b.seq FROM backup.sqlite_sequence b "
+                "WHERE b.name IN ("_s +
+                ours + u") AND "_s + sane + u" AND b.name NOT IN (SELECT name FROM main.sqlite_sequence)"_s);
         }
         if (keptFolder)
             db.insert(u"app_settings"_s, {{u"key"_s, BackupService::FolderKey}, {u"value"_s, *keptFolder}},
@@ -301,8 +302,9 @@ void buildStoreFrom(const QString &aside, const QString &fresh, const std::optio
 
     const Rows orphans = db.rawQuery(u"SELECT \"table\" AS child, parent FROM pragma_foreign_key_check LIMIT 1"_s);
     if (!orphans.isEmpty())
-        throw StoreError(u"This backup has rows of the table \"%1\" that refer to rows of \"%2\" it does not have."_s
-                             .arg(orphans.first().toText(u"child"_s), orphans.first().toText(u"parent"_s)));
+        throw StoreError(
+            u"This backup has rows of the table \"%1\" that refer to rows of \"%2\" it does not have."_s.arg(
+                orphans.first().toText(u"child"_s), orphans.first().toText(u"parent"_s)));
     if (db.scalar(u"SELECT COUNT(*) FROM users WHERE role = 'super_admin' AND is_active = 1"_s).toLongLong() == 0)
         throw StoreError(u"This backup has no active super admin, so nobody could manage its accounts."_s);
     // The kept sums are made again from the rows, never taken from the file.
@@ -328,7 +330,7 @@ QString BackupService::defaultFolder()
 QString BackupService::fileName(const QDateTime &at, Kind kind, int serial)
 {
     const QString prefix = kind == Kind::BeforeRestore ? u"quorvel-before-restore-"_s
-        : kind == Kind::Manual                         ? u"quorvel-manual-"_s
+                           : kind == Kind::Manual      ? u"quorvel-manual-"_s
                                                        : u"quorvel-"_s;
     const QString suffix = serial > 1 ? u"-"_s + QString::number(serial) : QString();
     return prefix + at.toString(StampFormat) + suffix + u".db"_s;

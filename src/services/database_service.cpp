@@ -339,9 +339,7 @@ void DatabaseService::replaceStoreWith(const QString &preparedPath)
     const QByteArray from = QFile::encodeName(preparedPath);
     const QByteArray to = QFile::encodeName(path);
     const QByteArray kept = QFile::encodeName(previous);
-    auto failure = [](const QString &what) {
-        return what + u": "_s + QString::fromLocal8Bit(std::strerror(errno));
-    };
+    auto failure = [](const QString &what) { return what + u": "_s + QString::fromLocal8Bit(std::strerror(errno)); };
     if (::link(to.constData(), kept.constData()) != 0 && !QFile::copy(path, previous)) {
         const QString reason = failure(u"Cannot keep the data file in use"_s);
         openOnStoreThread(path);
@@ -361,8 +359,8 @@ void DatabaseService::replaceStoreWith(const QString &preparedPath)
             throw StoreError(failure(u"The restored data file cannot be opened (%1), and the one in use "
                                      "before could not be put back from %2"_s.arg(e.message(), previous)));
         openOnStoreThread(path);
-        throw StoreError(u"The restored data file cannot be opened, so the one in use before was put back: "_s
-                         + e.message());
+        throw StoreError(u"The restored data file cannot be opened, so the one in use before was put back: "_s +
+                         e.message());
     }
     PrivateFiles::removeDatabase(previous);
 }

@@ -40,8 +40,8 @@ QString textCell(const QString &text)
     if (text.isEmpty())
         return text;
     const QChar first = text.front();
-    const bool formulaLike = first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t'
-        || first == u'\r';
+    const bool formulaLike =
+        first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
     if (!formulaLike || PlainNumber.match(text).hasMatch())
         return text;
     return u'\'' + text;

@@ -82,7 +82,8 @@ private slots:
         // Texts made elsewhere with the standard algorithm verify: the rounds come from the text.
         QVERIFY(AuthService::verifyPassword(u"Password"_s, ReferenceHash));
         QVERIFY(!AuthService::verifyPassword(u"Password "_s, ReferenceHash));
-        const QString fewest = u"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$PFdeTNETVj/ZDxAbEcmidg02c0t1+h2LaGXVCdjrlKA="_s;
+        const QString fewest =
+            u"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$PFdeTNETVj/ZDxAbEcmidg02c0t1+h2LaGXVCdjrlKA="_s;
         QVERIFY(AuthService::verifyPassword(u"pässwörd₹"_s, fewest));
         QVERIFY(!AuthService::verifyPassword(u"passwörd₹"_s, fewest));
         // The same password and salt with three rounds: right, but too few to be kept.

@@ -184,13 +184,13 @@ void TestBackup::expectRefused(const QString &bad, const QString &reason)
 {
     TempStore::addUser(u"current"_s, u"super_admin"_s);
     const QByteArray before = digest(store_->path());
-    auto outcome = DatabaseService::instance()
-                       .attempt([bad] { return BackupService::instance().restore(bad, Noon); })
-                       .result();
+    auto outcome =
+        DatabaseService::instance().attempt([bad] { return BackupService::instance().restore(bad, Noon); }).result();
     QVERIFY(!outcome.ok());
     QVERIFY2(outcome.error.contains(reason), qPrintable(outcome.error));
     QCOMPARE(digest(store_->path()), before);
-    QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT group_concat(username) FROM users"_s).toString(); }),
+    QCOMPARE(TempStore::sync(
+                 [] { return TempStore::db().scalar(u"SELECT group_concat(username) FROM users"_s).toString(); }),
              u"current"_s);
     QCOMPARE(QDir(QFileInfo(store_->path()).absolutePath()).entryList(QDir::Files), QStringList{u"quorvel.db"_s});
     QVERIFY(!QFileInfo::exists(backups_) || QDir(backups_).isEmpty());
@@ -209,7 +209,8 @@ void TestBackup::rotationKeepsNewestAndSafetyCopies()
     }
     const QString safety =
         BackupService::fileName(QDateTime(QDate(2024, 12, 1), QTime(9, 0)), BackupService::Kind::BeforeRestore);
-    const QString manual = BackupService::fileName(QDateTime(QDate(2024, 12, 2), QTime(9, 0)), BackupService::Kind::Manual);
+    const QString manual =
+        BackupService::fileName(QDateTime(QDate(2024, 12, 2), QTime(9, 0)), BackupService::Kind::Manual);
     put(safety);
     put(manual);
     touch(backups_ + u"/notes.txt"_s);
@@ -275,7 +276,8 @@ void TestBackup::copiesOfOneSecondKeepBoth()
 // The store, its folder, the backups and their folder are their owner's alone.
 void TestBackup::filesAreTheOwnersAlone()
 {
-    const QString path = TempStore::sync([this] { return BackupService::instance().backUp(backups_ + u"/deeper"_s, Noon); });
+    const QString path =
+        TempStore::sync([this] { return BackupService::instance().backUp(backups_ + u"/deeper"_s, Noon); });
     constexpr auto FileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     constexpr auto FolderMode = FileMode | QFileDevice::ExeOwner;
     auto mode = [](const QString &p) {
@@ -299,9 +301,12 @@ void TestBackup::filesAreTheOwnersAlone()
 void TestBackup::leftoversOfAKilledRunAreRemoved()
 {
     QVERIFY(QDir().mkpath(backups_));
-    const QStringList ours{store_->path() + u".restore"_s,        store_->path() + u".restore-journal"_s,
-                           store_->path() + u".restore.part"_s,   store_->path() + u".part"_s,
-                           store_->path() + u".part-journal"_s,   store_->path() + u".previous"_s,
+    const QStringList ours{store_->path() + u".restore"_s,
+                           store_->path() + u".restore-journal"_s,
+                           store_->path() + u".restore.part"_s,
+                           store_->path() + u".part"_s,
+                           store_->path() + u".part-journal"_s,
+                           store_->path() + u".previous"_s,
                            backups_ + u"/quorvel-20250304-120000.db.part"_s,
                            backups_ + u"/quorvel-before-restore-20250304-120000-2.db.part-journal"_s};
     const QStringList others{store_->path() + u".notes"_s, backups_ + u"/quorvel-20250304-120000.db"_s,
@@ -527,8 +532,8 @@ void TestBackup::hostileBackupsAreRefused_data()
         << u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
            "receipt_number, sold_by, created_at) VALUES (999, 1, 1, 1, 0, '2025-01-01', 'R', 1, '2025-01-01')"_s
         << u"rows of the table \"sales\" that refer to rows of \"items\""_s;
-    QTest::newRow("row against a rule of its own table") << 11 << u"UPDATE users SET role = 'owner' WHERE id = 1"_s
-                                                         << u"CHECK constraint failed"_s;
+    QTest::newRow("row against a rule of its own table")
+        << 11 << u"UPDATE users SET role = 'owner' WHERE id = 1"_s << u"CHECK constraint failed"_s;
     QTest::newRow("row against a rule of Quorvel's table")
         << 11
         << u"PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
@@ -598,14 +603,14 @@ void TestBackup::storeThatCannotOpenIsPutBack()
                 file.write(QByteArray(8192, 'x'));
         }
     });
-    auto outcome = DatabaseService::instance()
-                       .attempt([good] { return BackupService::instance().restore(good, Noon); })
-                       .result();
+    auto outcome =
+        DatabaseService::instance().attempt([good] { return BackupService::instance().restore(good, Noon); }).result();
     BackupService::setStepHook({});
     QVERIFY(!outcome.ok());
     QVERIFY2(outcome.error.contains(u"put back"_s), qPrintable(outcome.error));
     QVERIFY(DatabaseService::instance().isOpen());
-    QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT group_concat(username) FROM users"_s).toString(); }),
+    QCOMPARE(TempStore::sync(
+                 [] { return TempStore::db().scalar(u"SELECT group_concat(username) FROM users"_s).toString(); }),
              u"current"_s);
     QVERIFY(!QFile::exists(store_->path() + u".previous"_s));
 }
@@ -614,9 +619,8 @@ void TestBackup::storeThatCannotOpenIsPutBack()
 void TestBackup::callOnClosedStoreFails()
 {
     store_->close();
-    auto outcome = DatabaseService::instance()
-                       .attempt([] { return DatabaseService::instance().getSetting(u"theme"_s); })
-                       .result();
+    auto outcome =
+        DatabaseService::instance().attempt([] { return DatabaseService::instance().getSetting(u"theme"_s); }).result();
     QVERIFY(!outcome.ok());
     QVERIFY2(outcome.error.contains(u"not open"_s), qPrintable(outcome.error));
 }
@@ -656,8 +660,8 @@ void TestBackup::killedRestoreLeavesAStoreThatOpens()
 
     store_->open();
     QVERIFY(DatabaseService::instance().isOpen());
-    const QString users =
-        TempStore::sync([] { return TempStore::db().scalar(u"SELECT group_concat(username) FROM users"_s).toString(); });
+    const QString users = TempStore::sync(
+        [] { return TempStore::db().scalar(u"SELECT group_concat(username) FROM users"_s).toString(); });
     QVERIFY2(users == u"current"_s || users == u"owner"_s, qPrintable(users));
     // Whatever the killed one left (a migration's journal among it), the next restore works at
     // once and leaves nothing beside the store.
@@ -665,7 +669,8 @@ void TestBackup::killedRestoreLeavesAStoreThatOpens()
                        .attempt([mine] { return BackupService::instance().restore(mine, Noon.addDays(1)); })
                        .result();
     QVERIFY2(outcome.ok(), qPrintable(outcome.error));
-    QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT group_concat(username) FROM users"_s).toString(); }),
+    QCOMPARE(TempStore::sync(
+                 [] { return TempStore::db().scalar(u"SELECT group_concat(username) FROM users"_s).toString(); }),
              u"current"_s);
     QCOMPARE(QDir(QFileInfo(store_->path()).absolutePath()).entryList(QDir::Files), QStringList{u"quorvel.db"_s});
 }

@@ -1,5 +1,5 @@
-#include "providers/demand_provider.h"
 #include "providers/auth_provider.h"
+#include "providers/demand_provider.h"
 #include "providers/providers.h"
 #include "services/database_service.h"
 #include "services/demand_service.h"
@@ -74,7 +74,8 @@ private slots:
         store_ = new TempStore;
         store_->open();
         // Approving and deleting demand is an administrator's.
-        const AppUser admin = TempStore::sync([] { return TempStore::insertUser(u"admin1"_s, u"admin1"_s, u"admin"_s); });
+        const AppUser admin =
+            TempStore::sync([] { return TempStore::insertUser(u"admin1"_s, u"admin1"_s, u"admin"_s); });
         Providers::auth().refreshCurrentUser(admin);
         admin_ = admin.id;
         operator_ = TempStore::addUser(u"op1"_s, u"shop_operator"_s);

@@ -35,8 +35,7 @@ struct Shop
 
 using Operation = std::function<QCoro::Task<>(const Shop &)>;
 
-template <typename T>
-QCoro::Task<> discard(QCoro::Task<T> task)
+template <typename T> QCoro::Task<> discard(QCoro::Task<T> task)
 {
     co_await std::move(task);
 }
@@ -51,7 +50,9 @@ const QHash<QString, Operation> &operations()
          [](const Shop &s) { return Providers::catalog().editItem(s.item, u"Rice"_s, u""_s, u"Kg"_s, 5.0); }},
         {u"deactivate item"_s, [](const Shop &s) { return Providers::catalog().deactivateItem(s.item); }},
         {u"import items"_s,
-         [](const Shop &) { return discard(Providers::catalog().importItems({NewItem{u"Salt"_s, {}, u"Kg"_s, 1.0}})); }},
+         [](const Shop &) {
+             return discard(Providers::catalog().importItems({NewItem{u"Salt"_s, {}, u"Kg"_s, 1.0}}));
+         }},
         {u"edit buyer"_s,
          [](const Shop &s) { return discard(Providers::buyer().updateBuyer(s.buyer, u"Asha"_s, {}, {})); }},
         {u"delete buyer"_s, [](const Shop &s) { return Providers::buyer().deleteBuyer(s.buyer); }},
@@ -71,17 +72,20 @@ const QHash<QString, Operation> &operations()
              return Providers::user().updateUser(s.users[u"admin2"_s].id, u"Admin 2"_s, u"super_admin"_s);
          }},
         {u"make oneself super admin"_s,
-         [](const Shop &s) { return Providers::user().updateUser(s.users[u"admin"_s].id, u"Admin"_s, u"super_admin"_s); }},
+         [](const Shop &s) {
+             return Providers::user().updateUser(s.users[u"admin"_s].id, u"Admin"_s, u"super_admin"_s);
+         }},
         {u"create a super admin"_s,
-         [](const Shop &) { return Providers::user().createUser(u"second"_s, u"Second"_s, u"secret1"_s, u"super_admin"_s); }},
+         [](const Shop &) {
+             return Providers::user().createUser(u"second"_s, u"Second"_s, u"secret1"_s, u"super_admin"_s);
+         }},
         {u"change another admin's role"_s,
          [](const Shop &s) {
              return Providers::user().updateUser(s.users[u"admin2"_s].id, u"Admin 2"_s, u"shop_operator"_s);
          }},
         {u"reset another admin's password"_s,
          [](const Shop &s) { return Providers::user().resetPassword(s.users[u"admin2"_s].id, u"new secret"_s); }},
-        {u"delete oneself"_s,
-         [](const Shop &s) { return Providers::user().deleteUser(s.users[u"admin"_s].id); }},
+        {u"delete oneself"_s, [](const Shop &s) { return Providers::user().deleteUser(s.users[u"admin"_s].id); }},
         {u"demote oneself"_s,
          [](const Shop &s) { return Providers::user().updateUser(s.users[u"boss"_s].id, u"Boss"_s, u"admin"_s); }},
     };
@@ -145,7 +149,7 @@ void TestRoles::holdersRefuseWhatTheRoleMayNotDo_data()
         QTest::addRow("operator: %s", op) << u"operator"_s << QString::fromLatin1(op) << AdminOnly;
         QTest::addRow("admin: %s", op) << u"admin"_s << QString::fromLatin1(op)
                                        << (qstrcmp(op, "delete super admin") == 0 ? u"Cannot delete super admin"_s
-                                                                                   : QString());
+                                                                                  : QString());
     }
     const QString othersAccount = u"Only a super admin can change their own account."_s;
     const QString noSuperAdminRole = u"The super admin role cannot be given to anyone."_s;
@@ -158,14 +162,14 @@ void TestRoles::holdersRefuseWhatTheRoleMayNotDo_data()
         << u"admin"_s << u"make oneself super admin"_s << noSuperAdminRole;
     QTest::newRow("admin creates a super admin") << u"admin"_s << u"create a super admin"_s << noSuperAdminRole;
     QTest::newRow("admin changes another admin's role") << u"admin"_s << u"change another admin's role"_s << QString();
-    QTest::newRow("admin deletes themselves") << u"admin"_s << u"delete oneself"_s
-                                              << u"You cannot delete your own account."_s;
+    QTest::newRow("admin deletes themselves")
+        << u"admin"_s << u"delete oneself"_s << u"You cannot delete your own account."_s;
     QTest::newRow("super admin makes another super admin")
         << u"boss"_s << u"make another super admin"_s << noSuperAdminRole;
-    QTest::newRow("super admin demotes themselves") << u"boss"_s << u"demote oneself"_s
-                                                    << u"The super admin's role cannot be changed."_s;
-    QTest::newRow("super admin deletes themselves") << u"boss"_s << u"delete super admin"_s
-                                                    << u"Cannot delete super admin"_s;
+    QTest::newRow("super admin demotes themselves")
+        << u"boss"_s << u"demote oneself"_s << u"The super admin's role cannot be changed."_s;
+    QTest::newRow("super admin deletes themselves")
+        << u"boss"_s << u"delete super admin"_s << u"Cannot delete super admin"_s;
     QTest::newRow("super admin renames themselves") << u"boss"_s << u"rename super admin"_s << QString();
     QTest::newRow("operator renames the super admin") << u"operator"_s << u"rename super admin"_s << AdminOnly;
 }

@@ -154,9 +154,9 @@ private slots:
         QFETCH(bool, fromLot);
         QFETCH(QString, message);
         Shop shop;
-        const QList<SaleLineItem> lines{line(shop.item, shop.lot, 6), missingItem
-                                                                          ? SaleLineItem{9999, 0, second, 1, 1, 0}
-                                                                          : line(shop.item, fromLot ? shop.lot : 0, second)};
+        const QList<SaleLineItem> lines{line(shop.item, shop.lot, 6),
+                                        missingItem ? SaleLineItem{9999, 0, second, 1, 1, 0}
+                                                    : line(shop.item, fromLot ? shop.lot : 0, second)};
         QString error;
         try {
             sell(lines, u"2026-12-14"_s, std::nullopt, shop.user);

@@ -8,8 +8,7 @@
 
 // The message of a state holder's call expected to fail, empty when it succeeded.
 // (QCoro::waitFor never returns from a task that throws.)
-template <typename T>
-QString failureOf(QCoro::Task<T> task)
+template <typename T> QString failureOf(QCoro::Task<T> task)
 {
     QString message;
     auto guarded = [](QCoro::Task<T> t, QString &out) -> QCoro::Task<> {
