@@ -159,6 +159,10 @@ const Reference &reference()
     return built;
 }
 
+// Indexes that earlier builds made and this one no longer does: still in their stores and
+// backups, and never copied by a restore.
+const QStringList RetiredIndexes{u"idx_pur_open_lots"_s};
+
 // The first table, view, trigger or index of the file that the program does not make. Its
 // own kept sums and their triggers pass here; a restore never takes them from the file.
 QString foreignObject(SQLite::Database &db)
@@ -171,6 +175,8 @@ QString foreignObject(SQLite::Database &db)
         // SQLite's own (sqlite_sequence, sqlite_stat1, the indexes of UNIQUE constraints): no
         // statement can create a name of that form.
         if (name.startsWith(u"sqlite_"_s, Qt::CaseInsensitive) && type != u"view"_s && type != u"trigger"_s)
+            continue;
+        if (type == u"index"_s && RetiredIndexes.contains(name))
             continue;
         if (ref.objects.value(name) != type)
             return u"This backup has %1 %2 that Quorvel does not make: %3"_s.arg(type == u"index"_s ? u"an"_s : u"a"_s,

@@ -376,6 +376,11 @@ void TestBackup::restoreMigratesOlderBackup()
     const QString current = store.run([this] { return BackupService::instance().backUp(backups_, Noon.addDays(1)); })
                                 .result();
     TempStore::sync([] { TempStore::db().execute(u"DELETE FROM demand_log"_s); });
+    {
+        // An index an earlier build made is still the program's own.
+        SQLite::Database db(current.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("CREATE INDEX idx_pur_open_lots ON purchases (item_id, purchase_date, id)");
+    }
     store.run([current] { BackupService::instance().restore(current, Noon.addDays(2)); }).waitForFinished();
     QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM demand_log"_s).toLongLong(); }),
              3);
