@@ -289,7 +289,8 @@ private slots:
         QCOMPARE(Providers::auth().currentUser()->username, u"meera"_s);
     }
 
-    void malformedHashGivesTheUsualMessage()
+    // A password record no password can match says so, instead of blaming the password.
+    void malformedHashSaysTheAccountIsDamaged()
     {
         TempStore::sync([] {
             const AppUser odd = TempStore::insertUser(u"odd"_s, u"Odd"_s, u"admin"_s);
@@ -301,7 +302,9 @@ private slots:
         type(login, u"Username"_s, u"odd"_s);
         type(login, u"Password"_s, u"secret1"_s);
         QTest::keyClick(field(login, u"Password"_s)->lineEdit(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(errorText(login), u"Invalid username or password"_s, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(errorText(login),
+                                  u"The password record of this account is damaged. An admin can reset its password."_s,
+                                  20000);
         QTRY_VERIFY(!qobject_cast<BusyButton *>(button(login, u"Sign In"_s))->isBusy());
         QCOMPARE(app_->route(), QuorvelApp::Route::Login);
     }

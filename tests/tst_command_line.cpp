@@ -1,8 +1,16 @@
 #include "app/command_line.h"
+#include "services/database_service.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLockFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -15,7 +23,19 @@ private slots:
     void parse();
     void program_data();
     void program();
+    void oneProgramPerStore();
+    void closingEndsTheProgramDuringALongCall();
+    void longCallChild();
 };
+
+namespace {
+
+QString programPath()
+{
+    return QStringLiteral(QT_TESTCASE_BUILDDIR) + u"/../quorvel"_s;
+}
+
+} // namespace
 
 void TestCommandLine::parse_data()
 {
@@ -74,7 +94,7 @@ void TestCommandLine::program()
     env.remove(u"DISPLAY"_s);
     env.remove(u"QT_QPA_PLATFORM"_s);
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QT_TESTCASE_BUILDDIR) + u"/../quorvel"_s, arguments);
+    process.start(programPath(), arguments);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), status);
@@ -84,6 +104,73 @@ void TestCommandLine::program()
     QVERIFY2(err.contains(stderrHas), qPrintable(err));
     if (status == 2)
         QVERIFY(err.contains(u"--bogus"_s));
+}
+
+// A second program on a store that one holds is refused and leaves the store alone; the lock of
+// a program that was killed is taken over.
+void TestCommandLine::oneProgramPerStore()
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath(u"shop/quorvel.db"_s);
+    QString error;
+    {
+        const std::unique_ptr<QLockFile> held = lockStore(store, error);
+        QVERIFY2(held, qPrintable(error));
+        QVERIFY(!lockStore(store, error));
+        QCOMPARE(error, u"Quorvel is already open on this store"_s);
+        // The same store reached through another name of its folder.
+        QVERIFY(QFile::link(dir.filePath(u"shop"_s), dir.filePath(u"alias"_s)));
+        QVERIFY(!lockStore(dir.filePath(u"alias/quorvel.db"_s), error));
+
+        // The program itself says so and never creates or opens the store.
+        QProcess second;
+        second.start(programPath(), {u"--store"_s, store});
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (said += second.readAllStandardError()).contains("Quorvel is already open on this store"), 20000);
+        QVERIFY(!QFile::exists(store));
+        second.kill();
+        second.waitForFinished();
+    }
+
+    // A program holding the store is killed: its lock is taken over.
+    QProcess first;
+    first.start(programPath(), {u"--store"_s, store});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(store), 20000);
+    QVERIFY(!lockStore(store, error));
+    first.kill();
+    QVERIFY(first.waitForFinished());
+    QVERIFY(QFile::exists(store + u".lock"_s));
+    QVERIFY2(lockStore(store, error), qPrintable(error));
+}
+
+// The window closes while the store thread is busy (a hash of many rounds): the program ends
+// within seconds instead of when the call is done.
+void TestCommandLine::closingEndsTheProgramDuringALongCall()
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QUORVEL_LONG_CALL"_s, u"1"_s);
+    child.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    child.start(QCoreApplication::applicationFilePath(), {u"longCallChild"_s});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 7);
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+}
+
+// Run by the test above in a child process.
+void TestCommandLine::longCallChild()
+{
+    if (qEnvironmentVariableIsEmpty("QUORVEL_LONG_CALL"))
+        QSKIP("run by closingEndsTheProgramDuringALongCall");
+    QTemporaryDir dir;
+    DatabaseService::instance().initialize(dir.filePath(u"quorvel.db"_s)).waitForFinished();
+    auto call = DatabaseService::instance().run([] { QThread::sleep(30); });
+    QThread::msleep(100);
+    // As main does: static objects are destroyed on the way out, the store among them.
+    std::exit(endRun(7));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,4 +1,5 @@
 #include "models/partner.h"
+#include "providers/auth_provider.h"
 #include "providers/dashboard_provider.h"
 #include "providers/partner_provider.h"
 #include "providers/providers.h"
@@ -89,8 +90,10 @@ private slots:
     {
         store_ = std::make_unique<TempStore>();
         store_->open();
-        TempStore::addUser(u"owner"_s);
         Providers::reset();
+        // The partners are an administrator's to change.
+        Providers::auth().refreshCurrentUser(
+            TempStore::sync([] { return TempStore::insertUser(u"owner"_s, u"owner"_s, u"admin"_s); }));
         AppTheme::apply(*qApp, false);
     }
     void cleanup()

@@ -1,6 +1,13 @@
 #include "app/command_line.h"
 
+#include "services/database_service.h"
+#include "services/private_files.h"
+
 #include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -58,4 +65,31 @@ QString usageText()
            "                 ~/.local/share/Quorvel/quorvel.db); a missing file is created\n"
            "  --version      print the version and exit\n"
            "  -h, --help     print this help and exit\n"_s;
+}
+
+std::unique_ptr<QLockFile> lockStore(const QString &storePath, QString &error)
+{
+    const QFileInfo store(storePath);
+    if (!PrivateFiles::makeFolder(store.absolutePath())) {
+        error = u"Cannot create the folder "_s + QDir::toNativeSeparators(store.absolutePath());
+        return nullptr;
+    }
+    // One lock for one file, whichever of its folder's names the path went through.
+    const QString folder = QFileInfo(store.absolutePath()).canonicalFilePath();
+    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(store.fileName() + u".lock"_s));
+    // Held for the whole run: only a lock whose program has ended is stale, however old.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    error = lock->error() == QLockFile::LockFailedError
+                ? u"Quorvel is already open on this store"_s
+                : u"Cannot lock the data file %1"_s.arg(QDir::toNativeSeparators(storePath));
+    return nullptr;
+}
+
+int endRun(int exitCode)
+{
+    if (!DatabaseService::instance().shutDown(2000))
+        std::_Exit(exitCode);
+    return exitCode;
 }

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QLockFile;
+
 // What the program was asked to do by its command line.
 struct CommandLine
 {
@@ -18,3 +22,15 @@ CommandLine parseCommandLine(const QStringList &arguments);
 
 // The usage text printed by --help and after an error.
 QString usageText();
+
+// One program per store: an exclusive lock in a file beside the store (PATH.lock), held for as
+// long as the returned object lives. A lock left by a program that no longer runs is taken
+// over. Gives nothing, and the reason in `error`, when another Quorvel holds the store
+// ("Quorvel is already open on this store") or the lock cannot be made.
+std::unique_ptr<QLockFile> lockStore(const QString &storePath, QString &error);
+
+// Ends the run once the window has closed and gives the exit code for main to return: the store
+// thread finishes its queued calls and closes the store. When a call is still running after a
+// short wait (a long password hash, say), the process ends at once instead; SQLite's journal
+// undoes an unfinished write at the next open.
+int endRun(int exitCode);

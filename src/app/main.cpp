@@ -4,6 +4,7 @@
 #include "providers/backup_provider.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
+#include "services/backup_service.h"
 #include "services/database_service.h"
 #include "widgets/drop_down_fit.h"
 #include "widgets/keyboard_access.h"
@@ -16,6 +17,7 @@
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QLocale>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -62,6 +64,9 @@ QCoro::Task<> start(QuorvelApp *&window, QString path)
     auto &store = DatabaseService::instance();
     try {
         co_await store.initialize(path);
+        // What a backup or restore killed midway left behind; this program holds the store's
+        // lock, so no other one is writing them.
+        co_await store.run([] { BackupService::instance().removeLeftovers(); });
         co_await Providers::auth().init();
     } catch (const StoreError &e) {
         QMessageBox::critical(nullptr, u"Quorvel"_s,
@@ -123,7 +128,17 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIntValue("QUORVEL_BENCH_EXIT_ON_SHOWN") == 1)
         app.installEventFilter(new FirstFrameProbe(&app));
 
+    // Taken before the store is touched: a second program on the same store leaves it alone.
+    const QString storePath = commandLine.storePath.isEmpty() ? DatabaseService::defaultPath() : commandLine.storePath;
+    QString lockError;
+    const std::unique_ptr<QLockFile> lock = lockStore(storePath, lockError);
+    if (!lock) {
+        std::fprintf(stderr, "quorvel: %s\n", lockError.toLocal8Bit().constData());
+        QMessageBox::critical(nullptr, u"Quorvel"_s, u"%1\n%2"_s.arg(lockError, storePath));
+        return 1;
+    }
+
     QuorvelApp *window = nullptr;
-    start(window, commandLine.storePath.isEmpty() ? DatabaseService::defaultPath() : commandLine.storePath);
-    return app.exec();
+    start(window, storePath);
+    return endRun(app.exec());
 }

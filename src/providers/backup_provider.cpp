@@ -65,7 +65,8 @@ QCoro::Task<QString> BackupProvider::backUpNow()
     QPointer<BackupProvider> self(this);
     const auto [path, state] = co_await DatabaseService::instance().run([] {
         auto &backups = BackupService::instance();
-        const QString written = backups.backUp(backups.folder(), QDateTime::currentDateTime());
+        const QString written =
+            backups.backUp(backups.folder(), QDateTime::currentDateTime(), BackupService::Kind::Manual);
         return std::pair{written, readFolderState()};
     });
     if (self) {

@@ -1,5 +1,7 @@
 #include "providers/buyer_provider.h"
 
+#include "providers/auth_provider.h"
+#include "providers/providers.h"
 #include "services/buyer_service.h"
 #include "services/database_service.h"
 
@@ -38,6 +40,7 @@ QCoro::Task<Buyer> BuyerProvider::getOrCreate(const QString &nameRef)
 
 QCoro::Task<Buyer> BuyerProvider::saveBuyer(std::optional<qint64> id, QString name, QString address, QString phone)
 {
+    Providers::auth().requireAdmin();
     QPointer<BuyerProvider> self(this);
     auto future = DatabaseService::instance().run(
         [=] { return BuyerService::instance().saveBuyer(id, name, address, phone); });
@@ -53,6 +56,7 @@ QCoro::Task<Buyer> BuyerProvider::saveBuyer(std::optional<qint64> id, QString na
 
 QCoro::Task<> BuyerProvider::deleteBuyer(qint64 id)
 {
+    Providers::auth().requireAdmin();
     QPointer<BuyerProvider> self(this);
     auto future = DatabaseService::instance().run([id] { BuyerService::instance().deleteBuyer(id); });
     co_await future;

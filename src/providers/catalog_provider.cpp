@@ -1,5 +1,7 @@
 #include "providers/catalog_provider.h"
 
+#include "providers/auth_provider.h"
+#include "providers/providers.h"
 #include "services/catalog_service.h"
 #include "services/database_service.h"
 
@@ -39,6 +41,7 @@ QCoro::Task<Item> CatalogProvider::addItem(ItemFields fields)
 
 QCoro::Task<> CatalogProvider::editItem(qint64 id, ItemFields fields)
 {
+    Providers::auth().requireAdmin();
     // The update and the reload in one store call; only futures are awaited here, so callers
     // can await this task without a chain of nested tasks.
     QPointer<CatalogProvider> self(this);
@@ -57,6 +60,7 @@ QCoro::Task<> CatalogProvider::editItem(qint64 id, ItemFields fields)
 
 QCoro::Task<> CatalogProvider::deactivateItem(qint64 id)
 {
+    Providers::auth().requireAdmin();
     QPointer<CatalogProvider> self(this);
     auto future = DatabaseService::instance().run([id] { CatalogService::instance().deactivateItem(id); });
     co_await future;
@@ -68,6 +72,7 @@ QCoro::Task<> CatalogProvider::deactivateItem(qint64 id)
 
 QCoro::Task<ImportResult> CatalogProvider::importItems(const QList<NewItem> &itemsRef, std::function<void(int)> progress)
 {
+    Providers::auth().requireAdmin();
     const QList<NewItem> items = itemsRef;
     QPointer<CatalogProvider> self(this);
     // Reported from the store thread, shown on this one while the holder lives.

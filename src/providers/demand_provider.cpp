@@ -1,5 +1,6 @@
 #include "providers/demand_provider.h"
 
+#include "providers/auth_provider.h"
 #include "providers/buyer_provider.h"
 #include "providers/document_build.h"
 #include "providers/providers.h"
@@ -131,6 +132,7 @@ QCoro::Task<DemandEntry> DemandProvider::updateDemand(std::optional<qint64> buye
 
 QCoro::Task<DemandEntry> DemandProvider::approveDemand(qint64 id, qint64 approvedBy)
 {
+    Providers::auth().requireAdmin();
     QPointer<DemandProvider> self(this);
     auto future = DatabaseService::instance().run([=] { return DemandService::instance().approveDemand(id, approvedBy); });
     DemandEntry entry = co_await future;
@@ -187,6 +189,7 @@ void DemandProvider::replace(const DemandEntry &entry)
 
 QCoro::Task<> DemandProvider::deleteDemand(qint64 id)
 {
+    Providers::auth().requireAdmin();
     QPointer<DemandProvider> self(this);
     auto future = DatabaseService::instance().run([=] { DemandService::instance().deleteDemand(id); });
     co_await future;

@@ -1,5 +1,7 @@
 #include "providers/partner_provider.h"
 
+#include "providers/auth_provider.h"
+#include "providers/providers.h"
 #include "services/database_service.h"
 #include "services/partner_service.h"
 
@@ -38,6 +40,9 @@ QCoro::Task<> PartnerProvider::deletePartner(qint64 id)
 
 QCoro::Task<> PartnerProvider::change(std::function<void()> write)
 {
+    // Partners and their shares are an administrator's to change.
+    if (write)
+        Providers::auth().requireAdmin();
     QPointer<PartnerProvider> self(this);
     auto future = DatabaseService::instance().run([write = std::move(write)] {
         if (write)

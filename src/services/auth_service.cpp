@@ -49,6 +49,30 @@ std::optional<QByteArray> decodeBase64(QStringView text)
     return decoded.decoded;
 }
 
+struct StoredHash
+{
+    int iterations = 0;
+    QByteArray salt;
+    QByteArray key;
+};
+
+// The parts of a text of the current form, or nothing when it is malformed or names rounds
+// outside the limits.
+std::optional<StoredHash> parseHash(const QString &stored)
+{
+    const QList<QStringView> parts = QStringView(stored).split(u'$');
+    if (parts.size() != 4 || parts[0] != Scheme)
+        return std::nullopt;
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    const auto salt = decodeBase64(parts[2]);
+    const auto key = decodeBase64(parts[3]);
+    if (!ok || iterations < AuthService::MinIterations || iterations > AuthService::MaxIterations || !salt || !key ||
+        key->size() != KeyBytes)
+        return std::nullopt;
+    return StoredHash{iterations, *salt, *key};
+}
+
 } // namespace
 
 AuthService &AuthService::instance()
@@ -79,16 +103,21 @@ bool AuthService::verifyPassword(const QString &password, const QString &stored)
 {
     if (isLegacyHash(stored))
         return constantTimeEquals(legacyHash(password), stored.toLower().toLatin1());
-    const QList<QStringView> parts = QStringView(stored).split(u'$');
-    if (parts.size() != 4 || parts[0] != Scheme)
-        return false;
-    bool ok = false;
-    const int iterations = parts[1].toInt(&ok);
-    const auto salt = decodeBase64(parts[2]);
-    const auto key = decodeBase64(parts[3]);
-    if (!ok || iterations < 1 || !salt || !key || key->size() != KeyBytes)
-        return false;
-    return constantTimeEquals(pbkdf2(password, *salt, iterations), *key);
+    const std::optional<StoredHash> hash = parseHash(stored);
+    return hash && constantTimeEquals(pbkdf2(password, hash->salt, hash->iterations), hash->key);
+}
+
+bool AuthService::isDamagedHash(const QString &stored)
+{
+    return !isLegacyHash(stored) && !parseHash(stored);
+}
+
+bool AuthService::needsRehash(const QString &stored)
+{
+    if (isLegacyHash(stored))
+        return true;
+    const std::optional<StoredHash> hash = parseHash(stored);
+    return hash && hash->iterations < PasswordIterations;
 }
 
 std::optional<AppUser> AuthService::login(const QString &username, const QString &password)
@@ -98,12 +127,14 @@ std::optional<AppUser> AuthService::login(const QString &username, const QString
     if (rows.isEmpty())
         return std::nullopt;
     AppUser user = AppUser::fromMap(rows.first());
+    if (isDamagedHash(user.passwordHash))
+        throw StoreError(u"The password record of this account is damaged. An admin can reset its password."_s);
     if (!verifyPassword(password, user.passwordHash))
         return std::nullopt;
     const QString now = nowTimestamp();
     QVariantMap values{{u"last_login_at"_s, now}};
-    // A hash of the older form gives way to the current one in the same write.
-    if (isLegacyHash(user.passwordHash)) {
+    // A hash of the older form, or of fewer rounds, gives way to the current one in the same write.
+    if (needsRehash(user.passwordHash)) {
         user.passwordHash = hashPassword(password);
         values.insert(u"password_hash"_s, user.passwordHash);
     }
@@ -146,10 +177,18 @@ AppUser AuthService::createUser(const QString &username, const QString &displayN
 
 void AuthService::updateUser(qint64 id, const QString &displayName, std::optional<QString> role)
 {
+    auto &db = DatabaseService::instance().db();
+    // Someone must always be able to manage the accounts.
+    if (role && *role != QStringView(Roles::SuperAdmin)) {
+        const QString activeSuperAdmins = u"SELECT COUNT(*) FROM users WHERE role = 'super_admin' AND is_active = 1"_s;
+        if (db.scalar(activeSuperAdmins + u" AND id = ?"_s, {id}).toLongLong() > 0 &&
+            db.scalar(activeSuperAdmins).toLongLong() == 1)
+            throw StoreError(u"The last active super admin cannot be demoted."_s);
+    }
     QVariantMap values{{u"display_name"_s, displayName}};
     if (role)
         values.insert(u"role"_s, *role);
-    DatabaseService::instance().db().update(u"users"_s, values, u"id = ?"_s, {id});
+    db.update(u"users"_s, values, u"id = ?"_s, {id});
     if (currentUser_ && currentUser_->id == id) {
         currentUser_->displayName = displayName;
         if (role)

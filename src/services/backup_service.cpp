@@ -1,11 +1,13 @@
 #include "services/backup_service.h"
 
-#include "services/database_service.h"
 #include "models/store_error.h"
+#include "services/database_service.h"
+#include "services/private_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
@@ -16,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,17 +29,38 @@ namespace {
 
 const QString StampFormat = u"yyyyMMdd-HHmmss"_s;
 const QRegularExpression DailyName(u"^quorvel-(\\d{8}-\\d{6})\\.db$"_s);
-const QRegularExpression AnyBackupName(u"^quorvel-(?:before-restore-)?(\\d{8}-\\d{6})\\.db$"_s);
+const QRegularExpression AnyBackupName(u"^quorvel-(?:manual-|before-restore-)?(\\d{8}-\\d{6})(?:-\\d+)?\\.db$"_s);
+// A backup being written: what a killed backup leaves behind.
+const QRegularExpression PartialBackupName(
+    u"^quorvel-(?:manual-|before-restore-)?\\d{8}-\\d{6}(?:-\\d+)?\\.db\\.part(?:-journal|-wal|-shm)?$"_s);
+
+std::function<void(const QString &)> &stepHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+void step(const QString &name)
+{
+    if (stepHook())
+        stepHook()(name);
+}
+
+// The files of a restore beside the store: the backup's copy being checked and migrated, and
+// the new store made from it.
+QString asidePath(const QString &storePath)
+{
+    return storePath + u".restore"_s;
+}
+
+QString freshPath(const QString &storePath)
+{
+    return storePath + u".part"_s;
+}
 
 std::string nativePath(const QString &path)
 {
     return QFile::encodeName(path).toStdString();
-}
-
-void removeWithJournal(const QString &path)
-{
-    QFile::remove(path);
-    QFile::remove(path + u"-journal"_s);
 }
 
 bool isSqliteFile(const QString &path)
@@ -53,7 +77,8 @@ bool isSqliteFile(const QString &path)
 void copyDatabase(SQLite::Database &source, const QString &target)
 {
     const QString part = target + u".part"_s;
-    removeWithJournal(part);
+    PrivateFiles::removeDatabase(part);
+    PrivateFiles::createFile(part);
     try {
         {
             SQLite::Database destination(nativePath(part), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -67,13 +92,16 @@ void copyDatabase(SQLite::Database &source, const QString &target)
                 QThread::msleep(50);
             }
         }
+        // A journal left under the final name by a killed program would be played back into
+        // the new file.
+        PrivateFiles::removeDatabase(target);
         if (std::rename(nativePath(part).c_str(), nativePath(target).c_str()) != 0)
             throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
     } catch (const SQLite::Exception &e) {
-        removeWithJournal(part);
+        PrivateFiles::removeDatabase(part);
         throw StoreError(QString::fromUtf8(e.what()));
     } catch (...) {
-        removeWithJournal(part);
+        PrivateFiles::removeDatabase(part);
         throw;
     }
 }
@@ -92,6 +120,71 @@ QStringList tablesOfVersion(int version)
     if (version >= 12)
         tables << u"sale_payments"_s << u"buyer_payments"_s << u"day_closes"_s;
     return tables;
+}
+
+struct Column
+{
+    QString name;
+    QString type;
+};
+
+// What the program itself makes in a store of the current version: each table, index and
+// trigger by name with its type, and the columns of each table.
+struct Reference
+{
+    QHash<QString, QString> objects;
+    QHash<QString, QList<Column>> columns;
+};
+
+QList<Column> columnsOf(StoreConnection &db, const QString &table)
+{
+    QList<Column> columns;
+    for (const Row &row : db.rawQuery(u"SELECT name, type FROM pragma_table_info(?)"_s, {table}))
+        columns.append({row.toText(u"name"_s), row.toText(u"type"_s).toUpper()});
+    return columns;
+}
+
+const Reference &reference()
+{
+    static const Reference built = [] {
+        Reference ref;
+        StoreConnection db(u":memory:"_s);
+        auto &store = DatabaseService::instance();
+        store.createSchema(db);
+        store.completeSchema(db);
+        for (const Row &row : db.rawQuery(u"SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite%'"_s))
+            ref.objects.insert(row.toText(u"name"_s), row.toText(u"type"_s));
+        for (const QString &table : DatabaseService::schemaTables())
+            ref.columns.insert(table, columnsOf(db, table));
+        return ref;
+    }();
+    return built;
+}
+
+// Indexes that earlier builds made and this one no longer does: still in their stores and
+// backups, and never copied by a restore.
+const QStringList RetiredIndexes{u"idx_pur_open_lots"_s};
+
+// The first table, view, trigger or index of the file that the program does not make. Its
+// own kept sums and their triggers pass here; a restore never takes them from the file.
+QString foreignObject(SQLite::Database &db)
+{
+    const Reference &ref = reference();
+    SQLite::Statement objects(db, "SELECT type, name FROM sqlite_master ORDER BY rowid");
+    while (objects.executeStep()) {
+        const QString type = QString::fromUtf8(objects.getColumn(0).getText());
+        const QString name = QString::fromUtf8(objects.getColumn(1).getText());
+        // SQLite's own (sqlite_sequence, sqlite_stat1, the indexes of UNIQUE constraints): no
+        // statement can create a name of that form.
+        if (name.startsWith(u"sqlite_"_s, Qt::CaseInsensitive) && type != u"view"_s && type != u"trigger"_s)
+            continue;
+        if (type == u"index"_s && RetiredIndexes.contains(name))
+            continue;
+        if (ref.objects.value(name) != type)
+            return u"This backup has %1 %2 that Quorvel does not make: %3"_s.arg(type == u"index"_s ? u"an"_s : u"a"_s,
+                                                                                 type, name);
+    }
+    return {};
 }
 
 enum class Integrity { Quick, Full };
@@ -137,9 +230,93 @@ BackupCheck checkOpened(SQLite::Database &db)
             return result;
         }
     }
+    result.error = foreignObject(db);
+    if (!result.ok())
+        return result;
     if (db.execAndGet("SELECT COUNT(*) FROM users").getInt64() == 0)
         result.error = u"The file holds no user account, so nobody could sign in."_s;
     return result;
+}
+
+// The migrated copy against the program's tables: every column there with its type.
+void requireProgramColumns(StoreConnection &db)
+{
+    for (const QString &table : DatabaseService::schemaTables()) {
+        const QList<Column> present = columnsOf(db, table);
+        for (const Column &wanted : reference().columns.value(table)) {
+            const auto found =
+                std::find_if(present.cbegin(), present.cend(), [&](const Column &c) { return c.name == wanted.name; });
+            if (found == present.cend())
+                throw StoreError(u"This backup lacks the column \"%1\" of the table \"%2\"."_s.arg(wanted.name, table));
+            if (found->type != wanted.type)
+                throw StoreError(u"In this backup the column \"%1\" of the table \"%2\" has the type %3; Quorvel "
+                                 "makes it %4."_s.arg(wanted.name, table, found->type, wanted.type));
+        }
+    }
+}
+
+QString quoted(const QString &name)
+{
+    return u'"' + name + u'"';
+}
+
+// A new store at `fresh` from the program's own schema, holding the rows of the program's
+// tables of the checked, migrated copy at `aside`.
+void buildStoreFrom(const QString &aside, const QString &fresh, const std::optional<QString> &keptFolder)
+{
+    PrivateFiles::removeDatabase(fresh);
+    PrivateFiles::createFile(fresh);
+    StoreConnection db(fresh);
+    auto &store = DatabaseService::instance();
+    store.createSchema(db);
+    db.rawUpdate(u"ATTACH DATABASE ? AS backup"_s, {aside});
+    try {
+        // Foreign keys are off on this connection while the rows come in, table by table, and
+        // checked all at once afterwards.
+        StoreConnection::Transaction transaction(db);
+        db.execute(u"DELETE FROM main.app_settings"_s);
+        for (const QString &table : DatabaseService::schemaTables()) {
+            QStringList columns;
+            for (const Column &c : reference().columns.value(table))
+                columns.append(quoted(c.name));
+            const QString list = columns.join(u", "_s);
+            db.execute(u"INSERT INTO main.%1 (%2) SELECT %2 FROM backup.%1"_s.arg(quoted(table), list));
+        }
+        // Row ids already used by the backup's shop are not given out again.
+        if (db.scalar(u"SELECT COUNT(*) FROM backup.sqlite_master WHERE name = 'sqlite_sequence'"_s).toInt() > 0) {
+            QStringList tables;
+            for (const QString &table : DatabaseService::schemaTables())
+                tables.append(u'\'' + table + u'\'');
+            const QString ours = tables.join(u", "_s);
+            const QString sane = u"typeof(b.seq) = 'integer' AND b.seq BETWEEN 0 AND 1000000000000000"_s;
+            db.execute(u"UPDATE main.sqlite_sequence SET seq = MAX(seq, COALESCE((SELECT b.seq FROM "
+                       "backup.sqlite_sequence b WHERE b.name = main.sqlite_sequence.name AND "_s +
+                       sane + u"), 0))"_s);
+            db.execute(
+                u"INSERT INTO main.sqlite_sequence (name, seq) SELECT b.name, b.seq FROM backup.sqlite_sequence b "
+                "WHERE b.name IN ("_s +
+                ours + u") AND "_s + sane + u" AND b.name NOT IN (SELECT name FROM main.sqlite_sequence)"_s);
+        }
+        if (keptFolder)
+            db.insert(u"app_settings"_s, {{u"key"_s, BackupService::FolderKey}, {u"value"_s, *keptFolder}},
+                      StoreConnection::Conflict::Replace);
+        else
+            db.remove(u"app_settings"_s, u"key = ?"_s, {BackupService::FolderKey});
+        transaction.commit();
+    } catch (const StoreError &e) {
+        throw StoreError(u"The rows of this backup do not fit Quorvel's tables: "_s + e.message());
+    }
+    db.execute(u"DETACH DATABASE backup"_s);
+
+    const Rows orphans = db.rawQuery(u"SELECT \"table\" AS child, parent FROM pragma_foreign_key_check LIMIT 1"_s);
+    if (!orphans.isEmpty())
+        throw StoreError(
+            u"This backup has rows of the table \"%1\" that refer to rows of \"%2\" it does not have."_s.arg(
+                orphans.first().toText(u"child"_s), orphans.first().toText(u"parent"_s)));
+    if (db.scalar(u"SELECT COUNT(*) FROM users WHERE role = 'super_admin' AND is_active = 1"_s).toLongLong() == 0)
+        throw StoreError(u"This backup has no active super admin, so nobody could manage its accounts."_s);
+    // The kept sums are made again from the rows, never taken from the file.
+    store.completeSchema(db);
 }
 
 } // namespace
@@ -158,9 +335,18 @@ QString BackupService::defaultFolder()
     return QDir(documents).filePath(u"Quorvel/Backups"_s);
 }
 
-QString BackupService::fileName(const QDateTime &at, bool beforeRestore)
+QString BackupService::fileName(const QDateTime &at, Kind kind, int serial)
 {
-    return (beforeRestore ? u"quorvel-before-restore-"_s : u"quorvel-"_s) + at.toString(StampFormat) + u".db"_s;
+    const QString prefix = kind == Kind::BeforeRestore ? u"quorvel-before-restore-"_s
+                           : kind == Kind::Manual      ? u"quorvel-manual-"_s
+                                                       : u"quorvel-"_s;
+    const QString suffix = serial > 1 ? u"-"_s + QString::number(serial) : QString();
+    return prefix + at.toString(StampFormat) + suffix + u".db"_s;
+}
+
+void BackupService::setStepHook(std::function<void(const QString &)> hook)
+{
+    stepHook() = std::move(hook);
 }
 
 std::optional<QDateTime> BackupService::lastBackupAt(const QString &folder)
@@ -178,20 +364,44 @@ std::optional<QDateTime> BackupService::lastBackupAt(const QString &folder)
     return newest;
 }
 
-QStringList BackupService::rotate(const QString &folder, int keep)
+QStringList BackupService::rotate(const QString &folder, int keep, const QString &justWritten)
 {
-    QStringList daily;
     const QDir dir(folder);
-    for (const QString &name : dir.entryList({u"quorvel-*.db"_s}, QDir::Files))
-        if (DailyName.match(name).hasMatch())
+    const QString written = QFileInfo(justWritten).fileName();
+    QStringList daily;
+    for (const QString &name : dir.entryList({u"quorvel-*.db"_s}, QDir::Files)) {
+        // Only copies that could be restored count toward the kept ones; a damaged file does
+        // not push a good one out.
+        if (name != written && DailyName.match(name).hasMatch() && readable(dir.filePath(name)))
             daily << name;
-    // The stamp sorts as the time: newest first.
+    }
+    // The stamp sorts as the time: newest first. The copy just written is kept whatever its
+    // name says (the clock may have been set back).
     std::sort(daily.begin(), daily.end(), std::greater<>());
+    const qsizetype others = std::max<qsizetype>(0, written.isEmpty() ? keep : keep - 1);
     QStringList removed;
-    for (qsizetype i = keep; i < daily.size(); ++i)
+    for (qsizetype i = others; i < daily.size(); ++i)
         if (QFile::remove(dir.filePath(daily.at(i))))
             removed << daily.at(i);
     return removed;
+}
+
+bool BackupService::readable(const QString &path)
+{
+    if (!isSqliteFile(path))
+        return false;
+    try {
+        SQLite::Database db(nativePath(path), SQLite::OPEN_READONLY);
+        const int version = db.execAndGet("PRAGMA user_version").getInt();
+        if (version <= 0 || version > DatabaseService::SchemaVersion)
+            return false;
+        // The header's page count against the file's length: a cut-off copy is not one.
+        const qint64 pages = db.execAndGet("PRAGMA page_count").getInt64();
+        const qint64 pageSize = db.execAndGet("PRAGMA page_size").getInt64();
+        return QFileInfo(path).size() >= pages * pageSize && db.execAndGet("SELECT COUNT(*) FROM users").getInt64() > 0;
+    } catch (const SQLite::Exception &) {
+        return false;
+    }
 }
 
 BackupCheck BackupService::check(const QString &path)
@@ -215,6 +425,21 @@ BackupCheck BackupService::check(const QString &path)
     return result;
 }
 
+void BackupService::removeLeftovers()
+{
+    const QString storePath = DatabaseService::instance().path();
+    if (!storePath.isEmpty()) {
+        const QStringList work{freshPath(storePath), asidePath(storePath), asidePath(storePath) + u".part"_s,
+                               DatabaseService::previousStorePath(storePath)};
+        for (const QString &path : work)
+            PrivateFiles::removeDatabase(path);
+    }
+    const QDir dir(folder());
+    for (const QString &name : dir.entryList({u"quorvel-*.db.part*"_s}, QDir::Files))
+        if (PartialBackupName.match(name).hasMatch())
+            QFile::remove(dir.filePath(name));
+}
+
 QString BackupService::folder()
 {
     const std::optional<QString> kept = DatabaseService::instance().getSetting(FolderKey);
@@ -226,11 +451,15 @@ void BackupService::setFolder(const QString &folder)
     DatabaseService::instance().setSetting(FolderKey, folder);
 }
 
-QString BackupService::backUp(const QString &folder, const QDateTime &at, bool beforeRestore)
+QString BackupService::backUp(const QString &folder, const QDateTime &at, Kind kind)
 {
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makeFolder(folder))
         throw StoreError(u"Cannot create the backup folder %1"_s.arg(QDir::toNativeSeparators(folder)));
-    const QString target = QDir(folder).filePath(fileName(at, beforeRestore));
+    const QDir dir(folder);
+    QString target = dir.filePath(fileName(at, kind));
+    // A copy of the day is one a day; the others never take the name of an earlier one.
+    for (int serial = 2; kind != Kind::Daily && QFileInfo::exists(target); ++serial)
+        target = dir.filePath(fileName(at, kind, serial));
     try {
         copyDatabase(DatabaseService::instance().db().sqlite(), target);
     } catch (const StoreError &e) {
@@ -248,7 +477,7 @@ std::optional<QString> BackupService::backUpIfDue(const QDateTime &now)
         if (DailyName.match(name).hasMatch())
             return std::nullopt;
     const QString path = backUp(where, now);
-    rotate(where);
+    rotate(where, KeptDailyBackups, path);
     return path;
 }
 
@@ -263,42 +492,64 @@ QString BackupService::restore(const QString &path, const QDateTime &now)
         throw StoreError(checked.error);
 
     const std::optional<QString> keptFolder = store.getSetting(FolderKey);
-
-    // The backup is copied beside the store and brought to the current version there; only a
-    // whole, migrated file replaces the store.
-    const QString prepared = storePath + u".restore"_s;
+    const QString aside = asidePath(storePath);
+    const QString fresh = freshPath(storePath);
+    auto removeWork = [&] {
+        PrivateFiles::removeDatabase(aside);
+        PrivateFiles::removeDatabase(fresh);
+    };
+    // What an earlier restore killed midway left (a migration's journal among it) is not
+    // played into this one.
+    removeWork();
     QString safetyCopy;
     try {
         {
             SQLite::Database source(nativePath(path), SQLite::OPEN_READONLY);
-            copyDatabase(source, prepared);
+            copyDatabase(source, aside);
         }
+        step(u"copied"_s);
         {
-            // The copy is the backup page for page: before anything else is written, its indexes
-            // are checked against their tables too, which the check before asking leaves out.
-            SQLite::Database copy(nativePath(prepared), SQLite::OPEN_READONLY);
-            const QString damaged = damage(copy, Integrity::Full);
-            if (!damaged.isEmpty())
-                throw StoreError(damaged);
+            // The copy is what is used from here on: checked again, and this time its indexes
+            // against their tables too.
+            SQLite::Database copy(nativePath(aside), SQLite::OPEN_READWRITE);
+            QString refused = damage(copy, Integrity::Full);
+            if (refused.isEmpty())
+                refused = foreignObject(copy);
+            if (!refused.isEmpty())
+                throw StoreError(refused);
+            // Only the program's own triggers are left, and none is trusted: the migration
+            // runs without them and the new store makes its own.
+            QStringList triggers;
+            SQLite::Statement list(copy, "SELECT name FROM sqlite_master WHERE type = 'trigger'");
+            while (list.executeStep())
+                triggers.append(QString::fromUtf8(list.getColumn(0).getText()));
+            for (const QString &trigger : triggers)
+                copy.exec(QString(u"DROP TRIGGER "_s + quoted(trigger)).toStdString());
         }
-        safetyCopy = backUp(folder(), now, /*beforeRestore=*/true);
-        store.migrateFile(prepared);
+        step(u"triggers dropped"_s);
+        try {
+            store.migrateFile(aside, [] { step(u"migrating"_s); });
+        } catch (const StoreError &e) {
+            throw StoreError(u"This backup cannot be brought to the current data version: "_s + e.message());
+        }
+        step(u"migrated"_s);
         {
-            // Where backups go is this machine's choice, not part of the books restored.
-            StoreConnection db(prepared);
-            if (keptFolder)
-                db.insert(u"app_settings"_s, {{u"key"_s, FolderKey}, {u"value"_s, *keptFolder}},
-                          StoreConnection::Conflict::Replace);
-            else
-                db.remove(u"app_settings"_s, u"key = ?"_s, {FolderKey});
+            StoreConnection copy(aside);
+            requireProgramColumns(copy);
         }
-        store.replaceStoreWith(prepared);
+        buildStoreFrom(aside, fresh, keptFolder);
+        step(u"built"_s);
+        safetyCopy = backUp(folder(), now, Kind::BeforeRestore);
+        step(u"safety copy"_s);
+        store.replaceStoreWith(fresh);
+        step(u"replaced"_s);
     } catch (const SQLite::Exception &e) {
-        removeWithJournal(prepared);
+        removeWork();
         throw StoreError(QString::fromUtf8(e.what()));
     } catch (...) {
-        removeWithJournal(prepared);
+        removeWork();
         throw;
     }
+    removeWork();
     return safetyCopy;
 }

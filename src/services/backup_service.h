@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class StoreConnection;
@@ -29,18 +30,35 @@ public:
 
     // Documents/Quorvel/Backups.
     static QString defaultFolder();
-    // quorvel-yyyyMMdd-HHmmss.db, or quorvel-before-restore-yyyyMMdd-HHmmss.db.
-    static QString fileName(const QDateTime &at, bool beforeRestore = false);
+    // What a copy is for: rotation deletes only daily copies.
+    enum class Kind { Daily, Manual, BeforeRestore };
+
+    // quorvel-yyyyMMdd-HHmmss.db, quorvel-manual-yyyyMMdd-HHmmss.db (Back Up Now) or
+    // quorvel-before-restore-yyyyMMdd-HHmmss.db; `serial` above 1 is added as -N before ".db",
+    // so that two copies of one second keep both.
+    static QString fileName(const QDateTime &at, Kind kind = Kind::Daily, int serial = 1);
     // When the newest backup in the folder was taken (from its name), safety copies included.
     static std::optional<QDateTime> lastBackupAt(const QString &folder);
-    // Deletes the oldest daily copies beyond `keep`; safety copies and other files are never
-    // touched. Returns the names deleted.
-    static QStringList rotate(const QString &folder, int keep = KeptDailyBackups);
+    // Deletes the oldest readable daily copies beyond `keep` (the names sort as the time;
+    // unreadable files do not count). `justWritten` is never deleted and counts as one of the
+    // kept; manual copies, safety copies and other files are never touched. Returns the names
+    // deleted.
+    static QStringList rotate(const QString &folder, int keep = KeptDailyBackups, const QString &justWritten = {});
     // Opens the file read-only and checks that it is a whole Quorvel store this program can
     // open: an SQLite file, quick_check ok, schema version 1 to 12 with the tables of its
-    // version, at least one user. Any thread. A restore also runs the full integrity_check
-    // (indexes against their tables) on its copy before the copy replaces the store.
+    // version, no table, view, trigger or index that the program does not make, at least one
+    // user. Any thread. A restore checks its own copy further before anything replaces the store.
     static BackupCheck check(const QString &path);
+    // Whether a backup could be restored, as far as a cheap look tells: an SQLite file of a
+    // version this program reads, whole by its own length, with users.
+    static bool readable(const QString &path);
+    // Removes what a killed backup or restore left: the program's own temporary names beside
+    // the store and in the backup folder, nothing else (store thread, at start).
+    void removeLeftovers();
+
+    // Called after each step of a restore that writes a file, with the step's name: lets a
+    // test stop the program there. Empty in the program.
+    static void setStepHook(std::function<void(const QString &step)> hook);
 
     // The backup folder kept in the settings, or the default (store thread).
     QString folder();
@@ -49,15 +67,19 @@ public:
     // Writes a copy of the open store into `folder` and returns its path. The copy is written
     // under a temporary name and renamed when whole: a failure leaves nothing under the final
     // name (store thread).
-    QString backUp(const QString &folder, const QDateTime &at, bool beforeRestore = false);
+    QString backUp(const QString &folder, const QDateTime &at, Kind kind = Kind::Daily);
     // The first start of a day: a backup when the folder holds none of `now`'s date, then the
     // rotation. Returns the new file's path, or nothing when one was not due.
     std::optional<QString> backUpIfDue(const QDateTime &now);
 
-    // Replaces the store by the backup at `path` after checking it and taking a safety copy of
-    // the current store into the backup folder; the backup is copied beside the store, migrated
-    // there, and renamed into place. Returns the safety copy's path. On any failure the current
-    // store is left as it was (store thread).
+    // Replaces the store by the data of the backup at `path`. The backup is copied beside the
+    // store and migrated there; that copy must have the program's tables and columns with their
+    // types and nothing else the program does not make, pass integrity_check, and hold an
+    // active super admin. A new store is then made from the program's own schema, the rows of
+    // its tables copied into it from the checked copy (foreign_key_check clean, kept sums
+    // rebuilt), a safety copy of the current store taken into the backup folder, and only then
+    // does the new file replace the store. Returns the safety copy's path. On any failure the
+    // current store is left as it was and open (store thread).
     QString restore(const QString &path, const QDateTime &now);
 
 private:

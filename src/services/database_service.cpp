@@ -1,5 +1,6 @@
 #include "services/database_service.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +11,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "services/kept_sums.h"
+#include "services/private_files.h"
 
 using namespace Qt::StringLiterals;
 
@@ -258,9 +262,17 @@ DatabaseService::DatabaseService() : worker_(new QObject)
 
 DatabaseService::~DatabaseService()
 {
+    if (thread_.isRunning())
+        shutDown(-1);
+}
+
+bool DatabaseService::shutDown(int waitMs)
+{
+    if (!thread_.isRunning())
+        return true;
     post([this] { connection_.reset(); });
     thread_.quit();
-    thread_.wait();
+    return thread_.wait(waitMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(waitMs));
 }
 
 void DatabaseService::post(std::function<void()> job)
@@ -294,8 +306,19 @@ void DatabaseService::close()
 
 StoreConnection &DatabaseService::db()
 {
-    Q_ASSERT_X(connection_, "DatabaseService::db", "the store is not open");
+    if (!connection_)
+        throw StoreError(u"The data file is not open."_s);
     return *connection_;
+}
+
+QStringList DatabaseService::schemaTables()
+{
+    return SchemaTables;
+}
+
+void DatabaseService::createSchema(StoreConnection &db)
+{
+    migrate(db, 0);
 }
 
 void DatabaseService::openOnStoreThread(const QString &path)
@@ -306,8 +329,11 @@ void DatabaseService::openOnStoreThread(const QString &path)
     lastOpenFromVersion_ = 0;
 
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!PrivateFiles::makeFolder(info.absolutePath()))
         throw StoreError(u"Cannot create the folder "_s + info.absolutePath());
+    // It holds the password hashes: its owner's alone, also when an older build made it.
+    PrivateFiles::createFile(path);
+    PrivateFiles::restrict(path);
 
     auto db = std::make_unique<StoreConnection>(path);
     db->execute(u"PRAGMA foreign_keys = ON"_s);
@@ -330,7 +356,8 @@ void DatabaseService::openOnStoreThread(const QString &path)
     path_ = path;
 }
 
-DatabaseService::OpenAction DatabaseService::migrate(StoreConnection &db, int version)
+DatabaseService::OpenAction DatabaseService::migrate(StoreConnection &db, int version,
+                                                     const std::function<void()> &beforeCommit)
 {
     if (version == SchemaVersion)
         return OpenAction::None;
@@ -347,15 +374,17 @@ DatabaseService::OpenAction DatabaseService::migrate(StoreConnection &db, int ve
         requireSchemaTables(db);
         db.setUserVersion(SchemaVersion);
     }
+    if (beforeCommit)
+        beforeCommit();
     transaction.commit();
     return action;
 }
 
-void DatabaseService::migrateFile(const QString &path)
+void DatabaseService::migrateFile(const QString &path, const std::function<void()> &beforeCommit)
 {
     StoreConnection db(path);
     db.execute(u"PRAGMA foreign_keys = ON"_s);
-    migrate(db, db.userVersion());
+    migrate(db, db.userVersion(), beforeCommit);
 }
 
 void DatabaseService::replaceStoreWith(const QString &preparedPath)
@@ -365,15 +394,42 @@ void DatabaseService::replaceStoreWith(const QString &preparedPath)
         throw StoreError(u"The store is not open"_s);
     connection_.reset();
     path_.clear();
-    // rename() replaces the old file in one step: the store is either the old file or the new.
+    // The old file stays reachable under a second name until the new one has opened: a link
+    // where the file system has them, else a copy (the store is closed, so the copy is whole).
+    const QString previous = previousStorePath(path);
+    PrivateFiles::removeDatabase(previous);
     const QByteArray from = QFile::encodeName(preparedPath);
     const QByteArray to = QFile::encodeName(path);
-    if (std::rename(from.constData(), to.constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    const QByteArray kept = QFile::encodeName(previous);
+    auto failure = [](const QString &what) { return what + u": "_s + QString::fromLocal8Bit(std::strerror(errno)); };
+    if (::link(to.constData(), kept.constData()) != 0 && !QFile::copy(path, previous)) {
+        const QString reason = failure(u"Cannot keep the data file in use"_s);
         openOnStoreThread(path);
-        throw StoreError(u"Cannot replace the data file: "_s + reason);
+        throw StoreError(reason);
     }
-    openOnStoreThread(path);
+    // rename() replaces the old file in one step: the store is either the old file or the new.
+    if (std::rename(from.constData(), to.constData()) != 0) {
+        const QString reason = failure(u"Cannot replace the data file"_s);
+        PrivateFiles::removeDatabase(previous);
+        openOnStoreThread(path);
+        throw StoreError(reason);
+    }
+    try {
+        openOnStoreThread(path);
+    } catch (const StoreError &e) {
+        if (std::rename(kept.constData(), to.constData()) != 0)
+            throw StoreError(failure(u"The restored data file cannot be opened (%1), and the one in use "
+                                     "before could not be put back from %2"_s.arg(e.message(), previous)));
+        openOnStoreThread(path);
+        throw StoreError(u"The restored data file cannot be opened, so the one in use before was put back: "_s +
+                         e.message());
+    }
+    PrivateFiles::removeDatabase(previous);
+}
+
+QString DatabaseService::previousStorePath(const QString &storePath)
+{
+    return storePath + u".previous"_s;
 }
 
 void DatabaseService::ensureExtraIndexes(StoreConnection &db)

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFuture>
 #include <QPromise>
+#include <QStringList>
 #include <QThread>
 
 #include <functional>
@@ -51,13 +52,18 @@ public:
     QFuture<void> initialize(const QString &path);
     // Closes the connection after every queued call (tests and the benchmark reopen stores).
     void close();
+    // At exit: closes the connection after the queued calls and ends the store thread, waiting
+    // at most `waitMs`. False when a call was still running then (a long password hash, say):
+    // the caller may end the process anyway, as SQLite's journal undoes an unfinished write.
+    bool shutDown(int waitMs);
     bool isOpen() const { return static_cast<bool>(connection_); }
     QString path() const { return path_; }
     // What the last initialize did: for checking that an up-to-date store is left alone.
     OpenAction lastOpenAction() const { return lastOpenAction_; }
     int lastOpenFromVersion() const { return lastOpenFromVersion_; }
 
-    // The open connection; only valid on the store thread, inside run().
+    // The open connection; only valid on the store thread, inside run(). Fails with StoreError
+    // while no store is open.
     StoreConnection &db();
 
     template <typename F>
@@ -112,11 +118,22 @@ public:
     }
 
     // Store thread: brings another store file to the current schema version, as opening it
-    // would; fails with StoreError leaving that file as it was.
-    void migrateFile(const QString &path);
+    // would; fails with StoreError leaving that file as it was. `beforeCommit` runs inside the
+    // migration's transaction, after its last statement.
+    void migrateFile(const QString &path, const std::function<void()> &beforeCommit = {});
     // Store thread: closes the store, renames the whole-file replacement `preparedPath` over it
-    // (one atomic step) and opens it again.
+    // (one atomic step) and opens it again. When the new file cannot be opened the old one is
+    // put back and opened before the failure is passed on.
     void replaceStoreWith(const QString &preparedPath);
+    // The schema of a new store at the current version, on an empty file: tables, indexes,
+    // the seed row, and (with completeSchema) the indexes beyond the schema's own and the kept
+    // sums, filled from what the tables hold.
+    void createSchema(StoreConnection &db);
+    void completeSchema(StoreConnection &db) { ensureExtraIndexes(db); }
+    // The tables of the current version, parents before the tables that refer to them.
+    static QStringList schemaTables();
+    // Where replaceStoreWith keeps the old store until the new one has opened.
+    static QString previousStorePath(const QString &storePath);
 
     // Settings (store thread).
     std::optional<QString> getSetting(const QString &key);
@@ -132,7 +149,7 @@ private:
     DatabaseService();
     void post(std::function<void()> job);
     void openOnStoreThread(const QString &path);
-    OpenAction migrate(StoreConnection &db, int version);
+    OpenAction migrate(StoreConnection &db, int version, const std::function<void()> &beforeCommit = {});
     void onCreate(StoreConnection &db);
     void onUpgrade(StoreConnection &db, int oldVersion);
     void ensureExtraIndexes(StoreConnection &db);

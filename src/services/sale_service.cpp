@@ -10,6 +10,7 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -54,6 +55,19 @@ SalePayments checkedPayment(const SalePayments &given, double total, bool hasBuy
     return payment;
 }
 
+// The largest amount of one line, in rupees: its paise, and the totals of many such lines, stay
+// exact integers.
+constexpr double MaxLineAmount = 1e13;
+
+// A quantity above zero whose line amount can be added up: an infinite quantity, or one so
+// large that its amount overflows the totals, is refused whether or not a lot bounds it.
+bool isSaleableQuantity(const SaleLineItem &line)
+{
+    if (!(line.quantity > 0) || !std::isfinite(line.quantity))
+        return false;
+    const double perUnit = std::max({1.0, std::abs(line.salePricePerUnit), std::abs(line.purchasePriceRef)});
+    return line.quantity * perUnit <= MaxLineAmount;
+}
 } // namespace
 
 SaleService &SaleService::instance()
@@ -77,10 +91,6 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
                                             const QString &saleDate, qint64 soldBy, const SalePayments &given)
 {
     auto &db = DatabaseService::instance().db();
-    double total = 0;
-    for (const SaleLineItem &line : lines)
-        total += line.quantity * line.salePricePerUnit;
-    const SalePayments payment = checkedPayment(given, total, buyerId.has_value());
     return db.transaction([&](StoreConnection &t) {
         const QString receipt = generateReceiptNumber(saleDate);
         const QString now = nowTimestamp();
@@ -91,7 +101,7 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
             const Rows items = t.query(u"items"_s, u"id = ?"_s, {line.itemId});
             const QString name = items.isEmpty() ? QString() : items.first().toText(u"name"_s);
             const QString unit = items.isEmpty() ? QString() : items.first().toText(u"unit"_s);
-            if (!(line.quantity > 0))
+            if (!isSaleableQuantity(line))
                 throw StoreError(u"Invalid quantity for %1"_s.arg(name));
             if (line.purchaseId > 0) {
                 // What is left now, counting the lines of this sale already written.
@@ -146,6 +156,12 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
             if (line.purchaseId > 0)
                 PurchaseService::instance().maybeAutoArchive(line.purchaseId);
         }
+        // Every line's quantity is known to be a number now: the payment is checked against
+        // their total, and refusing it takes the lines back with it.
+        double total = 0;
+        for (const SaleLineItem &line : lines)
+            total += line.quantity * line.salePricePerUnit;
+        const SalePayments payment = checkedPayment(given, total, buyerId.has_value());
         for (const SalePayment &part : payment.parts)
             t.insert(u"sale_payments"_s,
                      {

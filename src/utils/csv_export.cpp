@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cmath>
@@ -27,6 +28,23 @@ QString numberText(double value)
             text.chop(1);
     }
     return text == u"-0"_s ? u"0"_s : text;
+}
+
+// A text that a spreadsheet would take as a formula (or as the start of one after a tab or a
+// carriage return) is written with a leading apostrophe, which shows it as the text it is. A
+// plain number given as text (a sign, digits, grouping commas, a decimal part) stays a number:
+// no formula is made of those alone.
+QString textCell(const QString &text)
+{
+    static const QRegularExpression PlainNumber(u"^[+-]?[0-9][0-9,]*(\\.[0-9]+)?$"_s);
+    if (text.isEmpty())
+        return text;
+    const QChar first = text.front();
+    const bool formulaLike =
+        first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
+    if (!formulaLike || PlainNumber.match(text).hasMatch())
+        return text;
+    return u'\'' + text;
 }
 
 // Rows written between two progress reports.
@@ -66,7 +84,7 @@ QString csvText(const QVariant &value)
     case QMetaType::QDateTime:
         return value.toDateTime().toString(Qt::ISODateWithMs);
     default:
-        return value.toString();
+        return textCell(value.toString());
     }
 }
 

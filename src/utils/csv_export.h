@@ -30,7 +30,8 @@ struct CsvTable
 };
 
 // One cell's text: numbers without grouping and with a dot (money with two decimals), dates
-// as yyyy-MM-dd, timestamps as ISO-8601; not yet quoted.
+// as yyyy-MM-dd, timestamps as ISO-8601; a text that begins with =, +, -, @, a tab or a carriage return (and is no plain
+// number) after a ' so that a spreadsheet does not run it; not yet quoted.
 QString csvText(const QVariant &value);
 // The text quoted as RFC 4180 asks when it holds a comma, a quote or a line break.
 QString csvQuoted(const QString &text);

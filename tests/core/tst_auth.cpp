@@ -1,8 +1,10 @@
 #include "providers/auth_provider.h"
 #include "services/auth_service.h"
+#include "support/task_failure.h"
 #include "support/temp_store.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,8 +25,10 @@ QString legacyHash(const QString &password)
             .toHex());
 }
 
-// PBKDF2-HMAC-SHA256 of "passwd" with the salt "salt" and one round (RFC 7914, first 32 bytes).
-const QString ReferenceHash = u"pbkdf2-sha256$1$c2FsdA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw="_s;
+// PBKDF2-HMAC-SHA256 of "Password" with the salt "NaCl" and 80,000 rounds (RFC 7914, first 32
+// bytes).
+const QString ReferenceHash = u"pbkdf2-sha256$80000$TmFDbA==$TdzY9guYviGDDO5e8icB+WQaRBjQTAQUrv8Ih2s0q1Y="_s;
+const QString DamagedAccount = u"The password record of this account is damaged. An admin can reset its password."_s;
 
 QString storedHash(const QString &username)
 {
@@ -76,20 +80,25 @@ private slots:
     void newForm()
     {
         // Texts made elsewhere with the standard algorithm verify: the rounds come from the text.
-        QVERIFY(AuthService::verifyPassword(u"passwd"_s, ReferenceHash));
-        QVERIFY(!AuthService::verifyPassword(u"passwd "_s, ReferenceHash));
+        QVERIFY(AuthService::verifyPassword(u"Password"_s, ReferenceHash));
+        QVERIFY(!AuthService::verifyPassword(u"Password "_s, ReferenceHash));
+        const QString fewest =
+            u"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$PFdeTNETVj/ZDxAbEcmidg02c0t1+h2LaGXVCdjrlKA="_s;
+        QVERIFY(AuthService::verifyPassword(u"pässwörd₹"_s, fewest));
+        QVERIFY(!AuthService::verifyPassword(u"passwörd₹"_s, fewest));
+        // The same password and salt with three rounds: right, but too few to be kept.
         const QString threeRounds = u"pbkdf2-sha256$3$MDEyMzQ1Njc4OWFiY2RlZg==$N6G5/rMnW+pKuV7xBGdm4ck1DCo7VQhIC9Ti2zlt55A="_s;
-        QVERIFY(AuthService::verifyPassword(u"pässwörd₹"_s, threeRounds));
-        QVERIFY(!AuthService::verifyPassword(u"passwörd₹"_s, threeRounds));
+        QVERIFY(!AuthService::verifyPassword(u"pässwörd₹"_s, threeRounds));
+        QVERIFY(AuthService::isDamagedHash(threeRounds));
 
         // Each hash has its own salt and names its rounds.
-        const QString a = AuthService::hashPassword(u"secret1"_s, 1000);
-        const QString b = AuthService::hashPassword(u"secret1"_s, 1000);
+        const QString a = AuthService::hashPassword(u"secret1"_s, AuthService::MinIterations);
+        const QString b = AuthService::hashPassword(u"secret1"_s, AuthService::MinIterations);
         QVERIFY(a != b);
         const QStringList parts = a.split(u'$');
         QCOMPARE(parts.size(), 4);
         QCOMPARE(parts[0], u"pbkdf2-sha256"_s);
-        QCOMPARE(parts[1], u"1000"_s);
+        QCOMPARE(parts[1], u"10000"_s);
         QCOMPARE(QByteArray::fromBase64(parts[2].toLatin1()).size(), 16);
         QVERIFY(parts[2] != b.split(u'$')[2]);
         QVERIFY(!AuthService::isLegacyHash(a));
@@ -118,6 +127,10 @@ private slots:
         QTest::newRow("negative iterations") << u"pbkdf2-sha256$-1$"_s + salt + u'$' + key;
         QTest::newRow("iterations not a number") << u"pbkdf2-sha256$one$"_s + salt + u'$' + key;
         QTest::newRow("iterations too large") << u"pbkdf2-sha256$99999999999$"_s + salt + u'$' + key;
+        QTest::newRow("iterations below the limit") << u"pbkdf2-sha256$9999$"_s + salt + u'$' + key;
+        // Would hold the store thread for minutes before saying no.
+        QTest::newRow("iterations above the limit") << u"pbkdf2-sha256$10000001$"_s + salt + u'$' + key;
+        QTest::newRow("most iterations int holds") << u"pbkdf2-sha256$2147483647$"_s + salt + u'$' + key;
         QTest::newRow("bad salt base64") << u"pbkdf2-sha256$1$c2F*dA==$"_s + key;
         QTest::newRow("empty salt") << u"pbkdf2-sha256$1$$"_s + key;
         QTest::newRow("bad hash base64") << u"pbkdf2-sha256$1$"_s + salt + u"$Vaw!blbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw="_s;
@@ -133,7 +146,10 @@ private slots:
         store.open();
         insertRawUser(u"odd"_s, stored);
         AuthProvider provider;
-        QVERIFY(!await(provider.login(u"odd"_s, u"passwd"_s)));
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(failureOf(provider.login(u"odd"_s, u"passwd"_s)), DamagedAccount);
+        QVERIFY(timer.elapsed() < 5000);
         QVERIFY(!provider.currentUser());
         QCOMPARE(storedHash(u"odd"_s), stored);
     }
@@ -171,6 +187,20 @@ private slots:
         QCOMPARE(storedHash(u"owner"_s), upgraded);
     }
 
+    // A hash of fewer rounds than written now gives way to the current one at sign-in.
+    void fewerRoundsAreRehashedAtSignIn()
+    {
+        TempStore store;
+        store.open();
+        TempStore::sync([] { TempStore::insertUser(u"clerk"_s, u"Clerk"_s, u"shop_operator"_s); });
+        const QString before = storedHash(u"clerk"_s);
+        QVERIFY(before.startsWith(u"pbkdf2-sha256$%1$"_s.arg(AuthService::MinIterations)));
+        AuthProvider provider;
+        QVERIFY(await(provider.login(u"clerk"_s, u"secret1"_s)));
+        QVERIFY2(TempStore::isProgramHash(storedHash(u"clerk"_s)), qPrintable(storedHash(u"clerk"_s)));
+        QVERIFY(AuthService::verifyPassword(u"secret1"_s, storedHash(u"clerk"_s)));
+    }
+
     void passwordsWriteTheCurrentForm()
     {
         TempStore store;
@@ -187,7 +217,7 @@ private slots:
         QCOMPARE(storedHash(u"clerk"_s), clerk.passwordHash);
 
         // A lower count written earlier still verifies; a change writes the configured one.
-        const QString cheap = AuthService::hashPassword(u"same pass"_s, 1000);
+        const QString cheap = AuthService::hashPassword(u"same pass"_s, AuthService::MinIterations);
         const auto checks = TempStore::sync([id = clerk.id, cheap] {
             auto &auth = AuthService::instance();
             TempStore::db().update(u"users"_s, {{u"password_hash"_s, cheap}}, u"id = ?"_s, {id});

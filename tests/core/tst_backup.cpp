@@ -7,6 +7,7 @@
 #include "services/buyer_service.h"
 #include "services/database_service.h"
 #include "support/legacy_store.h"
+#include "support/stock_fixture.h"
 #include "support/temp_store.h"
 
 #include <QCoroFuture>
@@ -14,10 +15,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 
 #include <SQLiteCpp/Database.h>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -78,6 +82,11 @@ private slots:
     void backupWhileWritingHoldsWholeTransactions();
     void failedBackupLeavesNoFile();
     void rotationKeepsNewestAndSafetyCopies();
+    void rotationKeepsTheCopyJustWrittenAndGoodOnes_data();
+    void rotationKeepsTheCopyJustWrittenAndGoodOnes();
+    void copiesOfOneSecondKeepBoth();
+    void filesAreTheOwnersAlone();
+    void leftoversOfAKilledRunAreRemoved();
     void dailyBackupOncePerDay();
     void restoreMigratesOlderBackup();
     void badFilesAreRefusedWithNothingChanged_data();
@@ -85,8 +94,18 @@ private slots:
     void indexDisagreeingWithItsTableIsRefused();
     void onlyTheSuperAdminRestores_data();
     void onlyTheSuperAdminRestores();
+    void hostileBackupsAreRefused_data();
+    void hostileBackupsAreRefused();
+    void keptSumsAreRebuiltNotTrusted();
+    void storeThatCannotOpenIsPutBack();
+    void callOnClosedStoreFails();
+    void killedRestoreLeavesAStoreThatOpens_data();
+    void killedRestoreLeavesAStoreThatOpens();
+    void killedRestoreChild();
 
 private:
+    void expectRefused(const QString &bad, const QString &reason);
+
     std::unique_ptr<TempStore> store_;
     QString backups_;
 };
@@ -129,7 +148,7 @@ void TestBackup::backupWhileWritingHoldsWholeTransactions()
         w.waitForFinished();
     const QString path = backup.result();
     QCOMPARE(QFileInfo(path).fileName(), u"quorvel-20250304-120000.db"_s);
-    QVERIFY(BackupService::check(path).ok());
+    QVERIFY(BackupService::readable(path));
     SQLite::Database copy(path.toStdString(), SQLite::OPEN_READONLY);
     QCOMPARE(QString::fromStdString(copy.execAndGet("PRAGMA integrity_check").getString()), u"ok"_s);
     const qint64 rows = copy.execAndGet("SELECT COUNT(*) FROM pairs").getInt64();
@@ -159,27 +178,146 @@ void TestBackup::failedBackupLeavesNoFile()
     QCOMPARE(QDir(backups_).entryList(QDir::Files), QStringList{});
 }
 
+// A restore of `bad` is refused with `reason` and leaves everything as it was: the store, its
+// folder without work files, and no safety copy (refused before anything was written).
+void TestBackup::expectRefused(const QString &bad, const QString &reason)
+{
+    TempStore::addUser(u"current"_s, u"super_admin"_s);
+    const QByteArray before = digest(store_->path());
+    auto outcome =
+        DatabaseService::instance().attempt([bad] { return BackupService::instance().restore(bad, Noon); }).result();
+    QVERIFY(!outcome.ok());
+    QVERIFY2(outcome.error.contains(reason), qPrintable(outcome.error));
+    QCOMPARE(digest(store_->path()), before);
+    QCOMPARE(TempStore::sync(
+                 [] { return TempStore::db().scalar(u"SELECT group_concat(username) FROM users"_s).toString(); }),
+             u"current"_s);
+    QCOMPARE(QDir(QFileInfo(store_->path()).absolutePath()).entryList(QDir::Files), QStringList{u"quorvel.db"_s});
+    QVERIFY(!QFileInfo::exists(backups_) || QDir(backups_).isEmpty());
+}
+
 void TestBackup::rotationKeepsNewestAndSafetyCopies()
 {
     QVERIFY(QDir().mkpath(backups_));
+    const QString good = store_->dirPath() + u"/good.db"_s;
+    buildLegacyStore(good, 11);
+    auto put = [this, &good](const QString &name) { QVERIFY(QFile::copy(good, backups_ + u'/' + name)); };
     QStringList daily;
     for (int day = 1; day <= 20; ++day) {
-        const QString name = BackupService::fileName(QDateTime(QDate(2025, 1, day), QTime(9, 0)));
-        daily << name;
-        touch(backups_ + u'/' + name);
+        daily << BackupService::fileName(QDateTime(QDate(2025, 1, day), QTime(9, 0)));
+        put(daily.last());
     }
-    const QString safety = BackupService::fileName(QDateTime(QDate(2024, 12, 1), QTime(9, 0)), true);
-    touch(backups_ + u'/' + safety);
+    const QString safety =
+        BackupService::fileName(QDateTime(QDate(2024, 12, 1), QTime(9, 0)), BackupService::Kind::BeforeRestore);
+    const QString manual =
+        BackupService::fileName(QDateTime(QDate(2024, 12, 2), QTime(9, 0)), BackupService::Kind::Manual);
+    put(safety);
+    put(manual);
     touch(backups_ + u"/notes.txt"_s);
 
     const QStringList removed = BackupService::rotate(backups_);
     QCOMPARE(removed.size(), 6);
     QStringList left = QDir(backups_).entryList(QDir::Files, QDir::Name);
     QVERIFY(left.contains(safety));
+    QVERIFY(left.contains(manual));
     QVERIFY(left.contains(u"notes.txt"_s));
     for (int i = 0; i < 20; ++i)
         QCOMPARE(left.contains(daily.at(i)), i >= 6);
     QCOMPARE(BackupService::lastBackupAt(backups_), QDateTime(QDate(2025, 1, 20), QTime(9, 0)));
+}
+
+// Rotation goes by readable copies, and never takes the one just written: with the clock set
+// back its name is the oldest, and fourteen newer names that cannot be read do not count.
+void TestBackup::rotationKeepsTheCopyJustWrittenAndGoodOnes_data()
+{
+    QTest::addColumn<bool>("newerReadable");
+    QTest::newRow("clock set back") << true;
+    QTest::newRow("newer files unreadable") << false;
+}
+
+void TestBackup::rotationKeepsTheCopyJustWrittenAndGoodOnes()
+{
+    QFETCH(bool, newerReadable);
+    QVERIFY(QDir().mkpath(backups_));
+    const QString good = store_->dirPath() + u"/good.db"_s;
+    buildLegacyStore(good, 11);
+    for (int day = 1; day <= BackupService::KeptDailyBackups; ++day) {
+        const QString name = backups_ + u'/' + BackupService::fileName(QDateTime(QDate(2030, 1, day), QTime(9, 0)));
+        if (newerReadable)
+            QVERIFY(QFile::copy(good, name));
+        else
+            touch(name);
+    }
+    const QDateTime past(QDate(2025, 1, 1), QTime(9, 0));
+    const QString written = TempStore::sync([this, past] { return BackupService::instance().backUp(backups_, past); });
+    BackupService::rotate(backups_, BackupService::KeptDailyBackups, written);
+    QVERIFY(QFile::exists(written));
+    QCOMPARE(QDir(backups_).entryList(QDir::Files).size(),
+             newerReadable ? BackupService::KeptDailyBackups : BackupService::KeptDailyBackups + 1);
+}
+
+// Copies other than the day's never take an earlier copy's name, even within one second.
+void TestBackup::copiesOfOneSecondKeepBoth()
+{
+    TempStore::addUser(u"current"_s, u"super_admin"_s);
+    for (auto kind : {BackupService::Kind::BeforeRestore, BackupService::Kind::Manual}) {
+        const auto [first, second] = TempStore::sync([this, kind] {
+            auto &backups = BackupService::instance();
+            return std::pair{backups.backUp(backups_, Noon, kind), backups.backUp(backups_, Noon, kind)};
+        });
+        QVERIFY(first != second);
+        QVERIFY(BackupService::check(first).ok());
+        QVERIFY(BackupService::check(second).ok());
+        QCOMPARE(BackupService::lastBackupAt(backups_), Noon);
+    }
+    QCOMPARE(QDir(backups_).entryList(QDir::Files).size(), 4);
+}
+
+// The store, its folder, the backups and their folder are their owner's alone.
+void TestBackup::filesAreTheOwnersAlone()
+{
+    const QString path =
+        TempStore::sync([this] { return BackupService::instance().backUp(backups_ + u"/deeper"_s, Noon); });
+    constexpr auto FileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    constexpr auto FolderMode = FileMode | QFileDevice::ExeOwner;
+    auto mode = [](const QString &p) {
+        return QFile::permissions(p) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    };
+    QCOMPARE(mode(store_->path()), FileMode);
+    QCOMPARE(mode(QFileInfo(store_->path()).absolutePath()), FolderMode);
+    QCOMPARE(mode(path), FileMode);
+    QCOMPARE(mode(backups_), FolderMode);
+    QCOMPARE(mode(backups_ + u"/deeper"_s), FolderMode);
+
+    TempStore::addUser(u"current"_s, u"super_admin"_s);
+    const QString old = store_->dirPath() + u"/old.db"_s;
+    buildLegacyStore(old, 4);
+    const QString safety = TempStore::sync([old] { return BackupService::instance().restore(old, Noon); });
+    QCOMPARE(mode(safety), FileMode);
+    QCOMPARE(mode(store_->path()), FileMode);
+}
+
+// What a killed backup or restore left is removed at the next start; nothing else is.
+void TestBackup::leftoversOfAKilledRunAreRemoved()
+{
+    QVERIFY(QDir().mkpath(backups_));
+    const QStringList ours{store_->path() + u".restore"_s,
+                           store_->path() + u".restore-journal"_s,
+                           store_->path() + u".restore.part"_s,
+                           store_->path() + u".part"_s,
+                           store_->path() + u".part-journal"_s,
+                           store_->path() + u".previous"_s,
+                           backups_ + u"/quorvel-20250304-120000.db.part"_s,
+                           backups_ + u"/quorvel-before-restore-20250304-120000-2.db.part-journal"_s};
+    const QStringList others{store_->path() + u".notes"_s, backups_ + u"/quorvel-20250304-120000.db"_s,
+                             backups_ + u"/mine.db.part"_s, backups_ + u"/quorvel-x.db.part"_s};
+    for (const QString &path : ours + others)
+        touch(path);
+    TempStore::sync([] { BackupService::instance().removeLeftovers(); });
+    for (const QString &path : ours)
+        QVERIFY2(!QFile::exists(path), qPrintable(path));
+    for (const QString &path : others)
+        QVERIFY2(QFile::exists(path), qPrintable(path));
 }
 
 // The first start of a day makes one copy; later starts that day make none.
@@ -238,6 +376,11 @@ void TestBackup::restoreMigratesOlderBackup()
     const QString current = store.run([this] { return BackupService::instance().backUp(backups_, Noon.addDays(1)); })
                                 .result();
     TempStore::sync([] { TempStore::db().execute(u"DELETE FROM demand_log"_s); });
+    {
+        // An index an earlier build made is still the program's own.
+        SQLite::Database db(current.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("CREATE INDEX idx_pur_open_lots ON purchases (item_id, purchase_date, id)");
+    }
     store.run([current] { BackupService::instance().restore(current, Noon.addDays(2)); }).waitForFinished();
     QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM demand_log"_s).toLongLong(); }),
              3);
@@ -288,19 +431,8 @@ void TestBackup::badFilesAreRefusedWithNothingChanged()
         QFile file(bad);
         QVERIFY(file.resize(file.size() / 2));
     }
-    TempStore::addUser(u"current"_s, u"super_admin"_s);
-    const QByteArray before = digest(store_->path());
-
-    auto outcome = DatabaseService::instance()
-                       .attempt([bad] { return BackupService::instance().restore(bad, Noon); })
-                       .result();
-    QVERIFY(!outcome.ok());
-    QVERIFY2(outcome.error.contains(reason), qPrintable(outcome.error));
+    expectRefused(bad, reason);
     QVERIFY2(BackupService::check(bad).error.contains(reason), qPrintable(BackupService::check(bad).error));
-    QCOMPARE(digest(store_->path()), before);
-    QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM users"_s).toLongLong(); }), 1);
-    // Refused before anything was written: no safety copy either.
-    QVERIFY(!QFileInfo::exists(backups_) || QDir(backups_).isEmpty());
 }
 
 // Pages and records whole, but an index that no longer matches its table: the quick check
@@ -311,25 +443,13 @@ void TestBackup::indexDisagreeingWithItsTableIsRefused()
     buildLegacyStore(bad, 11);
     {
         SQLite::Database db(bad.toStdString(), SQLite::OPEN_READWRITE);
-        db.exec("CREATE TABLE notes (a TEXT, b TEXT)");
-        db.exec("CREATE INDEX idx_notes ON notes (a)");
-        db.exec("INSERT INTO notes VALUES ('x', 'y'), ('p', 'q')");
-        // The index keeps the entries of column a while its definition now names column b.
+        // The index keeps the entries of item_id while its definition now names sale_date.
         db.exec("PRAGMA writable_schema = ON");
-        db.exec("UPDATE sqlite_master SET sql = 'CREATE INDEX idx_notes ON notes (b)' WHERE name = 'idx_notes'");
+        db.exec("UPDATE sqlite_master SET sql = 'CREATE INDEX idx_sale_item ON sales(sale_date)' "
+                "WHERE name = 'idx_sale_item'");
     }
-    TempStore::addUser(u"current"_s, u"super_admin"_s);
-    const QByteArray before = digest(store_->path());
     QVERIFY(BackupService::check(bad).ok());
-
-    auto outcome = DatabaseService::instance()
-                       .attempt([bad] { return BackupService::instance().restore(bad, Noon); })
-                       .result();
-    QVERIFY(!outcome.ok());
-    QVERIFY2(outcome.error.contains(u"damaged"_s), qPrintable(outcome.error));
-    QCOMPARE(digest(store_->path()), before);
-    QVERIFY(!QFile::exists(store_->path() + u".restore"_s));
-    QVERIFY(!QFileInfo::exists(backups_) || QDir(backups_).isEmpty());
+    expectRefused(bad, u"damaged"_s);
 }
 
 void TestBackup::onlyTheSuperAdminRestores_data()
@@ -380,6 +500,215 @@ void TestBackup::onlyTheSuperAdminRestores()
         QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM users WHERE username = 'someone'"_s).toLongLong(); }),
                  0);
     }
+}
+
+// Backups built to take the shop over or to break it: each is refused with its reason before
+// anything changes, and leaves no file of the restore behind.
+void TestBackup::hostileBackupsAreRefused_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("sql"); // lines run one after the other
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("trigger") << 11
+                             << u"CREATE TRIGGER zz_login AFTER UPDATE OF last_login_at ON users BEGIN "
+                                "UPDATE users SET role = 'super_admin'; END"_s
+                             << u"This backup has a trigger that Quorvel does not make: zz_login"_s;
+    QTest::newRow("trigger of an older version") << 4
+                                                 << u"CREATE TRIGGER zz_sale AFTER INSERT ON sales BEGIN "
+                                                    "UPDATE users SET role = 'super_admin'; END"_s
+                                                 << u"a trigger that Quorvel does not make: zz_sale"_s;
+    QTest::newRow("view") << 11 << u"CREATE VIEW zz_view AS SELECT * FROM users"_s
+                          << u"This backup has a view that Quorvel does not make: zz_view"_s;
+    QTest::newRow("table") << 11 << u"CREATE TABLE notes (a TEXT)"_s
+                           << u"This backup has a table that Quorvel does not make: notes"_s;
+    QTest::newRow("index") << 11 << u"CREATE INDEX zz_index ON users (display_name)"_s
+                           << u"This backup has an index that Quorvel does not make: zz_index"_s;
+    QTest::newRow("column missing") << 11 << u"ALTER TABLE sales DROP COLUMN notes"_s
+                                    << u"lacks the column \"notes\" of the table \"sales\""_s;
+    QTest::newRow("column of another type")
+        << 11
+        << u"PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'avatar_path TEXT', "
+           "'avatar_path BLOB') WHERE name = 'users'; PRAGMA writable_schema = OFF"_s
+        << u"the column \"avatar_path\" of the table \"users\" has the type BLOB; Quorvel makes it TEXT"_s;
+    QTest::newRow("no super admin") << 11 << u"UPDATE users SET role = 'admin'"_s << u"no active super admin"_s;
+    QTest::newRow("super admin inactive") << 11 << u"UPDATE users SET is_active = 0"_s << u"no active super admin"_s;
+    QTest::newRow("sale of a missing item")
+        << 11
+        << u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
+           "receipt_number, sold_by, created_at) VALUES (999, 1, 1, 1, 0, '2025-01-01', 'R', 1, '2025-01-01')"_s
+        << u"rows of the table \"sales\" that refer to rows of \"items\""_s;
+    QTest::newRow("row against a rule of its own table")
+        << 11 << u"UPDATE users SET role = 'owner' WHERE id = 1"_s << u"CHECK constraint failed"_s;
+    QTest::newRow("row against a rule of Quorvel's table")
+        << 11
+        << u"PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
+           "'description TEXT NOT NULL DEFAULT ''''', 'description TEXT') WHERE name = 'items'; "
+           "PRAGMA writable_schema = OFF\nUPDATE items SET description = NULL"_s
+        << u"do not fit Quorvel's tables"_s;
+}
+
+void TestBackup::hostileBackupsAreRefused()
+{
+    QFETCH(int, version);
+    QFETCH(QString, sql);
+    QFETCH(QString, reason);
+    const QString bad = store_->dirPath() + u"/hostile.db"_s;
+    buildLegacyStore(bad, version);
+    // Each line on a connection of its own, so that one sees the schema the one before wrote.
+    for (const QString &line : sql.split(u'\n')) {
+        SQLite::Database db(bad.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("PRAGMA ignore_check_constraints = ON");
+        db.exec(line.toStdString());
+    }
+    expectRefused(bad, reason);
+}
+
+// The kept sums' triggers travel in every backup; a file whose trigger of that name does more
+// than keep sums is restored with the program's own trigger in its place.
+void TestBackup::keptSumsAreRebuiltNotTrusted()
+{
+    const QString backup = TempStore::sync([this] {
+        TempStore::insertUser(u"boss"_s, u"Boss"_s, u"super_admin"_s);
+        TempStore::insertUser(u"clerk"_s, u"Clerk"_s, u"shop_operator"_s);
+        return BackupService::instance().backUp(backups_, Noon);
+    });
+    {
+        SQLite::Database db(backup.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("DROP TRIGGER kept_sums_sale_insert");
+        db.exec("CREATE TRIGGER kept_sums_sale_insert AFTER INSERT ON sales BEGIN "
+                "UPDATE users SET role = 'super_admin'; END");
+        db.exec("INSERT INTO archived_item_sums VALUES (77, 1000, 0, 0, 0)");
+    }
+    TempStore::sync([backup] { BackupService::instance().restore(backup, Noon.addSecs(1)); });
+    const auto [trigger, clerkRole, sums] = TempStore::sync([] {
+        auto &db = TempStore::db();
+        const qint64 item = StockFixture::item(u"Rice"_s);
+        StockFixture::sale(item, 1.0);
+        return std::tuple{db.scalar(u"SELECT sql FROM sqlite_master WHERE name = 'kept_sums_sale_insert'"_s).toString(),
+                          db.scalar(u"SELECT role FROM users WHERE username = 'clerk'"_s).toString(),
+                          db.scalar(u"SELECT COUNT(*) FROM archived_item_sums WHERE item_id = 77"_s).toLongLong()};
+    });
+    QVERIFY(!trigger.contains(u"users"_s));
+    QCOMPARE(clerkRole, u"shop_operator"_s);
+    QCOMPARE(sums, 0);
+}
+
+// The new store cannot be opened once in place: the one in use before is put back and open,
+// and the failure says so.
+void TestBackup::storeThatCannotOpenIsPutBack()
+{
+    TempStore::addUser(u"current"_s, u"super_admin"_s);
+    const QString good = store_->dirPath() + u"/good.db"_s;
+    buildLegacyStore(good, 11);
+    const QString fresh = store_->path() + u".part"_s;
+    BackupService::setStepHook([fresh](const QString &step) {
+        if (step == u"safety copy"_s) {
+            QFile file(fresh);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray(8192, 'x'));
+        }
+    });
+    auto outcome =
+        DatabaseService::instance().attempt([good] { return BackupService::instance().restore(good, Noon); }).result();
+    BackupService::setStepHook({});
+    QVERIFY(!outcome.ok());
+    QVERIFY2(outcome.error.contains(u"put back"_s), qPrintable(outcome.error));
+    QVERIFY(DatabaseService::instance().isOpen());
+    QCOMPARE(TempStore::sync(
+                 [] { return TempStore::db().scalar(u"SELECT group_concat(username) FROM users"_s).toString(); }),
+             u"current"_s);
+    QVERIFY(!QFile::exists(store_->path() + u".previous"_s));
+}
+
+// A call on a closed store is a failure with its reason, never a crash.
+void TestBackup::callOnClosedStoreFails()
+{
+    store_->close();
+    auto outcome =
+        DatabaseService::instance().attempt([] { return DatabaseService::instance().getSetting(u"theme"_s); }).result();
+    QVERIFY(!outcome.ok());
+    QVERIFY2(outcome.error.contains(u"not open"_s), qPrintable(outcome.error));
+}
+
+// The restore killed after each of its file writes, in a child process: the store still opens
+// (the old data or the backup's, nothing between) and the next restore works the first time.
+void TestBackup::killedRestoreLeavesAStoreThatOpens_data()
+{
+    QTest::addColumn<QString>("step");
+    for (const char *step : {"copied", "triggers dropped", "migrating", "migrated", "built", "safety copy", "replaced"})
+        QTest::newRow(step) << QString::fromLatin1(step);
+    // Killed inside a migration that had already written pages of the copy: its journal is
+    // left hot beside it.
+    QTest::newRow("migration with a hot journal") << u"hot journal"_s;
+}
+
+void TestBackup::killedRestoreLeavesAStoreThatOpens()
+{
+    QFETCH(QString, step);
+    TempStore::addUser(u"current"_s, u"super_admin"_s);
+    const QString old = store_->dirPath() + u"/old.db"_s;
+    buildLegacyStore(old, 4);
+    // The next restore is of another file than the killed one: nothing of that one may reach it.
+    const QString mine = TempStore::sync(
+        [this] { return BackupService::instance().backUp(backups_, Noon.addDays(-1), BackupService::Kind::Manual); });
+    store_->close();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QUORVEL_KILL_AT"_s, step);
+    env.insert(u"QUORVEL_KILL_STORE"_s, store_->path());
+    env.insert(u"QUORVEL_KILL_BACKUP"_s, old);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {u"killedRestoreChild"_s});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 9);
+
+    store_->open();
+    QVERIFY(DatabaseService::instance().isOpen());
+    const QString users = TempStore::sync(
+        [] { return TempStore::db().scalar(u"SELECT group_concat(username) FROM users"_s).toString(); });
+    QVERIFY2(users == u"current"_s || users == u"owner"_s, qPrintable(users));
+    // Whatever the killed one left (a migration's journal among it), the next restore works at
+    // once and leaves nothing beside the store.
+    auto outcome = DatabaseService::instance()
+                       .attempt([mine] { return BackupService::instance().restore(mine, Noon.addDays(1)); })
+                       .result();
+    QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+    QCOMPARE(TempStore::sync(
+                 [] { return TempStore::db().scalar(u"SELECT group_concat(username) FROM users"_s).toString(); }),
+             u"current"_s);
+    QCOMPARE(QDir(QFileInfo(store_->path()).absolutePath()).entryList(QDir::Files), QStringList{u"quorvel.db"_s});
+}
+
+// Run by the test above in a child process: a restore that ends the process at one step.
+void TestBackup::killedRestoreChild()
+{
+    const QString step = qEnvironmentVariable("QUORVEL_KILL_AT");
+    if (step.isEmpty())
+        QSKIP("run by killedRestoreLeavesAStoreThatOpens");
+    store_->close();
+    const QString storePath = qEnvironmentVariable("QUORVEL_KILL_STORE");
+    if (step == u"hot journal"_s) {
+        const QString aside = storePath + u".restore"_s;
+        buildLegacyStore(aside, 4);
+        SQLite::Database db(aside.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("CREATE TABLE filler (t TEXT)");
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                "INSERT INTO filler SELECT hex(randomblob(200)) FROM n");
+        // A one-page cache writes changed pages into the file before the commit.
+        db.exec("PRAGMA cache_size = 1");
+        db.exec("BEGIN");
+        db.exec("UPDATE filler SET t = hex(randomblob(150))");
+        ::_exit(9);
+    }
+    DatabaseService::instance().initialize(storePath).waitForFinished();
+    BackupService::setStepHook([step](const QString &reached) {
+        if (reached == step)
+            ::_exit(9);
+    });
+    const QString backup = qEnvironmentVariable("QUORVEL_KILL_BACKUP");
+    TempStore::sync([backup] { BackupService::instance().restore(backup, Noon); });
+    ::_exit(0);
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

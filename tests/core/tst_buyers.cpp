@@ -1,10 +1,13 @@
+#include "providers/auth_provider.h"
 #include "providers/buyer_provider.h"
 #include "models/name_rules.h"
+#include "providers/providers.h"
 #include "services/buyer_service.h"
 #include "services/catalog_service.h"
 #include "services/partner_service.h"
 #include "services/purchase_service.h"
 #include "support/stock_fixture.h"
+#include "support/task_failure.h"
 #include "support/temp_store.h"
 
 #include <QSignalSpy>
@@ -18,20 +21,11 @@ template <typename T> T await(QCoro::Task<T> task)
     return QCoro::waitFor(std::move(task));
 }
 
-// The store's message of a call expected to fail, empty when it succeeded. (QCoro::waitFor
-// never returns from a task that throws.)
-template <typename T> QString failureOf(QCoro::Task<T> task)
+// Editing and deleting buyers is an administrator's.
+void signInAdmin()
 {
-    QString message;
-    auto guarded = [](QCoro::Task<T> t, QString &out) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (const StoreError &e) {
-            out = e.message();
-        }
-    };
-    QCoro::waitFor(guarded(std::move(task), message));
-    return message;
+    Providers::auth().refreshCurrentUser(
+        TempStore::sync([] { return TempStore::insertUser(u"boss"_s, u"Boss"_s, u"admin"_s); }));
 }
 
 QStringList names(const QList<Buyer> &buyers)
@@ -90,6 +84,7 @@ private slots:
     {
         TempStore store;
         store.open();
+        signInAdmin();
         BuyerProvider provider;
         await(provider.load());
         QVERIFY(provider.isLoaded());
@@ -162,6 +157,7 @@ private slots:
         TempStore store;
         store.open();
         const qint64 userId = TempStore::addUser(u"owner"_s);
+        signInAdmin();
         BuyerProvider provider;
         const Buyer a = await(provider.getOrCreate(u"A"_s));
         await(provider.getOrCreate(u"B"_s));

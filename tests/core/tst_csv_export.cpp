@@ -41,6 +41,16 @@ void TestCsvExport::cellText_data()
     QTest::newRow("date text") << QVariant(u"2025-03-04"_s) << u"2025-03-04"_s;
     QTest::newRow("text") << QVariant(u"₹ Tea"_s) << u"₹ Tea"_s;
     QTest::newRow("null") << QVariant() << QString();
+    // Texts a spreadsheet would run as a formula are written as text; numbers stay numbers.
+    QTest::newRow("formula") << QVariant(u"=HYPERLINK(\"http://x\")"_s) << u"'=HYPERLINK(\"http://x\")"_s;
+    QTest::newRow("plus") << QVariant(u"+1+cmd|' /C calc'!A0"_s) << u"'+1+cmd|' /C calc'!A0"_s;
+    QTest::newRow("minus") << QVariant(u"-2+3"_s) << u"'-2+3"_s;
+    QTest::newRow("at") << QVariant(u"@SUM(A1)"_s) << u"'@SUM(A1)"_s;
+    QTest::newRow("tab") << QVariant(u"\t=1"_s) << u"'\t=1"_s;
+    QTest::newRow("carriage return") << QVariant(u"\r=1"_s) << u"'\r=1"_s;
+    QTest::newRow("sign inside") << QVariant(u"Tea = Chai"_s) << u"Tea = Chai"_s;
+    QTest::newRow("negative number as text") << QVariant(u"-1,234.50"_s) << u"-1,234.50"_s;
+    QTest::newRow("negative number") << QVariant(-3.0) << u"-3"_s;
 }
 
 void TestCsvExport::cellText()

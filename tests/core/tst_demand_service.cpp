@@ -1,3 +1,4 @@
+#include "providers/auth_provider.h"
 #include "providers/demand_provider.h"
 #include "providers/providers.h"
 #include "services/database_service.h"
@@ -72,7 +73,11 @@ private slots:
         Providers::reset();
         store_ = new TempStore;
         store_->open();
-        admin_ = TempStore::addUser(u"admin1"_s, u"admin"_s);
+        // Approving and deleting demand is an administrator's.
+        const AppUser admin =
+            TempStore::sync([] { return TempStore::insertUser(u"admin1"_s, u"admin1"_s, u"admin"_s); });
+        Providers::auth().refreshCurrentUser(admin);
+        admin_ = admin.id;
         operator_ = TempStore::addUser(u"op1"_s, u"shop_operator"_s);
         rice_ = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });
         oil_ = TempStore::sync([] { return StockFixture::item(u"Oil"_s, u"lt"_s); });

@@ -9,6 +9,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -193,22 +196,30 @@ private slots:
     {
         QTest::addColumn<double>("second");
         QTest::addColumn<bool>("missingItem");
+        QTest::addColumn<bool>("fromLot"); // the second line
         QTest::addColumn<QString>("message");
+        const double inf = std::numeric_limits<double>::infinity();
         // Over the lot, counting the first line of the same sale (6 + 5 > 10).
-        QTest::newRow("oversell") << 5.0 << false << u"Rice: only 4 Kg available"_s;
-        QTest::newRow("zero quantity") << 0.0 << false << u"Invalid quantity for Rice"_s;
+        QTest::newRow("oversell") << 5.0 << false << true << u"Rice: only 4 Kg available"_s;
+        QTest::newRow("zero quantity") << 0.0 << false << true << u"Invalid quantity for Rice"_s;
+        QTest::newRow("infinite quantity") << inf << false << true << u"Invalid quantity for Rice"_s;
+        // Without a lot nothing bounds the quantity but the line's own check.
+        QTest::newRow("infinite quantity without a lot") << inf << false << false << u"Invalid quantity for Rice"_s;
+        QTest::newRow("huge quantity without a lot") << 1e308 << false << false << u"Invalid quantity for Rice"_s;
+        QTest::newRow("not a number without a lot") << std::nan("") << false << false << u"Invalid quantity for Rice"_s;
         // A store failure part-way: the second line names an item that does not exist.
-        QTest::newRow("store failure") << 1.0 << true << QString();
+        QTest::newRow("store failure") << 1.0 << true << true << QString();
     }
     void refusedSaleWritesNothing()
     {
         QFETCH(double, second);
         QFETCH(bool, missingItem);
+        QFETCH(bool, fromLot);
         QFETCH(QString, message);
         Shop shop;
-        const QList<SaleLineItem> lines{line(shop.item, shop.lot, 6), missingItem
-                                                                          ? SaleLineItem{9999, 0, second, 1, 1, 0}
-                                                                          : line(shop.item, shop.lot, second)};
+        const QList<SaleLineItem> lines{line(shop.item, shop.lot, 6),
+                                        missingItem ? SaleLineItem{9999, 0, second, 1, 1, 0}
+                                                    : line(shop.item, fromLot ? shop.lot : 0, second)};
         QString error;
         try {
             sell(lines, u"2026-12-14"_s, std::nullopt, shop.user);

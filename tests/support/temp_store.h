@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/app_user.h"
+#include "services/auth_service.h"
 #include "services/database_service.h"
 
 #include <QTemporaryDir>
@@ -35,7 +36,7 @@ public:
     // A user row, returning its id (password "secret1").
     static qint64 addUser(const QString &username, const QString &role = QStringLiteral("admin"));
     // Hash rounds of fixture users: the real form, cheap enough for every test that needs a user.
-    static constexpr int FixtureIterations = 1000;
+    static constexpr int FixtureIterations = AuthService::MinIterations;
     // Inserts an active user whose hash has FixtureIterations rounds; call on the store thread.
     static AppUser insertUser(const QString &username, const QString &displayName, const QString &role,
                               const QString &password = QStringLiteral("secret1"));
