@@ -47,14 +47,14 @@ const QHash<QString, Operation> &operations()
          [](const Shop &s) { return discard(Providers::demand().approveDemand(s.demand, s.users[u"boss"_s].id)); }},
         {u"delete demand"_s, [](const Shop &s) { return Providers::demand().deleteDemand(s.demand); }},
         {u"edit item"_s,
-         [](const Shop &s) { return Providers::catalog().editItem(s.item, u"Rice"_s, u""_s, u"Kg"_s, 5.0); }},
+         [](const Shop &s) { return Providers::catalog().editItem(s.item, {.name = u"Rice"_s, .unit = u"Kg"_s, .profitMargin = 5.0}); }},
         {u"deactivate item"_s, [](const Shop &s) { return Providers::catalog().deactivateItem(s.item); }},
         {u"import items"_s,
          [](const Shop &) {
-             return discard(Providers::catalog().importItems({NewItem{u"Salt"_s, {}, u"Kg"_s, 1.0}}));
+             return discard(Providers::catalog().importItems({NewItem{u"Salt"_s, {}, u"Kg"_s, 1.0, {}}}));
          }},
         {u"edit buyer"_s,
-         [](const Shop &s) { return discard(Providers::buyer().updateBuyer(s.buyer, u"Asha"_s, {}, {})); }},
+         [](const Shop &s) { return discard(Providers::buyer().saveBuyer(s.buyer, u"Asha"_s, {}, {})); }},
         {u"delete buyer"_s, [](const Shop &s) { return Providers::buyer().deleteBuyer(s.buyer); }},
         {u"add partner"_s, [](const Shop &) { return Providers::partner().addPartner(u"Ravi"_s, 10.0); }},
         {u"edit partner"_s,
