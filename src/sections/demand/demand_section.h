@@ -8,6 +8,7 @@
 class BusyButton;
 class ConsolidatedDemandView;
 class DemandLogModel;
+class LoadingState;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
@@ -48,6 +49,7 @@ private:
     QStackedWidget *tabStack_;
     ConsolidatedDemandView *consolidated_;
     QStackedWidget *logStack_;
+    LoadingState *logLoading_ = nullptr;
     DemandLogModel *logModel_;
     StockTable *logTable_;
 };
