@@ -77,12 +77,14 @@ private:
         return true;
     }
 
-    // A key that the drop-down would pass to its search as a control character: not one that
-    // it handles itself (Enter, Escape) or that moves the focus (Tab).
+    // A key that the drop-down would pass to its search although it types no letter: a control
+    // character, or a letter held with Ctrl, Alt or Meta. Not one that it handles itself (Enter,
+    // Escape) or that moves the focus (Tab).
     static bool isSearchControl(const QKeyEvent *key)
     {
         const QString text = key->text();
-        if (text.isEmpty() || text.at(0).category() != QChar::Other_Control)
+        const bool held = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (text.isEmpty() || (!held && text.at(0).category() != QChar::Other_Control))
             return false;
         switch (key->key()) {
         case Qt::Key_Return:
