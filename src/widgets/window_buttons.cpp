@@ -120,6 +120,22 @@ void WindowControls::setTabReachable()
     setTabOrder(maximize_, close_);
 }
 
+void WindowControls::moveToEndOfTabOrder()
+{
+    QWidget *top = window();
+    const auto ours = [this](const QWidget *w) { return w == minimize_ || w == maximize_ || w == close_; };
+    // The chain is a ring through the window: the widget before it is the last one. Tab order
+    // can only be set after a widget that takes the focus.
+    QWidget *last = top->previousInFocusChain();
+    while (last != top && (ours(last) || last->focusPolicy() == Qt::NoFocus))
+        last = last->previousInFocusChain();
+    if (last == top || (last->nextInFocusChain() == minimize_ && close_->nextInFocusChain() == top))
+        return;
+    setTabOrder(last, minimize_);
+    setTabOrder(minimize_, maximize_);
+    setTabOrder(maximize_, close_);
+}
+
 void WindowControls::showEvent(QShowEvent *event)
 {
     // The top-level window is known once the bar is placed in it.
