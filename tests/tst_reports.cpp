@@ -253,6 +253,26 @@ private slots:
         QCOMPARE(provider.toDate(), u"2024-05-06"_s);
         QTRY_COMPARE(labelText(section.get(), u"pnlTitle"_s), u"P&L — 06 May 2024"_s);
         QCOMPARE(labelText(section.get(), u"profitShareTitle"_s), u"Profit Distribution — 06 May 2024"_s);
+
+        // The checked custom range opens again from the keyboard, starting from its dates; a
+        // cancel keeps it, a new range replaces it.
+        QVERIFY(custom->isChecked());
+        custom->setFocus();
+        QTest::keyClick(custom, Qt::Key_Space);
+        QTRY_VERIFY((picker = StockUi::topLevel<DateRangeDialog>(u"dateRangeDialog"_s)));
+        QCOMPARE(picker->range(), std::pair(QDate(2024, 5, 6), QDate(2024, 5, 6)));
+        picker->findChild<QPushButton *>(u"rangeCancelButton"_s)->click();
+        QTRY_VERIFY(!StockUi::topLevel<DateRangeDialog>(u"dateRangeDialog"_s));
+        QVERIFY(custom->isChecked());
+        QCOMPARE(provider.mode(), DateRangeMode::Custom);
+        QCOMPARE(provider.toDate(), u"2024-05-06"_s);
+        QTest::keyClick(custom, Qt::Key_Space);
+        QTRY_VERIFY((picker = StockUi::topLevel<DateRangeDialog>(u"dateRangeDialog"_s)));
+        picker->toField()->setDate(QDate(2024, 5, 8));
+        picker->findChild<QPushButton *>(u"rangeSelectButton"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(provider.toDate() == u"2024-05-08"_s && !provider.isLoading(), 15000);
+        QCOMPARE(provider.fromDate(), u"2024-05-06"_s);
+        QVERIFY(custom->isChecked());
     }
 
     // A failed load shows its reason and keeps the figures already shown.

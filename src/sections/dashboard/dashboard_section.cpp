@@ -376,7 +376,9 @@ QCoro::Task<> DashboardSection::chooseRange(int id)
 {
     const DashboardProvider &provider = Providers::dashboard();
     const auto mode = DateRangeMode(id);
-    if (mode == provider.mode()) {
+    // Choosing the chosen range again does nothing, except for a custom range: it is opened
+    // again to change the dates.
+    if (mode == provider.mode() && mode != DateRangeMode::Custom) {
         checkMode();
         co_return;
     }
@@ -385,6 +387,11 @@ QCoro::Task<> DashboardSection::chooseRange(int id)
         co_return;
     }
     QPointer<DashboardSection> self(this);
+    // A custom range in force starts the picker, also when it was picked before this section
+    // was made (before a sign-out).
+    if (!customRange_ && provider.mode() == DateRangeMode::Custom)
+        customRange_ = DateRange{QDate::fromString(provider.fromDate(), u"yyyy-MM-dd"_s),
+                                 QDate::fromString(provider.toDate(), u"yyyy-MM-dd"_s)};
     auto picking = pickDateRange(this, customRange_);
     const std::optional<DateRange> picked = co_await picking;
     if (!self)
