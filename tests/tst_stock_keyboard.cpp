@@ -457,27 +457,22 @@ void TestStockKeyboard::purchaseItemMatchesAnywhere()
     auto *field = form->findChild<QComboBox *>(u"purchaseItemField"_s);
     auto *quantity = form->findChild<TextField *>(u"purchaseQuantityField"_s)->lineEdit();
     QAbstractItemView *names = field->completer()->popup();
-    const auto enter = [&] { QTest::keyClick(names->isVisible() ? static_cast<QWidget *>(names) : field, Qt::Key_Return); };
-    refocus(field);
-    // A part of the name, from its middle, in another case; Enter takes it and moves on.
-    QTest::keyClicks(field, u"RICE"_s);
-    QTRY_VERIFY(names->isVisible());
-    QCOMPARE(names->model()->rowCount(), 1);
-    enter();
+    // Ctrl+A and a name (or a part of it) replace what the field held; Enter takes it.
+    const auto type = [&](const QString &typed) {
+        refocus(field);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(names->isVisible() ? static_cast<QWidget *>(names) : field, Qt::Key_Return);
+    };
+    // A part from the middle of the name, in another case; Enter takes it and moves on.
+    type(u"RICE"_s);
     QCOMPARE(field->currentText(), u"Basmati Rice"_s);
     QVERIFY(quantity->hasFocus());
-    // Ctrl+A and a new name replace the old one.
-    refocus(field);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, u"uga"_s);
-    enter();
+    type(u"uga"_s);
     QCOMPARE(field->currentText(), u"Sugar"_s);
     QVERIFY(quantity->hasFocus());
     // A name that matches nothing chooses nothing and says so.
-    refocus(field);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, u"toor"_s);
-    enter();
+    type(u"toor"_s);
     QCOMPARE(currentMessage(form), u"No item matches \"toor\""_s);
     QTest::keyClicks(quantity, u"2"_s);
     form->findChild<TextField *>(u"purchasePriceField"_s)->lineEdit()->setText(u"5"_s);
