@@ -559,6 +559,31 @@ private slots:
         QCOMPARE(section->consolidatedView()->grid().entryIds.size(), total - 2);
     }
 
+    // The Demand Log shows where the keyboard is: the current row is selected when the table
+    // takes the focus, and after a row goes the row that takes its place is.
+    void logShowsTheCurrentRow()
+    {
+        const qint64 rice = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });
+        for (int day = 1; day <= 3; ++day)
+            entry(rice, day, std::nullopt, false, false, u"2026-03-0%1"_s.arg(day));
+        auto *section = openSection();
+        section->tabs()->setCurrentIndex(DemandSection::DemandLogTab);
+        auto *table = section->logTable();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        table->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(table->hasFocus());
+        QVERIFY(table->currentIndex().isValid());
+        QVERIFY(table->selectionModel()->isRowSelected(table->currentIndex().row(), {}));
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentIndex().row(), 1);
+        const qint64 middle = section->logModel()->entryAt(1).id;
+        QCoro::waitFor(Providers::demand().deleteDemand(middle));
+        QCOMPARE(section->logModel()->rowCount(), 2);
+        QCOMPARE(table->currentIndex().row(), 1);
+        QVERIFY(table->selectionModel()->isRowSelected(1, {}));
+    }
+
     void logRowsAndDelete()
     {
         const qint64 rice = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });

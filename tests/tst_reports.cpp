@@ -438,6 +438,19 @@ private slots:
         QCOMPARE(labelText(form, u"partnerAvailableHint"_s), u"Available: 60.0%"_s);
         QCOMPARE(form->shareField()->text(), u"60.0"_s);
         form->reject();
+        QTRY_VERIFY(!StockUi::topLevel<PartnerFormDialog>(u"partnerFormDialog"_s));
+
+        // After a row goes the keyboard is on the row that took its place, else the one before.
+        const auto editButton = [&](int row) { return dialog->findChildren<QAbstractButton *>(u"editPartnerButton"_s).value(row); };
+        for (const QString &gone : {u"Beta"_s, u"Gamma"_s}) {
+            dialog->findChildren<QAbstractButton *>(u"removePartnerButton"_s).at(1)->click();
+            QDialog *confirm = nullptr;
+            QTRY_VERIFY((confirm = StockUi::topLevel<QDialog>(u"confirmDialog"_s)));
+            confirm->findChild<QPushButton *>(u"confirmButton"_s)->click();
+            QTRY_VERIFY(!texts(dialog, u"partnerName"_s).contains(gone));
+            QTRY_VERIFY(dialog->focusWidget());
+            QCOMPARE(dialog->focusWidget(), editButton(gone == u"Beta"_s ? 1 : 0));
+        }
         dialog->reject();
     }
 

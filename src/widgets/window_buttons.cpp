@@ -84,12 +84,8 @@ void WindowButton::paintEvent(QPaintEvent *)
     QColor fg = c.onSurfaceVariant;
     if (isClose_ && hover_ > 0.5)
         fg = c.onError;
-    if (hasFocus()) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(c.primary, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(3, 8, -3, -8), 6, 6);
-    }
+    if (hasFocus())
+        AppTheme::drawFocusRing(p, QRectF(rect()).adjusted(2, 7, -2, -7), 6);
     const int s = 16;
     p.drawPixmap((width() - s) / 2, (height() - s) / 2, Icons::pixmap(icon_, s, fg));
 }
