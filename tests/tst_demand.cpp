@@ -228,6 +228,28 @@ private slots:
                  1);
     }
 
+    // After a line goes the keyboard stays in the list: on the line that took its place, the
+    // one before, or the item field when none is left.
+    void removedLineLeavesFocusInTheList()
+    {
+        TempStore::sync([] { StockFixture::item(u"Rice"_s, u"kg"_s); });
+        openSection()->findChild<QPushButton *>(u"recordDemandButton"_s)->click();
+        auto form = waitDialog<DemandLogFormDialog>(u"demandLogFormDialog"_s);
+        QVERIFY(form);
+        for (const QString &qty : {u"1"_s, u"2"_s, u"3"_s})
+            addLine(form, u"Rice"_s, qty, {});
+        QCOMPARE(form->lineCount(), 3);
+        const auto removeButton = [&](int line) { return form->findChild<QPushButton *>(u"removeLine%1"_s.arg(line)); };
+        removeButton(1)->click();
+        QCOMPARE(form->lineCount(), 2);
+        QCOMPARE(form->focusWidget(), removeButton(1));
+        removeButton(1)->click();
+        QCOMPARE(form->focusWidget(), removeButton(0));
+        removeButton(0)->click();
+        QCOMPARE(form->lineCount(), 0);
+        QCOMPARE(form->focusWidget()->objectName(), u"demandItemField"_s);
+    }
+
     void saveAllWritesLinesAndBuyersOnce()
     {
         const qint64 rice = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });

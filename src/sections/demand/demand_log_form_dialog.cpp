@@ -384,7 +384,12 @@ void DemandLogFormDialog::removeLine(int index)
         return;
     lines_.removeAt(index);
     refreshLines();
-    item_->setFocus();
+    // The keyboard stays in the list, on the line that took this one's place (or the one
+    // before); with no line left it goes back to the item.
+    QWidget *next = lines_.isEmpty()
+        ? static_cast<QWidget *>(item_)
+        : findChild<QPushButton *>(u"removeLine%1"_s.arg(std::min(index, int(lines_.size()) - 1)));
+    (next ? next : item_)->setFocus();
 }
 
 void DemandLogFormDialog::refreshLines()
