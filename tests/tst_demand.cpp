@@ -22,6 +22,7 @@
 #include <QAbstractItemModelTester>
 #include <QCoroTask>
 #include <QComboBox>
+#include <QCompleter>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,6 +184,70 @@ private slots:
         for (int i = 0; i < 12; ++i)
             many << u"BUYER %1"_s.arg(i);
         QCOMPARE(DemandLogFormDialog::buyerSuggestions(many, u"buyer"_s).size(), 8);
+    }
+
+    // Enter on a highlighted suggestion takes it; the typed text stands only when none is.
+    void buyerSuggestionTakenByEnter()
+    {
+        TempStore::sync([] { StockFixture::item(u"Rice"_s, u"kg"_s); });
+        buyer(u"Fatima Bose"_s);
+        openSection()->findChild<QPushButton *>(u"recordDemandButton"_s)->click();
+        auto form = waitDialog<DemandLogFormDialog>(u"demandLogFormDialog"_s);
+        QVERIFY(form);
+        auto *field = form->findChild<QLineEdit *>(u"demandBuyerField"_s);
+        QAbstractItemView *popup = form->findChild<QCompleter *>()->popup();
+        QVERIFY(popup);
+        const auto typeBuyer = [&] {
+            pickItem(form, u"Rice"_s);
+            form->findChild<QLineEdit *>(u"demandQuantityField"_s)->setText(u"2"_s);
+            field->setFocus();
+            QTest::keyClicks(field, u"Fatima B"_s);
+            QTRY_VERIFY(popup->isVisible());
+        };
+        typeBuyer();
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QCOMPARE(field->text(), u"Fatima Bose"_s);
+        QCOMPARE(form->lineCount(), 0);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(form->lineCount(), 1);
+
+        // Enter with the suggestions open but none highlighted: the typed name, a new buyer.
+        typeBuyer();
+        QTest::keyClick(popup, Qt::Key_Return);
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(form->lineCount(), 2);
+
+        form->findChild<BusyButton *>(u"demandSaveButton"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!form || !form->isVisible(), Wait);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log d JOIN buyers b ON b.id = d.buyer_id "
+                       "WHERE b.name = 'Fatima Bose'"_s),
+                 1);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log d JOIN buyers b ON b.id = d.buyer_id "
+                       "WHERE b.name = 'Fatima B'"_s),
+                 1);
+    }
+
+    // After a line goes the keyboard stays in the list: on the line that took its place, the
+    // one before, or the item field when none is left.
+    void removedLineLeavesFocusInTheList()
+    {
+        TempStore::sync([] { StockFixture::item(u"Rice"_s, u"kg"_s); });
+        openSection()->findChild<QPushButton *>(u"recordDemandButton"_s)->click();
+        auto form = waitDialog<DemandLogFormDialog>(u"demandLogFormDialog"_s);
+        QVERIFY(form);
+        for (const QString &qty : {u"1"_s, u"2"_s, u"3"_s})
+            addLine(form, u"Rice"_s, qty, {});
+        QCOMPARE(form->lineCount(), 3);
+        const auto removeButton = [&](int line) { return form->findChild<QPushButton *>(u"removeLine%1"_s.arg(line)); };
+        removeButton(1)->click();
+        QCOMPARE(form->lineCount(), 2);
+        QCOMPARE(form->focusWidget(), removeButton(1));
+        removeButton(1)->click();
+        QCOMPARE(form->focusWidget(), removeButton(0));
+        removeButton(0)->click();
+        QCOMPARE(form->lineCount(), 0);
+        QCOMPARE(form->focusWidget()->objectName(), u"demandItemField"_s);
     }
 
     void saveAllWritesLinesAndBuyersOnce()
@@ -516,6 +581,31 @@ private slots:
         QCOMPARE(section->consolidatedView()->grid().entryIds.size(), total - 2);
     }
 
+    // The Demand Log shows where the keyboard is: the current row is selected when the table
+    // takes the focus, and after a row goes the row that takes its place is.
+    void logShowsTheCurrentRow()
+    {
+        const qint64 rice = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });
+        for (int day = 1; day <= 3; ++day)
+            entry(rice, day, std::nullopt, false, false, u"2026-03-0%1"_s.arg(day));
+        auto *section = openSection();
+        section->tabs()->setCurrentIndex(DemandSection::DemandLogTab);
+        auto *table = section->logTable();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        table->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(table->hasFocus());
+        QVERIFY(table->currentIndex().isValid());
+        QVERIFY(table->selectionModel()->isRowSelected(table->currentIndex().row(), {}));
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentIndex().row(), 1);
+        const qint64 middle = section->logModel()->entryAt(1).id;
+        QCoro::waitFor(Providers::demand().deleteDemand(middle));
+        QCOMPARE(section->logModel()->rowCount(), 2);
+        QCOMPARE(table->currentIndex().row(), 1);
+        QVERIFY(table->selectionModel()->isRowSelected(1, {}));
+    }
+
     void logRowsAndDelete()
     {
         const qint64 rice = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });
@@ -705,6 +795,71 @@ private slots:
         QCOMPARE(count(u"SELECT is_converted FROM demand_log WHERE id = %1"_s.arg(first)), 0);
     }
 
+    // --- loading
+
+    // The grid is shown once the whole log is in, never "empty" or a part of it meanwhile, and
+    // a reload (as after a restore) brings the whole log back, not its first screen.
+    void gridIsWholeAcrossReloads()
+    {
+        const int total = DemandProvider::FirstScreenCount + 12;
+        TempStore::sync([&] {
+            const qint64 rice = StockFixture::item(u"Rice"_s, u"kg"_s);
+            const qint64 oil = StockFixture::item(u"Oil"_s, u"l"_s);
+            for (int i = 0; i < total; ++i)
+                TempStore::db().rawInsert(
+                    u"INSERT INTO demand_log (item_id, demand_date, quantity, notes, recorded_by, created_at, "
+                    "is_approved, approved_by) VALUES (?, '2026-03-01', 1, '', 1, 't', 1, 1)"_s,
+                    {i % 2 ? rice : oil});
+        });
+        window_ = new QWidget;
+        window_->resize(1200, 800);
+        auto *layout = new QVBoxLayout(window_);
+        auto *section = new DemandSection;
+        layout->addWidget(section);
+        ConsolidatedDemandView *view = section->consolidatedView();
+        QStringList wrong;
+        int pendingSeen = 0;
+        const auto look = [&] {
+            if (view->isPending())
+                ++pendingSeen;
+            else if (view->grid().entryIds.size() != total)
+                wrong << u"a grid of %1"_s.arg(view->grid().entryIds.size());
+        };
+        look();
+        // After the section's own redraw.
+        connect(&Providers::demand(), &DemandProvider::changed, view, look);
+        window_->show();
+        QTRY_VERIFY_WITH_TIMEOUT(Providers::demand().isLoaded() && !Providers::demand().isLoading(), Wait);
+        QCOMPARE(wrong, QStringList());
+        QVERIFY(pendingSeen > 0);
+        QCOMPARE(view->grid().entryIds.size(), total);
+
+        pendingSeen = 0;
+        QCoro::waitFor(Providers::reloadLoaded());
+        QCOMPARE(Providers::demand().demands().size(), total);
+        QVERIFY(Providers::demand().isLoaded());
+        QCOMPARE(wrong, QStringList());
+        QVERIFY(pendingSeen > 0);
+        QCOMPARE(view->grid().entryIds.size(), total);
+        QCOMPARE(section->logModel()->rowCount(), total);
+    }
+
+    void pendingGridOffersNothing()
+    {
+        ConsolidatedDemandView view;
+        // Before anything is known the view neither claims "empty" nor offers a grid.
+        QVERIFY(view.isPending());
+        QVERIFY(!view.findChild<QWidget *>(u"consolidatedEmpty"_s)->isVisibleTo(&view));
+        view.setEntries({record(1, 7, u"Rice"_s, u"kg"_s, 2, u"ASHA"_s)});
+        QVERIFY(!view.isPending());
+        QVERIFY(view.hasOpenDemand());
+        view.setPending(false);
+        QVERIFY(view.isPending());
+        QVERIFY(!view.hasOpenDemand());
+        view.setPending(true);
+        QCOMPARE(view.findChild<QLabel *>(u"loadingStateText"_s)->text(), u"The demand could not be read."_s);
+    }
+
     // --- keyboard
 
     void keyboardWalk()
@@ -724,12 +879,15 @@ private slots:
         QVERIFY(form);
         QTRY_VERIFY_WITH_TIMEOUT(Providers::buyer().isLoaded(), Wait);
         const auto logLine = [&](const QString &item, const QString &qty, const QString &buyerName) {
-            // Typing picks the item by its name; a new search starts after the keyboard's
-            // input interval, as it does between a person's lines.
-            QTest::qWait(QApplication::keyboardInputInterval() + 50);
-            QTRY_COMPARE(QApplication::focusWidget()->objectName(), u"demandItemField"_s);
-            QTest::keyClicks(QApplication::focusWidget(), item);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            // Typing a part of the name offers the items that contain it.
+            auto *itemField = form->findChild<QComboBox *>(u"demandItemField"_s);
+            QTRY_COMPARE(QApplication::focusWidget(), itemField);
+            QTest::keyClicks(itemField, item);
+            // Enter takes the name (from the open list, where the keys go while it is open) and
+            // moves on to the quantity.
+            QAbstractItemView *names = itemField->completer()->popup();
+            QTest::keyClick(names->isVisible() ? static_cast<QWidget *>(names) : itemField, Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget()->objectName(), u"demandQuantityField"_s);
             QTest::keyClicks(QApplication::focusWidget(), qty);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget()->objectName(), u"demandBuyerField"_s);
@@ -738,9 +896,9 @@ private slots:
         };
         form->activateWindow();
         QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == u"demandItemField"_s);
-        logLine(u"Basmati Rice"_s, u"2"_s, u"ASHA"_s);
+        logLine(u"rice"_s, u"2"_s, u"ASHA"_s);
         QTRY_COMPARE(form->lineCount(), 1);
-        logLine(u"Durum Wheat"_s, u"3"_s, u"ASHA"_s);
+        logLine(u"wheat"_s, u"3"_s, u"ASHA"_s);
         logLine(u"Basmati Rice"_s, u"1.5"_s, u"KIRAN"_s);
         QTRY_COMPARE(form->lineCount(), 3);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);

@@ -9,6 +9,7 @@
 #include "support/stock_fixture.h"
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
+#include "utils/csv_export.h"
 
 #include <QAbstractItemModelTester>
 #include <QDialog>
@@ -230,7 +231,8 @@ void TestInventory::sectionShowsNoticeAndShading()
         const qint64 lot = F::purchase(a, 2, 30, u"2025-03-01"_s, 0, false, userId);
         F::sale(a, 5, lot, u"2025-03-02"_s, userId);
         const qint64 c = F::item(u"Cheese"_s);
-        F::purchase(c, 4, 10, u"2025-03-01"_s, 0, false, userId);
+        const qint64 cheese = F::purchase(c, 9, 10, u"2025-03-01"_s, 2, false, userId);
+        F::returnRow(cheese, c, 3, u"2025-03-03"_s, userId);
     });
     // Shown only after a refresh: the snapshot is as fresh as its last load.
     QCOMPARE(section->model()->rowCount(), 0);
@@ -246,6 +248,23 @@ void TestInventory::sectionShowsNoticeAndShading()
     QCOMPARE(cell(0, InventoryTableModel::Unit, Qt::BackgroundRole).value<QColor>(), AppTheme::tint(StatusColors::Red));
     QVERIFY(!cell(0, InventoryTableModel::Item, Qt::DecorationRole).isNull());
     QCOMPARE(cell(2, InventoryTableModel::StockOnHand, Qt::ForegroundRole).value<QColor>(), StatusColors::Green);
+    // Each row reads as the sum it is: Purchased − Damaged − Sold − Returned = Stock On Hand,
+    // on screen and in the CSV (which writes the model's columns).
+    QStringList headings;
+    for (int c = 0; c < section->model()->columnCount(); ++c)
+        headings << section->model()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(headings, QStringList({u"Item"_s, u"Unit"_s, u"Purchased"_s, u"Damaged"_s, u"Sold"_s, u"Returned"_s,
+                                    u"Stock On Hand"_s, u"Est. Value"_s}));
+    QCOMPARE(cell(2, InventoryTableModel::Purchased).toString(), u"9"_s);
+    QCOMPARE(cell(2, InventoryTableModel::Damaged).toString(), u"2"_s);
+    QCOMPARE(cell(2, InventoryTableModel::Returned).toString(), u"3"_s);
+    QCOMPARE(cell(2, InventoryTableModel::StockOnHand).toString(), u"4"_s);
+    for (int row = 0; row < section->model()->rowCount(); ++row) {
+        const auto value = [&](int column) { return cell(row, column, CsvValueRole).toDouble(); };
+        QCOMPARE(value(InventoryTableModel::Purchased) - value(InventoryTableModel::Damaged)
+                     - value(InventoryTableModel::Sold) - value(InventoryTableModel::Returned),
+                 value(InventoryTableModel::StockOnHand));
+    }
     QVERIFY(cell(2, InventoryTableModel::Unit, Qt::BackgroundRole).isNull());
     QVERIFY(cell(2, InventoryTableModel::Item, Qt::DecorationRole).isNull());
 

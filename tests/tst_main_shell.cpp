@@ -1,5 +1,6 @@
 #include "app/quorvel_app.h"
 #include "providers/auth_provider.h"
+#include "providers/catalog_provider.h"
 #include "providers/inventory_provider.h"
 #include "providers/providers.h"
 #include "screens/main_shell.h"
@@ -9,12 +10,15 @@
 #include "sections/settings/settings_dialog.h"
 #include "sections/settings/user_management_dialog.h"
 #include "support/shell_harness.h"
+#include "support/stock_fixture.h"
 #include "widgets/card_dialog.h"
 #include "widgets/left_nav_pane.h"
 #include "widgets/top_bar.h"
 #include "widgets/window_buttons.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
@@ -37,6 +41,7 @@ private slots:
     void signOutNeedsConfirmation();
     void settingsSwitchesPersist();
     void windowButtonsFollowState();
+    void windowButtonsComeLastAndCloseAsks();
     void dragMovesWindowWithoutWindowManager();
     void edgesResizeWithinMinimum();
     void sectionShortcutsAreOneButtonEach();
@@ -257,6 +262,56 @@ void TestMainShell::windowButtonsFollowState()
     middle->setFocus();
     QTest::keyClick(middle, Qt::Key_Return);
     QTRY_VERIFY(h.window()->isMaximized());
+}
+
+void TestMainShell::windowButtonsComeLastAndCloseAsks()
+{
+    ShellHarness h;
+    h.addUser(u"boss"_s, u"Boss"_s, u"super_admin"_s);
+    ShellHarness::sync([] { StockFixture::item(u"Rice"_s, u"kg"_s); });
+    QVERIFY(h.signIn(u"boss"_s));
+    QVERIFY(QTest::qWaitForWindowActive(h.window()));
+    WindowControls *controls = h.shell()->topBar()->windowControls();
+    // Shift+Tab from Minimize goes back into the section; Tab from Close starts again at the
+    // navigation.
+    controls->minimizeButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(controls->minimizeButton(), Qt::Key_Backtab);
+    QWidget *before = QApplication::focusWidget();
+    QVERIFY(before);
+    QVERIFY2(h.shell()->section(h.shell()->selectedIndex())->isAncestorOf(before), qPrintable(before->objectName()));
+    controls->closeButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(controls->closeButton(), Qt::Key_Tab);
+    QVERIFY(h.shell()->navPane()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), controls->closeButton());
+
+    // A form with a line not saved: closing the window asks first, as Cancel does.
+    QCoro::waitFor(Providers::catalog().load());
+    auto *form = new DemandLogFormDialog(h.shell());
+    form->open();
+    QTRY_VERIFY(form->isVisible());
+    auto *item = form->findChild<QComboBox *>(u"demandItemField"_s);
+    item->setCurrentIndex(0);
+    form->findChild<QLineEdit *>(u"demandQuantityField"_s)->setText(u"2"_s);
+    form->findChild<QPushButton *>(u"addLineButton"_s)->click();
+    QCOMPARE(form->lineCount(), 1);
+    const auto confirmation = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"confirmDialog"_s && w->isVisible())
+                return w;
+        return static_cast<QWidget *>(nullptr);
+    };
+    QVERIFY(!h.window()->close());
+    QTRY_VERIFY(confirmation());
+    QCOMPARE(confirmation()->windowTitle(), u"Discard Demand"_s);
+    confirmation()->findChild<QPushButton *>(u"confirmCancelButton"_s)->click();
+    QTRY_VERIFY(!confirmation());
+    QVERIFY(form->isVisible());
+    QVERIFY(h.window()->isVisible());
+    // Asked again once the first answer is through.
+    QTRY_VERIFY(!h.window()->close() && confirmation());
+    confirmation()->findChild<QPushButton *>(u"confirmButton"_s)->click();
+    QTRY_VERIFY(!h.window()->isVisible());
 }
 
 void TestMainShell::dragMovesWindowWithoutWindowManager()

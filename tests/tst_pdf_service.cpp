@@ -209,20 +209,23 @@ QList<Sale> salesLogLines()
     };
 }
 
-InventoryEntry stock(const QString &name, const QString &unit, double bought, double sold, double price)
+InventoryEntry stock(const QString &name, const QString &unit, double bought, double sold, double price,
+                     double damaged = 0, double returned = 0)
 {
     InventoryEntry e;
     e.itemName = name;
     e.unit = unit;
     e.totalPurchased = bought;
     e.totalSold = sold;
+    e.totalDamaged = damaged;
+    e.totalReturned = returned;
     e.latestPurchasePrice = price;
     return e;
 }
 
 QList<InventoryEntry> stockRows()
 {
-    return {stock(u"Basmati Rice"_s, u"kg"_s, 100, 40.5, 50), stock(u"Sugar"_s, u"kg"_s, 10, 10, 42),
+    return {stock(u"Basmati Rice"_s, u"kg"_s, 100, 40.5, 50, 2, 3), stock(u"Sugar"_s, u"kg"_s, 10, 10, 42),
             stock(u"Tea"_s, u"pkt"_s, 5, 7, 120)};
 }
 
@@ -390,7 +393,7 @@ void TestPdfService::progressOfLongReports_data()
     }) << QStringList{u"31 Dec 2025 rice kg 10 10 40.00"_s, u"TOTAL 10000 10000 40,000.00"_s, u"Total rows: 1,000"_s};
     QTest::newRow("inventory") << ProgressBuild([=, &pdf](const PdfProgress &p) {
         return pdf.generateInventoryReport(entries, business(), p);
-    }) << QStringList{u"Item 0001 kg 10 4 6 12.00"_s, u"Item 1000 kg 10 4 6 12.00"_s};
+    }) << QStringList{u"Item 0001 kg 10 0 4 0 6 12.00"_s, u"Item 1000 kg 10 0 4 0 6 12.00"_s};
     QTest::newRow("sales-log") << ProgressBuild([=, &pdf](const PdfProgress &p) {
         return pdf.generateSalesLogReport(transactions, business(), p);
     }) << QStringList{u"DS-20250301-0001"_s, u"DS-20250301-1000"_s, u"1,000 transactions"_s};
@@ -505,10 +508,11 @@ void TestPdfService::documents_data()
     QTest::newRow("inventory") << Build([&] { return pdf.generateInventoryReport(stockRows(), business()); }) << 1
                                << false
                                << Counts{{u"INVENTORY REPORT — As of "_s + formatDate(todayStr()), 1},
-                                         {u"Basmati Rice kg 100 40.50 59.50 2,975.00"_s, 1},
-                                         {u"Sugar kg 10 10 0 0.00"_s, 1},
-                                         {u"Tea pkt 5 7 -2 -240.00"_s, 1},
-                                         {u"TOTAL 115 57.50 57.50 2,735.00"_s, 1}};
+                                         // Purchased − damaged − sold − returned = on hand.
+                                         {u"Basmati Rice kg 100 2 40.50 3 54.50 2,725.00"_s, 1},
+                                         {u"Sugar kg 10 0 10 0 0 0.00"_s, 1},
+                                         {u"Tea pkt 5 0 7 0 -2 -240.00"_s, 1},
+                                         {u"TOTAL 115 2 57.50 3 52.50 2,485.00"_s, 1}};
     QTest::newRow("purchases") << Build([&] {
         return pdf.generateConsolidatedPurchases(purchases(), business());
     }) << 1 << false << Counts{{u"PURCHASE SUMMARY"_s, 1}, {u"TOTAL 43 39 1,538.00"_s, 1}, {u"Total rows: 3"_s, 1}};
@@ -611,7 +615,7 @@ void TestPdfService::stockReportMarksOutOfStock()
     const QImage page = renderPage(path, 0);
     QVERIFY_COLOR(inkOf(page, findWord(path, u"Sugar"_s), Qt::white), Red);
     QVERIFY_COLOR(inkOf(page, findWord(path, u"-2"_s), Qt::white), Red);
-    QVERIFY_COLOR(inkOf(page, findWord(path, u"59.50"_s), Qt::white), DarkGreen);
+    QVERIFY_COLOR(inkOf(page, findWord(path, u"54.50"_s), Qt::white), DarkGreen);
     QVERIFY_COLOR(inkOf(page, findWord(path, u"Basmati"_s), Qt::white), Qt::black);
 }
 

@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
@@ -256,6 +257,41 @@ private slots:
         QCOMPARE(provider.toDate(), u"2024-05-06"_s);
         QTRY_COMPARE(labelText(section.get(), u"pnlTitle"_s), u"P&L — 06 May 2024"_s);
         QCOMPARE(labelText(section.get(), u"profitShareTitle"_s), u"Profit Distribution — 06 May 2024"_s);
+
+        // The checked custom range opens again from the keyboard, starting from its dates; a
+        // cancel keeps it, a new range replaces it.
+        QVERIFY(custom->isChecked());
+        custom->setFocus();
+        QTest::keyClick(custom, Qt::Key_Space);
+        QTRY_VERIFY((picker = StockUi::topLevel<DateRangeDialog>(u"dateRangeDialog"_s)));
+        QCOMPARE(picker->range(), std::pair(QDate(2024, 5, 6), QDate(2024, 5, 6)));
+        picker->findChild<QPushButton *>(u"rangeCancelButton"_s)->click();
+        QTRY_VERIFY(!StockUi::topLevel<DateRangeDialog>(u"dateRangeDialog"_s));
+        QVERIFY(custom->isChecked());
+        QCOMPARE(provider.mode(), DateRangeMode::Custom);
+        QCOMPARE(provider.toDate(), u"2024-05-06"_s);
+        QTest::keyClick(custom, Qt::Key_Space);
+        QTRY_VERIFY((picker = StockUi::topLevel<DateRangeDialog>(u"dateRangeDialog"_s)));
+        picker->toField()->setDate(QDate(2024, 5, 8));
+        picker->findChild<QPushButton *>(u"rangeSelectButton"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(provider.toDate() == u"2024-05-08"_s && !provider.isLoading(), 15000);
+        QCOMPARE(provider.fromDate(), u"2024-05-06"_s);
+        QVERIFY(custom->isChecked());
+    }
+
+    // A screen reader's toggle of a segment chooses its range, as a click does.
+    void accessibleToggleChoosesTheRange()
+    {
+        auto section = std::make_unique<DashboardSection>();
+        section->show();
+        const DashboardProvider &provider = Providers::dashboard();
+        QTRY_VERIFY_WITH_TIMEOUT(provider.stats() && !provider.isLoading(), 15000);
+        auto *month = section->findChild<QAbstractButton *>(u"rangeThisMonth"_s);
+        QAccessibleInterface *segment = QAccessible::queryAccessibleInterface(month);
+        QVERIFY(segment && segment->actionInterface());
+        segment->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_VERIFY_WITH_TIMEOUT(provider.mode() == DateRangeMode::ThisMonth && !provider.isLoading(), 15000);
+        QCOMPARE(provider.fromDate(), monthStartStr());
     }
 
     // A failed load shows its reason and keeps the figures already shown.
@@ -433,6 +469,19 @@ private slots:
         QCOMPARE(labelText(form, u"partnerAvailableHint"_s), u"Available: 60.0%"_s);
         QCOMPARE(form->shareField()->text(), u"60.0"_s);
         form->reject();
+        QTRY_VERIFY(!StockUi::topLevel<PartnerFormDialog>(u"partnerFormDialog"_s));
+
+        // After a row goes the keyboard is on the row that took its place, else the one before.
+        const auto editButton = [&](int row) { return dialog->findChildren<QAbstractButton *>(u"editPartnerButton"_s).value(row); };
+        for (const QString &gone : {u"Beta"_s, u"Gamma"_s}) {
+            dialog->findChildren<QAbstractButton *>(u"removePartnerButton"_s).at(1)->click();
+            QDialog *confirm = nullptr;
+            QTRY_VERIFY((confirm = StockUi::topLevel<QDialog>(u"confirmDialog"_s)));
+            confirm->findChild<QPushButton *>(u"confirmButton"_s)->click();
+            QTRY_VERIFY(!texts(dialog, u"partnerName"_s).contains(gone));
+            QTRY_VERIFY(dialog->focusWidget());
+            QCOMPARE(dialog->focusWidget(), editButton(gone == u"Beta"_s ? 1 : 0));
+        }
         dialog->reject();
     }
 

@@ -22,6 +22,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -115,6 +116,7 @@ private slots:
     void themeSwitchRestylesOpenViews();
     void navEntriesAndMessagesForScreenReaders();
     void dropDownSearchTakesBlanks();
+    void purchaseItemMatchesAnywhere();
 
 private:
     void showSections();
@@ -424,7 +426,7 @@ void TestStockKeyboard::dropDownSearchTakesBlanks()
 {
     QWidget window;
     auto *combo = new QComboBox(&window);
-    combo->addItems({u"Classic AA Batteries"_s, u"Classic Almonds"_s, u"Daily Almonds"_s});
+    combo->addItems({u"Classic AA Batteries"_s, u"Classic Almonds"_s, u"Daily Almonds"_s, u"Toor Dal"_s});
     combo->setCurrentIndex(-1);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -436,10 +438,47 @@ void TestStockKeyboard::dropDownSearchTakesBlanks()
     QVERIFY(!combo->view()->isVisible());
     QCOMPARE(activated.last().at(0).toInt(), 1);
 
+    // Ctrl+A carries a control character as its text: it does not start the search.
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClick(combo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(combo, u"toor"_s);
+    QCOMPARE(combo->currentText(), u"Toor Dal"_s);
+
     QTest::qWait(QApplication::keyboardInputInterval() + 50);
     QTest::keyClick(combo, Qt::Key_Space);
     QTRY_VERIFY(combo->view()->isVisible());
     combo->hidePopup();
+}
+
+void TestStockKeyboard::purchaseItemMatchesAnywhere()
+{
+    auto *form = new PurchaseFormDialog(purchases_);
+    form->open();
+    auto *field = form->findChild<QComboBox *>(u"purchaseItemField"_s);
+    auto *quantity = form->findChild<TextField *>(u"purchaseQuantityField"_s)->lineEdit();
+    QAbstractItemView *names = field->completer()->popup();
+    // Ctrl+A and a name (or a part of it) replace what the field held; Enter takes it.
+    const auto type = [&](const QString &typed) {
+        refocus(field);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(names->isVisible() ? static_cast<QWidget *>(names) : field, Qt::Key_Return);
+    };
+    // A part from the middle of the name, in another case; Enter takes it and moves on.
+    type(u"RICE"_s);
+    QCOMPARE(field->currentText(), u"Basmati Rice"_s);
+    QVERIFY(quantity->hasFocus());
+    type(u"uga"_s);
+    QCOMPARE(field->currentText(), u"Sugar"_s);
+    QVERIFY(quantity->hasFocus());
+    // A name that matches nothing chooses nothing and says so.
+    type(u"toor"_s);
+    QCOMPARE(currentMessage(form), u"No item matches \"toor\""_s);
+    QTest::keyClicks(quantity, u"2"_s);
+    form->findChild<TextField *>(u"purchasePriceField"_s)->lineEdit()->setText(u"5"_s);
+    form->findChild<QPushButton *>(u"purchaseSaveButton"_s)->click();
+    QVERIFY(form->findChild<QLabel *>(u"purchaseItemError"_s)->isVisibleTo(form));
+    form->reject();
 }
 
 QTEST_MAIN(TestStockKeyboard)

@@ -6,8 +6,12 @@
 #include "screens/login_screen.h"
 #include "screens/main_shell.h"
 #include "screens/setup_screen.h"
+#include "widgets/card_dialog.h"
+#include "widgets/window_buttons.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
@@ -217,4 +221,59 @@ void QuorvelApp::applyTheme(bool animate)
         connect(fade, &QPropertyAnimation::finished, snapshot, &QObject::deleteLater);
         fade->start();
     }
+}
+
+namespace {
+// The forms shown over the window, the one opened last first.
+QList<QPointer<CardDialog>> openForms(const QWidget *window)
+{
+    QList<QPointer<CardDialog>> forms;
+    for (CardDialog *dialog : window->findChildren<CardDialog *>())
+        if (dialog->isVisible())
+            forms.prepend(dialog);
+    return forms;
+}
+} // namespace
+
+void QuorvelApp::closeEvent(QCloseEvent *event)
+{
+    if (openForms(this).isEmpty()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    closeAfterForms();
+}
+
+QCoro::Task<> QuorvelApp::closeAfterForms()
+{
+    if (closingForms_)
+        co_return;
+    closingForms_ = true;
+    QPointer<QuorvelApp> self(this);
+    bool closed = true;
+    for (const QPointer<CardDialog> &form : openForms(this)) {
+        if (!form || !form->isVisible())
+            continue;
+        // Each is closed as its Cancel closes it: a form with lines not saved asks first.
+        auto asked = form->closeAsked();
+        closed = co_await asked;
+        if (!self)
+            co_return;
+        if (!closed)
+            break;
+    }
+    closingForms_ = false;
+    if (closed)
+        close();
+}
+
+bool QuorvelApp::focusNextPrevChild(bool next)
+{
+    // Widgets made after the window buttons (rows, chips) join the end of the chain: the
+    // buttons are moved behind them again before each step.
+    for (WindowControls *controls : findChildren<WindowControls *>())
+        if (controls->isVisible())
+            controls->moveToEndOfTabOrder();
+    return QWidget::focusNextPrevChild(next);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QList>
 #include <QWidget>
 
@@ -25,16 +26,23 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // A form open over the window with something to lose is asked first, as its own Cancel
+    // asks; the window closes once every form has gone.
+    void closeEvent(QCloseEvent *event) override;
+    // The window's own buttons come last in the Tab order, after the content.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void placeGrips();
     void evaluateRoute();
     void applyTheme(bool animate);
+    QCoro::Task<> closeAfterForms();
 
     QStackedLayout *stack_;
     QWidget *current_ = nullptr;
     Route route_ = Route::None;
     bool dark_ = false;
+    bool closingForms_ = false;
     // The window has no frame: thin areas along its edges and corners resize it.
     QList<ResizeGrip *> grips_;
 };

@@ -3,10 +3,16 @@
 #include <QHash>
 
 #include <algorithm>
+#include <iterator>
 
 void SaleTransaction::addLine(const SaleLogLine &line)
 {
-    lines.append(line);
+    // Kept in the order sold (row id), however they arrive: the log is read newest first, and
+    // a receipt lists its lines as they were sold.
+    auto at = lines.end();
+    while (at != lines.begin() && std::prev(at)->id > line.id)
+        --at;
+    lines.insert(at, line);
     total += line.amount();
     profit += line.profit();
 }
@@ -44,8 +50,8 @@ bool SaleTransaction::comesBefore(const SaleTransaction &other) const
 {
     if (saleDate != other.saleDate)
         return saleDate > other.saleDate;
-    const qint64 mine = lines.isEmpty() ? 0 : lines.last().id;
-    const qint64 theirs = other.lines.isEmpty() ? 0 : other.lines.last().id;
+    const qint64 mine = lines.isEmpty() ? 0 : lines.first().id;
+    const qint64 theirs = other.lines.isEmpty() ? 0 : other.lines.first().id;
     return mine > theirs;
 }
 

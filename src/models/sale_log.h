@@ -42,12 +42,12 @@ struct SaleTransaction
     double total = 0.0;
     double profit = 0.0;
 
-    // Appends a line of this transaction and keeps the sums.
+    // Adds a line of this transaction in the order sold (by row id) and keeps the sums.
     void addLine(const SaleLogLine &line);
-    // The lines as Sale records, in their order here (for receipts and reports).
+    // The lines as Sale records, in the order sold (for receipts and reports).
     QList<Sale> toSales() const;
     // True when this transaction stands before `other` in the log: newer sale date first, and
-    // on one date the one whose last line has the higher row id.
+    // on one date the one whose first line has the higher row id.
     bool comesBefore(const SaleTransaction &other) const;
 };
 

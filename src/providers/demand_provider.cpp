@@ -20,26 +20,33 @@ DemandProvider::DemandProvider(QObject *parent) : QObject(parent) {}
 // await these without nesting tasks in tasks.
 QCoro::Task<> DemandProvider::load()
 {
-    if (loading_)
-        co_return;
-    loading_ = true;
+    // A later load (a reload after a restore, say) supersedes this one: what this one reads
+    // may already be out of date, and only the latest lands.
+    const quint64 generation = ++generation_;
     QPointer<DemandProvider> self(this);
+    const auto current = [self, generation] { return self && self->generation_ == generation; };
+    loadFailed_ = false;
+    if (!loading_) {
+        loading_ = true;
+        emit changed();
+    }
     // The first screen comes first; the rest follows without holding up the window.
     auto headCall = DatabaseService::instance().attempt(
         [] { return DemandService::instance().readDemandLog(std::nullopt, FirstScreenCount); });
     auto head = co_await headCall;
-    if (!self)
+    if (!current())
         co_return;
     if (!head.ok()) {
         loading_ = false;
+        loadFailed_ = true;
+        emit changed();
         throw StoreError(head.error);
     }
     emit aboutToReset();
     log_ = std::move(*head.value);
-    if (log_.size() < FirstScreenCount) {
-        isLoaded_ = true;
-        loading_ = false;
-    }
+    // Loaded means the whole log is in: a first screen alone is not.
+    isLoaded_ = log_.size() < FirstScreenCount;
+    loading_ = !isLoaded_;
     emit resetDone();
     emit changed();
     if (isLoaded_)
@@ -65,11 +72,15 @@ QCoro::Task<> DemandProvider::load()
         return std::pair{std::move(whole), headRows};
     });
     auto tail = co_await more;
-    if (!self)
+    if (!current())
         co_return;
     loading_ = false;
-    if (!tail.ok())
+    if (!tail.ok()) {
+        // The first screen stays, not loaded: the next visit reads the log again.
+        loadFailed_ = true;
+        emit changed();
         throw StoreError(tail.error);
+    }
     auto &[whole, headRows] = *tail.value;
     if (edits_ != editsBefore) {
         // An entry recorded meanwhile may be read with the rest: it is listed once.

@@ -25,12 +25,15 @@ public:
     explicit DemandProvider(QObject *parent = nullptr);
 
     const DemandLog &demands() const { return log_; }
-    // True once the whole log has been read.
+    // True once the whole log has been read; false again while a reload has only its first screen.
     bool isLoaded() const { return isLoaded_; }
+    // True from the start of a load until the whole log is in (or the load failed).
     bool isLoading() const { return loading_; }
+    // True when the last load failed (until the next one starts).
+    bool loadFailed() const { return loadFailed_; }
 
-    // Reads the first screen, shows it, then reads the rest. Failures pass to the caller; the
-    // list stays as it was.
+    // Reads the first screen, shows it, then reads the rest; a load started meanwhile supersedes
+    // it. Failures pass to the caller; the list stays as it was.
     QCoro::Task<> load();
     QCoro::Task<DemandEntry> addDemand(std::optional<qint64> buyerId, const QString &demandDate, qint64 itemId,
                                        const QString &notes, double quantity, qint64 recordedBy);
@@ -73,6 +76,8 @@ private:
     DemandLog log_;
     bool isLoaded_ = false;
     bool loading_ = false;
+    bool loadFailed_ = false;
+    quint64 generation_ = 0;
     // Counts the changes made to the list here, so that a load can tell it was changed meanwhile.
     quint64 edits_ = 0;
 };

@@ -106,7 +106,9 @@ QCoro::Task<> reloadLoaded()
     co_await reloadIfHeld(h.purchase && h.purchase->isLoaded(), purchase(), &PurchaseProvider::load, failures);
     co_await reloadIfHeld(h.sale && h.sale->isLoaded(), sale(), &SaleProvider::load, failures);
     co_await reloadIfHeld(h.inventory && h.inventory->isLoaded(), inventory(), &InventoryProvider::load, failures);
-    co_await reloadIfHeld(h.demand && h.demand->isLoaded(), demand(), &DemandProvider::load, failures);
+    // A load under way read the store as it was: it is started again.
+    co_await reloadIfHeld(h.demand && (h.demand->isLoaded() || h.demand->isLoading()), demand(), &DemandProvider::load,
+                          failures);
     co_await reloadIfHeld(h.buyer && h.buyer->isLoaded(), buyer(), &BuyerProvider::load, failures);
     co_await reloadIfHeld(h.partner && h.partner->isLoaded(), partner(), &PartnerProvider::load, failures);
     co_await reloadIfHeld(h.user && h.user->isLoaded(), user(), &UserProvider::load, failures);

@@ -392,30 +392,38 @@ QByteArray PdfService::generateInventoryReport(const QList<InventoryEntry> &rows
         doc.setProgress(progress, rows.size() + ReportBlocks);
     Flow flow;
     addPageHeader(flow, doc, u"INVENTORY REPORT — As of "_s + formatDate(todayStr()), business);
-    LongTable table(doc, flow, {{145, 32, 78, 72, 85, 78}});
+    // Purchased − damaged − sold − returned = stock on hand, read left to right.
+    LongTable table(doc, flow, {{121, 30, 64, 56, 56, 56, 68, 76}});
     table.append({{headerCell(u"Item"_s), headerCell(u"Unit"_s), headerCell(u"Total Purchased"_s, Qt::AlignRight),
-                   headerCell(u"Total Sold"_s, Qt::AlignRight), headerCell(u"Stock on Hand"_s, Qt::AlignRight),
+                   headerCell(u"Damaged"_s, Qt::AlignRight), headerCell(u"Total Sold"_s, Qt::AlignRight),
+                   headerCell(u"Returned"_s, Qt::AlignRight), headerCell(u"Stock on Hand"_s, Qt::AlignRight),
                    headerCell(u"Est. Value"_s, Qt::AlignRight)},
                   LightGrey});
     double purchased = 0;
+    double damaged = 0;
     double sold = 0;
+    double returned = 0;
     double onHand = 0;
     double value = 0;
     for (const InventoryEntry &e : rows) {
         purchased += e.totalPurchased;
+        damaged += e.totalDamaged;
         sold += e.totalSold;
+        returned += e.totalReturned;
         onHand += e.stockOnHand();
         value += e.stockValue();
         const bool out = e.isLowStock();
         table.append({{Cell{e.itemName, out, Qt::AlignLeft, out ? Red : Black}, Cell{e.unit},
-                       rightCell(formatQty(e.totalPurchased)), rightCell(formatQty(e.totalSold)),
+                       rightCell(formatQty(e.totalPurchased)), rightCell(formatQty(e.totalDamaged)),
+                       rightCell(formatQty(e.totalSold)), rightCell(formatQty(e.totalReturned)),
                        rightCell(formatQty(e.stockOnHand()), true, out ? Red : DarkGreen),
                        rightCell(formatCurrencyPdf(e.stockValue()))}});
     }
-    table.append(
-        {{headerCell(u"TOTAL"_s), Cell{}, rightCell(formatQty(purchased), true), rightCell(formatQty(sold), true),
-          rightCell(formatQty(onHand), true), rightCell(formatCurrencyPdf(value), true)},
-         LighterGrey});
+    table.append({{headerCell(u"TOTAL"_s), Cell{}, rightCell(formatQty(purchased), true),
+                   rightCell(formatQty(damaged), true), rightCell(formatQty(sold), true),
+                   rightCell(formatQty(returned), true), rightCell(formatQty(onHand), true),
+                   rightCell(formatCurrencyPdf(value), true)},
+                  LighterGrey});
     table.finish();
     flow.layout(doc);
     return doc.finish();

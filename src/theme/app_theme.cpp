@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -291,12 +292,25 @@ QString styleSheet(const ThemeColors &c)
     s += u"QPushButton:focus { border: 2px solid %1; padding: 7px 17px; outline: none; }"
          " QPushButton[filled=\"true\"]:focus, QPushButton[tonal=\"true\"]:focus, QPushButton[flat=\"true\"]:focus"
          " { border: 2px solid %2; padding: 6px 16px; }"
-         " QTableView:focus { border: 1px solid %1; }"_s
+         " QTableView:focus { border: 2px solid %1; }"
+         // A document preview scrolls with the keyboard: it shows the ring as well.
+         " QPdfView { border: 2px solid transparent; border-radius: 8px; }"
+         " QPdfView:focus { border: 2px solid %1; }"_s
              .arg(hex(c.primary), hex(c.onSurface));
     s += u"QHeaderView::section { background: %1; color: %2; border: none; border-bottom: 1px solid %3;"
          " padding: 6px; font-weight: 600; }"_s
              .arg(hex(c.surfaceContainerHigh), hex(c.onSurface), hex(c.outlineVariant));
     return s;
+}
+
+void drawFocusRing(QPainter &painter, const QRectF &r, qreal radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(current().primary, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
 }
 
 void apply(QApplication &app, bool darkMode)

@@ -7,6 +7,8 @@
 #include <functional>
 
 class QApplication;
+class QPainter;
+class QRectF;
 
 // The two themes: tonal palettes from the teal seed #0F766E, plus the fixed page, card and
 // text-button colours.
@@ -63,6 +65,9 @@ QColor darkText(const QColor &status);
 // The text colour over `tint(status)` in the theme in force.
 QColor tintText(const QColor &status);
 QString styleSheet(const ThemeColors &c);
+// The keyboard's focus ring for what paints itself: 2 pixels of the primary colour just inside
+// `r`, as the style sheet draws around a focused button.
+void drawFocusRing(QPainter &painter, const QRectF &r, qreal radius);
 ThemeNotifier &notifier();
 // Runs `restyle` now and after every theme change while `owner` lives: for colours the style
 // sheet cannot reach (painted pixmaps, per-widget colours).

@@ -149,28 +149,35 @@ void CardDialog::showEvent(QShowEvent *event)
 
 void CardDialog::reject()
 {
-    if (closingBlocked())
-        return;
-    if (std::optional<DiscardQuestion> question = discardQuestion()) {
-        confirmDiscard(std::move(*question));
-        return;
-    }
-    QDialog::reject();
+    closeAsked();
 }
 
-QCoro::Task<> CardDialog::confirmDiscard(DiscardQuestion question)
+QCoro::Task<bool> CardDialog::closeAsked()
+{
+    if (closingBlocked())
+        co_return false;
+    if (std::optional<DiscardQuestion> question = discardQuestion()) {
+        auto asked = confirmDiscard(std::move(*question));
+        co_return co_await asked;
+    }
+    QDialog::reject();
+    co_return true;
+}
+
+QCoro::Task<bool> CardDialog::confirmDiscard(DiscardQuestion question)
 {
     if (confirming_)
-        co_return;
+        co_return false;
     confirming_ = true;
     QPointer<CardDialog> self(this);
     auto ask = showConfirmDialog(this, question.title, question.message, u"Discard"_s);
     const bool discard = co_await ask;
     if (!self)
-        co_return;
+        co_return false;
     confirming_ = false;
     if (discard)
         QDialog::reject();
+    co_return discard;
 }
 
 void CardDialog::hideEvent(QHideEvent *event)

@@ -42,6 +42,9 @@ public:
     // discardQuestion() has something to lose, the user is asked first and only "Discard"
     // closes the dialog.
     void reject() override;
+    // The same as reject() for whoever closes the dialog from outside (the window closing):
+    // true once the dialog is closed, false when it stays (saving, or the user kept it).
+    QCoro::Task<bool> closeAsked();
 
 protected:
     struct DiscardQuestion
@@ -65,7 +68,7 @@ private:
     // Where the dialog goes: over the application's window, whichever dialog it was opened from.
     QRect placeFor(QWidget *context) const;
     void restyle();
-    QCoro::Task<> confirmDiscard(DiscardQuestion question);
+    QCoro::Task<bool> confirmDiscard(DiscardQuestion question);
 
     QWidget *context_;
     QPixmap backdrop_;

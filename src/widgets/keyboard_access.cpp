@@ -45,6 +45,12 @@ private:
     {
         const bool plain = (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
         const QString text = key->text();
+        if (isSearchControl(key)) {
+            // Ctrl+A and the like carry a control character as their text, which the drop-down
+            // would take as the start of its search: "toor" typed after it found nothing.
+            searching_ = nullptr;
+            return true;
+        }
         if (!plain || text.isEmpty() || !text.at(0).isPrint()) {
             searching_ = nullptr;
             return false;
@@ -69,6 +75,27 @@ private:
             emit combo->activated(after);
         }
         return true;
+    }
+
+    // A key that the drop-down would pass to its search although it types no letter: a control
+    // character, or a letter held with Ctrl, Alt or Meta. Not one that it handles itself (Enter,
+    // Escape) or that moves the focus (Tab).
+    static bool isSearchControl(const QKeyEvent *key)
+    {
+        const QString text = key->text();
+        const bool held = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (text.isEmpty() || (!held && text.at(0).category() != QChar::Other_Control))
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return false;
+        default:
+            return true;
+        }
     }
 
     QPointer<QComboBox> searching_;

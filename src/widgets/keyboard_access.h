@@ -6,6 +6,7 @@ class QApplication;
 // button (navigation entries, settings rows, switches) as Space does. Check boxes and radio
 // buttons keep Enter for their dialog's default button. In a drop-down that is not editable,
 // a blank typed while its name is being typed goes on with the search ("Classic Al" finds
-// "Classic Almonds") instead of opening the list; a blank on its own still opens it.
+// "Classic Almonds") instead of opening the list; a blank on its own still opens it. Keys
+// that carry a control character (Ctrl+A, Backspace) never enter that search.
 // Installed once per application.
 void installKeyboardAccess(QApplication &app);

@@ -118,6 +118,8 @@ protected:
         p.drawText(r.adjusted(44, 0, -28, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
         if (trailing_)
             p.drawPixmap(int(r.right()) - 28, (height() - 18) / 2, Icons::pixmap(*trailing_, 18, fg));
+        if (hasFocus())
+            AppTheme::drawFocusRing(p, r, 10);
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
@@ -230,6 +232,9 @@ void NavTile::paintEvent(QPaintEvent *)
         p.setBrush(bg);
         p.drawRoundedRect(r, 10, 10);
     }
+    // The selected entry is filled already: the ring tells where the keyboard is.
+    if (hasFocus())
+        AppTheme::drawFocusRing(p, r, 10);
     const QColor fg = selected_ ? c.primary : c.onSurfaceVariant;
     p.drawPixmap(int(r.left()) + 12, (height() - 20) / 2, Icons::pixmap(item_.icon, 20, fg));
     QFont f = font();

@@ -74,6 +74,30 @@ StockTable::StockTable(QWidget *parent) : QTableView(parent), proxy_(new Actions
     horizontalHeader()->setMinimumSectionSize(40);
 }
 
+void StockTable::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    selectCurrentRow();
+}
+
+void StockTable::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (hasFocus())
+        selectCurrentRow();
+}
+
+void StockTable::selectCurrentRow()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !selectionModel() || selectionModel()->isSelected(current))
+        return;
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+    if (selectionBehavior() == SelectRows)
+        flags |= QItemSelectionModel::Rows;
+    selectionModel()->select(current, flags);
+}
+
 void StockTable::setModel(QAbstractItemModel *model)
 {
     proxy_->setSourceModel(model);

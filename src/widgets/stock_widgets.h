@@ -61,8 +61,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // Where the keyboard is shows: the current row is selected when the table takes the focus
+    // and when a row removed under it makes the next one current.
+    void focusInEvent(QFocusEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
+    void selectCurrentRow();
     void applyWidths();
     QList<int> offeredActions(int row) const;
     QMenu *openMenu(int row, const QPoint &globalPos);

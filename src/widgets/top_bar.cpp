@@ -107,10 +107,12 @@ void TopBar::restyle()
                   " border-radius: 10px; padding: 2px 10px; }"
                   " QLabel#topBarUserName { color: %1; font-size: 10.5pt; }"
                   " QToolButton { border: none; border-radius: 20px; background: transparent; }"
-                  " QToolButton:hover { background: %4; }"_s
+                  " QToolButton:hover { background: %4; }"
+                  " QToolButton:focus { border: 2px solid %5; }"_s
                       .arg(c.onSurface.name(), badgeFg.name(), badgeBg.name(),
                            u"rgba(%1, %2, %3, 0.08)"_s.arg(c.onSurface.red()).arg(c.onSurface.green()).arg(
-                               c.onSurface.blue())));
+                               c.onSurface.blue()),
+                           c.primary.name()));
     profile_->setIcon(Icons::icon("person"_icon, 22, &ThemeColors::onSurfaceVariant));
     help_->setIcon(Icons::icon("help_outline"_icon, 22, &ThemeColors::onSurfaceVariant));
     settings_->setIcon(Icons::icon("settings"_icon, 22, &ThemeColors::onSurfaceVariant));

@@ -84,12 +84,8 @@ void WindowButton::paintEvent(QPaintEvent *)
     QColor fg = c.onSurfaceVariant;
     if (isClose_ && hover_ > 0.5)
         fg = c.onError;
-    if (hasFocus()) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(c.primary, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(3, 8, -3, -8), 6, 6);
-    }
+    if (hasFocus())
+        AppTheme::drawFocusRing(p, QRectF(rect()).adjusted(2, 7, -2, -7), 6);
     const int s = 16;
     p.drawPixmap((width() - s) / 2, (height() - s) / 2, Icons::pixmap(icon_, s, fg));
 }
@@ -116,6 +112,22 @@ void WindowControls::setTabReachable()
 {
     for (WindowButton *button : {minimize_, maximize_, close_})
         button->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(minimize_, maximize_);
+    setTabOrder(maximize_, close_);
+}
+
+void WindowControls::moveToEndOfTabOrder()
+{
+    QWidget *top = window();
+    const auto ours = [this](const QWidget *w) { return w == minimize_ || w == maximize_ || w == close_; };
+    // The chain is a ring through the window: the widget before it is the last one. Tab order
+    // can only be set after a widget that takes the focus.
+    QWidget *last = top->previousInFocusChain();
+    while (last != top && (ours(last) || last->focusPolicy() == Qt::NoFocus))
+        last = last->previousInFocusChain();
+    if (last == top || (last->nextInFocusChain() == minimize_ && close_->nextInFocusChain() == top))
+        return;
+    setTabOrder(last, minimize_);
     setTabOrder(minimize_, maximize_);
     setTabOrder(maximize_, close_);
 }

@@ -50,6 +50,8 @@ public:
     // Puts the three buttons in the Tab order (minimise, maximise, close), where they are the
     // only way to reach the window's controls from the keyboard.
     void setTabReachable();
+    // Moves the three buttons to the end of the window's Tab order, after everything else.
+    void moveToEndOfTabOrder();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

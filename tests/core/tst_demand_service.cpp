@@ -125,7 +125,8 @@ private slots:
         QList<int> sizes;
         connect(&provider, &DemandProvider::changed, this, [&] { sizes << int(provider.demands().size()); });
         await(provider.load());
-        QCOMPARE(sizes, (QList<int>{DemandProvider::FirstScreenCount, total}));
+        // Loading is announced first, with nothing read yet.
+        QCOMPARE(sizes, (QList<int>{0, DemandProvider::FirstScreenCount, total}));
         QVERIFY(provider.isLoaded());
         const QList<DemandEntry> all = TempStore::sync([] { return service().getDemands(); });
         QCOMPARE(provider.demands().size(), all.size());

@@ -277,13 +277,15 @@ private slots:
         // A line without a transaction id is grouped by its receipt number.
         QCOMPARE(txns.at(0).key, u"OLD"_s);
         QCOMPARE(txns.at(0).lines.size(), 2);
-        // Same date: the one whose last line has the higher id first.
+        // Same date: the one whose first line has the higher id first.
         QCOMPARE(txns.at(1).key, u"B"_s);
         QCOMPARE(txns.at(2).key, u"A"_s);
         QCOMPARE(txns.at(1).total, 20.0);
         QCOMPARE(txns.at(1).profit, 20.0 - 8 - 12);
         QCOMPARE(txns.at(2).profit, 0.0);
-        QCOMPARE(txns.at(1).toSales().first().id, 9);
+        // Lines in the order sold, though they were read newest first.
+        QCOMPARE(txns.at(1).toSales().first().id, 8);
+        QCOMPARE(txns.at(1).toSales().last().id, 9);
     }
 
     void providerLoadsInPages()
@@ -319,6 +321,10 @@ private slots:
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QCOMPARE(provider.transactions().at(i).key, expected.at(i).key);
             QCOMPARE(provider.transactions().at(i).lines.size(), 2);
+            // A receipt reopened from the log lists its lines as they were sold, also when
+            // they came in two pages.
+            const QList<Sale> lines = provider.transactions().at(i).toSales();
+            QVERIFY2(lines.at(0).id < lines.at(1).id, qPrintable(provider.transactions().at(i).key));
         }
         QCOMPARE(provider.transactions().first().receiptNumber, u"DS-20261106-0003"_s);
 

@@ -361,7 +361,13 @@ DashboardSection::DashboardSection(QWidget *parent)
     column->addWidget(stack_, 1);
 
     revenueChart_->setRestyle([this] { redraw(); });
+    // A click, and a screen reader's toggle of a segment (which checks it without a click),
+    // both choose the range; the holder's own range checked back here chooses nothing.
     connect(segments_, &QButtonGroup::idClicked, this, [this](int id) { chooseRange(id); });
+    connect(segments_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked && !checkingMode_)
+            chooseRange(id);
+    });
     connect(printButton_, &QPushButton::clicked, this, [this] { print(); });
     connect(&Providers::dashboard(), &DashboardProvider::changed, this, &DashboardSection::redraw);
     connect(&Providers::partner(), &PartnerProvider::changed, this, &DashboardSection::redrawShares);
@@ -382,15 +388,19 @@ QCoro::Task<> DashboardSection::load(std::optional<DateRangeMode> mode, QString 
 
 void DashboardSection::checkMode()
 {
+    checkingMode_ = true;
     if (QAbstractButton *button = segments_->button(int(Providers::dashboard().selectedMode())))
         button->setChecked(true);
+    checkingMode_ = false;
 }
 
 QCoro::Task<> DashboardSection::chooseRange(int id)
 {
     const DashboardProvider &provider = Providers::dashboard();
     const auto mode = DateRangeMode(id);
-    if (mode == provider.selectedMode()) {
+    // Choosing the chosen range again does nothing, except for a custom range: it is opened
+    // again to change the dates.
+    if (mode == provider.selectedMode() && mode != DateRangeMode::Custom) {
         checkMode();
         co_return;
     }
@@ -399,10 +409,20 @@ QCoro::Task<> DashboardSection::chooseRange(int id)
         co_return;
     }
     QPointer<DashboardSection> self(this);
+    // A custom range in force starts the picker, also when it was picked before this section
+    // was made (before a sign-out).
+    if (!customRange_ && provider.mode() == DateRangeMode::Custom)
+        customRange_ = DateRange{QDate::fromString(provider.fromDate(), u"yyyy-MM-dd"_s),
+                                 QDate::fromString(provider.toDate(), u"yyyy-MM-dd"_s)};
+    // A click comes after the toggle it makes: one picker at a time.
+    if (picking_)
+        co_return;
+    picking_ = true;
     auto picking = pickDateRange(this, customRange_);
     const std::optional<DateRange> picked = co_await picking;
     if (!self)
         co_return;
+    picking_ = false;
     if (!picked) {
         checkMode();
         co_return;

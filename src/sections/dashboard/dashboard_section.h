@@ -59,6 +59,8 @@ private:
     void checkMode();
 
     std::optional<DateRange> customRange_;
+    bool checkingMode_ = false;
+    bool picking_ = false;
     QButtonGroup *segments_;
     BusyButton *printButton_;
     QLabel *error_;

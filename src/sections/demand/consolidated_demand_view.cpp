@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "widgets/empty_state.h"
+#include "widgets/loading_state.h"
 #include "widgets/stock_widgets.h"
 #include "utils/number_utils.h"
 
@@ -19,7 +20,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-enum Page { EmptyPage, GridPage };
+enum Page { EmptyPage, GridPage, LoadingPage };
 constexpr int NumberWidth = 44;
 constexpr int BuyerWidth = 160;
 constexpr int StatusWidth = 52;
@@ -64,6 +65,7 @@ public:
 ConsolidatedDemandView::ConsolidatedDemandView(QWidget *parent)
     : QWidget(parent)
     , stack_(new QStackedWidget(this))
+    , loading_(new LoadingState(u"Loading demand…"_s, u"The demand could not be read."_s))
     , convertAll_(new QPushButton(u"Convert All"_s))
     , table_(new StockTable)
     , model_(new ConsolidatedGridModel(this))
@@ -102,6 +104,9 @@ ConsolidatedDemandView::ConsolidatedDemandView(QWidget *parent)
     table_->setModel(model_);
     column->addWidget(tableCard(table_), 1);
     stack_->addWidget(page);
+    loading_->setObjectName(u"consolidatedLoading"_s);
+    stack_->addWidget(loading_);
+    stack_->setCurrentIndex(LoadingPage);
 
     // Heading rows are as tall as their wrapped item names, which depends on the column widths.
     refit_->setSingleShot(true);
@@ -141,6 +146,20 @@ void ConsolidatedDemandView::setEntries(const QList<DemandEntry> &entries)
 void ConsolidatedDemandView::setLog(const DemandLog &log)
 {
     setGrid(DemandGrid::build(log));
+}
+
+void ConsolidatedDemandView::setPending(bool failed)
+{
+    // The grid of a part of the demand would offer a part of it to Convert All.
+    if (!grid_.entryIds.isEmpty() || model_->rowCount() > 0)
+        setGrid({});
+    loading_->setFailed(failed);
+    stack_->setCurrentIndex(LoadingPage);
+}
+
+bool ConsolidatedDemandView::isPending() const
+{
+    return stack_->currentIndex() == LoadingPage;
 }
 
 void ConsolidatedDemandView::setGrid(DemandGrid::Grid grid)

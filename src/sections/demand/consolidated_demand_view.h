@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class ConsolidatedGridModel;
+class LoadingState;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
@@ -25,6 +26,10 @@ public:
     // Rebuilds the grid from all entries; only approved, unconverted ones count.
     void setEntries(const QList<DemandEntry> &entries);
     void setLog(const DemandLog &log);
+    // While the demand is being read (or could not be read) neither a grid nor "empty" is
+    // known: the view says so and offers nothing to convert or print.
+    void setPending(bool failed);
+    bool isPending() const;
     const DemandGrid::Grid &grid() const { return grid_; }
     bool hasOpenDemand() const { return !grid_.entryIds.isEmpty(); }
 
@@ -48,6 +53,7 @@ private:
 
     DemandGrid::Grid grid_;
     QStackedWidget *stack_;
+    LoadingState *loading_;
     QPushButton *convertAll_;
     StockTable *table_;
     ConsolidatedGridModel *model_;

@@ -9,6 +9,7 @@
 #include "utils/number_utils.h"
 #include "widgets/busy_button.h"
 #include "widgets/message_bar.h"
+#include "widgets/name_search.h"
 #include "widgets/stock_widgets.h"
 #include "widgets/store_call.h"
 #include "widgets/text_field.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -134,6 +136,11 @@ DemandLogFormDialog::DemandLogFormDialog(QWidget *context, std::optional<DemandE
     item_->setObjectName(u"demandItemField"_s);
     for (const Item &item : std::as_const(items_))
         item_->addItem(item.name, QVariant::fromValue(item.id));
+    // Typed names match anywhere, as at the till; Enter takes one and moves on to the quantity.
+    makeNameSearch(item_, u"Type to search items"_s, [this] {
+        quantity_->setFocus();
+        quantity_->selectAll();
+    });
     item_->setCurrentIndex(-1);
     quantity_->setObjectName(u"demandQuantityField"_s);
     quantity_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -218,12 +225,9 @@ DemandLogFormDialog::DemandLogFormDialog(QWidget *context, std::optional<DemandE
         scroll->setWidget(content);
         body()->addWidget(linesBox_);
         connect(addButton_, &QPushButton::clicked, this, &DemandLogFormDialog::addLine);
-        // Enter in any field of the line adds it, unless it just picked a highlighted suggestion.
+        // Enter in any field of the line adds it (a highlighted suggestion takes Enter first).
         for (QLineEdit *field : {quantity_, buyer_, notes_})
-            connect(field, &QLineEdit::returnPressed, this, [this] {
-                if (!takeSuggestionPick())
-                    addLine();
-            });
+            connect(field, &QLineEdit::returnPressed, this, &DemandLogFormDialog::addLine);
         refreshLines();
         setTabOrder(item_, quantity_);
         setTabOrder(quantity_, buyer_);
@@ -236,11 +240,10 @@ DemandLogFormDialog::DemandLogFormDialog(QWidget *context, std::optional<DemandE
     });
     unit_->setText(item_->currentIndex() >= 0 ? items_.at(item_->currentIndex()).unit : QString());
     connect(buyer_, &QLineEdit::textEdited, this, &DemandLogFormDialog::refreshSuggestions);
-    connect(completer_, qOverload<const QString &>(&QCompleter::activated), this, [this] {
-        suggestionPicked_ = true;
-        // Cleared once this key press is over, whether or not it reaches the field.
-        QTimer::singleShot(0, this, [this] { suggestionPicked_ = false; });
-    });
+    // A suggestion chosen by the pointer; Enter is handled before the completer sees it.
+    connect(completer_, qOverload<const QString &>(&QCompleter::activated), this,
+            [this](const QString &name) { buyer_->setText(name); });
+    completer_->popup()->installEventFilter(this);
     connect(changeDate_, &QPushButton::clicked, this, &DemandLogFormDialog::pickDate);
     connect(&Providers::buyer(), &BuyerProvider::changed, this, [this] {
         if (buyer_->hasFocus())
@@ -260,10 +263,7 @@ DemandLogFormDialog::DemandLogFormDialog(QWidget *context, std::optional<DemandE
     connect(saveKey, &QShortcut::activated, this, [this] { save(); });
     if (isEditMode()) {
         for (QLineEdit *field : {quantity_, buyer_, notes_})
-            connect(field, &QLineEdit::returnPressed, this, [this] {
-                if (!takeSuggestionPick())
-                    save();
-            });
+            connect(field, &QLineEdit::returnPressed, this, [this] { save(); });
     }
     item_->setFocus();
 
@@ -290,11 +290,28 @@ QStringList DemandLogFormDialog::buyerSuggestions(const QStringList &names, cons
     return found;
 }
 
-bool DemandLogFormDialog::takeSuggestionPick()
+bool DemandLogFormDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool picked = suggestionPicked_;
-    suggestionPicked_ = false;
-    return picked;
+    // Enter while the buyer's suggestions are open: a highlighted suggestion (Down, Up) is
+    // taken; with none highlighted the typed text stands and Enter does what it does in the
+    // field. The completer alone would pass Enter to the field first, which took the typed text.
+    QAbstractItemView *popup = completer_->popup();
+    if (watched != popup || event->type() != QEvent::KeyPress)
+        return CardDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    const QModelIndexList chosen = popup->selectionModel()->selectedIndexes();
+    popup->hide();
+    if (!chosen.isEmpty()) {
+        buyer_->setText(chosen.first().data().toString());
+        return true;
+    }
+    if (isEditMode())
+        save();
+    else
+        addLine();
+    return true;
 }
 
 QStringList DemandLogFormDialog::suggestions() const
@@ -341,7 +358,7 @@ void DemandLogFormDialog::refreshSuggestions(const QString &text)
 void DemandLogFormDialog::addLine()
 {
     const auto quantity = positiveNumber(quantity_->text());
-    const int index = item_->currentIndex();
+    const int index = chosenRow(item_);
     if (index < 0 || index >= items_.size() || !quantity) {
         showMessage(this, u"Select an item and enter a valid quantity"_s, 4000);
         return;
@@ -367,7 +384,12 @@ void DemandLogFormDialog::removeLine(int index)
         return;
     lines_.removeAt(index);
     refreshLines();
-    item_->setFocus();
+    // The keyboard stays in the list, on the line that took this one's place (or the one
+    // before); with no line left it goes back to the item.
+    QWidget *next = lines_.isEmpty()
+        ? static_cast<QWidget *>(item_)
+        : findChild<QPushButton *>(u"removeLine%1"_s.arg(std::min(index, int(lines_.size()) - 1)));
+    (next ? next : item_)->setFocus();
 }
 
 void DemandLogFormDialog::refreshLines()
@@ -471,7 +493,7 @@ QCoro::Task<> DemandLogFormDialog::saveAll()
 QCoro::Task<> DemandLogFormDialog::saveEdit()
 {
     const auto quantity = positiveNumber(quantity_->text());
-    const int index = item_->currentIndex();
+    const int index = chosenRow(item_);
     if (index < 0 || index >= items_.size() || !quantity)
         co_return;
     const auto &user = Providers::auth().currentUser();

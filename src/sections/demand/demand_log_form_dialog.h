@@ -42,6 +42,7 @@ protected:
     // Added lines that are not saved are discarded only when confirmed.
     std::optional<DiscardQuestion> discardQuestion() const override;
     bool closingBlocked() const override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct PendingLine
@@ -57,8 +58,6 @@ private:
     void refreshLines();
     void refreshSuggestions(const QString &text);
     void setSaving(bool saving);
-    // True (once) when the Enter now being handled picked a suggestion.
-    bool takeSuggestionPick();
     void pickDate();
     QCoro::Task<> save();
     QCoro::Task<> saveAll();
@@ -83,5 +82,4 @@ private:
     QVBoxLayout *linesColumn_ = nullptr;
     QPushButton *cancel_;
     BusyButton *saveButton_;
-    bool suggestionPicked_ = false;
 };

@@ -18,6 +18,7 @@
 #include "widgets/document_progress.h"
 #include "widgets/empty_state.h"
 #include "widgets/export_csv_button.h"
+#include "widgets/loading_state.h"
 #include "widgets/message_bar.h"
 #include "widgets/pdf_preview_dialog.h"
 #include "widgets/stock_widgets.h"
@@ -37,7 +38,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-enum LogPage { LogEmptyPage, LogTablePage };
+enum LogPage { LogEmptyPage, LogTablePage, LogLoadingPage };
 } // namespace
 
 CsvRows demandLogCsv(const DemandLog &log)
@@ -124,6 +125,9 @@ DemandSection::DemandSection(QWidget *parent)
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
          {DemandLogModel::DeleteAction, "delete"_icon, StatusColors::Red, u"Delete"_s, QKeySequence(Qt::Key_Delete)}});
     logStack_->addWidget(tableCard(logTable_));
+    logLoading_ = new LoadingState(u"Loading demand…"_s, u"The demand could not be read."_s);
+    logLoading_->setObjectName(u"demandLogLoading"_s);
+    logStack_->addWidget(logLoading_);
     tabStack_->addWidget(logStack_);
     column->addWidget(tabStack_, 1);
 
@@ -173,9 +177,24 @@ QCoro::Task<> DemandSection::loadOnce()
 
 void DemandSection::redraw()
 {
-    const DemandLog &entries = Providers::demand().demands();
-    consolidated_->setLog(entries);
-    logStack_->setCurrentIndex(entries.isEmpty() ? LogEmptyPage : LogTablePage);
+    const DemandProvider &provider = Providers::demand();
+    const DemandLog &entries = provider.demands();
+    // Until the whole log is in, the grid and "empty" are not known; a log not read yet (before
+    // its first load starts) counts as loading.
+    const bool failed = provider.loadFailed();
+    const bool whole = provider.isLoaded() && !provider.isLoading();
+    if (whole)
+        consolidated_->setLog(entries);
+    else
+        consolidated_->setPending(failed);
+    if (!entries.isEmpty()) {
+        logStack_->setCurrentIndex(LogTablePage);
+    } else if (whole) {
+        logStack_->setCurrentIndex(LogEmptyPage);
+    } else {
+        logLoading_->setFailed(failed);
+        logStack_->setCurrentIndex(LogLoadingPage);
+    }
     updateTools();
 }
 

@@ -11,6 +11,7 @@ class DemandLog;
 class DemandLogModel;
 class ExportCsvButton;
 struct CsvRows;
+class LoadingState;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
@@ -55,6 +56,7 @@ private:
     QStackedWidget *tabStack_;
     ConsolidatedDemandView *consolidated_;
     QStackedWidget *logStack_;
+    LoadingState *logLoading_ = nullptr;
     DemandLogModel *logModel_;
     StockTable *logTable_;
 };

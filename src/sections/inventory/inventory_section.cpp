@@ -82,7 +82,7 @@ InventorySection::InventorySection(QWidget *parent)
     table_->setObjectName(u"inventoryTable"_s);
     table_->setAccessibleName(u"Inventory"_s);
     table_->setModel(model_);
-    table_->setColumnWidths({-1, 55, 90, 80, 110, 100});
+    table_->setColumnWidths({-1, 55, 90, 80, 80, 80, 110, 100});
     stack_->addWidget(tableCard(table_));
     column->addWidget(stack_, 1);
 

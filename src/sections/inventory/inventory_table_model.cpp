@@ -38,8 +38,12 @@ QVariant InventoryTableModel::data(const QModelIndex &index, int role) const
             return e.unit;
         case Purchased:
             return formatQty(e.totalPurchased);
+        case Damaged:
+            return formatQty(e.totalDamaged);
         case Sold:
             return formatQty(e.totalSold);
+        case Returned:
+            return formatQty(e.totalReturned);
         case StockOnHand:
             return formatQty(e.stockOnHand());
         case EstValue:
@@ -55,8 +59,12 @@ QVariant InventoryTableModel::data(const QModelIndex &index, int role) const
             return e.unit;
         case Purchased:
             return e.totalPurchased;
+        case Damaged:
+            return e.totalDamaged;
         case Sold:
             return e.totalSold;
+        case Returned:
+            return e.totalReturned;
         case StockOnHand:
             return e.stockOnHand();
         case EstValue:
@@ -91,8 +99,8 @@ QVariant InventoryTableModel::data(const QModelIndex &index, int role) const
 
 QVariant InventoryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    static const QStringList headings{u"Item"_s, u"Unit"_s,          u"Purchased"_s,
-                                      u"Sold"_s, u"Stock On Hand"_s, u"Est. Value"_s};
+    static const QStringList headings{u"Item"_s,     u"Unit"_s,          u"Purchased"_s, u"Damaged"_s,
+                                      u"Sold"_s,     u"Returned"_s,      u"Stock On Hand"_s, u"Est. Value"_s};
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return {};
     if (role == Qt::DisplayRole)

@@ -11,7 +11,8 @@ class InventoryTableModel final : public KeyedTableModel
     Q_OBJECT
 
 public:
-    enum Column { Item, Unit, Purchased, Sold, StockOnHand, EstValue, ColumnCount };
+    // Purchased − Damaged − Sold − Returned = Stock On Hand, read left to right.
+    enum Column { Item, Unit, Purchased, Damaged, Sold, Returned, StockOnHand, EstValue, ColumnCount };
 
     using KeyedTableModel::KeyedTableModel;
 

@@ -13,6 +13,7 @@
 #include "widgets/busy_button.h"
 #include "widgets/date_field.h"
 #include "widgets/message_bar.h"
+#include "widgets/name_search.h"
 #include "widgets/spinner.h"
 #include "widgets/store_call.h"
 #include "widgets/text_field.h"
@@ -134,6 +135,11 @@ PurchaseFormDialog::PurchaseFormDialog(QWidget *context)
     item_->setAccessibleName(u"Select Item *"_s);
     for (const Item &item : Providers::catalog().items())
         item_->addItem(item.name, QVariant::fromValue(item.id));
+    // Typed names match anywhere, as at the till; Enter takes one and moves on to the quantity.
+    makeNameSearch(item_, u"Type to search items"_s, [this] {
+        quantity_->lineEdit()->setFocus();
+        quantity_->lineEdit()->selectAll();
+    });
     item_->setCurrentIndex(-1);
     body()->addWidget(item_);
     itemError_->setObjectName(u"purchaseItemError"_s);
@@ -180,7 +186,7 @@ PurchaseFormDialog::PurchaseFormDialog(QWidget *context)
 bool PurchaseFormDialog::validate()
 {
     bool ok = true;
-    const bool picked = item_->currentIndex() >= 0;
+    const bool picked = chosenRow(item_) >= 0;
     itemError_->setText(picked ? QString() : u"Required"_s);
     itemError_->setVisible(!picked);
     ok = ok && picked;
@@ -203,7 +209,7 @@ QCoro::Task<> PurchaseFormDialog::save()
         co_return;
     QPointer<PurchaseFormDialog> self(this);
     saveButton_->setBusy(true);
-    const qint64 itemId = item_->currentData().toLongLong();
+    const qint64 itemId = item_->itemData(chosenRow(item_)).toLongLong();
     const QString notes = notes_->text().trimmed();
     const QString date = date_->date().toString(u"yyyy-MM-dd"_s);
     const QString supplier = supplier_->text().trimmed();

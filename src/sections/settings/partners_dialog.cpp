@@ -187,8 +187,28 @@ QCoro::Task<> PartnersDialog::remove(Partner partner)
     const bool confirmed = co_await asked;
     if (!confirmed || !self)
         co_return;
+    // The row's place in the list: after it goes, the keyboard moves on to the row that takes
+    // its place (or the one before, or the list's own button when it was the last).
+    const QList<Partner> &before = Providers::partner().partners();
+    const auto at = std::find_if(before.cbegin(), before.cend(), [&](const Partner &p) { return p.id == partner.id; });
+    const int row = int(at - before.cbegin());
     auto task = Providers::partner().deletePartner(partner.id);
-    co_await storeCall(this, std::move(task));
+    const bool removed = co_await storeCall(this, std::move(task));
+    if (removed && self)
+        focusRow(row);
+}
+
+void PartnersDialog::focusRow(int row)
+{
+    QList<QWidget *> rows;
+    for (int i = 0; i < list_->count(); ++i)
+        if (QWidget *w = list_->itemAt(i)->widget(); w && w->objectName() == u"partnerRow"_s)
+            rows.append(w);
+    QWidget *target = findChild<QPushButton *>(u"addPartnerButton"_s);
+    if (!rows.isEmpty())
+        target = rows.at(std::clamp(row, 0, int(rows.size()) - 1))->findChild<QToolButton *>(u"editPartnerButton"_s);
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 PartnerFormDialog::PartnerFormDialog(QWidget *context, std::optional<Partner> partner, QSet<QString> otherNames,

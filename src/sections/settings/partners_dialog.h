@@ -26,6 +26,8 @@ private:
     void redraw();
     QCoro::Task<> openForm(std::optional<Partner> partner);
     QCoro::Task<> remove(Partner partner);
+    // Focuses the row now at that place (the last when fewer remain), or "Add Partner".
+    void focusRow(int row);
 
     QLabel *empty_;
     QScrollArea *scroll_;

@@ -64,6 +64,8 @@ protected:
             p.setBrush(bg);
             p.drawRoundedRect(QRectF(rect()), 8, 8);
         }
+        if (hasFocus())
+            AppTheme::drawFocusRing(p, QRectF(rect()), 8);
         p.drawPixmap(8, (height() - 22) / 2, Icons::pixmap(icon_, 22, c.onSurfaceVariant));
         QFont f = font();
         f.setPointSizeF(10.5);
