@@ -124,12 +124,12 @@ void TestExportCsv::catalogExportsTheFilteredRows()
 
     const QList<QStringList> records = exportThrough(section, u"items.csv"_s);
     QCOMPARE(records.size(), 3);
-    QCOMPARE(records.at(0), (QStringList{u"Item Name"_s, u"Description"_s, u"Unit"_s, u"Margin %"_s}));
+    QCOMPARE(records.at(0), (QStringList{u"Item Name"_s, u"Code"_s, u"Description"_s, u"Unit"_s, u"Margin %"_s}));
     QStringList names{records.at(1).at(0), records.at(2).at(0)};
     names.sort();
     QCOMPARE(names, (QStringList{u"Salt\nRock"_s, u"Tea, \"Assam\" ₹"_s}));
     for (const QStringList &row : records.mid(1))
-        QVERIFY(row.at(3) == u"12.5"_s || row.at(3) == u"5"_s);
+        QVERIFY(row.at(4) == u"12.5"_s || row.at(4) == u"5"_s);
     QTRY_VERIFY_WITH_TIMEOUT(currentMessage(section).contains(u"Exported 2 rows"_s), 10000);
 }
 

@@ -3,9 +3,7 @@
 #include "theme/app_theme.h"
 #include "widgets/confirm_dialog.h"
 
-#include <QCoroFuture>
-#include <QFuture>
-#include <QPromise>
+#include <QCoroSignal>
 #include <QFrame>
 #include <QPointer>
 #include <QGridLayout>
@@ -18,8 +16,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -225,26 +221,39 @@ void CardDialog::mousePressEvent(QMouseEvent *event)
     QDialog::mousePressEvent(event);
 }
 
+namespace {
+
+// Tells a waiting runDialog how its dialog ended: at once when it finishes (the waiter goes on
+// before anything else runs, as callers expect), or as rejected, a moment later, when the
+// dialog is deleted without finishing (its parent closed, its section gone).
+class DialogEnd final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DialogEnd(QDialog *dialog)
+    {
+        connect(dialog, &QDialog::finished, this, &DialogEnd::ended);
+        connect(dialog, &QObject::destroyed, this,
+                [this] { QMetaObject::invokeMethod(this, [this] { emit ended(QDialog::Rejected); }, Qt::QueuedConnection); });
+    }
+
+signals:
+    void ended(int result);
+};
+
+} // namespace
+
 QCoro::Task<int> runDialog(QDialog *dialog)
 {
     QPointer<QDialog> guard(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    // Finished or destroyed, whichever comes first: a dialog deleted without finishing (its
-    // parent closed, its section gone) counts as rejected, so the waiter is always resumed.
-    auto promise = std::make_shared<QPromise<int>>();
-    promise->start();
-    auto settle = [promise](int result) {
-        if (promise->future().isFinished())
-            return;
-        promise->addResult(result);
-        promise->finish();
-    };
-    QObject::connect(dialog, &QDialog::finished, dialog, settle);
-    QObject::connect(dialog, &QObject::destroyed, [settle] { settle(QDialog::Rejected); });
-    QFuture<int> closed = promise->future();
+    DialogEnd end(dialog);
     dialog->open();
-    const int result = co_await closed;
+    const int result = co_await qCoro(&end, &DialogEnd::ended);
     if (guard)
         guard->deleteLater();
     co_return result;
 }
+
+#include "card_dialog.moc"

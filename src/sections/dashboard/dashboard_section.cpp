@@ -361,11 +361,13 @@ DashboardSection::DashboardSection(QWidget *parent)
     column->addWidget(stack_, 1);
 
     revenueChart_->setRestyle([this] { redraw(); });
-    // A click, and a screen reader's toggle of a segment (which checks it without a click),
+    // A click, and a screen reader's toggle of a segment (which checks it without pressing it),
     // both choose the range; the holder's own range checked back here chooses nothing.
     connect(segments_, &QButtonGroup::idClicked, this, [this](int id) { chooseRange(id); });
+    connect(segments_, &QButtonGroup::idPressed, this, [this] { pressing_ = true; });
+    connect(segments_, &QButtonGroup::idReleased, this, [this] { pressing_ = false; });
     connect(segments_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (checked && !checkingMode_)
+        if (checked && !checkingMode_ && !pressing_)
             chooseRange(id);
     });
     connect(printButton_, &QPushButton::clicked, this, [this] { print(); });
@@ -414,15 +416,10 @@ QCoro::Task<> DashboardSection::chooseRange(int id)
     if (!customRange_ && provider.mode() == DateRangeMode::Custom)
         customRange_ = DateRange{QDate::fromString(provider.fromDate(), u"yyyy-MM-dd"_s),
                                  QDate::fromString(provider.toDate(), u"yyyy-MM-dd"_s)};
-    // A click comes after the toggle it makes: one picker at a time.
-    if (picking_)
-        co_return;
-    picking_ = true;
     auto picking = pickDateRange(this, customRange_);
     const std::optional<DateRange> picked = co_await picking;
     if (!self)
         co_return;
-    picking_ = false;
     if (!picked) {
         checkMode();
         co_return;

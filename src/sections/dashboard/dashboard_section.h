@@ -60,7 +60,7 @@ private:
 
     std::optional<DateRange> customRange_;
     bool checkingMode_ = false;
-    bool picking_ = false;
+    bool pressing_ = false;
     QButtonGroup *segments_;
     BusyButton *printButton_;
     QLabel *error_;
