@@ -484,7 +484,9 @@ void TstSales::logExportsEveryLine()
     const auto [rice, riceLot, dal, dalLot] = ids;
     auto task = Providers::sale().addSaleTransaction(std::nullopt, {}, {{rice, riceLot, 1.5, 38.8885, 33.3333, 16.67},
                                                                          {dal, dalLot, 2, 92, 80, 15}},
-                                                     u"paid, in cash"_s, u"2026-12-01"_s, user_);
+                                                     u"paid, in cash"_s, u"2026-12-01"_s, user_,
+                                                     SalePayments{{{PaymentMode::Cash, 100}, {PaymentMode::Upi, 142.33}},
+                                                                  std::nullopt});
     const QList<Sale> sold = QCoro::waitFor(std::move(task));
     SalesSection *section = showSection();
     auto *exportButton = section->findChild<ExportCsvButton *>(u"exportCsvButton"_s);
@@ -504,7 +506,11 @@ void TstSales::logExportsEveryLine()
     const bool riceFirst = records.at(1).value(3) == u"Rice"_s;
     QCOMPARE(records.at(riceFirst ? 1 : 2),
              (QStringList{u"2026-12-01"_s, receipt, QString(), u"Rice"_s, u"1.5"_s, u"Kg"_s, u"38.89"_s, u"58.33"_s,
-                          u"8.33"_s, u"admin"_s, u"paid, in cash"_s}));
+                          u"8.33"_s, u"admin"_s, u"paid, in cash"_s, u"Cash ₹100.00 · UPI ₹142.33"_s}));
+    // The log read back from the store holds the payment too.
+    QCoro::waitFor(Providers::sale().load());
+    QTRY_VERIFY(Providers::sale().isLoaded() && !Providers::sale().isLoadingRest());
+    QCOMPARE(paymentSummary(Providers::sale().transactions().first().payment), u"Cash ₹100.00 · UPI ₹142.33"_s);
     QCOMPARE(records.at(riceFirst ? 2 : 1).mid(3, 6),
              (QStringList{u"Toor Dal"_s, u"2"_s, u"Kg"_s, u"92.00"_s, u"184.00"_s, u"24.00"_s}));
 }

@@ -1,9 +1,14 @@
 #include "models/sale_log.h"
 
+#include "utils/number_utils.h"
+
 #include <QHash>
+#include <QStringList>
 
 #include <algorithm>
 #include <iterator>
+
+using namespace Qt::StringLiterals;
 
 void SaleTransaction::addLine(const SaleLogLine &line)
 {
@@ -117,4 +122,21 @@ QList<SaleTransaction> SaleLogBuilder::take()
     for (SaleTransaction &t : pending_)
         t.lines.squeeze();
     return std::exchange(pending_, {});
+}
+
+QString paymentSummary(const SalePayments &payment)
+{
+    if (payment.parts.isEmpty())
+        return {};
+    QStringList parts;
+    if (payment.parts.size() == 1)
+        parts << u"Paid by %1 %2"_s.arg(paymentModeLabel(payment.parts.first().mode),
+                                       formatCurrency(payment.parts.first().amount));
+    else
+        for (const SalePayment &part : payment.parts)
+            parts << u"%1 %2"_s.arg(paymentModeLabel(part.mode), formatCurrency(part.amount));
+    if (payment.cashReceived)
+        parts << u"received %1, change %2"_s.arg(formatCurrency(*payment.cashReceived),
+                                                 formatCurrency(payment.change()));
+    return parts.join(u" · "_s);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/sale.h"
+#include "models/sale_payment.h"
 
 #include <QHash>
 #include <QList>
@@ -41,6 +42,8 @@ struct SaleTransaction
     QList<SaleLogLine> lines;
     double total = 0.0;
     double profit = 0.0;
+    // How it was paid; no parts for a sale recorded before payments were kept.
+    SalePayments payment;
 
     // Adds a line of this transaction in the order sold (by row id) and keeps the sums.
     void addLine(const SaleLogLine &line);
@@ -50,6 +53,10 @@ struct SaleTransaction
     // on one date the one whose first line has the higher row id.
     bool comesBefore(const SaleTransaction &other) const;
 };
+
+// "Paid by UPI ₹1,250.00", or "Cash ₹500.00 · UPI ₹926.50"; with cash received, the change.
+// Empty for a transaction without a stored payment.
+QString paymentSummary(const SalePayments &payment);
 
 // Groups sale lines by transaction in the order met (a line's first key opens a transaction),
 // then orders the transactions as the log shows them.

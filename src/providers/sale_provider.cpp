@@ -34,6 +34,7 @@ Page readPage(SaleLogLoader &loader, int limit)
     const auto end = SaleService::instance().readSalesLogPage(loader.cursor, limit, loader.builder);
     Page page;
     page.transactions = loader.builder.take();
+    SaleService::instance().attachPayments(page.transactions);
     page.last = !end || page.transactions.isEmpty();
     // A page that came back short was the end of the log.
     qsizetype lines = 0;
@@ -181,15 +182,17 @@ QCoro::Task<QList<Sale>> SaleProvider::addSaleTransaction(std::optional<qint64> 
     const QString buyerName = buyerNameRef, notes = notesRef, saleDate = saleDateRef;
     const QList<SaleLineItem> lines = linesRef;
     QPointer<SaleProvider> self(this);
-    auto future = DatabaseService::instance().run(
-        [=] {
-            return SaleService::instance().addSaleTransaction(buyerId, buyerName, lines, notes, saleDate, soldBy,
-                                                              payment);
-        });
-    QList<Sale> sales = co_await future;
+    auto future = DatabaseService::instance().run([=] {
+        auto &service = SaleService::instance();
+        const QList<Sale> sold =
+            service.addSaleTransaction(buyerId, buyerName, lines, notes, saleDate, soldBy, payment);
+        return std::pair{sold, sold.isEmpty() ? SalePayments{} : service.getPayment(sold.first().transactionId)};
+    });
+    auto [sales, paid] = co_await future;
     if (self && !sales.isEmpty()) {
         QList<SaleTransaction> grouped = groupByTransaction(sales);
         for (SaleTransaction &t : grouped) {
+            t.payment = paid;
             // Newest of its date: before every transaction of that date or older.
             const auto at = std::find_if(transactions_.cbegin(), transactions_.cend(),
                                          [&](const SaleTransaction &o) { return o.saleDate <= t.saleDate; });

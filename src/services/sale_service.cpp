@@ -10,6 +10,8 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -177,6 +179,33 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
                      });
         return sales;
     });
+}
+
+void SaleService::attachPayments(QList<SaleTransaction> &transactions)
+{
+    if (transactions.isEmpty())
+        return;
+    QString first = transactions.first().saleDate, last = first;
+    QHash<QString, qsizetype> byKey;
+    for (qsizetype i = 0; i < transactions.size(); ++i) {
+        const SaleTransaction &t = transactions.at(i);
+        first = std::min(first, t.saleDate);
+        last = std::max(last, t.saleDate);
+        byKey.insert(t.key, i);
+    }
+    DatabaseService::instance().db().forEachRow(
+        u"SELECT transaction_id, mode, amount, cash_received FROM sale_payments "
+        "WHERE payment_date BETWEEN ? AND ? ORDER BY id"_s,
+        {first, last}, [&](const Row &row) {
+            const auto at = byKey.constFind(row.toText(u"transaction_id"_s));
+            if (at == byKey.cend())
+                return;
+            SalePayments &payment = transactions[at.value()].payment;
+            payment.parts.append({paymentModeFromKey(row.toText(u"mode"_s)).value_or(PaymentMode::Cash),
+                                  row.toReal(u"amount"_s)});
+            if (!row.isNull(u"cash_received"_s))
+                payment.cashReceived = row.toReal(u"cash_received"_s);
+        });
 }
 
 SalePayments SaleService::getPayment(const QString &transactionId)

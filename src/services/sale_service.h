@@ -31,6 +31,9 @@ public:
                                    qint64 soldBy, const SalePayments &payment = {});
     // How the transaction was paid; no parts for a sale recorded before payments were kept.
     SalePayments getPayment(const QString &transactionId);
+    // Gives each transaction of a page of the log its stored payment (one read for the page's
+    // days).
+    void attachPayments(QList<SaleTransaction> &transactions);
 
     // Sale lines with item, seller and buyer names, newest sale date first, then highest id;
     // only those drawn from one lot when purchaseId is given.

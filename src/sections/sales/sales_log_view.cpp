@@ -36,6 +36,8 @@ QString spokenSummary(const SaleTransaction &t, bool expanded)
                                               formatCurrency(l.salePricePerUnit));
         if (!t.notes.isEmpty())
             parts << t.notes;
+        if (const QString paid = paymentSummary(t.payment); !paid.isEmpty())
+            parts << paid;
     }
     parts << (expanded ? u"expanded"_s : u"collapsed"_s);
     return parts.join(u", "_s);
@@ -48,6 +50,8 @@ int bodyHeight(const SaleTransaction &t)
     if (t.lines.size() > 1)
         h += lineHeight + 4; // divider and total row
     if (!t.notes.isEmpty())
+        h += lineHeight;
+    if (!t.payment.parts.isEmpty())
         h += lineHeight;
     return h + 10;
 }
@@ -314,6 +318,14 @@ void TransactionCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt
             p->setPen(muted);
             p->drawText(QRect(left + 22, top, width - 22, LineHeight), Qt::AlignLeft | Qt::AlignVCenter,
                         smallMetrics.elidedText(t->notes, Qt::ElideRight, width - 22));
+            top += LineHeight;
+        }
+        if (const QString paid = paymentSummary(t->payment); !paid.isEmpty()) {
+            p->drawPixmap(left, top + (LineHeight - 16) / 2, Icons::pixmap("account_balance_wallet"_icon, 16, muted));
+            p->setFont(small);
+            p->setPen(muted);
+            p->drawText(QRect(left + 22, top, width - 22, LineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                        smallMetrics.elidedText(paid, Qt::ElideRight, width - 22));
         }
     }
     p->restore();

@@ -41,14 +41,14 @@ CsvRows salesLogCsv(const QList<SaleTransaction> &transactions)
         lines += t.lines.size();
     // The list is shared, not copied: the rows are made where the file is written.
     return {{u"Date"_s, u"Receipt #"_s, u"Buyer"_s, u"Item"_s, u"Qty"_s, u"Unit"_s, u"Price/Unit"_s, u"Amount"_s,
-             u"Profit"_s, u"Sold By"_s, u"Notes"_s},
+             u"Profit"_s, u"Sold By"_s, u"Notes"_s, u"Payment"_s},
             lines,
             [transactions](const auto &sink) {
                 for (const SaleTransaction &t : transactions)
                     for (const SaleLogLine &line : t.lines)
                         if (!sink({t.saleDate, t.receiptNumber, t.buyerName, line.itemName, line.quantity,
                                    line.itemUnit, csvMoney(line.salePricePerUnit), csvMoney(line.amount()),
-                                   csvMoney(line.profit()), t.soldByName, t.notes}))
+                                   csvMoney(line.profit()), t.soldByName, t.notes, paymentSummary(t.payment)}))
                             return;
             }};
 }
