@@ -3,11 +3,16 @@
 
 #include "bench.h"
 
+#include "providers/catalog_provider.h"
+#include "providers/providers.h"
 #include "providers/sale_provider.h"
+#include "sections/sales/sale_cart_model.h"
+#include "sections/sales/sale_form_dialog.h"
 #include "services/database_service.h"
 #include "services/inventory_service.h"
 #include "services/sale_service.h"
 
+#include <QApplication>
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QFile>
@@ -16,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -99,6 +105,40 @@ double peakMegabytes()
     return 0;
 }
 
+// The units in the till's cart.
+qsizetype cartQuantity(const SaleFormDialog &form)
+{
+    double units = 0;
+    for (const CartLine &line : form.cart()->lines())
+        units += line.quantity();
+    return qsizetype(units);
+}
+
+// A code on an item with an open lot that has stock for every run, set once in the store.
+const QString &scanCode()
+{
+    static const QString code = onStore([] {
+        StoreConnection &db = DatabaseService::instance().db();
+        const QVariant item = db.scalar(
+            u"SELECT p.item_id FROM purchases p WHERE p.is_archived = 0 AND p.quantity - p.loss_qty - "
+            "COALESCE((SELECT SUM(x.quantity) FROM sales x WHERE x.purchase_id = p.id), 0) > 50 "
+            "ORDER BY p.id DESC LIMIT 1"_s);
+        if (item.isNull())
+            return QString();
+        const QString code = u"BENCH-SCAN"_s;
+        db.rawUpdate(u"UPDATE items SET code = NULL WHERE code = ?"_s, {code});
+        db.rawUpdate(u"UPDATE items SET code = ? WHERE id = ?"_s, {code, item});
+        return code;
+    });
+    return code;
+}
+
+std::unique_ptr<SaleFormDialog> &scanForm()
+{
+    static std::unique_ptr<SaleFormDialog> form;
+    return form;
+}
+
 const bool registered = [] {
     // The sale is written inside an outer transaction that is rolled back: every run sells
     // from the same stock.
@@ -118,6 +158,29 @@ const bool registered = [] {
                   onStore([date] { return SaleBench::receiptNumber(date); });
               },
               15}, Measure::Waited);
+    // A code scanned into the till to its line in the cart, on a form already open.
+    addBench({"scan_to_line", 30,
+              [] {
+                  SaleFormDialog *form = scanForm().get();
+                  const qsizetype before = cartQuantity(*form);
+                  auto scanning = form->scanCode(scanCode());
+                  while (!scanning.isReady() || cartQuantity(*form) == before)
+                      QApplication::processEvents(QEventLoop::AllEvents, 5);
+              },
+              15,
+              [] {
+                  if (scanForm())
+                      return;
+                  if (scanCode().isEmpty()) {
+                      std::fprintf(stderr, "scan_to_line: no lot with stock\n");
+                      std::exit(1);
+                  }
+                  QCoro::waitFor(Providers::catalog().load());
+                  scanForm() = std::make_unique<SaleFormDialog>(nullptr);
+                  scanForm()->show();
+              },
+              [] { scanForm().reset(); }},
+             Measure::Waited);
     addBench({"sale_form_items_with_stock", 50,
               [] { onStore([] { return InventoryService::instance().getItemIdsWithStock(); }); }}, Measure::Waited);
     addBench({"sales_log_first_screen", 300, [] {
