@@ -141,7 +141,8 @@ const bool registered = [] {
     addBench({"demand_all_loaded", 500, [] {
                   Providers::reset();
                   auto &provider = Providers::demand();
-                  provider.load();
+                  // Waited for below by its effect on the holder.
+                  [[maybe_unused]] auto loading = provider.load();
                   spinUntil("demand_all_loaded", [&] { return provider.isLoaded(); });
                   if (provider.demands().size() != allEntries().size())
                       fail("demand_all_loaded", "not every entry was loaded");

@@ -1,3 +1,4 @@
+#include "support/let_run.h"
 #include "providers/auth_provider.h"
 #include "providers/backup_provider.h"
 #include "providers/providers.h"
@@ -91,7 +92,7 @@ private slots:
         QVERIFY(progress);
         QVERIFY(!progress->isVisible());
 
-        backups->restoreFrom(backup);
+        letRun(backups->restoreFrom(backup));
         CardDialog *confirm = nullptr;
         QTRY_VERIFY((confirm = StockUi::topLevel<CardDialog>(u"confirmDialog"_s)));
         // The store is held up so that the restore waits behind it.

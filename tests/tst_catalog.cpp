@@ -1,3 +1,4 @@
+#include "support/let_run.h"
 #include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/catalog_provider.h"
@@ -136,16 +137,16 @@ void TestCatalog::addItemKeepsCaseSensitiveOrder()
         StockFixture::item(u"Banana"_s);
     });
     auto &catalog = Providers::catalog();
-    catalog.load();
+    letRun(catalog.load());
     QTRY_VERIFY(catalog.isLoaded());
     bool done = false;
-    [](bool &flag) -> QCoro::Task<> {
+    letRun([](bool &flag) -> QCoro::Task<> {
         auto first = Providers::catalog().addItem({.name = u"apple"_s, .unit = u"kg"_s, .profitMargin = 5});
         co_await first;
         auto second = Providers::catalog().addItem({.name = u"Cherry"_s, .unit = u"kg"_s, .profitMargin = 5});
         co_await second;
         flag = true;
-    }(done);
+    }(done));
     QTRY_VERIFY(done);
     QStringList names;
     for (const Item &i : catalog.items())
@@ -164,7 +165,7 @@ void TestCatalog::searchAndEmptyState()
         const qint64 id = StockFixture::item(u"Mango"_s);
         TempStore::db().rawUpdate(u"UPDATE items SET description = 'apple flavoured' WHERE id = ?"_s, {id});
     });
-    Providers::catalog().load();
+    letRun(Providers::catalog().load());
     QTRY_COMPARE(section->model()->rowCount(), 2);
     QVERIFY(stack->currentWidget()->objectName() != u"catalogEmpty"_s);
 

@@ -1,3 +1,4 @@
+#include "support/let_run.h"
 #include "theme/app_theme.h"
 #include "providers/inventory_provider.h"
 #include "sections/inventory/inventory_section.h"
@@ -194,7 +195,7 @@ void TestInventory::providerCountsOutOfStock()
     auto &inv = Providers::inventory();
     QVERIFY(!inv.isLoaded());
     QSignalSpy spy(&inv, &InventoryProvider::changed);
-    inv.load();
+    letRun(inv.load());
     QTRY_VERIFY(inv.isLoaded());
     QCOMPARE(spy.count(), 2); // the first screen, then the whole list
     QCOMPARE(inv.entries().size(), 3);
@@ -202,7 +203,7 @@ void TestInventory::providerCountsOutOfStock()
 
     // A removed item leaves the snapshot, and with it the count.
     TempStore::sync([] { TempStore::db().rawUpdate(u"UPDATE items SET is_active = 0 WHERE name IN ('B', 'C')"_s); });
-    inv.load();
+    letRun(inv.load());
     QTRY_COMPARE(spy.count(), 3); // loaded before: the whole list at once
     QCOMPARE(inv.entries().size(), 1);
     QCOMPARE(inv.lowStockCount(), 0);

@@ -1,3 +1,4 @@
+#include "support/let_run.h"
 #include "theme/app_theme.h"
 #include "providers/catalog_provider.h"
 #include "providers/providers.h"
@@ -311,7 +312,7 @@ void TestPurchases::addPurchaseWhileShowingArchived()
     });
     auto &provider = Providers::purchase();
     bool done = false;
-    [](bool &flag, qint64 itemId, qint64 uid) -> QCoro::Task<> {
+    letRun([](bool &flag, qint64 itemId, qint64 uid) -> QCoro::Task<> {
         auto &p = Providers::purchase();
         auto show = p.setShowArchived(true);
         co_await show;
@@ -325,7 +326,7 @@ void TestPurchases::addPurchaseWhileShowingArchived()
         auto back = p.addPurchase(uid, itemId, none, early, none, 12.0, 1.0);
         co_await back;
         flag = true;
-    }(done, item, userId);
+    }(done, item, userId));
     QTRY_VERIFY(done);
     QCOMPARE(provider.purchases().size(), 3);
     QCOMPARE(provider.purchases().first().purchaseDate, u"2024-01-01"_s);
@@ -341,7 +342,7 @@ void TestPurchases::addPurchaseWhileShowingArchived()
     QVERIFY(lots->index(0, LotTableModel::Total).data(Qt::BackgroundRole).isValid());
     QCOMPARE(lots->index(1, LotTableModel::Item).data().toString(), u"Rice"_s);
     QVERIFY(!lots->index(1, LotTableModel::Total).data(Qt::BackgroundRole).isValid());
-    provider.load();
+    letRun(provider.load());
     QTRY_COMPARE(lots->lotAt(0).purchaseDate, u"2025-03-09"_s);
     for (int row = 0; row < lots->rowCount(); ++row)
         QCOMPARE(lots->index(row, LotTableModel::Item).data().toString(), u"Rice"_s);
@@ -546,7 +547,7 @@ void TestPurchases::sectionViewsAndTabs()
         const qint64 done = F::purchase(i, 4, 5, u"2025-02-01"_s, 0, true, userId);
         F::returnRow(done, i, 4, u"2025-02-10"_s, userId);
     });
-    Providers::purchase().load();
+    letRun(Providers::purchase().load());
     QTRY_COMPARE(section->consolidatedModel()->rowCount(), 2); // one group and TOTAL
     QVERIFY(print->isEnabled());
 
@@ -587,7 +588,7 @@ void TestPurchases::sectionViewsAndTabs()
 
     // An archived view with nothing in it says so.
     TempStore::sync([] { TempStore::db().execute(u"DELETE FROM purchase_returns; DELETE FROM purchases WHERE is_archived = 1"_s); });
-    Providers::purchase().load();
+    letRun(Providers::purchase().load());
     QTRY_COMPARE(section->lotModel()->rowCount(), 0);
     auto *purchasesStack = section->findChild<QStackedWidget *>(u"purchasesStack"_s);
     QCOMPARE(purchasesStack->currentWidget()->objectName(), u"archivedEmpty"_s);

@@ -1,3 +1,4 @@
+#include "support/let_run.h"
 #include "providers/auth_provider.h"
 #include "providers/buyer_provider.h"
 #include "providers/catalog_provider.h"
@@ -158,7 +159,7 @@ private:
 
 SaleFormDialog *TstSales::openForm()
 {
-    Providers::catalog().load();
+    letRun(Providers::catalog().load());
     [] { QTRY_VERIFY_WITH_TIMEOUT(Providers::catalog().isLoaded(), 10000); }();
     window_ = std::make_unique<QWidget>();
     window_->resize(1200, 900);
@@ -579,7 +580,7 @@ void TstSales::keyboardOnlySale()
         BuyerService::instance().getOrCreate(u"NORTH CANTEEN"_s);
     });
     SalesSection *section = showSection();
-    Providers::catalog().load();
+    letRun(Providers::catalog().load());
     QTRY_VERIFY_WITH_TIMEOUT(Providers::catalog().isLoaded(), 10000);
     QApplication::setActiveWindow(window_.get());
     QTest::keyClick(section->findChild<QPushButton *>(u"newSaleButton"_s), Qt::Key_N, Qt::ControlModifier);

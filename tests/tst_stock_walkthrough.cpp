@@ -1,5 +1,6 @@
 // One pass through the real stock views: an item, a purchase, damage and a return that use
 // the lot up, and the inventory with its out-of-stock count.
+#include "support/let_run.h"
 #include "theme/app_theme.h"
 #include "providers/catalog_provider.h"
 #include "providers/inventory_provider.h"
@@ -100,7 +101,7 @@ void TestStockWalkthrough::walkthrough()
         StockFixture::sale(itemId, 4, lotId, u"2025-03-02"_s, userId, 90);
         PurchaseService::instance().maybeAutoArchive(lotId);
     });
-    Providers::purchase().load();
+    letRun(Providers::purchase().load());
     purchases->findChild<QPushButton *>(u"byLotButton"_s)->click();
     auto *lots = purchases->findChild<QTableView *>(u"lotTable"_s);
     QTRY_COMPARE(purchases->lotModel()->index(0, LotTableModel::Remaining).data().toString(), u"6 kg"_s);

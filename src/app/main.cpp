@@ -68,9 +68,12 @@ QCoro::Task<> start(QuorvelApp *&window, QString path)
         // lock, so no other one is writing them.
         co_await store.run([] { BackupService::instance().removeLeftovers(); });
         co_await Providers::auth().init();
-    } catch (const StoreError &e) {
+    } catch (...) {
+        // Any failure, not only the store's: the program says why and ends instead of
+        // waiting without a window.
+        const QString reason = StoreCallDetail::failureText(std::current_exception());
         QMessageBox::critical(nullptr, u"Quorvel"_s,
-                              u"Quorvel cannot open its data file\n%1\n\n%2"_s.arg(path, e.message()));
+                              u"Quorvel cannot open its data file\n%1\n\n%2"_s.arg(path, reason));
         QCoreApplication::exit(1);
         co_return;
     }
@@ -139,6 +142,7 @@ int main(int argc, char *argv[])
     }
 
     QuorvelApp *window = nullptr;
-    start(window, storePath);
+    // Held for the whole run: the start goes on while the window's loop turns.
+    QCoro::Task<> starting = start(window, storePath);
     return endRun(app.exec());
 }

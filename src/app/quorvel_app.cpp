@@ -8,6 +8,7 @@
 #include "screens/setup_screen.h"
 #include "widgets/card_dialog.h"
 #include "widgets/window_buttons.h"
+#include "widgets/store_call.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -242,7 +243,7 @@ void QuorvelApp::closeEvent(QCloseEvent *event)
         return;
     }
     event->ignore();
-    closeAfterForms();
+    detach(this, closeAfterForms());
 }
 
 QCoro::Task<> QuorvelApp::closeAfterForms()

@@ -40,9 +40,9 @@ LoginScreen::LoginScreen(QWidget *parent)
     body->addSpacing(4);
     body->addWidget(button_);
 
-    connect(button_, &QPushButton::clicked, this, [this] { signIn(); });
-    connect(username_, &TextField::submitted, this, [this] { signIn(); });
-    connect(password_, &TextField::submitted, this, [this] { signIn(); });
+    connect(button_, &QPushButton::clicked, this, [this] { detach(this, signIn()); });
+    connect(username_, &TextField::submitted, this, [this] { detach(this, signIn()); });
+    connect(password_, &TextField::submitted, this, [this] { detach(this, signIn()); });
     setTabOrder(username_->lineEdit(), password_->lineEdit());
     setTabOrder(password_->lineEdit(), button_);
     card->addWindowButtons();

@@ -129,7 +129,7 @@ void MainShell::start()
         selectSection(Nav::Demand);
     // Not waited for; a failure is shown in the message bar. The badge's figures come from the
     // inventory section's own first load.
-    storeCall(this, Providers::partner().load());
+    detach(this, Providers::partner().load());
 }
 
 void MainShell::selectSection(int index)
@@ -145,9 +145,9 @@ void MainShell::selectSection(int index)
     // The dashboard reloads the figures of its current range whenever it is selected.
     // A failure is shown once, above the figures, by the dashboard itself.
     if (index == Nav::Dashboard)
-        storeCall(this, Providers::dashboard().loadStats(), [](const QString &) {});
+        detach(this, storeCall(this, Providers::dashboard().loadStats(), [](const QString &) {}));
     else if (index == Nav::Inventory)
-        storeCall(this, Providers::inventory().load());
+        detach(this, Providers::inventory().load());
 }
 
 void MainShell::openSettings()

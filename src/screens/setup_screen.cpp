@@ -88,7 +88,7 @@ void SetupScreen::submit()
     }
     button_->setBusy(true);
     setErrorText({});
-    create(username_->text().trimmed(), fullName_->text().trimmed(), password_->text());
+    detach(this, create(username_->text().trimmed(), fullName_->text().trimmed(), password_->text()));
 }
 
 QCoro::Task<> SetupScreen::create(QString username, QString displayName, QString password)

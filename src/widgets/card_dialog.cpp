@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/store_call.h"
 
 #include <QCoroSignal>
 #include <QFrame>
@@ -145,7 +146,7 @@ void CardDialog::showEvent(QShowEvent *event)
 
 void CardDialog::reject()
 {
-    closeAsked();
+    detach(this, closeAsked());
 }
 
 QCoro::Task<bool> CardDialog::closeAsked()

@@ -6,6 +6,7 @@
 #include "providers/providers.h"
 #include "widgets/confirm_dialog.h"
 #include "utils/number_utils.h"
+#include "widgets/store_call.h"
 
 #include <QAccessibleWidget>
 #include <QEnterEvent>
@@ -322,7 +323,7 @@ LeftNavPane::LeftNavPane(int selectedIndex, bool isAdmin, QWidget *parent)
     signOut_ = new PlainTile(u"Sign Out"_s, "logout"_icon, true, this);
     signOut_->setObjectName(u"navSignOut"_s);
     layout->addWidget(signOut_);
-    connect(signOut_, &QAbstractButton::clicked, this, [this] { signOut(); });
+    connect(signOut_, &QAbstractButton::clicked, this, [this] { detach(this, signOut()); });
 
     InventoryProvider &inventory = Providers::inventory();
     connect(&inventory, &InventoryProvider::changed, this, &LeftNavPane::refreshBadge);

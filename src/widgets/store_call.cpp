@@ -46,3 +46,12 @@ QCoro::Task<bool> storeCall(QWidget *view, QCoro::Task<> call, ErrorSink onError
     }
     co_return true;
 }
+
+void detach(QWidget *view, QCoro::Task<> call)
+{
+    auto report = [](QPointer<QWidget> guard, QCoro::Task<> running) -> QCoro::Task<> {
+        co_await storeCall(guard.data(), std::move(running));
+    };
+    // Let go of here: the coroutine keeps itself until it ends.
+    [[maybe_unused]] QCoro::Task<> started = report(view, std::move(call));
+}

@@ -44,3 +44,13 @@ QCoro::Task<std::optional<T>> storeCall(QWidget *view, QCoro::Task<T> call, Erro
 
 // For calls that give nothing back: true when the call succeeded.
 QCoro::Task<bool> storeCall(QWidget *view, QCoro::Task<> call, ErrorSink onError = {});
+
+// Starts a call that nobody waits for, on purpose: it runs on by itself, and a failure goes to
+// the message bar of the window holding `view` (nothing when the view has gone).
+void detach(QWidget *view, QCoro::Task<> call);
+
+template <typename T>
+void detach(QWidget *view, QCoro::Task<T> call)
+{
+    detach(view, [](QCoro::Task<T> running) -> QCoro::Task<> { co_await std::move(running); }(std::move(call)));
+}

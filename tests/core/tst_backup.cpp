@@ -43,7 +43,8 @@ QString failureOf(QCoro::Task<T> task)
 {
     QString error;
     bool done = false;
-    [](QCoro::Task<T> t, QString &e, bool &d) -> QCoro::Task<> {
+    // Held, not awaited: the wait below spins the event loop until it ends.
+    QCoro::Task<> running = [](QCoro::Task<T> t, QString &e, bool &d) -> QCoro::Task<> {
         try {
             co_await t;
         } catch (const StoreError &ex) {

@@ -87,7 +87,7 @@ CatalogSection::CatalogSection(QWidget *parent)
         if (action == CatalogTableModel::EditAction)
             openItemForm(item);
         else
-            confirmRemove(item);
+            detach(this, confirmRemove(item));
     });
     connect(&Providers::catalog(), &CatalogProvider::changed, this, &CatalogSection::redraw);
     connect(&Providers::auth(), &AuthProvider::changed, this, &CatalogSection::redraw);
@@ -96,7 +96,7 @@ CatalogSection::CatalogSection(QWidget *parent)
     // After the first frame: load once for the whole run.
     QTimer::singleShot(0, this, [this] {
         if (!Providers::catalog().isLoaded())
-            loadCatalog();
+            detach(this, loadCatalog());
     });
 }
 

@@ -204,7 +204,7 @@ CsvImportDialog::CsvImportDialog(QWidget *context)
     importButton_->setAutoDefault(false);
     importButton_->setIcon(Icons::icon("download_done"_icon, 18, &ThemeColors::onPrimary));
     addAction(importButton_);
-    connect(importButton_, &QPushButton::clicked, this, [this] { import(); });
+    connect(importButton_, &QPushButton::clicked, this, [this] { detach(this, import()); });
     // Closing the dialog stops a read it started.
     connect(this, &QDialog::finished, this, [this] {
         if (reading_)
@@ -222,7 +222,7 @@ void CsvImportDialog::pickFile()
 {
     const QString path = QFileDialog::getOpenFileName(this, u"Choose CSV File"_s, {}, u"CSV files (*.csv *.txt)"_s);
     if (!path.isEmpty())
-        loadFile(path);
+        detach(this, loadFile(path));
 }
 
 QCoro::Task<> CsvImportDialog::loadFile(QString path)

@@ -80,9 +80,9 @@ ItemFormDialog::ItemFormDialog(QWidget *context, std::optional<Item> item)
     saveButton_->setFilled(true);
     saveButton_->setAutoDefault(false);
     addAction(saveButton_);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
-    connect(name_, &TextField::submitted, this, [this] { save(); });
-    connect(code_, &TextField::submitted, this, [this] { save(); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { detach(this, save()); });
+    connect(name_, &TextField::submitted, this, [this] { detach(this, save()); });
+    connect(code_, &TextField::submitted, this, [this] { detach(this, save()); });
 }
 
 bool ItemFormDialog::validate()

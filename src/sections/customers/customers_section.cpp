@@ -85,9 +85,9 @@ public:
         save_->setFilled(true);
         save_->setAutoDefault(false);
         addAction(save_);
-        connect(save_, &QPushButton::clicked, this, [this] { save(); });
-        connect(name_, &TextField::submitted, this, [this] { save(); });
-        connect(phone_, &TextField::submitted, this, [this] { save(); });
+        connect(save_, &QPushButton::clicked, this, [this] { detach(this, save()); });
+        connect(name_, &TextField::submitted, this, [this] { detach(this, save()); });
+        connect(phone_, &TextField::submitted, this, [this] { detach(this, save()); });
         name_->lineEdit()->setFocus();
     }
 
@@ -212,7 +212,7 @@ CustomersSection::CustomersSection(QWidget *parent)
     QTimer::singleShot(0, this, [this] {
         if (!Providers::buyer().isLoaded()) {
             auto task = Providers::buyer().load();
-            storeCall(this, std::move(task));
+            detach(this, std::move(task));
         }
     });
 }
@@ -251,7 +251,7 @@ void CustomersSection::runAction(int row, int action)
     if (action == BuyerTableModel::EditAction)
         openBuyerDialog(buyer);
     else
-        confirmDelete(buyer);
+        detach(this, confirmDelete(buyer));
 }
 
 void CustomersSection::openBuyerDialog(std::optional<Buyer> buyer)

@@ -363,20 +363,20 @@ DashboardSection::DashboardSection(QWidget *parent)
     revenueChart_->setRestyle([this] { redraw(); });
     // A click, and a screen reader's toggle of a segment (which checks it without pressing it),
     // both choose the range; the holder's own range checked back here chooses nothing.
-    connect(segments_, &QButtonGroup::idClicked, this, [this](int id) { chooseRange(id); });
+    connect(segments_, &QButtonGroup::idClicked, this, [this](int id) { detach(this, chooseRange(id)); });
     connect(segments_, &QButtonGroup::idPressed, this, [this] { pressing_ = true; });
     connect(segments_, &QButtonGroup::idReleased, this, [this] { pressing_ = false; });
     connect(segments_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked && !checkingMode_ && !pressing_)
-            chooseRange(id);
+            detach(this, chooseRange(id));
     });
-    connect(printButton_, &QPushButton::clicked, this, [this] { print(); });
+    connect(printButton_, &QPushButton::clicked, this, [this] { detach(this, print()); });
     connect(&Providers::dashboard(), &DashboardProvider::changed, this, &DashboardSection::redraw);
     connect(&Providers::partner(), &PartnerProvider::changed, this, &DashboardSection::redrawShares);
     redraw();
 
     // After the first frame: today's figures; the shell reloads the range on every visit.
-    QTimer::singleShot(0, this, [this] { load(DateRangeMode::Today); });
+    QTimer::singleShot(0, this, [this] { detach(this, load(DateRangeMode::Today)); });
 }
 
 DashboardSection::~DashboardSection() = default;

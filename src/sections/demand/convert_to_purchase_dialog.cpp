@@ -142,8 +142,8 @@ ConvertToPurchaseDialog::ConvertToPurchaseDialog(QWidget *context, const QString
         line.price->setAccessibleName(u"Purchase price of %1 in rupees"_s.arg(input.itemName));
         line.price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         grid->addWidget(affixed(line.price, u"₹ "_s, {}), i, 2);
-        connect(line.quantity, &QLineEdit::returnPressed, this, [this] { convert(); });
-        connect(line.price, &QLineEdit::returnPressed, this, [this] { convert(); });
+        connect(line.quantity, &QLineEdit::returnPressed, this, [this] { detach(this, convert()); });
+        connect(line.price, &QLineEdit::returnPressed, this, [this] { detach(this, convert()); });
         lines_.append(line);
     }
     grid->setRowStretch(int(lines.size()), 1);
@@ -169,9 +169,9 @@ ConvertToPurchaseDialog::ConvertToPurchaseDialog(QWidget *context, const QString
     convertButton_->setIcon(Icons::icon("shopping_cart"_icon, 18, &ThemeColors::onPrimary));
     convertButton_->setEnabled(false);
     addAction(convertButton_);
-    connect(convertButton_, &QPushButton::clicked, this, [this] { convert(); });
+    connect(convertButton_, &QPushButton::clicked, this, [this] { detach(this, convert()); });
 
-    loadPrices();
+    detach(this, loadPrices());
 }
 
 QCoro::Task<> ConvertToPurchaseDialog::loadPrices()

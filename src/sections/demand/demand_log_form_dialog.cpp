@@ -258,19 +258,19 @@ DemandLogFormDialog::DemandLogFormDialog(QWidget *context, std::optional<DemandE
     saveButton_->setAutoDefault(false);
     saveButton_->setToolTip(isEditMode() ? u"Save (Ctrl+S)"_s : u"Save All (Ctrl+S)"_s);
     addAction(saveButton_);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { detach(this, save()); });
     auto *saveKey = new QShortcut(QKeySequence::Save, this);
-    connect(saveKey, &QShortcut::activated, this, [this] { save(); });
+    connect(saveKey, &QShortcut::activated, this, [this] { detach(this, save()); });
     if (isEditMode()) {
         for (QLineEdit *field : {quantity_, buyer_, notes_})
-            connect(field, &QLineEdit::returnPressed, this, [this] { save(); });
+            connect(field, &QLineEdit::returnPressed, this, [this] { detach(this, save()); });
     }
     item_->setFocus();
 
     QPointer<DemandLogFormDialog> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self && !Providers::buyer().isLoaded())
-            storeCall(self, Providers::buyer().load());
+            detach(self, Providers::buyer().load());
     });
 }
 
@@ -308,7 +308,7 @@ bool DemandLogFormDialog::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (isEditMode())
-        save();
+        detach(this, save());
     else
         addLine();
     return true;

@@ -137,7 +137,7 @@ DemandSection::DemandSection(QWidget *parent)
         auto *dialog = new DemandLogFormDialog(this);
         dialog->open();
     });
-    connect(printButton_, &QPushButton::clicked, this, [this] { printDemand(); });
+    connect(printButton_, &QPushButton::clicked, this, [this] { detach(this, printDemand()); });
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
         tabStack_->setCurrentIndex(index);
         updateTools();
@@ -156,7 +156,7 @@ DemandSection::DemandSection(QWidget *parent)
     QPointer<DemandSection> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
-            self->loadOnce();
+            detach(self, self->loadOnce());
     });
 }
 
@@ -166,12 +166,12 @@ QCoro::Task<> DemandSection::loadOnce()
 {
     auto &demand = Providers::demand();
     if (!demand.isLoaded() && !demand.isLoading())
-        storeCall(this, demand.load());
+        detach(this, demand.load());
     if (!Providers::buyer().isLoaded())
-        storeCall(this, Providers::buyer().load());
+        detach(this, Providers::buyer().load());
     // The demand form picks its items from the catalog.
     if (!Providers::catalog().isLoaded())
-        storeCall(this, Providers::catalog().load());
+        detach(this, Providers::catalog().load());
     co_return;
 }
 
@@ -220,13 +220,13 @@ void DemandSection::runAction(int row, int action)
         editEntry(entry);
         break;
     case DemandLogModel::ApproveAction:
-        approveEntry(entry);
+        detach(this, approveEntry(entry));
         break;
     case DemandLogModel::ConvertAction:
         convertEntry(entry);
         break;
     case DemandLogModel::DeleteAction:
-        deleteEntry(entry);
+        detach(this, deleteEntry(entry));
         break;
     default:
         break;

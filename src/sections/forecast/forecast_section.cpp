@@ -162,7 +162,7 @@ ForecastSection::ForecastSection(QWidget *parent)
     connect(picker_, &QComboBox::activated, this, [this](int index) {
         const QList<Item> &items = Providers::catalog().items();
         if (index >= 0 && index < items.size())
-            predict(items[index]);
+            detach(this, predict(items[index]));
     });
     connect(&Providers::catalog(), &CatalogProvider::changed, this, &ForecastSection::fillItems);
     fillItems();
@@ -171,7 +171,7 @@ ForecastSection::ForecastSection(QWidget *parent)
     QTimer::singleShot(0, this, [this] {
         if (!Providers::catalog().isLoaded()) {
             auto task = Providers::catalog().load();
-            storeCall(this, std::move(task));
+            detach(this, std::move(task));
         }
     });
 }

@@ -86,14 +86,14 @@ InventorySection::InventorySection(QWidget *parent)
     stack_->addWidget(tableCard(table_));
     column->addWidget(stack_, 1);
 
-    connect(refreshButton_, &QToolButton::clicked, this, [this] { load(); });
-    connect(printButton_, &QPushButton::clicked, this, [this] { printInventory(); });
+    connect(refreshButton_, &QToolButton::clicked, this, [this] { detach(this, load()); });
+    connect(printButton_, &QPushButton::clicked, this, [this] { detach(this, printInventory()); });
     connect(&Providers::inventory(), &InventoryProvider::changed, this, &InventorySection::redraw);
     redraw();
 
     // After the first frame: load once (the navigation badge counts from it too); the shell
     // reloads on every visit.
-    QTimer::singleShot(0, this, [this] { load(); });
+    QTimer::singleShot(0, this, [this] { detach(this, load()); });
 }
 
 InventorySection::~InventorySection() = default;

@@ -176,11 +176,11 @@ PurchaseFormDialog::PurchaseFormDialog(QWidget *context)
     saveButton_->setFilled(true);
     saveButton_->setAutoDefault(false);
     addAction(saveButton_);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { detach(this, save()); });
     // Enter in any field records the purchase.
     for (TextField *field : {quantity_, price_, supplier_, notes_})
-        connect(field, &TextField::submitted, this, [this] { save(); });
-    connect(date_, &DateField::submitted, this, [this] { save(); });
+        connect(field, &TextField::submitted, this, [this] { detach(this, save()); });
+    connect(date_, &DateField::submitted, this, [this] { detach(this, save()); });
 }
 
 bool PurchaseFormDialog::validate()
@@ -283,9 +283,9 @@ RecordReturnDialog::RecordReturnDialog(QWidget *context, const Purchase &lot)
     saveButton_->setFilled(true);
     saveButton_->setAutoDefault(false);
     addAction(saveButton_);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
-    connect(quantity_, &TextField::submitted, this, [this] { save(); });
-    connect(date_, &DateField::submitted, this, [this] { save(); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { detach(this, save()); });
+    connect(quantity_, &TextField::submitted, this, [this] { detach(this, save()); });
+    connect(date_, &DateField::submitted, this, [this] { detach(this, save()); });
 }
 
 QString RecordReturnDialog::validateQuantity(const QString &text, double remaining, const QString &unit)
@@ -375,8 +375,8 @@ ReportLossDialog::ReportLossDialog(QWidget *context, const Purchase &lot)
     saveButton_->setFilled(true);
     saveButton_->setAutoDefault(false);
     addAction(saveButton_);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
-    connect(quantity_, &TextField::submitted, this, [this] { save(); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { detach(this, save()); });
+    connect(quantity_, &TextField::submitted, this, [this] { detach(this, save()); });
     quantity_->lineEdit()->setFocus();
 }
 
@@ -460,7 +460,7 @@ PurchaseSalesLogDialog::PurchaseSalesLogDialog(QWidget *context, const Purchase 
 
     QPushButton *close = addTextAction(u"Close"_s);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    load();
+    detach(this, load());
 }
 
 QCoro::Task<> PurchaseSalesLogDialog::load()

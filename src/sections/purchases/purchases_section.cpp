@@ -160,16 +160,16 @@ PurchasesSection::PurchasesSection(QWidget *parent)
         auto *dialog = new PurchaseFormDialog(this);
         dialog->open();
     });
-    connect(archivedSwitch_, &QAbstractButton::toggled, this, [](bool on) {
+    connect(archivedSwitch_, &QAbstractButton::toggled, this, [this](bool on) {
         if (on != Providers::purchase().showArchived())
-            Providers::purchase().setShowArchived(on);
+            detach(this, Providers::purchase().setShowArchived(on));
     });
     // Toggled, not clicked: a screen reader's toggle action switches the view too.
     connect(segments, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool on) {
         if (on)
             redraw();
     });
-    connect(printButton_, &QPushButton::clicked, this, [this] { printPurchases(); });
+    connect(printButton_, &QPushButton::clicked, this, [this] { detach(this, printPurchases()); });
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
         tabStack_->setCurrentIndex(index);
         redraw();
@@ -191,9 +191,9 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     // After the first frame: load once.
     QTimer::singleShot(0, this, [this] {
         if (!Providers::purchase().isLoaded())
-            load();
+            detach(this, load());
         if (!Providers::catalog().isLoaded())
-            loadCatalog();
+            detach(this, loadCatalog());
     });
 }
 

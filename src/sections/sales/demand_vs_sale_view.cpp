@@ -136,9 +136,9 @@ DemandVsSaleView::DemandVsSaleView(QWidget *parent)
         periodButton_->setIcon(Icons::icon("calendar_today"_icon, 18, &ThemeColors::primary));
         printButton_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
     });
-    connect(periodButton_, &QPushButton::clicked, this, [this] { pickPeriod(); });
-    connect(printButton_, &QPushButton::clicked, this, [this] { print(); });
-    load();
+    connect(periodButton_, &QPushButton::clicked, this, [this] { detach(this, pickPeriod()); });
+    connect(printButton_, &QPushButton::clicked, this, [this] { detach(this, print()); });
+    detach(this, load());
 }
 
 DemandVsSaleView::~DemandVsSaleView() = default;

@@ -425,7 +425,7 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     quantity_->installEventFilter(this);
     for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto *shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, [this] { save(); });
+        connect(shortcut, &QShortcut::activated, this, [this] { detach(this, save()); });
     }
 
     connect(itemPicker_, &QComboBox::activated, this, [this](int index) {
@@ -442,7 +442,7 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
             [this](const QModelIndex &index, int) { removeLine(index.row()); });
     connect(cart_, &SaleCartModel::cartChanged, this, &SaleFormDialog::redraw);
     connect(cancel_, &QPushButton::clicked, this, &SaleFormDialog::reject);
-    connect(complete_, &QPushButton::clicked, this, [this] { save(); });
+    connect(complete_, &QPushButton::clicked, this, [this] { detach(this, save()); });
     connect(buyer_, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
     connect(&Providers::buyer(), &BuyerProvider::changed, this, &SaleFormDialog::fillBuyers);
     connect(&Providers::catalog(), &CatalogProvider::changed, this, &SaleFormDialog::fillItems);
@@ -454,24 +454,24 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
 
     QPointer<SaleFormDialog> self(this);
     if (!Providers::auth().showZeroStockItems()) {
-        [](QPointer<SaleFormDialog> form) -> QCoro::Task<> {
+        detach(this, [](QPointer<SaleFormDialog> form) -> QCoro::Task<> {
             auto read = Providers::sale().itemIdsWithStock();
             const std::optional<QSet<qint64>> ids = co_await storeCall(form, std::move(read));
             if (form && ids) {
                 form->stockedIds_ = *ids;
                 form->fillItems();
             }
-        }(self);
+        }(self));
     }
     // After the first frame.
     QTimer::singleShot(0, this, [this] {
         if (!Providers::buyer().isLoaded()) {
             auto load = Providers::buyer().load();
-            storeCall(this, std::move(load));
+            detach(this, std::move(load));
         }
         if (!Providers::catalog().isLoaded()) {
             auto load = Providers::catalog().load();
-            storeCall(this, std::move(load));
+            detach(this, std::move(load));
         }
     });
 }
@@ -533,7 +533,7 @@ void SaleFormDialog::chooseItem(int offeredIndex)
         if (itemPicker_->currentIndex() != offeredIndex)
             itemPicker_->setCurrentIndex(offeredIndex);
         filling_ = false;
-        loadLots(item_->id);
+        detach(this, loadLots(item_->id));
     } else {
         lotsLoading_ = false;
     }
@@ -548,7 +548,7 @@ void SaleFormDialog::itemTextEntered()
         return;
     // A scanner types the code and Enter.
     if (Providers::catalog().itemWithCode(text)) {
-        scanCode(text);
+        detach(this, scanCode(text));
         return;
     }
     int found = -1;

@@ -106,15 +106,15 @@ SalesSection::SalesSection(QWidget *parent)
     column->addWidget(pages_, 1);
 
     connect(tabs_, &QTabBar::currentChanged, this, &SalesSection::showTab);
-    connect(newSale_, &QPushButton::clicked, this, [this] { newSale(); });
+    connect(newSale_, &QPushButton::clicked, this, [this] { detach(this, newSale()); });
     // A code scanned while the log is shown opens the till with that line.
     connect(new ScanListener(this), &ScanListener::scanned, this, [this](const QString &code) {
         if (Providers::catalog().itemWithCode(code))
-            newSale(code);
+            detach(this, newSale(code));
         else
             showMessage(this, u"No item with code %1"_s.arg(code));
     });
-    connect(print_, &QPushButton::clicked, this, [this] { printSalesLog(); });
+    connect(print_, &QPushButton::clicked, this, [this] { detach(this, printSalesLog()); });
     connect(view_, &SalesLogView::receiptRequested, this, &SalesSection::openReceipt);
     auto &sales = Providers::sale();
     connect(&sales, &SaleProvider::changed, this, &SalesSection::redraw);
@@ -126,11 +126,11 @@ SalesSection::SalesSection(QWidget *parent)
     QTimer::singleShot(0, this, [this] {
         if (!Providers::sale().isLoaded()) {
             auto task = Providers::sale().load();
-            storeCall(this, std::move(task));
+            detach(this, std::move(task));
         }
         if (!Providers::catalog().isLoaded()) {
             auto task = Providers::catalog().load();
-            storeCall(this, std::move(task));
+            detach(this, std::move(task));
         }
     });
 }
@@ -189,7 +189,7 @@ void SalesSection::openReceipt(int row)
 {
     if (row < 0 || row >= model_->rowCount())
         return;
-    showReceiptDialog(this, model_->transactionAt(row).toSales());
+    detach(this, showReceiptDialog(this, model_->transactionAt(row).toSales()));
 }
 
 QCoro::Task<> SalesSection::printSalesLog()

@@ -92,7 +92,7 @@ BackupDialog::BackupDialog(QWidget *context)
         restoreRow->addWidget(restore_);
         restoreRow->addStretch();
         body()->addLayout(restoreRow);
-        connect(restore_, &QPushButton::clicked, this, [this] { chooseAndRestore(); });
+        connect(restore_, &QPushButton::clicked, this, [this] { detach(this, chooseAndRestore()); });
 
         // What shows while a restore runs: it may take a while on a store of many years.
         progress_ = new QWidget(card());
@@ -122,11 +122,11 @@ BackupDialog::BackupDialog(QWidget *context)
 
     // Enter presses the focused button: the dialog opens on its main one.
     backUp_->setFocus();
-    connect(backUp_, &QPushButton::clicked, this, [this] { backUpNow(); });
-    connect(changeFolder_, &QPushButton::clicked, this, [this] { changeFolder(); });
+    connect(backUp_, &QPushButton::clicked, this, [this] { detach(this, backUpNow()); });
+    connect(changeFolder_, &QPushButton::clicked, this, [this] { detach(this, changeFolder()); });
     connect(&Providers::backup(), &BackupProvider::changed, this, &BackupDialog::refresh);
     refresh();
-    Providers::backup().load();
+    detach(this, Providers::backup().load());
 }
 
 void BackupDialog::refresh()

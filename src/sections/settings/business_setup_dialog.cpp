@@ -132,7 +132,7 @@ BusinessSetupDialog::BusinessSetupDialog(QWidget *context)
     save_->setEnabled(false);
     addAction(save_);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    connect(save_, &QPushButton::clicked, this, [this] { detach(this, save()); });
     connect(pick, &QPushButton::clicked, this, &BusinessSetupDialog::pickLogo);
 
     setTabOrder(name_->lineEdit(), phone_->lineEdit());
@@ -147,7 +147,7 @@ BusinessSetupDialog::BusinessSetupDialog(QWidget *context)
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
         return;
     }
-    load();
+    detach(this, load());
 }
 
 QCoro::Task<> BusinessSetupDialog::load()

@@ -101,7 +101,7 @@ PartnersDialog::PartnersDialog(QWidget *context)
     add->setProperty("tonal", true);
     add->setAutoDefault(false);
     body()->addWidget(add);
-    connect(add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
+    connect(add, &QPushButton::clicked, this, [this] { detach(this, openForm(std::nullopt)); });
 
     QPushButton *close = addTextAction(u"Close"_s);
     close->setObjectName(u"partnersCloseButton"_s);
@@ -146,8 +146,8 @@ void PartnersDialog::redraw()
         removeButton->setObjectName(u"removePartnerButton"_s);
         removeButton->setAccessibleDescription(partner.name);
         layout->addWidget(removeButton);
-        connect(edit, &QToolButton::clicked, this, [this, partner] { openForm(partner); });
-        connect(removeButton, &QToolButton::clicked, this, [this, partner] { remove(partner); });
+        connect(edit, &QToolButton::clicked, this, [this, partner] { detach(this, openForm(partner)); });
+        connect(removeButton, &QToolButton::clicked, this, [this, partner] { detach(this, remove(partner)); });
         list_->addWidget(row);
     }
     const bool none = partners.isEmpty();
@@ -269,9 +269,9 @@ PartnerFormDialog::PartnerFormDialog(QWidget *context, std::optional<Partner> pa
     saveButton_->setFilled(true);
     saveButton_->setAutoDefault(false);
     addAction(saveButton_);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
-    connect(name_, &TextField::submitted, this, [this] { save(); });
-    connect(share_, &TextField::submitted, this, [this] { save(); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { detach(this, save()); });
+    connect(name_, &TextField::submitted, this, [this] { detach(this, save()); });
+    connect(share_, &TextField::submitted, this, [this] { detach(this, save()); });
 }
 
 bool PartnerFormDialog::validate()

@@ -136,12 +136,12 @@ ProfileDialog::ProfileDialog(QWidget *context)
     refreshHeader();
 
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(saveName_, &QPushButton::clicked, this, [this] { saveName(); });
-    connect(fullName_, &TextField::submitted, this, [this] { saveName(); });
+    connect(saveName_, &QPushButton::clicked, this, [this] { detach(this, saveName()); });
+    connect(fullName_, &TextField::submitted, this, [this] { detach(this, saveName()); });
     connect(fullName_->lineEdit(), &QLineEdit::textEdited, this, [this] { setNameTexts({}, {}); });
-    connect(updatePassword_, &QPushButton::clicked, this, [this] { changePassword(); });
+    connect(updatePassword_, &QPushButton::clicked, this, [this] { detach(this, changePassword()); });
     for (TextField *field : {current_, newPassword_, confirm_})
-        connect(field, &TextField::submitted, this, [this] { changePassword(); });
+        connect(field, &TextField::submitted, this, [this] { detach(this, changePassword()); });
     connect(&Providers::auth(), &AuthProvider::changed, this, &ProfileDialog::refreshHeader);
 
     setTabOrder(fullName_->lineEdit(), saveName_);

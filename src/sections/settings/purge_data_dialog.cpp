@@ -117,13 +117,13 @@ PurgeDataDialog::PurgeDataDialog(QWidget *context)
     close_->setVisible(false);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(purge_, &QPushButton::clicked, this, [this] { purge(); });
+    connect(purge_, &QPushButton::clicked, this, [this] { detach(this, purge()); });
 
     if (!Providers::auth().isAdmin()) {
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
         return;
     }
-    loadCounts();
+    detach(this, loadCounts());
 }
 
 QPushButton *PurgeDataDialog::purgeButton() const

@@ -171,10 +171,10 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
     // Toggled, not clicked: a screen reader's toggle action flips the setting as a click does.
     // The holder flips back and signals when a choice cannot be saved; refresh() follows it.
     connect(darkMode_, &QAbstractButton::toggled, this, [this](bool checked) {
-        storeCall(this, Providers::auth().setThemeMode(checked ? ThemeMode::Dark : ThemeMode::Light));
+        detach(this, Providers::auth().setThemeMode(checked ? ThemeMode::Dark : ThemeMode::Light));
     });
     connect(zeroStock_, &QAbstractButton::toggled, this,
-            [this](bool checked) { storeCall(this, Providers::auth().setShowZeroStockItems(checked)); });
+            [this](bool checked) { detach(this, Providers::auth().setShowZeroStockItems(checked)); });
     connect(&Providers::auth(), &AuthProvider::changed, this, &SettingsDialog::refresh);
 
     if (isAdmin) {
@@ -193,7 +193,7 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
         };
         connect(&Providers::backup(), &BackupProvider::changed, backups, showLastBackup);
         showLastBackup();
-        Providers::backup().load();
+        detach(this, Providers::backup().load());
         addLinkRow(u"Purge Old Data"_s, u"Delete records older than 2 years"_s, "delete_sweep"_icon,
                    u"purgeRow"_s, openPurge);
     }
@@ -243,16 +243,16 @@ void SettingsDialog::addReceiptPaperRow()
     paper->setEnabled(false);
     layout->addWidget(paper);
     body()->addWidget(row);
-    [](QPointer<QComboBox> box) -> QCoro::Task<> {
+    detach(this, [](QPointer<QComboBox> box) -> QCoro::Task<> {
         auto read = Providers::sale().receiptPaper();
         const std::optional<ReceiptPaper> current = co_await storeCall(box, std::move(read));
         if (!box)
             co_return;
         box->setCurrentIndex(std::max(0, box->findData(int(current.value_or(ReceiptPaper::A4TwoCopies)))));
         box->setEnabled(current.has_value());
-    }(paper);
+    }(paper));
     connect(paper, &QComboBox::activated, this, [this, paper](int index) {
-        storeCall(this, Providers::sale().setReceiptPaper(ReceiptPaper(paper->itemData(index).toInt())));
+        detach(this, Providers::sale().setReceiptPaper(ReceiptPaper(paper->itemData(index).toInt())));
     });
 }
 

@@ -84,7 +84,7 @@ public:
         add_->setDefault(true);
         addAction(add_);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        connect(add_, &QPushButton::clicked, this, [this] { submit(); });
+        connect(add_, &QPushButton::clicked, this, [this] { detach(this, submit()); });
         setTabOrder(fullName_->lineEdit(), username_->lineEdit());
         setTabOrder(username_->lineEdit(), password_->lineEdit());
         setTabOrder(password_->lineEdit(), role_);
@@ -191,14 +191,14 @@ UserManagementDialog::UserManagementDialog(QWidget *context)
 
     QPushButton *close = addTextAction(u"Close"_s);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(add, &QPushButton::clicked, this, [this] { addUser(); });
+    connect(add, &QPushButton::clicked, this, [this] { detach(this, addUser()); });
 
     // Only admins manage accounts, whichever way the dialog was reached.
     if (!Providers::auth().isAdmin()) {
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
         return;
     }
-    reload();
+    detach(this, reload());
 }
 
 QCoro::Task<> UserManagementDialog::reload()
@@ -258,13 +258,13 @@ void UserManagementDialog::rebuildList()
             auto *reset = rowAction(u"Reset Password"_s, "key"_icon, &ThemeColors::onSurfaceVariant, row);
             layout->addWidget(edit);
             layout->addWidget(reset);
-            connect(edit, &QToolButton::clicked, this, [this, user] { editUser(user); });
-            connect(reset, &QToolButton::clicked, this, [this, user] { resetPassword(user); });
+            connect(edit, &QToolButton::clicked, this, [this, user] { detach(this, editUser(user)); });
+            connect(reset, &QToolButton::clicked, this, [this, user] { detach(this, resetPassword(user)); });
         }
         if (canDelete(user, *me)) {
             auto *remove = rowAction(u"Delete"_s, "delete"_icon, &ThemeColors::error, row);
             layout->addWidget(remove);
-            connect(remove, &QToolButton::clicked, this, [this, user] { deleteUser(user); });
+            connect(remove, &QToolButton::clicked, this, [this, user] { detach(this, deleteUser(user)); });
         }
         listLayout_->addWidget(row);
     }
