@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class StoreConnection;
+
+// Totals kept by day and by month, so that the figures of a range read a few rows per day and
+// per month rather than every sale line of it:
+//   day_item_sums    one row per day and item with sales or purchases dated that day:
+//                    sold quantity, sale value, cost of sold, sale lines; damage (quantity and
+//                    value) and value and number of the purchases dated that day;
+//   month_item_sums  the same per calendar month ("yyyy-MM") and item, over the month's days;
+//   day_sums         one row per day: its figures over all items, its month (none when the day
+//                    is not a calendar date) and the number of its sale transactions;
+//   split_transaction_sums  the days of each transaction whose lines are dated on more than
+//                    one day, so that a range counts such a transaction once.
+// The triggers of the kept sums (see KeptSums) run these statements on every write to sales
+// and purchases; each recomputes the rows the write touched from the covering
+// indexes of those tables, so no total is ever a running sum of changes.
+namespace KeptTotals {
+
+// The statements that bring the totals up to date after a row of sales or purchases was
+// written; `refs` are the trigger's rows (OLD, NEW or both).
+QString afterSale(const QStringList &refs);
+QString afterPurchase(const QStringList &refs);
+
+// Creates the tables where missing and fills them from the history (inside the caller's
+// transaction, before the triggers are made).
+void rebuild(StoreConnection &db);
+
+// A range of days as the totals read it: its whole calendar months from the monthly totals,
+// its other days from the daily ones.
+struct Span
+{
+    QString from, to;             // the range's first and last day
+    QString firstMonth, lastMonth; // its whole months ("yyyy-MM"); both empty when none
+
+    // The arguments ?1 to ?4 of the queries below.
+    QVariantList args() const { return {from, to, firstMonth, lastMonth}; }
+};
+Span span(const QString &from, const QString &to);
+
+// A query of rows (item_id, sold_qty, revenue, cost, lines, loss_qty, damage, purchases) that,
+// added up per item, give the item's figures over the span (arguments ?1 to ?4).
+QString itemRowsSql();
+// The number of sale transactions with a line in the span's days (arguments ?1 and ?2).
+QString transactionCountSql();
+
+} // namespace KeptTotals
