@@ -29,13 +29,14 @@ const QString Empty = u"lines = 0 AND purchases = 0"_s;
 // The month of a day, none when the day is not a calendar date in "yyyy-MM-dd" form: a whole
 // month read from the monthly totals then holds exactly the days a range of its first to its
 // last day holds.
-const QString IsDate = u"date(%1) IS %1"_s;
-const QString MonthOf = u"CASE WHEN date(%1) IS %1 THEN substr(%1, 1, 7) END"_s;
+// (date() alone lets a 30th of February through; a modifier makes it a day of March.)
+const QString IsDate = u"date(%1, '+0 days') IS %1"_s;
+const QString MonthOf = u"CASE WHEN "_s + IsDate + u" THEN substr(%1, 1, 7) END"_s;
 
-QString totals()
+QString totals(const QStringList &columns = Columns)
 {
     QStringList sums;
-    for (const QString &c : Columns)
+    for (const QString &c : columns)
         sums << u"TOTAL(%1)"_s.arg(c);
     return sums.join(u", "_s);
 }
@@ -82,23 +83,40 @@ QString dayItem(const Source &source, const Key &k)
         + u';';
 }
 
-QString month(const Key &k)
+// A longer period's totals per item, added up from the item's rows of the shorter periods in it.
+struct Period
 {
-    const QString m = u"substr(%1, 1, 7)"_s.arg(k.day);
-    const QString select = u"SELECT %1, %2, %3 FROM day_item_sums WHERE item_id = %2 "
-                           "AND day BETWEEN %1 || '-01' AND %1 || '-31' AND %4"_s.arg(m, k.item, totals(),
-                                                                                      IsDate.arg(u"day"_s));
-    return upsert(u"month_item_sums"_s, u"month, item_id"_s, Columns,
-                  only(select, guarded(IsDate.arg(k.day), k)))
-        + guarded(u"DELETE FROM month_item_sums WHERE month = %1 AND item_id = %2 AND %3"_s.arg(m, k.item, Empty), k)
+    QString table;
+    QString key;
+    int width; // the period of a day is its first `width` characters
+    QString parts;
+    QString partKey;
+    QString first, last; // the suffixes of the period's first and last part
+    QString wanted;      // which rows of `parts` count
+};
+
+const Period Month{u"month_item_sums"_s, u"month"_s, 7, u"day_item_sums"_s, u"day"_s, u"-01"_s, u"-31"_s,
+                   IsDate.arg(u"day"_s)};
+const Period Year{u"year_item_sums"_s, u"year"_s, 4, u"month_item_sums"_s, u"month"_s, u"-01"_s, u"-12"_s, u"true"_s};
+
+// Only the columns of the table written are added up again.
+QString period(const Period &p, const Source &source, const Key &k)
+{
+    const QStringList columns = source.columns.split(u", "_s);
+    const QString key = u"substr(%1, 1, %2)"_s.arg(k.day).arg(p.width);
+    const QString select = u"SELECT %1, %2, %3 FROM %4 WHERE item_id = %2 AND %5 BETWEEN %1 || '%6' AND %1 || '%7' "
+                           "AND %8"_s.arg(key, k.item, totals(columns), p.parts, p.partKey, p.first, p.last, p.wanted);
+    return upsert(p.table, p.key + u", item_id"_s, columns, only(select, guarded(IsDate.arg(k.day), k)))
+        + guarded(u"DELETE FROM %1 WHERE %2 = %3 AND item_id = %4 AND %5"_s.arg(p.table, p.key, key, k.item, Empty), k)
         + u';';
 }
 
-QString day(const Key &k)
+QString day(const Source &source, const Key &k)
 {
+    const QStringList columns = source.columns.split(u", "_s);
     const QString select = u"SELECT %1, 0, %2, %3 FROM day_item_sums WHERE day = %1"_s.arg(
-        k.day, MonthOf.arg(k.day), totals());
-    return upsert(u"day_sums"_s, u"day"_s, QStringList{u"month"_s} + Columns, only(select, k.when),
+        k.day, MonthOf.arg(k.day), totals(columns));
+    return upsert(u"day_sums"_s, u"day"_s, QStringList{u"month"_s} + columns, only(select, k.when),
                   u"transactions"_s);
 }
 
@@ -141,7 +159,7 @@ QString refresh(const Source &source, const QList<Key> &keys, const QString &cou
     for (const Key &k : keys)
         sql += dayItem(source, k);
     for (const Key &k : keys)
-        sql += month(k) + day(k);
+        sql += period(Month, source, k) + period(Year, source, k) + day(source, k);
     sql += counted;
     for (const Key &k : keys)
         sql += emptyDay(k);
@@ -195,11 +213,16 @@ void KeptTotals::rebuild(StoreConnection &db)
     db.execute(u"CREATE INDEX IF NOT EXISTS idx_dis_item_day ON day_item_sums (item_id, day)"_s);
     db.execute(u"CREATE TABLE IF NOT EXISTS month_item_sums (month TEXT NOT NULL, item_id INTEGER NOT NULL, %1, "
                "PRIMARY KEY (month, item_id)) WITHOUT ROWID"_s.arg(kept));
+    // An item's months in order: its year's totals are added up from them.
+    db.execute(u"CREATE INDEX IF NOT EXISTS idx_mis_item_month ON month_item_sums (item_id, month)"_s);
+    db.execute(u"CREATE TABLE IF NOT EXISTS year_item_sums (year TEXT NOT NULL, item_id INTEGER NOT NULL, %1, "
+               "PRIMARY KEY (year, item_id)) WITHOUT ROWID"_s.arg(kept));
     db.execute(u"CREATE TABLE IF NOT EXISTS day_sums (day TEXT NOT NULL PRIMARY KEY, month TEXT, "
                "transactions INTEGER NOT NULL DEFAULT 0, %1) WITHOUT ROWID"_s.arg(kept));
     db.execute(u"CREATE TABLE IF NOT EXISTS split_transaction_sums (transaction_id TEXT NOT NULL, day TEXT NOT NULL, "
                "PRIMARY KEY (transaction_id, day)) WITHOUT ROWID"_s);
-    for (const char16_t *table : {u"day_item_sums", u"month_item_sums", u"day_sums", u"split_transaction_sums"})
+    for (const char16_t *table : {u"day_item_sums", u"month_item_sums", u"year_item_sums", u"day_sums",
+                                    u"split_transaction_sums"})
         db.execute(u"DELETE FROM "_s + QString::fromUtf16(table));
 
     // Every key of the history at once, each total added up over the same rows, in the same
@@ -208,9 +231,11 @@ void KeptTotals::rebuild(StoreConnection &db)
         db.execute(upsert(u"day_item_sums"_s, u"day, item_id"_s, source.columns.split(u", "_s),
                           u"SELECT %1, item_id, %2 FROM %3 WHERE true GROUP BY %1, item_id"_s.arg(
                               source.date, source.figures, source.table)));
-    db.execute(u"INSERT INTO month_item_sums (month, item_id, %1) SELECT substr(day, 1, 7), item_id, %2 "
-               "FROM day_item_sums WHERE %3 GROUP BY item_id, substr(day, 1, 7)"_s.arg(
-                   Columns.join(u", "_s), totals(), IsDate.arg(u"day"_s)));
+    for (const Period &p : {Month, Year})
+        db.execute(u"INSERT INTO %1 (%2, item_id, %3) SELECT substr(%4, 1, %5), item_id, %6 FROM %7 WHERE %8 "
+                   "GROUP BY item_id, substr(%4, 1, %5)"_s.arg(p.table, p.key, Columns.join(u", "_s), p.partKey)
+                       .arg(p.width)
+                       .arg(totals(), p.parts, p.wanted));
     db.execute(u"INSERT INTO day_sums (day, month, transactions, %1) SELECT day, %2, "
                "(SELECT COUNT(DISTINCT transaction_id) FROM sales WHERE sale_date = day_item_sums.day), %3 "
                "FROM day_item_sums GROUP BY day"_s.arg(Columns.join(u", "_s), MonthOf.arg(u"day"_s), totals()));
@@ -221,7 +246,7 @@ void KeptTotals::rebuild(StoreConnection &db)
 
 KeptTotals::Span KeptTotals::span(const QString &from, const QString &to)
 {
-    Span s{from, to, {}, {}};
+    Span s{from, to, {}, {}, {}, {}, {}, {}, {}, {}};
     // The months are found on the texts, as the store compares its dates: a month is whole
     // when its first and its last day both lie in the range.
     const auto monthOf = [](const QString &day) {
@@ -238,15 +263,35 @@ KeptTotals::Span KeptTotals::span(const QString &from, const QString &to)
         last = last.addMonths(-1);
     if (first > last)
         return s;
-    s.firstMonth = first.toString(u"yyyy-MM"_s);
-    s.lastMonth = last.toString(u"yyyy-MM"_s);
+    const auto month = [](const QDate &d) { return d.toString(u"yyyy-MM"_s); };
+    s.firstMonth = month(first);
+    s.lastMonth = month(last);
+    const QDate firstYear(first.month() == 1 ? first.year() : first.year() + 1, 1, 1);
+    const QDate lastYear(last.month() == 12 ? last.year() : last.year() - 1, 12, 1);
+    if (firstYear > lastYear) {
+        s.leadingFirst = s.firstMonth;
+        s.leadingLast = s.lastMonth;
+        return s;
+    }
+    s.firstYear = firstYear.toString(u"yyyy"_s);
+    s.lastYear = lastYear.toString(u"yyyy"_s);
+    if (first < firstYear) {
+        s.leadingFirst = s.firstMonth;
+        s.leadingLast = month(firstYear.addMonths(-1));
+    }
+    if (last > lastYear) {
+        s.trailingFirst = month(lastYear.addMonths(1));
+        s.trailingLast = s.lastMonth;
+    }
     return s;
 }
 
 QString KeptTotals::itemRowsSql()
 {
     const QString figures = u"item_id, sold_qty, revenue, cost, lines, loss_qty, damage, purchases"_s;
-    return u"SELECT %1 FROM month_item_sums WHERE month BETWEEN ?3 AND ?4 UNION ALL "
+    return u"SELECT %1 FROM year_item_sums WHERE year BETWEEN ?5 AND ?6 UNION ALL "
+           "SELECT %1 FROM month_item_sums WHERE month BETWEEN ?7 AND ?8 UNION ALL "
+           "SELECT %1 FROM month_item_sums WHERE month BETWEEN ?9 AND ?10 UNION ALL "
            "SELECT d.%2 FROM day_sums e CROSS JOIN day_item_sums d ON d.day = e.day "
            "WHERE e.day BETWEEN ?1 AND ?2 AND (e.month IS NULL OR e.month NOT BETWEEN ?3 AND ?4)"_s.arg(
                figures, QString(figures).replace(u", "_s, u", d."_s));

@@ -21,8 +21,8 @@ QString plainTotals(const QString &keys)
     QStringList sums;
     for (const QString &c : Figures.split(u", "_s))
         sums << u"TOTAL(%1) AS %1"_s.arg(c);
-    return u"SELECT %1, %2 FROM (SELECT *, CASE WHEN date(day) IS day THEN substr(day, 1, 7) END AS month FROM (%3)) "
-           "GROUP BY %1"_s.arg(keys, sums.join(u", "_s), History);
+    return u"SELECT %1, %2 FROM (SELECT *, substr(month, 1, 4) AS year FROM (SELECT *, CASE WHEN date(day, '+0 days') "
+           "IS day THEN substr(day, 1, 7) END AS month FROM (%3))) GROUP BY %1"_s.arg(keys, sums.join(u", "_s), History);
 }
 
 // The rows of a kept table against the same figures added up over the whole history: rows
@@ -59,6 +59,8 @@ QStringList keptTotalsAgainstHistory()
         QStringList faults = compare(u"day_item_sums"_s, u"day, item_id"_s, plainTotals(u"day, item_id"_s));
         faults += compare(u"month_item_sums"_s, u"month, item_id"_s,
                           u"SELECT * FROM (%1) WHERE month IS NOT NULL"_s.arg(plainTotals(u"month, item_id"_s)));
+        faults += compare(u"year_item_sums"_s, u"year, item_id"_s,
+                          u"SELECT * FROM (%1) WHERE year IS NOT NULL"_s.arg(plainTotals(u"year, item_id"_s)));
         faults += compare(u"day_sums"_s, u"day, month"_s,
                           u"SELECT t.*, (SELECT COUNT(DISTINCT transaction_id) FROM sales WHERE sale_date = t.day) "
                           "AS transactions FROM (%1) t"_s.arg(plainTotals(u"day, month"_s)),
@@ -259,6 +261,10 @@ private slots:
         QTest::addRow("edges and whole months") << u"2024-12-31"_s << u"2025-03-01"_s;
         QTest::addRow("across a split transaction") << u"2025-02-01"_s << u"2025-03-31"_s;
         QTest::addRow("whole history") << u"2000-01-01"_s << u"2099-12-31"_s;
+        QTest::addRow("whole years") << u"2024-01-01"_s << u"2025-12-31"_s;
+        QTest::addRow("a year and edge days") << u"2024-12-31"_s << u"2026-01-01"_s;
+        QTest::addRow("months, a year, months") << u"2024-11-01"_s << u"2026-02-28"_s;
+        QTest::addRow("months across a new year") << u"2024-12-01"_s << u"2025-02-28"_s;
         QTest::addRow("inside a month") << u"2025-01-02"_s << u"2025-01-30"_s;
         QTest::addRow("reversed") << u"2025-03-01"_s << u"2025-01-01"_s;
         QTest::addRow("not dates") << u"2025-1-1"_s << u"2025-2-28x"_s;
@@ -295,7 +301,7 @@ private slots:
         QCOMPARE(stats.topItems.size(), plain.top.size());
         for (qsizetype i = 0; i < plain.top.size(); ++i) {
             QCOMPARE(stats.topItems.at(i).itemName, plain.top.at(i).toText(u"name"_s));
-            QVERIFY(same(stats.topItems.at(i).revenue, plain.top.at(i).toReal(u"revenue"_s)));
+            QCOMPARE(stats.topItems.at(i).revenue, plain.top.at(i).toReal(u"revenue"_s));
         }
         QCOMPARE(pnl.size(), plain.pnl.size());
         for (qsizetype i = 0; i < plain.pnl.size(); ++i) {
