@@ -13,8 +13,9 @@ ReportService &ReportService::instance()
 
 DashboardStats ReportService::getStats(const QString &from, const QString &to)
 {
-    // Read from the kept totals: a day's row per day of the range, and per item its whole
-    // months' rows and its edge days' rows, so the whole history costs a few thousand rows.
+    // Read from the kept totals: a day's row per day of the range, and per item the rows of its
+    // whole years, its other whole months and its edge days, so that the whole history costs a
+    // few rows per item and day.
     // Returns to suppliers are few (a few a week) and are read as they are.
     StoreConnection &db = DatabaseService::instance().db();
     const KeptTotals::Span span = KeptTotals::span(from, to);
