@@ -94,8 +94,8 @@ qint64 busiestDemandItem()
 const bool registered = [] {
     addBench({"dashboard_today", 50, [] { dashboard(today()); }});
     addBench({"dashboard_month", 150, [] { dashboard(month()); }});
-    addBench({"dashboard_all_history", 1000, [] { dashboard(wholeHistory()); }, 3});
-    addBench({"pnl_month", 100, [] {
+    addBench({"dashboard_all_history", 70, [] { dashboard(wholeHistory()); }, 3});
+    addBench({"pnl_month", 5, [] {
                   const Range r = month();
                   onStore([r] { return ReportService::instance().getPnlReport(r.from, r.to); });
               }});

@@ -142,7 +142,7 @@ std::unique_ptr<SaleFormDialog> &scanForm()
 const bool registered = [] {
     // The sale is written inside an outer transaction that is rolled back: every run sells
     // from the same stock.
-    addBench({"add_sale_4_lines", 20,
+    addBench({"add_sale_4_lines", 2,
               [] {
                   const SaleSetup &s = saleSetup();
                   onStore([&s] {

@@ -194,8 +194,6 @@ enum class Integrity { Quick, Full };
 // every row in each of its indexes and checks UNIQUE, several times the work on a large file.
 QString damage(SQLite::Database &db, Integrity depth)
 {
-    // A larger page cache than the default 2 MB keeps the check from reading pages again.
-    db.exec("PRAGMA cache_size = -131072");
     SQLite::Statement integrity(db, depth == Integrity::Full ? "PRAGMA integrity_check" : "PRAGMA quick_check");
     if (integrity.executeStep()) {
         const QString verdict = QString::fromUtf8(integrity.getColumn(0).getText());

@@ -1,5 +1,6 @@
 #include "services/kept_sums.h"
 
+#include "services/kept_totals.h"
 #include "services/store_connection.h"
 
 #include <QString>
@@ -69,20 +70,26 @@ QList<Trigger> triggers()
     const QString oldLot = u"OLD.purchase_id"_s;
     const QString newLot = u"NEW.purchase_id"_s;
     const QString both = itemsOf(u"OLD"_s) + u" UNION "_s + itemsOf(u"NEW"_s);
+    const QStringList inserted{u"NEW"_s}, updated{u"OLD"_s, u"NEW"_s}, deleted{u"OLD"_s};
     return {
         {u"kept_sums_purchase_insert"_s, u"AFTER INSERT ON purchases"_s,
-         keepLot(u"NEW"_s) + resumStock(u"SELECT NEW.item_id AS id"_s)},
-        {u"kept_sums_purchase_update"_s, u"AFTER UPDATE OF id, item_id, quantity, loss_qty, is_archived ON purchases"_s,
+         keepLot(u"NEW"_s) + resumStock(u"SELECT NEW.item_id AS id"_s) + KeptTotals::afterPurchase(inserted)},
+        {u"kept_sums_purchase_update"_s,
+         u"AFTER UPDATE OF id, item_id, quantity, loss_qty, is_archived, purchase_date, purchase_price ON purchases"_s,
          u"DELETE FROM archived_lot_sums WHERE purchase_id = OLD.id;"_s + keepLot(u"NEW"_s)
-             + resumStock(u"SELECT OLD.item_id AS id UNION SELECT NEW.item_id"_s)},
+             + resumStock(u"SELECT OLD.item_id AS id UNION SELECT NEW.item_id"_s) + KeptTotals::afterPurchase(updated)},
         {u"kept_sums_purchase_delete"_s, u"AFTER DELETE ON purchases"_s,
-         u"DELETE FROM archived_lot_sums WHERE purchase_id = OLD.id;"_s + resumStock(u"SELECT OLD.item_id AS id"_s)},
+         u"DELETE FROM archived_lot_sums WHERE purchase_id = OLD.id;"_s + resumStock(u"SELECT OLD.item_id AS id"_s)
+             + KeptTotals::afterPurchase(deleted)},
         {u"kept_sums_sale_insert"_s, u"AFTER INSERT ON sales"_s,
-         resum(u"sold_qty"_s, SoldOf, newLot) + resumStock(itemsOf(u"NEW"_s))},
-        {u"kept_sums_sale_update"_s, u"AFTER UPDATE OF quantity, purchase_id, item_id ON sales"_s,
-         resum(u"sold_qty"_s, SoldOf, oldLot) + resum(u"sold_qty"_s, SoldOf, newLot) + resumStock(both)},
+         resum(u"sold_qty"_s, SoldOf, newLot) + resumStock(itemsOf(u"NEW"_s)) + KeptTotals::afterSale(inserted)},
+        {u"kept_sums_sale_update"_s,
+         u"AFTER UPDATE OF quantity, purchase_id, item_id, sale_date, sale_price_per_unit, purchase_price_ref, "
+         "transaction_id ON sales"_s,
+         resum(u"sold_qty"_s, SoldOf, oldLot) + resum(u"sold_qty"_s, SoldOf, newLot) + resumStock(both)
+             + KeptTotals::afterSale(updated)},
         {u"kept_sums_sale_delete"_s, u"AFTER DELETE ON sales"_s,
-         resum(u"sold_qty"_s, SoldOf, oldLot) + resumStock(itemsOf(u"OLD"_s))},
+         resum(u"sold_qty"_s, SoldOf, oldLot) + resumStock(itemsOf(u"OLD"_s)) + KeptTotals::afterSale(deleted)},
         {u"kept_sums_return_insert"_s, u"AFTER INSERT ON purchase_returns"_s,
          resum(u"return_qty"_s, ReturnedOf, newLot) + resumStock(itemsOf(u"NEW"_s))},
         {u"kept_sums_return_update"_s, u"AFTER UPDATE OF return_qty, purchase_id, item_id ON purchase_returns"_s,
@@ -150,6 +157,7 @@ void KeptSums::ensure(StoreConnection &db)
                "SELECT item_id, SUM(quantity), SUM(sold_qty), SUM(return_qty), SUM(loss_qty) "
                "FROM archived_lot_sums GROUP BY item_id"_s);
     db.execute(resumStock(u"SELECT id FROM items"_s));
+    KeptTotals::rebuild(db);
     for (const Trigger &t : all)
         db.execute(createSql(t));
     transaction.commit();

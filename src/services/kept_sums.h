@@ -12,6 +12,7 @@ class StoreConnection;
 // whoever makes it (a purge, an import, an older build of the program): a lot has a row
 // exactly while it is archived. The tables and triggers live beside the schema, outside its
 // version; a store without them (new, or written before they existed) gets them filled at open.
+// The same triggers keep the totals by day and by month (see KeptTotals).
 namespace KeptSums {
 
 // Creates the tables and triggers and fills them, in one transaction, unless every trigger is

@@ -82,8 +82,10 @@ QString placeholders(qsizetype n)
 StoreConnection::StoreConnection(const QString &path) : path_(path)
 {
     guarded([&] {
-        db_ = std::make_unique<SQLite::Database>(path.toStdString(),
-                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // One thread uses a connection at a time (the store's connection only on the store
+        // thread), so SQLite's own lock around every call is not needed.
+        db_ = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE
+                                                                         | SQLite::OPEN_NOMUTEX);
         db_->setBusyTimeout(5000);
     });
 }

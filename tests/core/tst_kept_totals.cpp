@@ -1,0 +1,317 @@
+#include "services/database_service.h"
+#include "services/report_service.h"
+#include "support/temp_store.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every sale line and purchase as a row of the figures kept for its day and item.
+const QString History =
+    u"SELECT sale_date AS day, item_id, quantity AS sold_qty, quantity * sale_price_per_unit AS revenue, "
+    "quantity * purchase_price_ref AS cost, 1 AS lines, 0 AS loss_qty, 0 AS damage, 0 AS bought, 0 AS purchases "
+    "FROM sales UNION ALL SELECT purchase_date, item_id, 0, 0, 0, 0, loss_qty, loss_qty * purchase_price, "
+    "quantity * purchase_price, 1 FROM purchases"_s;
+const QString Figures = u"sold_qty, revenue, cost, lines, loss_qty, damage, bought, purchases"_s;
+
+QString plainTotals(const QString &keys)
+{
+    QStringList sums;
+    for (const QString &c : Figures.split(u", "_s))
+        sums << u"TOTAL(%1) AS %1"_s.arg(c);
+    return u"SELECT %1, %2 FROM (SELECT *, substr(month, 1, 4) AS year FROM (SELECT *, CASE WHEN date(day, '+0 days') "
+           "IS day THEN substr(day, 1, 7) END AS month FROM (%3))) GROUP BY %1"_s.arg(keys, sums.join(u", "_s), History);
+}
+
+// The rows of a kept table against the same figures added up over the whole history: rows
+// missing on either side and figures that differ beyond a rounding residue.
+QStringList compare(const QString &table, const QString &keys, const QString &plain, const QString &extra = {})
+{
+    QStringList on, difference;
+    for (const QString &k : keys.split(u", "_s))
+        on << u"k.%1 IS p.%1"_s.arg(k);
+    for (const QString &c : QString(Figures + extra).split(u", "_s))
+        difference << u"ABS(k.%1 - p.%1)"_s.arg(c);
+    const QString join = on.join(u" AND "_s);
+    QStringList faults;
+    const Rows rows = TempStore::db().rawQuery(
+        u"SELECT %1 AS key, %2 AS difference FROM (%3) p LEFT JOIN %4 k ON %5 "
+        "UNION ALL SELECT %6, -1 FROM %4 k WHERE NOT EXISTS (SELECT 1 FROM (%3) p WHERE %5)"_s.arg(
+            u"p."_s + QString(keys).replace(u", "_s, u" || ' ' || p."_s), difference.join(u" + "_s), plain, table,
+            join, u"k."_s + QString(keys).replace(u", "_s, u" || ' ' || k."_s)));
+    for (const Row &row : rows) {
+        const QString key = row.toText(u"key"_s);
+        if (row.isNull(u"difference"_s))
+            faults << u"%1 %2: not kept"_s.arg(table, key);
+        else if (row.toReal(u"difference"_s) < 0)
+            faults << u"%1 %2: kept without history"_s.arg(table, key);
+        else if (row.toReal(u"difference"_s) > 1e-9)
+            faults << u"%1 %2: differs by %3"_s.arg(table, key).arg(row.toReal(u"difference"_s));
+    }
+    return faults;
+}
+
+QStringList keptTotalsAgainstHistory()
+{
+    return TempStore::sync([] {
+        QStringList faults = compare(u"day_item_sums"_s, u"day, item_id"_s, plainTotals(u"day, item_id"_s));
+        faults += compare(u"month_item_sums"_s, u"month, item_id"_s,
+                          u"SELECT * FROM (%1) WHERE month IS NOT NULL"_s.arg(plainTotals(u"month, item_id"_s)));
+        faults += compare(u"year_item_sums"_s, u"year, item_id"_s,
+                          u"SELECT * FROM (%1) WHERE year IS NOT NULL"_s.arg(plainTotals(u"year, item_id"_s)));
+        faults += compare(u"day_sums"_s, u"day, month"_s,
+                          u"SELECT t.*, (SELECT COUNT(DISTINCT transaction_id) FROM sales WHERE sale_date = t.day) "
+                          "AS transactions FROM (%1) t"_s.arg(plainTotals(u"day, month"_s)),
+                          u", transactions"_s);
+        const QString split = u"SELECT DISTINCT transaction_id, sale_date AS day FROM sales WHERE transaction_id IN "
+                              "(SELECT transaction_id FROM sales GROUP BY transaction_id "
+                              "HAVING COUNT(DISTINCT sale_date) > 1)"_s;
+        const int splitDiffers =
+            TempStore::db()
+                .scalar(u"SELECT COUNT(*) FROM (SELECT * FROM (%1 EXCEPT SELECT transaction_id, day FROM "
+                        "split_transaction_sums) UNION ALL SELECT * FROM (SELECT transaction_id, day FROM "
+                        "split_transaction_sums EXCEPT %1))"_s
+                            .arg(split))
+                .toInt();
+        if (splitDiffers)
+            faults << u"split_transaction_sums: %1 rows differ"_s.arg(splitDiffers);
+        return faults;
+    });
+}
+
+void exec(const QString &sql)
+{
+    TempStore::sync([sql] {
+        for (const QString &statement : sql.split(u"; "_s))
+            TempStore::db().execute(statement);
+    });
+}
+
+// Items 1 to 3, a user, lots in several months and years, and sales of several
+// transactions, one of them over two days, and one line dated on a day that is no date.
+void makeShop()
+{
+    TempStore::sync([] { TempStore::insertUser(u"owner"_s, u"Owner"_s, u"super_admin"_s); });
+    exec(u"INSERT INTO items (id, name, created_at, updated_at) VALUES (1, 'Rice', 't', 't'), (2, 'Oil', 't', 't'), "
+         "(3, 'Salt', 't', 't'); "
+         "INSERT INTO purchases (id, item_id, quantity, purchase_price, purchase_date, created_by, created_at, loss_qty) "
+         "VALUES (1, 1, 100, 40.5, '2024-12-30', 1, 't', 1.5), (2, 2, 50, 99.9, '2025-01-15', 1, 't', 0), "
+         "(3, 3, 20, 7.3, '2025-01-31', 1, 't', 2), (4, 1, 30, 41, '2025-02-01', 1, 't', 0); "
+         "INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
+         "receipt_number, transaction_id, sold_by, purchase_id, created_at) VALUES "
+         "(1, 2.5, 45.1, 40.5, 0, '2024-12-31', 'A', 'A', 1, 1, 't'), "
+         "(2, 1, 110.3, 99.9, 0, '2024-12-31', 'A', 'A', 1, 2, 't'), "
+         "(1, 3, 45.1, 40.5, 0, '2025-01-01', 'B', 'B', 1, 1, 't'), "
+         "(3, 4, 8.05, 7.3, 0, '2025-01-31', 'C', 'C', 1, 3, 't'), "
+         "(3, 1, 8.05, 7.3, 0, '2025-02-01', 'C', 'C', 1, 3, 't'), "
+         "(2, 0.75, 110.3, 99.9, 0, '2025-02-01', 'D', 'D', 1, 2, 't'), "
+         "(1, 5, 46, 41, 0, '2025-02-28', 'E', 'E', 1, 4, 't'), "
+         "(1, 1, 46, 41, 0, '2025-02-30', 'F', 'F', 1, 4, 't'), "
+         "(2, 2, 111, 99.9, 0, '2025-03-01', 'G', 'G', 1, 2, 't')"_s);
+}
+
+// What the dashboard and the P&L read, added up from every sale line and purchase of the range.
+struct Plain
+{
+    Rows totals, days, top, pnl;
+};
+
+Plain plainFigures(const QString &from, const QString &to)
+{
+    return TempStore::sync([from, to] {
+        auto &db = TempStore::db();
+        const QVariantList range{from, to};
+        Plain p;
+        p.totals = db.rawQuery(
+            u"SELECT (SELECT TOTAL(quantity * sale_price_per_unit) FROM sales WHERE sale_date BETWEEN ?1 AND ?2) AS rev, "
+            "(SELECT TOTAL(quantity * purchase_price_ref) FROM sales WHERE sale_date BETWEEN ?1 AND ?2) AS cost, "
+            "(SELECT COUNT(DISTINCT transaction_id) FROM sales WHERE sale_date BETWEEN ?1 AND ?2) AS txns, "
+            "(SELECT TOTAL(loss_qty * purchase_price) FROM purchases WHERE purchase_date BETWEEN ?1 AND ?2) AS damage, "
+            "(SELECT COUNT(*) FROM purchases WHERE purchase_date BETWEEN ?1 AND ?2) AS purchases, "
+            "(SELECT TOTAL(quantity * purchase_price) FROM purchases WHERE purchase_date BETWEEN ?1 AND ?2) "
+            "- (SELECT TOTAL(r.return_qty * p.purchase_price) FROM purchase_returns r JOIN purchases p "
+            "ON p.id = r.purchase_id WHERE r.return_date BETWEEN ?1 AND ?2) AS bought"_s,
+            range);
+        p.days = db.rawQuery(u"SELECT sale_date AS date, TOTAL(quantity * sale_price_per_unit) AS revenue, "
+                             "TOTAL(quantity * purchase_price_ref) AS cost, TOTAL(quantity) AS sold_qty FROM sales "
+                             "WHERE sale_date BETWEEN ?1 AND ?2 GROUP BY sale_date ORDER BY sale_date"_s,
+                             range);
+        p.top = db.rawQuery(u"SELECT i.name, TOTAL(s.quantity * s.sale_price_per_unit) AS revenue FROM sales s "
+                            "JOIN items i ON i.id = s.item_id WHERE s.sale_date BETWEEN ?1 AND ?2 GROUP BY s.item_id "
+                            "ORDER BY revenue DESC LIMIT 6"_s,
+                            range);
+        p.pnl = db.rawQuery(
+            u"SELECT i.name, "
+            "(SELECT TOTAL(quantity) FROM sales WHERE item_id = i.id AND sale_date BETWEEN ?1 AND ?2) AS sold, "
+            "(SELECT TOTAL(quantity * sale_price_per_unit) FROM sales WHERE item_id = i.id "
+            "AND sale_date BETWEEN ?1 AND ?2) AS value, "
+            "(SELECT TOTAL(loss_qty * purchase_price) FROM purchases WHERE item_id = i.id "
+            "AND purchase_date BETWEEN ?1 AND ?2) AS loss FROM items i "
+            "WHERE EXISTS (SELECT 1 FROM sales WHERE item_id = i.id AND sale_date BETWEEN ?1 AND ?2) "
+            "OR EXISTS (SELECT 1 FROM purchases WHERE item_id = i.id AND purchase_date BETWEEN ?1 AND ?2) "
+            "ORDER BY i.name"_s,
+            range);
+        return p;
+    });
+}
+
+bool same(double a, double b)
+{
+    return std::abs(a - b) < 1e-9;
+}
+
+} // namespace
+
+class TstKeptTotals : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyWriteKeepsThemRight_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addRow("nothing written") << QString();
+        QTest::addRow("sale added to a kept day")
+            << u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
+               "sale_date, receipt_number, transaction_id, sold_by, created_at) "
+               "VALUES (1, 1.25, 45.3, 40.5, 0, '2025-01-01', 'H', 'H', 1, 't')"_s;
+        QTest::addRow("sale on a new day and month")
+            << u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
+               "sale_date, receipt_number, transaction_id, sold_by, created_at) "
+               "VALUES (3, 1, 8, 7.3, 0, '2025-04-10', 'H', 'H', 1, 't')"_s;
+        QTest::addRow("sale deleted, its day emptied") << u"DELETE FROM sales WHERE transaction_id = 'G'"_s;
+        QTest::addRow("one line of a transaction deleted")
+            << u"DELETE FROM sales WHERE transaction_id = 'A' AND item_id = 2"_s;
+        QTest::addRow("sale moved to another day")
+            << u"UPDATE sales SET sale_date = '2025-03-01' WHERE transaction_id = 'B'"_s;
+        QTest::addRow("transaction brought onto one day")
+            << u"UPDATE sales SET sale_date = '2025-02-01' WHERE transaction_id = 'C'"_s;
+        QTest::addRow("line moved into another transaction")
+            << u"UPDATE sales SET transaction_id = 'A' WHERE transaction_id = 'D'"_s;
+        QTest::addRow("sale moved to another item") << u"UPDATE sales SET item_id = 3 WHERE transaction_id = 'E'"_s;
+        QTest::addRow("sale moved off a day that is no date")
+            << u"UPDATE sales SET sale_date = '2025-02-27' WHERE transaction_id = 'F'"_s;
+        QTest::addRow("sale repriced") << u"UPDATE sales SET sale_price_per_unit = 50.5, purchase_price_ref = 39 "
+                                          "WHERE transaction_id = 'B'"_s;
+        QTest::addRow("return") << u"INSERT INTO purchase_returns (purchase_id, item_id, return_qty, return_date, "
+                                   "returned_by, created_at) VALUES (2, 2, 3, '2025-01-20', 1, 't')"_s;
+        QTest::addRow("damage") << u"UPDATE purchases SET loss_qty = loss_qty + 2.5 WHERE id = 2"_s;
+        QTest::addRow("purchase edited")
+            << u"UPDATE purchases SET quantity = 60, purchase_price = 98.7, purchase_date = '2025-03-02' WHERE id = 2"_s;
+        QTest::addRow("purchase moved to another item") << u"UPDATE purchases SET item_id = 2 WHERE id = 3"_s;
+        QTest::addRow("lot archived") << u"UPDATE purchases SET is_archived = 1 WHERE id = 3"_s;
+        QTest::addRow("purchase added")
+            << u"INSERT INTO purchases (item_id, quantity, purchase_price, purchase_date, created_by, created_at, "
+               "loss_qty) VALUES (3, 5, 7, '2025-01-31', 1, 't', 1)"_s;
+        QTest::addRow("purchase removed") << u"DELETE FROM sales WHERE purchase_id = 4; "
+                                             "DELETE FROM purchases WHERE id = 4"_s;
+    }
+    void everyWriteKeepsThemRight()
+    {
+        QFETCH(QString, sql);
+        TempStore store;
+        store.open();
+        makeShop();
+        if (!sql.isEmpty())
+            exec(sql);
+        QCOMPARE(keptTotalsAgainstHistory(), QStringList());
+    }
+
+    void purgeKeepsThemRight()
+    {
+        TempStore store;
+        store.open();
+        makeShop();
+        TempStore::sync(
+            [] { DatabaseService::instance().purgeDataOlderThan(QDateTime(QDate(2025, 1, 31), QTime())); });
+        QCOMPARE(keptTotalsAgainstHistory(), QStringList());
+        QVERIFY(TempStore::sync([] { return TempStore::db().scalar(u"SELECT MIN(day) FROM day_sums"_s).toString(); })
+                >= u"2025-01-15"_s);
+    }
+
+    // Totals gone wrong (written by hand, or by triggers of an older build) are made again at
+    // open, from the history.
+    void rebuiltAtOpenFromTheHistory()
+    {
+        TempStore store;
+        store.open();
+        makeShop();
+        exec(u"DROP TRIGGER kept_sums_sale_insert; UPDATE day_sums SET revenue = 0, transactions = 9; "
+             "DELETE FROM month_item_sums; "
+             "INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
+             "receipt_number, transaction_id, sold_by, created_at) VALUES (2, 1, 5, 4, 0, '2025-01-01', 'A', 'A', 1, 't')"_s);
+        QVERIFY(!keptTotalsAgainstHistory().isEmpty());
+        store.close();
+        store.open();
+        QCOMPARE(keptTotalsAgainstHistory(), QStringList());
+    }
+
+    // The dashboard and the P&L read from the totals give what adding up the range's lines
+    // and purchases gives: whole months, edge days, a day that is no date, a transaction over
+    // two days, a month's end written as the 31st.
+    void figuresAsAddedUp_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addRow("one day") << u"2025-02-01"_s << u"2025-02-01"_s;
+        QTest::addRow("a month") << u"2025-01-01"_s << u"2025-01-31"_s;
+        QTest::addRow("February to its 31st") << u"2025-02-01"_s << u"2025-02-31"_s;
+        QTest::addRow("edges and whole months") << u"2024-12-31"_s << u"2025-03-01"_s;
+        QTest::addRow("across a split transaction") << u"2025-02-01"_s << u"2025-03-31"_s;
+        QTest::addRow("whole history") << u"2000-01-01"_s << u"2099-12-31"_s;
+        QTest::addRow("whole years") << u"2024-01-01"_s << u"2025-12-31"_s;
+        QTest::addRow("a year and edge days") << u"2024-12-31"_s << u"2026-01-01"_s;
+        QTest::addRow("months, a year, months") << u"2024-11-01"_s << u"2026-02-28"_s;
+        QTest::addRow("months across a new year") << u"2024-12-01"_s << u"2025-02-28"_s;
+        QTest::addRow("inside a month") << u"2025-01-02"_s << u"2025-01-30"_s;
+        QTest::addRow("reversed") << u"2025-03-01"_s << u"2025-01-01"_s;
+        QTest::addRow("not dates") << u"2025-1-1"_s << u"2025-2-28x"_s;
+    }
+    void figuresAsAddedUp()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        TempStore store;
+        store.open();
+        makeShop();
+        exec(u"INSERT INTO purchase_returns (purchase_id, item_id, return_qty, return_date, returned_by, created_at) "
+             "VALUES (1, 1, 4, '2025-02-01', 1, 't')"_s);
+        const auto [stats, pnl] = TempStore::sync([=] {
+            auto &reports = ReportService::instance();
+            return std::pair{reports.getStats(from, to), reports.getPnlReport(from, to)};
+        });
+        const Plain plain = plainFigures(from, to);
+        const Row &t = plain.totals.first();
+        QVERIFY(same(stats.revenue, t.toReal(u"rev"_s)));
+        QVERIFY(same(stats.cost, t.toReal(u"cost"_s)));
+        QVERIFY(same(stats.profit, t.toReal(u"rev"_s) - t.toReal(u"cost"_s) - t.toReal(u"damage"_s)));
+        QCOMPARE(stats.transactionCount, t.toInt(u"txns"_s));
+        QCOMPARE(stats.purchaseCount, t.toInt(u"purchases"_s));
+        QVERIFY(same(stats.purchaseTotal, t.toReal(u"bought"_s)));
+        QCOMPARE(stats.dailyStats.size(), plain.days.size());
+        for (qsizetype i = 0; i < plain.days.size(); ++i) {
+            const DailyStat &d = stats.dailyStats.at(i);
+            QCOMPARE(d.date, plain.days.at(i).toText(u"date"_s));
+            QVERIFY(same(d.revenue, plain.days.at(i).toReal(u"revenue"_s)));
+            QVERIFY(same(d.cost, plain.days.at(i).toReal(u"cost"_s)));
+            QVERIFY(same(d.soldQty, plain.days.at(i).toReal(u"sold_qty"_s)));
+        }
+        QCOMPARE(stats.topItems.size(), plain.top.size());
+        for (qsizetype i = 0; i < plain.top.size(); ++i) {
+            QCOMPARE(stats.topItems.at(i).itemName, plain.top.at(i).toText(u"name"_s));
+            QCOMPARE(stats.topItems.at(i).revenue, plain.top.at(i).toReal(u"revenue"_s));
+        }
+        QCOMPARE(pnl.size(), plain.pnl.size());
+        for (qsizetype i = 0; i < plain.pnl.size(); ++i) {
+            QCOMPARE(pnl.at(i).itemName, plain.pnl.at(i).toText(u"name"_s));
+            QVERIFY(same(pnl.at(i).soldQty, plain.pnl.at(i).toReal(u"sold"_s)));
+            QVERIFY(same(pnl.at(i).saleValue, plain.pnl.at(i).toReal(u"value"_s)));
+            QVERIFY(same(pnl.at(i).lossValue, plain.pnl.at(i).toReal(u"loss"_s)));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstKeptTotals)
+#include "tst_kept_totals.moc"
