@@ -155,7 +155,7 @@ const bool inventory =
 // Reading the month is not timed: only the document.
 const bool salesLog =
     addBench({"sales_log_month", 300,
-              [] { check(PdfService::instance().generateSalesReport(monthOfSales(), business()), "sales log"); }, 5,
+              [] { check(PdfService::instance().generateSalesLogReport(groupByTransaction(monthOfSales()), business()), "sales log"); }, 5,
               [] { monthOfSales(); }});
 
 // Reading the lots is not timed. No budget: it grows with the history, and the window answers

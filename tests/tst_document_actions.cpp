@@ -116,8 +116,6 @@ private slots:
     void writeReplacesAndReportsFailure();
     void openWritesToTheOutputFolderAndOpens();
     void previewOffersOnlyAllowedActions();
-    void previewBuildsOnRequest();
-    void previewReportsBuildFailure();
     void previewOpenAndPrint();
     void previewClosedWhileRendering();
     void busyButtonTakesFocusBack_data();
@@ -247,36 +245,6 @@ void TestDocumentActions::previewOffersOnlyAllowedActions()
     QVERIFY(printOnly.button(PdfPreviewDialog::Print));
     QVERIFY(!printOnly.button(PdfPreviewDialog::SavePdf));
     QVERIFY(!printOnly.button(PdfPreviewDialog::OpenInViewer));
-}
-
-void TestDocumentActions::previewBuildsOnRequest()
-{
-    auto *dialog =
-        new PdfPreviewDialog(nullptr, u"Consolidated Demand"_s, u"Consolidated demand"_s, PdfPreviewDialog::Print);
-    int calls = 0;
-    dialog->setBuilder([&calls] {
-        ++calls;
-        return landscapeReport();
-    });
-    QVERIFY(!dialog->isReady());
-    dialog->show();
-    QTRY_VERIFY(dialog->isReady());
-    QCOMPARE(calls, 1);
-    QVERIFY(dialog->document()->pagePointSize(0).width() > dialog->document()->pagePointSize(0).height());
-    QVERIFY(dialog->button(PdfPreviewDialog::Print)->isEnabled());
-    dialog->close();
-}
-
-void TestDocumentActions::previewReportsBuildFailure()
-{
-    auto *dialog = new PdfPreviewDialog(nullptr, u"Receipt"_s, u"R"_s, PdfPreviewDialog::SavePdf);
-    dialog->setBuilder([]() -> QByteArray { throw PdfError(u"fonts missing"_s); });
-    dialog->show();
-    auto *waiting = dialog->findChild<QLabel *>(u"previewWaiting"_s);
-    QTRY_VERIFY(waiting->text().contains(u"fonts missing"_s));
-    QVERIFY(!dialog->isReady());
-    QVERIFY(!dialog->button(PdfPreviewDialog::SavePdf)->isEnabled());
-    dialog->close();
 }
 
 void TestDocumentActions::previewOpenAndPrint()

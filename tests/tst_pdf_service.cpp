@@ -312,7 +312,7 @@ QByteArray longSalesLog()
         const QString receipt = u"DS-20250301-%1"_s.arg(i, 4, 10, QChar(u'0'));
         lines.append(sale(receipt, u"2025-03-01"_s, u"Rice"_s, u"kg"_s, 1, 50, 40, u"Buyer %1"_s.arg(i)));
     }
-    return PdfService::instance().generateSalesReport(lines, business());
+    return PdfService::instance().generateSalesLogReport(groupByTransaction(lines), business());
 }
 
 // A long report built with a progress callback.
@@ -495,7 +495,7 @@ void TestPdfService::documents_data()
                   {u"For Quorvel"_s, 2},
                   {u"Ph:"_s, 0},
                   {u"Authorized Signatory"_s, 2}};
-    QTest::newRow("sales-log") << Build([&] { return pdf.generateSalesReport(salesLogLines(), business()); }) << 1
+    QTest::newRow("sales-log") << Build([&] { return pdf.generateSalesLogReport(groupByTransaction(salesLogLines()), business()); }) << 1
                                << false
                                << Counts{{u"SALES LOG"_s, 1},
                                          {generated, 1},
@@ -503,7 +503,7 @@ void TestPdfService::documents_data()
                                          {u"3 transactions"_s, 1},
                                          {u"TOTAL 3 470.00 2.00"_s, 1}};
     QTest::newRow("sales-log-empty") << Build([&] {
-        return pdf.generateSalesReport({}, std::nullopt);
+        return pdf.generateSalesLogReport(groupByTransaction({}), std::nullopt);
     }) << 1 << false << Counts{{u"Quorvel"_s, 1}, {u"TOTAL 0 0.00 0.00"_s, 1}, {u"0 transactions"_s, 1}};
     QTest::newRow("inventory") << Build([&] { return pdf.generateInventoryReport(stockRows(), business()); }) << 1
                                << false
@@ -598,7 +598,7 @@ void TestPdfService::fontsAreEmbedded()
 void TestPdfService::salesLogGroupsTransactions()
 {
     const QString path =
-        writeDocument(u"sales-log-grouping"_s, PdfService::instance().generateSalesReport(salesLogLines(), business()));
+        writeDocument(u"sales-log-grouping"_s, PdfService::instance().generateSalesLogReport(groupByTransaction(salesLogLines()), business()));
     const QString text = pageTexts(path).join(u'\n');
     // Three lines of one transaction make one row of three items; newest date first.
     QCOMPARE(lineWith(text, u"DS-20250304-0001"_s), u"04 Mar 2025 DS-20250304-0001 Asha Traders 3 240.00 48.00"_s);
@@ -762,10 +762,10 @@ void TestPdfService::colours_data()
         << Build([&] { return pdf.generateReceipt(receiptLines({}), business()); }) << u"Item"_s << 0
         << QColor(Qt::black) << LightGrey;
     QTest::newRow("sales log loss dark red")
-        << Build([&] { return pdf.generateSalesReport(salesLogLines(), business()); }) << u"60.00"_s << 0 << DarkRed
+        << Build([&] { return pdf.generateSalesLogReport(groupByTransaction(salesLogLines()), business()); }) << u"60.00"_s << 0 << DarkRed
         << QColor(Qt::white);
     QTest::newRow("sales log profit dark green")
-        << Build([&] { return pdf.generateSalesReport(salesLogLines(), business()); }) << u"48.00"_s << 0 << DarkGreen
+        << Build([&] { return pdf.generateSalesLogReport(groupByTransaction(salesLogLines()), business()); }) << u"48.00"_s << 0 << DarkGreen
         << QColor(Qt::white);
     QTest::newRow("purchases header light grey")
         << Build([&] { return pdf.generateConsolidatedPurchases(purchases(), business()); }) << u"Purchased"_s << 0

@@ -326,7 +326,6 @@ void DatabaseService::openOnStoreThread(const QString &path)
     connection_.reset();
     path_.clear();
     lastOpenAction_ = OpenAction::None;
-    lastOpenFromVersion_ = 0;
 
     const QFileInfo info(path);
     if (!PrivateFiles::makeFolder(info.absolutePath()))
@@ -344,7 +343,6 @@ void DatabaseService::openOnStoreThread(const QString &path)
                          e.code());
     }
     const int version = db->userVersion();
-    lastOpenFromVersion_ = version;
     lastOpenAction_ = migrate(*db, version);
     // Checked before anything is added, so a damaged store is left as it was.
     if (version == SchemaVersion)

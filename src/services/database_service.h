@@ -60,7 +60,6 @@ public:
     QString path() const { return path_; }
     // What the last initialize did: for checking that an up-to-date store is left alone.
     OpenAction lastOpenAction() const { return lastOpenAction_; }
-    int lastOpenFromVersion() const { return lastOpenFromVersion_; }
 
     // The open connection; only valid on the store thread, inside run(). Fails with StoreError
     // while no store is open.
@@ -159,5 +158,4 @@ private:
     std::unique_ptr<StoreConnection> connection_;
     QString path_;
     OpenAction lastOpenAction_ = OpenAction::None;
-    int lastOpenFromVersion_ = 0;
 };

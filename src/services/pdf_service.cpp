@@ -348,29 +348,6 @@ QByteArray salesLogDocument(const QList<SalesLogRow> &rows, const std::optional<
 }
 } // namespace
 
-QByteArray PdfService::generateSalesReport(const QList<Sale> &lines, const std::optional<Business> &business) const
-{
-    QList<SalesLogRow> rows;
-    QHash<QString, qsizetype> byTransaction;
-    for (const Sale &s : lines) {
-        const QString key = s.transactionId.isEmpty() ? s.receiptNumber : s.transactionId;
-        const double amount = s.salePricePerUnit * s.quantity;
-        const double profit = amount - s.quantity * s.purchasePriceRef;
-        const auto it = byTransaction.constFind(key);
-        if (it == byTransaction.cend()) {
-            byTransaction.insert(key, rows.size());
-            rows.append({s.receiptNumber, s.saleDate, s.buyerName, 1, amount, profit});
-        } else {
-            SalesLogRow &r = rows[it.value()];
-            r.itemCount += 1;
-            r.total += amount;
-            r.profit += profit;
-        }
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const SalesLogRow &a, const SalesLogRow &b) { return a.date > b.date; });
-    return salesLogDocument(rows, business, {});
-}
-
 QByteArray PdfService::generateSalesLogReport(const QList<SaleTransaction> &transactions,
                                               const std::optional<Business> &business,
                                               const PdfProgress &progress, const QString &period) const

@@ -64,7 +64,6 @@ public:
     // single page as long as its content, with how the sale was paid.
     QByteArray generateRollReceipt(const QList<Sale> &lines, const std::optional<Business> &business,
                                    const SalePayments &payment, double widthMm) const;
-    QByteArray generateSalesReport(const QList<Sale> &lines, const std::optional<Business> &business) const;
     // The same document from transactions already grouped.
     // `period` names the days the log covers after its title; empty for the whole log.
     QByteArray generateSalesLogReport(const QList<SaleTransaction> &transactions,

@@ -104,22 +104,6 @@ void PdfPreviewDialog::setPdf(const QByteArray &pdf)
     updateButtons();
 }
 
-void PdfPreviewDialog::setBuilder(std::function<QByteArray()> build)
-{
-    build_ = std::move(build);
-    // Build after the dialog has drawn its first frame, so that it opens at once.
-    QTimer::singleShot(0, this, [this] {
-        if (!build_)
-            return;
-        const auto make = std::exchange(build_, {});
-        try {
-            setPdf(make());
-        } catch (const std::exception &e) {
-            waiting_->setText(u"The document could not be made: %1"_s.arg(QString::fromUtf8(e.what())));
-        }
-    });
-}
-
 QPushButton *PdfPreviewDialog::button(Action action) const
 {
     switch (action) {

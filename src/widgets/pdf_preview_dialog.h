@@ -16,8 +16,7 @@ class QStackedWidget;
 
 // Shows the pages of a finished document at its own page format, with an action bar that
 // offers only what the caller allows (Print, Save PDF, Open to Print) and a Close button.
-// The document is either handed in (setPdf) or built on request after the dialog is shown
-// (setBuilder); until then a busy line stands in its place.
+// Until the document is handed in (setPdf) a busy line stands in its place.
 class PdfPreviewDialog final : public CardDialog
 {
     Q_OBJECT
@@ -36,8 +35,6 @@ public:
     ~PdfPreviewDialog() override;
 
     void setPdf(const QByteArray &pdf);
-    // Called once after the dialog is first shown; a thrown error is shown in the dialog.
-    void setBuilder(std::function<QByteArray()> build);
     QByteArray pdf() const { return pdf_; }
     bool isReady() const { return !pdf_.isEmpty(); }
 
@@ -64,7 +61,6 @@ private:
     QString documentName_;
     QString saveTitle_;
     Actions actions_;
-    std::function<QByteArray()> build_;
     QByteArray pdf_;
     QBuffer buffer_;
     QPdfDocument *document_;
