@@ -11,6 +11,7 @@
 #include "support/stock_fixture.h"
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
+#include "support/wait_or_end.h"
 #include "widgets/busy_button.h"
 #include "widgets/empty_state.h"
 #include "widgets/message_bar.h"
@@ -96,7 +97,7 @@ CatalogSection *TestCatalog::showSection()
     auto *section = new CatalogSection(window_.get());
     section->resize(window_->size());
     window_->show();
-    [] { QTRY_VERIFY_WITH_TIMEOUT(Providers::catalog().isLoaded(), 5000); }();
+    waitOrEnd([] { return Providers::catalog().isLoaded(); }, 5000, "Providers::catalog().isLoaded()");
     new QAbstractItemModelTester(section->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, section);
     return section;
 }
@@ -126,7 +127,7 @@ ItemFormDialog *TestCatalog::openForm(CatalogSection *section, int editRow)
         StockUi::clickRowAction(section->findChild<QTableView *>(u"catalogTable"_s), editRow,
                                 CatalogTableModel::Actions, CatalogTableModel::EditAction);
     ItemFormDialog *dialog = nullptr;
-    [&] { QTRY_VERIFY((dialog = StockUi::topLevel<ItemFormDialog>(u"itemFormDialog"_s))); }();
+    waitOrEnd([&] { return (dialog = StockUi::topLevel<ItemFormDialog>(u"itemFormDialog"_s)); }, 5000, "(dialog = StockUi::topLevel<ItemFormDialog>(u\"itemFormDialog\"_s))");
     return dialog;
 }
 

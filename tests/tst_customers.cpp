@@ -6,6 +6,7 @@
 #include "support/stock_fixture.h"
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
+#include "support/wait_or_end.h"
 #include "theme/app_theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/message_bar.h"
@@ -220,7 +221,7 @@ private:
         section->resize(window_->size());
         new QAbstractItemModelTester(section->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, section);
         window_->show();
-        [] { QTRY_VERIFY_WITH_TIMEOUT(Providers::buyer().isLoaded(), 10000); }();
+        waitOrEnd([] { return Providers::buyer().isLoaded(); }, 10000, "Providers::buyer().isLoaded()");
         return section;
     }
 

@@ -14,6 +14,7 @@
 #include "support/stock_fixture.h"
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
+#include "support/wait_or_end.h"
 #include "widgets/busy_button.h"
 #include "widgets/keyboard_access.h"
 #include "widgets/message_bar.h"
@@ -109,9 +110,9 @@ private:
         auto *section = new DemandSection;
         layout->addWidget(section);
         window_->show();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(Providers::demand().isLoaded(), Wait); }();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(Providers::buyer().isLoaded(), Wait); }();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(Providers::catalog().isLoaded(), Wait); }();
+        waitOrEnd([&] { return Providers::demand().isLoaded(); }, Wait, "Providers::demand().isLoaded()");
+        waitOrEnd([&] { return Providers::buyer().isLoaded(); }, Wait, "Providers::buyer().isLoaded()");
+        waitOrEnd([&] { return Providers::catalog().isLoaded(); }, Wait, "Providers::catalog().isLoaded()");
         return section;
     }
 

@@ -11,6 +11,7 @@
 #include "support/stock_fixture.h"
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
+#include "support/wait_or_end.h"
 #include "widgets/busy_button.h"
 #include "widgets/message_bar.h"
 #include "widgets/text_field.h"
@@ -107,7 +108,7 @@ PurchasesSection *TestPurchases::showSection()
     auto *section = new PurchasesSection(window_.get());
     section->resize(window_->size());
     window_->show();
-    [] { QTRY_VERIFY(Providers::purchase().isLoaded()); }();
+    waitOrEnd([] { return Providers::purchase().isLoaded(); }, 5000, "Providers::purchase().isLoaded()");
     for (QAbstractItemModel *m : std::initializer_list<QAbstractItemModel *>{
              section->lotModel(), section->consolidatedModel(), section->returnModel()})
         new QAbstractItemModelTester(m, QAbstractItemModelTester::FailureReportingMode::QtTest, section);
@@ -599,7 +600,7 @@ void TestPurchases::purchaseFormSavesAndRecoversFromFailure()
 {
     TempStore::sync([] { F::item(u"Rice"_s, u"kg"_s); });
     PurchasesSection *section = showSection();
-    [] { QTRY_VERIFY(Providers::catalog().isLoaded()); }();
+    waitOrEnd([] { return Providers::catalog().isLoaded(); }, 5000, "Providers::catalog().isLoaded()");
     section->findChild<QPushButton *>(u"recordPurchaseButton"_s)->click();
     PurchaseFormDialog *form = nullptr;
     QTRY_VERIFY((form = StockUi::topLevel<PurchaseFormDialog>(u"purchaseFormDialog"_s)));

@@ -15,6 +15,7 @@
 #include "support/stock_fixture.h"
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
+#include "support/wait_or_end.h"
 #include "theme/app_theme.h"
 #include "utils/csv_export.h"
 #include "utils/csv_utils.h"
@@ -160,7 +161,7 @@ private:
 SaleFormDialog *TstSales::openForm()
 {
     letRun(Providers::catalog().load());
-    [] { QTRY_VERIFY_WITH_TIMEOUT(Providers::catalog().isLoaded(), 10000); }();
+    waitOrEnd([] { return Providers::catalog().isLoaded(); }, 10000, "Providers::catalog().isLoaded()");
     window_ = std::make_unique<QWidget>();
     window_->resize(1200, 900);
     window_->show();
@@ -194,7 +195,7 @@ SalesSection *TstSales::showSection()
     section->resize(window_->size());
     new QAbstractItemModelTester(section->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, section);
     window_->show();
-    [] { QTRY_VERIFY_WITH_TIMEOUT(Providers::sale().isLoaded() && !Providers::sale().isLoadingRest(), 10000); }();
+    waitOrEnd([] { return Providers::sale().isLoaded() && !Providers::sale().isLoadingRest(); }, 10000, "Providers::sale().isLoaded() && !Providers::sale().isLoadingRest()");
     return section;
 }
 
