@@ -4,6 +4,7 @@
 #include "providers/providers.h"
 #include "screens/login_screen.h"
 #include "screens/setup_screen.h"
+#include "support/drain_store.h"
 #include "support/temp_store.h"
 #include "widgets/busy_button.h"
 #include "widgets/keyboard_access.h"
@@ -218,7 +219,7 @@ private slots:
         for (int i = 0; i < labels.size(); ++i)
             QCOMPARE(field(screen, labels[i])->error(), fieldErrors[i]);
         QCOMPARE(errorText(screen), error);
-        QTest::qWait(50);
+        drainStore();
         QCOMPARE(userCount(), 0);
         QCOMPARE(app_->route(), QuorvelApp::Route::Setup);
     }

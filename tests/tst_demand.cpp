@@ -11,6 +11,7 @@
 #include "sections/demand/demand_models.h"
 #include "sections/demand/demand_section.h"
 #include "services/demand_service.h"
+#include "support/drain_store.h"
 #include "support/stock_fixture.h"
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
@@ -376,7 +377,7 @@ private slots:
         QCOMPARE(form->findChild<QLineEdit *>(u"demandQuantityField"_s)->text(), u"5.0"_s);
         auto *save = form->findChild<BusyButton *>(u"demandSaveButton"_s);
         save->click();
-        QTest::qWait(200); // nothing may happen; there is nothing to wait for
+        drainStore(); // nothing may happen
         QVERIFY(form->isVisible());
         QVERIFY(!save->isBusy());
         pickItem(form, u"Rice"_s);
@@ -544,7 +545,7 @@ private slots:
             section->logTable()->setFocus();
             section->logTable()->setCurrentIndex(section->logTable()->model()->index(0, 0));
             QTest::keyClick(section->logTable(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
-            QTest::qWait(100);
+            drainStore();
             QCOMPARE(section->logModel()->entryAt(0).isApproved, approved);
         }
     }

@@ -9,6 +9,7 @@
 #include "sections/settings/purge_data_dialog.h"
 #include "sections/settings/settings_dialog.h"
 #include "sections/settings/user_management_dialog.h"
+#include "support/drain_store.h"
 #include "support/shell_harness.h"
 #include "support/stock_fixture.h"
 #include "widgets/card_dialog.h"
@@ -106,7 +107,7 @@ void TestMainShell::operatorReachesNoAdminDialog()
         d->open();
     QTRY_VERIFY(std::all_of(dialogs.cbegin(), dialogs.cend(), [](const auto &d) { return !d || !d->isVisible(); }));
     QPointer<UserManagementDialog> users = new UserManagementDialog(shell);
-    QTest::qWait(50);
+    drainStore();
     QVERIFY(!users || users->users().isEmpty());
     QCOMPARE(ShellHarness::sync([] {
                  return ShellHarness::db().scalar(u"SELECT group_concat(display_name || role) FROM users"_s).toString();
@@ -144,7 +145,7 @@ void TestMainShell::inventoryBadge()
                                      {admin, u"2025-01-03T10:00:00.000"_s});
     });
     h.shell()->selectSection(2);
-    QTest::qWait(50);
+    drainStore();
     QCOMPARE(inventory->badge(), 1); // not reloaded until Inventory is visited
     QTest::mouseClick(inventory, Qt::LeftButton);
     QTRY_COMPARE(inventory->badge(), 0);

@@ -1,5 +1,6 @@
 #include "sections/settings/settings_dialog.h"
 #include "sections/settings/user_management_dialog.h"
+#include "support/drain_store.h"
 #include "support/shell_harness.h"
 #include "widgets/card_dialog.h"
 #include "widgets/message_bar.h"
@@ -206,7 +207,7 @@ void TestUserManagement::shortResetChangesNothing()
         QTest::keyClick(field->lineEdit(), Qt::Key_Return);
         QTRY_VERIFY(!reset->isVisible());
         if (typed.size() < 6) {
-            QTest::qWait(100);
+            drainStore();
             QCOMPARE(currentMessage(dialog), QString());
             QVERIFY(ShellHarness::sync([] { return AuthService::instance().login(u"op"_s, u"secret1"_s); }));
         } else {
