@@ -10,6 +10,13 @@ inline constexpr char16_t Admin[] = u"admin";
 inline constexpr char16_t ShopOperator[] = u"shop_operator";
 } // namespace Roles
 
+// The shortest password a form accepts, one rule for every form that sets a password.
+inline constexpr int MinPasswordLength = 6;
+inline bool isLongEnoughPassword(const QString &password)
+{
+    return password.size() >= MinPasswordLength;
+}
+
 struct AppUser
 {
     qint64 id = 0;

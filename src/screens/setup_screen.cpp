@@ -72,7 +72,7 @@ bool SetupScreen::validate()
     };
     bool ok = required(fullName_);
     ok = required(username_) && ok;
-    password_->setError(password_->text().size() < 6 ? u"Min 6 characters"_s : QString());
+    password_->setError(!isLongEnoughPassword(password_->text()) ? u"Min 6 characters"_s : QString());
     ok = password_->error().isEmpty() && ok;
     confirm_->setError(confirm_->text().isEmpty() ? u"Required"_s : QString());
     return confirm_->error().isEmpty() && ok;

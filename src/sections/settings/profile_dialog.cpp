@@ -259,7 +259,7 @@ QCoro::Task<> ProfileDialog::changePassword()
         setPasswordError(u"New passwords do not match"_s);
         co_return;
     }
-    if (next.size() < 6) {
+    if (!isLongEnoughPassword(next)) {
         setPasswordError(u"Password must be at least 6 characters"_s);
         co_return;
     }

@@ -98,7 +98,7 @@ private:
     {
         fullName_->setError(fullName_->text().trimmed().isEmpty() ? u"Required"_s : QString());
         username_->setError(username_->text().trimmed().isEmpty() ? u"Required"_s : QString());
-        password_->setError(password_->text().size() < 6 ? u"Min 6 characters"_s : QString());
+        password_->setError(!isLongEnoughPassword(password_->text()) ? u"Min 6 characters"_s : QString());
         if (!fullName_->error().isEmpty() || !username_->error().isEmpty() || !password_->error().isEmpty())
             co_return;
         const QString username = username_->text().trimmed();
@@ -345,7 +345,7 @@ QCoro::Task<> UserManagementDialog::resetPassword(AppUser row)
     if (!self || !dialog || result != QDialog::Accepted)
         co_return;
     const QString text = password->text();
-    if (text.size() < 6)
+    if (!isLongEnoughPassword(text))
         co_return;
     auto task = Providers::user().resetPassword(row.id, text);
     if (co_await storeCall(this, std::move(task)) && self)
