@@ -358,7 +358,8 @@ void TestPurchases::lotsOfItemForSale()
         F::purchase(i, 5, 10, u"2025-03-04"_s, 0, /*archived=*/true, userId);
         const qint64 used = F::purchase(i, 5, 10, u"2025-03-05"_s, 2, false, userId);
         F::sale(i, 3, used, u"2025-03-06"_s, userId);
-        return std::pair{i, QList<qint64>{c, b, a}};
+        // No expiry dates: the oldest first, in the order recorded within a day.
+        return std::pair{i, QList<qint64>{a, b, c}};
     });
     const qint64 item = created.first;
     const QList<qint64> lots = created.second;
@@ -446,7 +447,7 @@ void TestPurchases::actionsPerLotState()
     };
     model.setLots({open, usedUp}, false);
     QCOMPARE(actions(0), (QList<int>{LotTableModel::DamageAction, LotTableModel::ReturnAction,
-                                     LotTableModel::SalesLogAction}));
+                                     LotTableModel::ExpiryAction, LotTableModel::SalesLogAction}));
     QCOMPARE(actions(1), QList<int>{LotTableModel::SalesLogAction});
     QCOMPARE(model.index(0, LotTableModel::Damage).data().toString(), u"—"_s);
     model.setLots({open}, true);

@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
+#include "providers/purchase_provider.h"
 #include "providers/sale_provider.h"
 #include "sections/settings/backup_dialog.h"
 #include "sections/settings/business_setup_dialog.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "sections/settings/partners_dialog.h"
@@ -182,6 +184,7 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
         addLinkRow(u"Manage Users"_s, {}, "manage_accounts"_icon, u"manageUsersRow"_s, openUsers);
         addLinkRow(u"Business Setup"_s, {}, "business"_icon, u"businessSetupRow"_s, openBusiness);
         addReceiptPaperRow();
+        addStockDaysRows();
         addLinkRow(u"Partners"_s, u"Manage profit share partners"_s, "handshake"_icon, u"partnersRow"_s,
                    openPartners);
         auto *backups = static_cast<LinkRow *>(addLinkRow(u"Backups"_s, u"Last backup: …"_s, "archive"_icon,
@@ -254,6 +257,57 @@ void SettingsDialog::addReceiptPaperRow()
     connect(paper, &QComboBox::activated, this, [this, paper](int index) {
         storeCall(this, Providers::sale().setReceiptPaper(ReceiptPaper(paper->itemData(index).toInt())));
     });
+}
+
+void SettingsDialog::addStockDaysRows()
+{
+    // The expiry warning period and the days the Suggested purchases order for, saved together.
+    struct Field
+    {
+        QString label, name;
+        IconName icon;
+    };
+    const QList<Field> fields{{u"Expiry warning (days)"_s, u"expiryWarningBox"_s, "warning"_icon},
+                              {u"Order lead time (days)"_s, u"leadDaysBox"_s, "shopping_cart"_icon},
+                              {u"Order cover (days)"_s, u"coverDaysBox"_s, "calendar_today"_icon}};
+    QList<QPointer<QSpinBox>> boxes;
+    for (const Field &field : fields) {
+        auto *row = new QWidget(card());
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(8, 0, 0, 0);
+        layout->setSpacing(16);
+        layout->addWidget(new IconLabel(Icons::icon(field.icon, 22, &ThemeColors::onSurfaceVariant), 22, row));
+        auto *box = new QSpinBox(row);
+        auto *label = new QLabel(field.label, row);
+        label->setBuddy(box);
+        label->setStyleSheet(u"font-size: 10.5pt;"_s);
+        layout->addWidget(label, 1);
+        box->setObjectName(field.name);
+        box->setAccessibleName(field.label);
+        box->setRange(0, 3650);
+        box->setEnabled(false);
+        layout->addWidget(box);
+        body()->addWidget(row);
+        boxes.append(box);
+    }
+    [](QList<QPointer<QSpinBox>> boxes) -> QCoro::Task<> {
+        auto read = Providers::purchase().stockSettings();
+        const std::optional<StockSettings> current = co_await storeCall(boxes.first(), std::move(read));
+        if (!current || !boxes.first())
+            co_return;
+        const QList<int> values{current->expiryWarningDays, current->leadDays, current->coverDays};
+        for (int i = 0; i < boxes.size(); ++i) {
+            boxes.at(i)->setValue(values.at(i));
+            boxes.at(i)->setEnabled(true);
+        }
+    }(boxes);
+    for (QSpinBox *box : std::as_const(boxes))
+        connect(box, &QSpinBox::editingFinished, this, [this, boxes] {
+            if (!boxes.first()->isEnabled())
+                return;
+            storeCall(this, Providers::purchase().setStockSettings(
+                                {boxes.at(0)->value(), boxes.at(1)->value(), boxes.at(2)->value()}));
+        });
 }
 
 void SettingsDialog::refresh()
