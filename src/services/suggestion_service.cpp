@@ -57,23 +57,29 @@ QList<Suggestion> SuggestionService::getSuggestions(const QDate &today, const St
     const QDate from = today.addDays(1 - RateDays);
     const QString fromText = from.toString(Qt::ISODate), todayText = today.toString(Qt::ISODate);
 
-    // Sold per item over the window, read from the covering date index.
+    // Sold per item over the window, read from the covering date index: the "+" keeps SQLite
+    // from walking the item index over every sale ever made to group them.
     QHash<qint64, double> sold;
     db.forEachRow(u"SELECT item_id, SUM(quantity) AS qty FROM sales WHERE sale_date >= ? AND sale_date <= ? "
-                  "GROUP BY item_id"_s,
+                  "GROUP BY +item_id"_s,
                   {fromText, todayText},
                   [&sold](const Row &row) { sold.insert(row.toInt(u"item_id"_s), row.toReal(u"qty"_s)); });
 
-    // Every active item with its kept stock sums, first purchase, latest price and open demand.
+    // Approved demand not yet converted, per item: one pass over the table in its own order is
+    // many times quicker than the item index's jumps into it ("+" keeps the planner off that).
+    QHash<qint64, double> demand;
+    db.forEachRow(u"SELECT item_id, SUM(quantity) AS qty FROM demand_log WHERE is_approved = 1 AND is_converted = 0 "
+                  "GROUP BY +item_id"_s,
+                  {}, [&demand](const Row &row) { demand.insert(row.toInt(u"item_id"_s), row.toReal(u"qty"_s)); });
+
+    // Every active item with its kept stock sums, first purchase and latest price.
     static const QString sql =
         u"SELECT i.id, i.name, i.unit, i.lead_days, i.cover_days, "
         "COALESCE(t.quantity, 0.0) - COALESCE(t.loss_qty, 0.0) - COALESCE(t.sold_qty, 0.0) "
         "- COALESCE(t.return_qty, 0.0) AS stock, "
         "(SELECT MIN(p.purchase_date) FROM purchases p WHERE p.item_id = i.id) AS first_bought, "
         "COALESCE((SELECT lp.purchase_price FROM purchases lp WHERE lp.item_id = i.id "
-        "ORDER BY lp.purchase_date DESC, lp.id DESC LIMIT 1), 0.0) AS last_price, "
-        "COALESCE((SELECT SUM(d.quantity) FROM demand_log d WHERE d.item_id = i.id AND d.is_approved = 1 "
-        "AND d.is_converted = 0), 0.0) AS open_demand "
+        "ORDER BY lp.purchase_date DESC, lp.id DESC LIMIT 1), 0.0) AS last_price "
         "FROM items i LEFT JOIN item_stock_sums t ON t.item_id = i.id WHERE i.is_active = 1"_s;
     QList<Suggestion> list;
     db.forEachRow(sql, {}, [&](const Row &row) {
@@ -85,7 +91,7 @@ QList<Suggestion> SuggestionService::getSuggestions(const QDate &today, const St
         SuggestionInput in;
         in.unit = s.unit;
         in.stock = row.toReal(u"stock"_s);
-        in.openDemand = row.toReal(u"open_demand"_s);
+        in.openDemand = demand.value(s.itemId);
         in.leadDays = row.isNull(u"lead_days"_s) ? settings.leadDays : int(row.toInt(u"lead_days"_s));
         in.coverDays = row.isNull(u"cover_days"_s) ? settings.coverDays : int(row.toInt(u"cover_days"_s));
         in.days = RateDays;
