@@ -17,6 +17,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -70,6 +71,7 @@ private slots:
     void salesLog();
     void longPrintKeepsWindowTurningAndCancels();
     void suggestedCreatesTheTickedLinesOnce();
+    void stockSettingsAreForAdmins();
 
 private:
     PurchasesSection *showSection();
@@ -628,6 +630,10 @@ void TestPurchases::purchaseFormSavesAndRecoversFromFailure()
     QVERIFY(!save->isBusy());
     QCOMPARE(qty->text(), u"12"_s);
     TempStore::sync([] { TempStore::db().execute(u"DROP TRIGGER no_purchase"_s); });
+    // An expiry date, ticked on and picked.
+    const QDate expiry = QDate::currentDate().addDays(100);
+    form->findChild<QCheckBox *>(u"expiryEnabled"_s)->setChecked(true);
+    form->findChild<QDateEdit *>(u"expiryDateField"_s)->setDate(expiry);
     // Enter in the date field records it, as in the other fields.
     auto *date = form->findChild<QDateEdit *>(u"purchaseDateField"_s);
     date->setFocus();
@@ -640,6 +646,28 @@ void TestPurchases::purchaseFormSavesAndRecoversFromFailure()
     QCOMPARE(p.supplier.value_or(QString()), u"Mills"_s);
     QCOMPARE(p.createdBy, user_);
     QCOMPARE(p.purchaseDate, QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+    QCOMPARE(p.expiryDate, expiry.toString(Qt::ISODate));
+}
+
+// The expiry warning period and the ordering days: read with their defaults, saved by admins
+// only, each from 0 to 3650 days.
+void TestPurchases::stockSettingsAreForAdmins()
+{
+    auto read = [] { return TempStore::sync([] { return PurchaseService::instance().stockSettings(); }); };
+    QCOMPARE(read(), (StockSettings{30, 7, 14}));
+    // Signed in as an operator: refused before the store is asked.
+    {
+        auto refused = Providers::purchase().setStockSettings({10, 3, 5});
+        QVERIFY(refused.isReady());
+        QCOMPARE(read(), (StockSettings{30, 7, 14}));
+    }
+    QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([] {
+                                 PurchaseService::instance().setStockSettings({10, -1, 5});
+                             }));
+    StockUi::signIn(u"boss"_s, u"admin"_s);
+    QCoro::waitFor(Providers::purchase().setStockSettings({10, 3, 5}));
+    QCOMPARE(read(), (StockSettings{10, 3, 5}));
+    QCOMPARE(Providers::purchase().settings(), (StockSettings{10, 3, 5}));
 }
 
 void TestPurchases::returnDialogFilterAndFailure()

@@ -102,7 +102,7 @@ public:
         bold.setBold(true);
         QFont small = opt.font;
         small.setPointSizeF(opt.font.pointSizeF() * 0.88);
-        const QList<Part> parts{
+        QList<Part> parts{
             {formatDate(lot.purchaseDate), bold, text},
             {Separator + formatCurrency(lot.purchasePrice) + u'/' + lot.unit, opt.font, text},
             {Separator + u"Avail: "_s + formatQty(lot.remainingQty()) + u'/' + formatQty(lot.quantity) + u' ' +
@@ -110,8 +110,14 @@ public:
              opt.font, selected ? text : (lot.remainingQty() > 0 ? StatusColors::Green : StatusColors::Red)},
             {lot.supplier.isEmpty() ? QString() : Separator + lot.supplier, small,
              selected ? text : c.onSurfaceVariant},
-            {expiryPart(lot), small, isExpired(lot.expiryDate, QDate::currentDate()) ? c.error : c.onSurfaceVariant},
+            {expiryPart(lot), small, c.onSurfaceVariant},
         };
+        // An expired lot cannot be chosen: greyed, with the reason next to its date.
+        if (isExpired(lot.expiryDate, QDate::currentDate())) {
+            for (Part &part : parts)
+                part.color = c.onSurfaceVariant;
+            parts.insert(1, {parts.takeLast().text, bold, c.error});
+        }
         p->save();
         int x = r.left();
         for (const Part &part : parts) {
