@@ -392,7 +392,7 @@ QByteArray PdfService::generateSuggestedPurchases(const QList<Suggestion> &lines
         doc.setProgress(progress, lines.size() + ReportBlocks);
     Flow flow;
     addPageHeader(flow, doc, u"SUGGESTED PURCHASES — As of "_s + formatDate(todayStr()), business);
-    LongTable table(doc, flow, {{131, 58, 56, 56, 50, 62, 64}});
+    LongTable table(doc, flow, {{181, 58, 56, 56, 50, 62, 64}});
     table.append({{headerCell(u"Item"_s), headerCell(u"Rate/Day"_s, Qt::AlignRight),
                    headerCell(u"Stock"_s, Qt::AlignRight), headerCell(u"Open Demand"_s, Qt::AlignRight),
                    headerCell(u"Days Left"_s, Qt::AlignRight), headerCell(u"Suggested"_s, Qt::AlignRight),
