@@ -261,35 +261,44 @@ void SettingsDialog::addReceiptPaperRow()
 
 void SettingsDialog::addStockDaysRows()
 {
-    // The expiry warning period and the days the Suggested purchases order for, saved together.
+    // The expiry warning period and the days the suggested purchases order for, in one row to
+    // keep the dialog on the screen; saved together.
     struct Field
     {
-        QString label, name;
-        IconName icon;
+        QString name, accessibleName;
     };
-    const QList<Field> fields{{u"Expiry warning (days)"_s, u"expiryWarningBox"_s, "warning"_icon},
-                              {u"Order lead time (days)"_s, u"leadDaysBox"_s, "shopping_cart"_icon},
-                              {u"Order cover (days)"_s, u"coverDaysBox"_s, "calendar_today"_icon}};
+    const QList<Field> fields{{u"expiryWarningBox"_s, u"Expiry warning (days)"_s},
+                              {u"leadDaysBox"_s, u"Order lead time (days)"_s},
+                              {u"coverDaysBox"_s, u"Order cover (days)"_s}};
+    auto *row = new QWidget(card());
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(new IconLabel(Icons::icon("calendar_today"_icon, 22, &ThemeColors::onSurfaceVariant), 22, row));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto *label = new QLabel(u"Stock days"_s, row);
+    label->setStyleSheet(u"font-size: 10.5pt;"_s);
+    texts->addWidget(label);
+    auto *caption = new QLabel(u"Expiry · lead · cover"_s, row);
+    caption->setProperty("role", u"caption"_s);
+    texts->addWidget(caption);
+    layout->addLayout(texts, 1);
     QList<QPointer<QSpinBox>> boxes;
     for (const Field &field : fields) {
-        auto *row = new QWidget(card());
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(8, 0, 0, 0);
-        layout->setSpacing(16);
-        layout->addWidget(new IconLabel(Icons::icon(field.icon, 22, &ThemeColors::onSurfaceVariant), 22, row));
         auto *box = new QSpinBox(row);
-        auto *label = new QLabel(field.label, row);
-        label->setBuddy(box);
-        label->setStyleSheet(u"font-size: 10.5pt;"_s);
-        layout->addWidget(label, 1);
         box->setObjectName(field.name);
-        box->setAccessibleName(field.label);
+        box->setAccessibleName(field.accessibleName);
+        box->setToolTip(field.accessibleName);
         box->setRange(0, 3650);
+        box->setFixedWidth(50);
+        box->setButtonSymbols(QAbstractSpinBox::NoButtons); // typed, or Up and Down
         box->setEnabled(false);
         layout->addWidget(box);
-        body()->addWidget(row);
         boxes.append(box);
     }
+    label->setBuddy(boxes.first());
+    body()->addWidget(row);
     [](QList<QPointer<QSpinBox>> boxes) -> QCoro::Task<> {
         auto read = Providers::purchase().stockSettings();
         const std::optional<StockSettings> current = co_await storeCall(boxes.first(), std::move(read));
