@@ -129,9 +129,9 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     lotTable_->setObjectName(u"lotTable"_s);
     lotTable_->setAccessibleName(u"Purchases by lot"_s);
     lotTable_->setModel(lotModel_);
-    lotTable_->setColumnWidths({100, -1, 86, 86, 86, 86, 86, 86, 86, 100, 140});
-    // Below 1052 of room the item column is fixed at 160 and the 1102-wide table scrolls sideways.
-    lotTable_->setNarrowRule(1052, 160);
+    lotTable_->setColumnWidths({100, -1, 80, 80, 80, 80, 80, 80, 80, 92, 136});
+    // Below 998 of room the item column is fixed at 160 and the 1048-wide table scrolls sideways.
+    lotTable_->setNarrowRule(998, 160);
     lotTable_->setRowActions(
         LotTableModel::Actions,
         {{LotTableModel::DamageAction, "trending_down"_icon, StatusColors::Red, u"Record Damage"_s,
