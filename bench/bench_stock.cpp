@@ -10,6 +10,7 @@
 #include "services/database_service.h"
 #include "services/inventory_service.h"
 #include "services/purchase_service.h"
+#include "services/suggestion_service.h"
 #include "utils/csv_utils.h"
 
 #include <QString>
@@ -106,6 +107,20 @@ const bool registered = [] {
     addBench({"stock_snapshot", 100, [] { expectRows("stock_snapshot", onStore([] { return InventoryService::instance().getStockSnapshot(); })); }});
     addBench({"items_with_stock", 100, [] { onStore([] { return InventoryService::instance().getItemIdsWithStock(); }); }},
              Measure::Waited);
+    // The Suggested tab of the purchases section: every active item's rate, stock and demand,
+    // read and sorted at once; its first screen is the same read, shown as soon as it is in.
+    addBench({"suggested_purchases_first_screen", 100, [] {
+                  onStore([] {
+                      const StockSettings settings = PurchaseService::instance().stockSettings();
+                      return SuggestionService::instance().getSuggestions(QDate::currentDate(), settings);
+                  });
+              }}, Measure::Waited);
+    addBench({"suggested_purchases", 300, [] {
+                  expectRows("suggested_purchases", onStore([] {
+                                 return SuggestionService::instance().getSuggestions(QDate::currentDate(),
+                                                                                     StockSettings{});
+                             }));
+              }});
     addBench({"lots_of_item", 5, [] {
                   const qint64 id = busiestItem();
                   onStore([id] { return PurchaseService::instance().getLotsWithRemainingForItem(id); });

@@ -605,8 +605,8 @@ void Shop::write(SQLite::Database &db)
     }
 
     SQLite::Statement lot(db, "INSERT INTO purchases (id, item_id, quantity, purchase_price, purchase_date, supplier, "
-                              "notes, created_by, created_at, loss_qty, is_archived) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                              "notes, created_by, created_at, loss_qty, is_archived, expiry_date) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (int i = 0; i < static_cast<int>(lots_.size()); ++i) {
         const Lot &l = lots_[i];
         lot.bind(1, i + 1);
@@ -620,6 +620,15 @@ void Shop::write(SQLite::Database &db)
         lot.bind(9, stamp(l.day, l.seconds, i % 1000));
         lot.bind(10, l.loss);
         lot.bind(11, l.remaining <= 0 ? 1 : 0);
+        // One item in five keeps: its lots expire four to eight months after purchase. Taken
+        // from the lot's own numbers, so the rest of the store stays as it was generated.
+        if (l.item % 5 == 0)
+            lot.bind(12, QDate::fromString(QString::fromStdString(date(l.day)), Qt::ISODate)
+                             .addDays(120 + (i * 7) % 120)
+                             .toString(Qt::ISODate)
+                             .toStdString());
+        else
+            lot.bind(12);
         lot.exec();
         lot.reset();
     }

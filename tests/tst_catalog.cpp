@@ -50,6 +50,7 @@ private slots:
     void marginValidation_data();
     void marginValidation();
     void unknownUnitIsKept();
+    void orderingDaysOverride();
     void duplicateNameShowsErrorAndStaysUsable();
     void csvImportDialog();
     void csvImportRefusesBadFiles_data();
@@ -263,6 +264,30 @@ void TestCatalog::marginValidation()
     QCOMPARE(item.name, u"Rice"_s);
     QCOMPARE(item.unit, u"Nos"_s);
     QCOMPARE(item.profitMargin, stored);
+}
+
+// The item's own lead and cover days for the suggested purchases: whole days or empty (the
+// setting), kept through an edit.
+void TestCatalog::orderingDaysOverride()
+{
+    TempStore::sync([] { StockFixture::item(u"Milk"_s); });
+    CatalogSection *section = showSection();
+    QTRY_COMPARE(section->model()->rowCount(), 1);
+    ItemFormDialog *form = openForm(section, 0);
+    auto *lead = form->findChild<TextField *>(u"itemLeadDaysField"_s);
+    auto *cover = form->findChild<TextField *>(u"itemCoverDaysField"_s);
+    QCOMPARE(lead->text(), QString());
+    lead->setText(u"2.5"_s);
+    form->findChild<BusyButton *>(u"itemSaveButton"_s)->click();
+    QCOMPARE(lead->error(), u"Whole days, 0 to 3650"_s);
+    lead->setText(u" 3 "_s);
+    cover->setText(QString());
+    form->findChild<BusyButton *>(u"itemSaveButton"_s)->click();
+    QTRY_VERIFY(!StockUi::topLevel<ItemFormDialog>(u"itemFormDialog"_s));
+    QTRY_COMPARE(Providers::catalog().items().first().leadDays, std::optional<int>(3));
+    QCOMPARE(Providers::catalog().items().first().coverDays, std::nullopt);
+    form = openForm(section, 0);
+    QCOMPARE(form->findChild<TextField *>(u"itemLeadDaysField"_s)->text(), u"3"_s);
 }
 
 void TestCatalog::unknownUnitIsKept()

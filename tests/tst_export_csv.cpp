@@ -60,6 +60,7 @@ void TestExportCsv::init()
         const qint64 lot = F::purchase(tea, 10, 1234.5, u"2025-03-01"_s);
         F::purchase(salt, 4, 20, u"2025-03-02"_s);
         F::sale(tea, 2.5, lot);
+        TempStore::db().rawUpdate(u"UPDATE purchases SET expiry_date = '2025-09-30' WHERE id = ?"_s, {lot});
     });
 }
 
@@ -157,9 +158,11 @@ void TestExportCsv::purchasesExportTheTableInView()
     records = exportThrough(section, u"lots.csv"_s);
     QCOMPARE(records.size(), 3);
     QCOMPARE(records.at(0), (QStringList{u"Date"_s, u"Item"_s, u"Purchased"_s, u"Sold"_s, u"Damage"_s, u"Returned"_s,
-                                         u"Remaining"_s, u"Price/Unit"_s, u"Total"_s}));
+                                         u"Remaining"_s, u"Price/Unit"_s, u"Total"_s, u"Expiry"_s}));
+    // The expiry date as stored; empty for a lot without one.
+    QCOMPARE(records.at(1).last(), QString());
     QCOMPARE(records.at(2), (QStringList{u"2025-03-01"_s, u"Tea, \"Assam\" ₹"_s, u"10"_s, u"2.5"_s, u"0"_s, u"0"_s,
-                                         u"7.5"_s, u"1234.50"_s, u"12345.00"_s}));
+                                         u"7.5"_s, u"1234.50"_s, u"12345.00"_s, u"2025-09-30"_s}));
 }
 
 QTEST_MAIN(TestExportCsv)

@@ -7,6 +7,7 @@
 #include "widgets/message_bar.h"
 #include "providers/providers.h"
 #include "services/inventory_service.h"
+#include "services/purchase_service.h"
 #include "support/stock_fixture.h"
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
@@ -15,6 +16,7 @@
 #include <QAbstractItemModelTester>
 #include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
@@ -38,6 +40,7 @@ private slots:
     void itemIdsWithStock();
     void providerCountsOutOfStock();
     void sectionShowsNoticeAndShading();
+    void expiringLotsAreWrittenOffInOneStep();
 
 private:
     std::unique_ptr<TempStore> store_;
@@ -289,3 +292,50 @@ void TestInventory::sectionShowsNoticeAndShading()
 
 QTEST_MAIN(TestInventory)
 #include "tst_inventory.moc"
+
+// The Expiring view lists lots with stock that expired or expire within the warning period,
+// the first to expire first; an expired one's remaining stock is written off as damage by one
+// action, which archives the lot.
+void TestInventory::expiringLotsAreWrittenOffInOneStep()
+{
+    const qint64 userId = user_;
+    const QDate today = QDate::currentDate();
+    const qint64 milkLot = TempStore::sync([&] {
+        auto &purchases = PurchaseService::instance();
+        auto lot = [&](const QString &name, int expiresIn) {
+            const qint64 item = F::item(name);
+            const qint64 id = F::purchase(item, 6, 10, today.addDays(-200).toString(Qt::ISODate), 0, false, userId);
+            if (expiresIn != 0)
+                purchases.setExpiryDate(id, today.addDays(expiresIn).toString(Qt::ISODate));
+            return std::pair{item, id};
+        };
+        lot(u"Bread"_s, 10); // within the 30 days
+        lot(u"Rice"_s, 60);  // later
+        lot(u"Tea"_s, 0);    // no date
+        const auto [milk, milkId] = lot(u"Milk"_s, -1);
+        F::sale(milk, 2, milkId, today.toString(Qt::ISODate), userId);
+        return milkId;
+    });
+    QWidget window;
+    window.resize(900, 600);
+    auto *section = new InventorySection(&window);
+    section->resize(window.size());
+    window.show();
+    QAbstractItemModelTester tester(section->expiringModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    section->findChild<QPushButton *>(u"inventoryExpiringButton"_s)->click();
+    auto *table = section->findChild<QTableView *>(u"expiringTable"_s);
+    QTRY_COMPARE(section->expiringModel()->rowCount(), 2);
+    QTRY_VERIFY(table->isVisible());
+    QCOMPARE(section->expiringModel()->index(0, ExpiringLotsModel::Item).data().toString(), u"Milk"_s);
+    QCOMPARE(section->expiringModel()->index(0, ExpiringLotsModel::Remaining).data().toString(), u"4 Nos"_s);
+    QCOMPARE(section->expiringModel()->index(1, ExpiringLotsModel::Item).data().toString(), u"Bread"_s);
+    // Only the expired lot offers the write-off.
+    QVERIFY(!section->expiringModel()->index(1, ExpiringLotsModel::Actions).data(RowActionsDelegate::ActionsRole).isValid());
+    QVERIFY(StockUi::clickRowAction(table, 0, ExpiringLotsModel::Actions, ExpiringLotsModel::WriteOffAction));
+    QTRY_COMPARE(section->expiringModel()->rowCount(), 1);
+    const Rows lot = TempStore::sync([milkLot] {
+        return TempStore::db().rawQuery(u"SELECT loss_qty, is_archived FROM purchases WHERE id = ?"_s, {milkLot});
+    });
+    QCOMPARE(lot.first().toReal(u"loss_qty"_s), 4.0);
+    QCOMPARE(lot.first().toInt(u"is_archived"_s), 1);
+}

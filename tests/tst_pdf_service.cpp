@@ -513,6 +513,16 @@ void TestPdfService::documents_data()
                                          {u"Sugar kg 10 0 10 0 0 0.00"_s, 1},
                                          {u"Tea pkt 5 0 7 0 -2 -240.00"_s, 1},
                                          {u"TOTAL 115 2 57.50 3 52.50 2,485.00"_s, 1}};
+    QTest::newRow("suggested") << Build([&] {
+        Suggestion rice{1, u"Rice"_s, u"kg"_s, 2.5, 10, 4, 46.5, 46.5, 40.0, 7, 14};
+        Suggestion soap{2, u"Soap"_s, u"Nos"_s, 0, 0, 3, 3, 3, 25.0, 7, 14};
+        return pdf.generateSuggestedPurchases({rice, soap}, business());
+    }) << 1 << false
+                               << Counts{{u"SUGGESTED PURCHASES — As of "_s + formatDate(todayStr()), 1},
+                                         // Days left: 10 ÷ 2.5; none while nothing sells.
+                                         {u"Rice 2.50 10 4 4 46.50 kg 1,860.00"_s, 1},
+                                         {u"Soap 0 0 3 — 3 Nos 75.00"_s, 1},
+                                         {u"TOTAL 1,935.00"_s, 1}};
     QTest::newRow("purchases") << Build([&] {
         return pdf.generateConsolidatedPurchases(purchases(), business());
     }) << 1 << false << Counts{{u"PURCHASE SUMMARY"_s, 1}, {u"TOTAL 43 39 1,538.00"_s, 1}, {u"Total rows: 3"_s, 1}};

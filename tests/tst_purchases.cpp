@@ -6,6 +6,7 @@
 #include "sections/purchases/purchase_dialogs.h"
 #include "sections/purchases/purchase_models.h"
 #include "sections/purchases/purchases_section.h"
+#include "sections/purchases/suggested_view.h"
 #include "services/purchase_service.h"
 #include "services/sale_service.h"
 #include "support/stock_fixture.h"
@@ -18,10 +19,12 @@
 
 #include <QAbstractItemModelTester>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -69,6 +72,8 @@ private slots:
     void returnDialogFilterAndFailure();
     void salesLog();
     void longPrintKeepsWindowTurningAndCancels();
+    void suggestedCreatesTheTickedLinesOnce();
+    void stockSettingsAreForAdmins();
 
 private:
     PurchasesSection *showSection();
@@ -360,7 +365,8 @@ void TestPurchases::lotsOfItemForSale()
         F::purchase(i, 5, 10, u"2025-03-04"_s, 0, /*archived=*/true, userId);
         const qint64 used = F::purchase(i, 5, 10, u"2025-03-05"_s, 2, false, userId);
         F::sale(i, 3, used, u"2025-03-06"_s, userId);
-        return std::pair{i, QList<qint64>{c, b, a}};
+        // No expiry dates: the oldest first, in the order recorded within a day.
+        return std::pair{i, QList<qint64>{a, b, c}};
     });
     const qint64 item = created.first;
     const QList<qint64> lots = created.second;
@@ -448,7 +454,7 @@ void TestPurchases::actionsPerLotState()
     };
     model.setLots({open, usedUp}, false);
     QCOMPARE(actions(0), (QList<int>{LotTableModel::DamageAction, LotTableModel::ReturnAction,
-                                     LotTableModel::SalesLogAction}));
+                                     LotTableModel::ExpiryAction, LotTableModel::SalesLogAction}));
     QCOMPARE(actions(1), QList<int>{LotTableModel::SalesLogAction});
     QCOMPARE(model.index(0, LotTableModel::Damage).data().toString(), u"—"_s);
     model.setLots({open}, true);
@@ -626,6 +632,10 @@ void TestPurchases::purchaseFormSavesAndRecoversFromFailure()
     QVERIFY(!save->isBusy());
     QCOMPARE(qty->text(), u"12"_s);
     TempStore::sync([] { TempStore::db().execute(u"DROP TRIGGER no_purchase"_s); });
+    // An expiry date, ticked on and picked.
+    const QDate expiry = QDate::currentDate().addDays(100);
+    form->findChild<QCheckBox *>(u"expiryEnabled"_s)->setChecked(true);
+    form->findChild<QDateEdit *>(u"expiryDateField"_s)->setDate(expiry);
     // Enter in the date field records it, as in the other fields.
     auto *date = form->findChild<QDateEdit *>(u"purchaseDateField"_s);
     date->setFocus();
@@ -638,6 +648,28 @@ void TestPurchases::purchaseFormSavesAndRecoversFromFailure()
     QCOMPARE(p.supplier.value_or(QString()), u"Mills"_s);
     QCOMPARE(p.createdBy, user_);
     QCOMPARE(p.purchaseDate, QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+    QCOMPARE(p.expiryDate, expiry.toString(Qt::ISODate));
+}
+
+// The expiry warning period and the ordering days: read with their defaults, saved by admins
+// only, each from 0 to 3650 days.
+void TestPurchases::stockSettingsAreForAdmins()
+{
+    auto read = [] { return TempStore::sync([] { return PurchaseService::instance().stockSettings(); }); };
+    QCOMPARE(read(), (StockSettings{30, 7, 14}));
+    // Signed in as an operator: refused before the store is asked.
+    {
+        auto refused = Providers::purchase().setStockSettings({10, 3, 5});
+        QVERIFY(refused.isReady());
+        QCOMPARE(read(), (StockSettings{30, 7, 14}));
+    }
+    QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([] {
+                                 PurchaseService::instance().setStockSettings({10, -1, 5});
+                             }));
+    StockUi::signIn(u"boss"_s, u"admin"_s);
+    QCoro::waitFor(Providers::purchase().setStockSettings({10, 3, 5}));
+    QCOMPARE(read(), (StockSettings{10, 3, 5}));
+    QCOMPARE(Providers::purchase().settings(), (StockSettings{10, 3, 5}));
 }
 
 void TestPurchases::returnDialogFilterAndFailure()
@@ -813,3 +845,67 @@ void TestPurchases::longPrintKeepsWindowTurningAndCancels()
 
 QTEST_MAIN(TestPurchases)
 #include "tst_purchases.moc"
+
+// The Suggested tab by keyboard: Space unticks a line, F2 changes a quantity, and Create
+// Purchases pressed twice records the ticked lines once, as lots from "Suggested" at the last
+// price, after which the list is read again.
+void TestPurchases::suggestedCreatesTheTickedLinesOnce()
+{
+    const qint64 userId = user_;
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString recent = QDate::currentDate().addDays(-100).toString(Qt::ISODate);
+    TempStore::sync([&] {
+        // 90 sold over the last 90 days: 1 a day, 21 needed for 7 + 14 days, none left.
+        for (const QString &name : {u"Rice"_s, u"Salt"_s, u"Soap"_s}) {
+            const qint64 item = F::item(name);
+            const qint64 lot = F::purchase(item, 90, name == u"Rice"_s ? 40.0 : 10.0, recent, 0, false, userId);
+            F::sale(item, 90, lot, today, userId);
+        }
+    });
+    PurchasesSection *section = showSection();
+    auto *tabs = section->findChild<QTabBar *>(u"purchaseTabs"_s);
+    tabs->setCurrentIndex(2);
+    SuggestionModel *model = section->suggestedView()->model();
+    QTRY_COMPARE(model->rowCount(), 3);
+    // Largest value first: rice at 40 a unit.
+    QCOMPARE(model->index(0, SuggestionModel::Item).data().toString(), u"Rice"_s);
+    QCOMPARE(model->index(0, SuggestionModel::Suggested).data().toString(), u"21 Nos"_s);
+    auto *table = section->findChild<QTableView *>(u"suggestedTable"_s);
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(1, SuggestionModel::Item));
+    QTest::keyClick(table, Qt::Key_Space);
+    QCOMPARE(model->lines().at(1).chosen, false);
+    table->setCurrentIndex(table->model()->index(2, SuggestionModel::Item));
+    QTest::keyClick(table, Qt::Key_F2);
+    QLineEdit *editor = nullptr;
+    QTRY_VERIFY((editor = table->findChild<QLineEdit *>()) && editor->isVisible());
+    editor->selectAll();
+    QTest::keyClicks(editor, u"30"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(model->lines().at(2).quantity, 30.0); // committed once the editor closes
+    const QString third = model->lines().at(2).suggestion.itemName;
+
+    auto *create = section->findChild<QPushButton *>(u"createSuggestedButton"_s);
+    create->click();
+    create->click();
+    // Read again: the new lots cover the need of the two; the unticked line stays.
+    QTRY_COMPARE(model->rowCount(), 1);
+    QCOMPARE(model->index(0, SuggestionModel::Item).data().toString(), u"Salt"_s);
+    const Rows lots = TempStore::sync([] {
+        return TempStore::db().rawQuery(u"SELECT i.name, p.quantity, p.purchase_price, p.purchase_date FROM purchases p "
+                                        "JOIN items i ON i.id = p.item_id WHERE p.supplier = 'Suggested' ORDER BY i.name"_s);
+    });
+    QCOMPARE(lots.size(), 2);
+    QStringList made;
+    for (const Row &r : lots) {
+        made << r.toText(u"name"_s) + u' ' + QString::number(r.toReal(u"quantity"_s));
+        QCOMPARE(r.toText(u"purchase_date"_s), today);
+    }
+    QVERIFY(made.contains(u"Rice 21"_s));
+    QVERIFY(made.contains(third + u" 30"_s));
+    // The purchases list shows them too.
+    const QList<Purchase> &listed = Providers::purchase().purchases();
+    QCOMPARE(std::count_if(listed.cbegin(), listed.cend(),
+                           [](const Purchase &p) { return p.supplier == std::optional<QString>(u"Suggested"_s); }),
+             2);
+}

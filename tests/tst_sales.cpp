@@ -11,6 +11,7 @@
 #include "sections/sales/sales_section.h"
 #include "services/buyer_service.h"
 #include "services/catalog_service.h"
+#include "services/purchase_service.h"
 #include "services/sale_service.h"
 #include "support/stock_fixture.h"
 #include "support/stock_ui.h"
@@ -18,6 +19,7 @@
 #include "support/wait_or_end.h"
 #include "theme/app_theme.h"
 #include "utils/csv_export.h"
+#include "utils/date_utils.h"
 #include "utils/csv_utils.h"
 #include "widgets/date_field.h"
 #include "widgets/busy_button.h"
@@ -40,6 +42,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <QTemporaryDir>
@@ -144,6 +147,7 @@ private slots:
     void receiptOpenAndSave();
     void keyboardOnlySale();
     void scannedSaleTakesCash();
+    void expiredLotsAreRefused();
     void receiptFollowsItsPaper_data();
     void receiptFollowsItsPaper();
 
@@ -290,12 +294,13 @@ void TstSales::quantitiesAndRates()
     SaleFormDialog *form = openForm();
     pick(form, u"Dal"_s);
     auto *lots = form->findChild<QComboBox *>(u"saleLotPicker"_s);
-    // Two lots: none chosen; the newest first.
+    // Two lots without expiry dates: none chosen; the oldest first.
     QCOMPARE(lots->currentIndex(), -1);
     QCOMPARE(lots->count(), 2);
-    QVERIFY(lots->itemText(0).startsWith(u"01 Jan 2025  ·  ₹80.00/Kg  ·  Avail: 10/10 Kg"_s));
+    QVERIFY(lots->itemText(0).startsWith(u"01 Dec 2024  ·  ₹70.00/Kg"_s));
+    QVERIFY(lots->itemText(1).startsWith(u"01 Jan 2025  ·  ₹80.00/Kg  ·  Avail: 10/10 Kg"_s));
     QVERIFY(!form->findChild<QWidget *>(u"lotDetailsRow"_s)->isVisible());
-    lots->setCurrentIndex(0);
+    lots->setCurrentIndex(1);
     QVERIFY(form->findChild<QLabel *>(u"salePriceChip"_s)->text().contains(rate + u"/Kg"_s));
     form->findChild<QLineEdit *>(u"saleQuantityField"_s)->setText(typed);
     form->findChild<QPushButton *>(u"addToSaleButton"_s)->click();
@@ -624,7 +629,7 @@ void TstSales::keyboardOnlySale()
     QCOMPARE(form->cart()->rowCount(), 1);
     typeLine(u"DAL"_s, true, u"1.5"_s);
     QCOMPARE(form->cart()->rowCount(), 2);
-    QCOMPARE(form->cart()->lines().at(1).lot.purchasePrice, 96.0);
+    QCOMPARE(form->cart()->lines().at(1).lot.purchasePrice, 100.0); // the second lot, oldest first
     typeLine(u"soap"_s, false, u"3"_s);
     QCOMPARE(form->cart()->rowCount(), 3);
     // Delete takes the focused line out; the soap comes back with 4.
@@ -733,6 +738,82 @@ void TstSales::scannedSaleTakesCash()
     QCOMPARE(paid.first().toText(u"mode"_s), u"cash"_s);
     QCOMPARE(paid.first().toReal(u"amount"_s), 134.0);
     QCOMPARE(paid.first().toReal(u"cash_received"_s), 200.0);
+}
+
+// Lots are offered first to expire first, then those without a date, oldest first; an expired
+// lot is listed with its reason but cannot be taken by the arrows, a scan, a choice or the store.
+void TstSales::expiredLotsAreRefused()
+{
+    const QDate today = QDate::currentDate();
+    const QString expired = today.addDays(-3).toString(Qt::ISODate);
+    struct Lots
+    {
+        qint64 milk, expired, soon, oldest, newest;
+    };
+    const Lots lots = TempStore::sync([&] {
+        auto &purchases = PurchaseService::instance();
+        const qint64 milk = CatalogService::instance().createItem({u"Milk"_s, {}, u"Nos"_s, 10, u"8902002"_s, {}, {}}).id;
+        Lots l{};
+        l.milk = milk;
+        l.newest = StockFixture::purchase(milk, 5, 20.0, u"2025-02-01"_s);
+        l.soon = StockFixture::purchase(milk, 5, 20.0, u"2025-03-01"_s);
+        purchases.setExpiryDate(l.soon, today.addDays(10).toString(Qt::ISODate));
+        l.oldest = StockFixture::purchase(milk, 5, 20.0, u"2025-01-15"_s);
+        l.expired = StockFixture::purchase(milk, 5, 20.0, u"2025-01-01"_s);
+        purchases.setExpiryDate(l.expired, expired);
+        return l;
+    });
+    const QString reason = u"This lot expired on "_s + formatDate(expired);
+    const QList<PurchaseLot> offered =
+        TempStore::sync([&] { return PurchaseService::instance().getLotsWithRemainingForItem(lots.milk); });
+    QList<qint64> order;
+    for (const PurchaseLot &lot : offered)
+        order << lot.id;
+    QCOMPARE(order, (QList<qint64>{lots.expired, lots.soon, lots.oldest, lots.newest}));
+
+    // An expiry before the purchase date is refused.
+    QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([&] {
+                                 PurchaseService::instance().setExpiryDate(lots.soon, u"2025-02-28"_s);
+                             }));
+
+    SaleFormDialog *form = openForm();
+    QApplication::setActiveWindow(form);
+    pick(form, u"Milk"_s);
+    auto *picker = form->findChild<QComboBox *>(u"saleLotPicker"_s);
+    QCOMPARE(picker->count(), 4);
+    QVERIFY(picker->itemText(0).endsWith(reason));
+    QVERIFY(!(qobject_cast<QStandardItemModel *>(picker->model())->item(0)->flags() & Qt::ItemIsEnabled));
+    // By keyboard: the arrow passes over the expired lot to the one that expires next.
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_Down);
+    QCOMPARE(picker->currentIndex(), 1);
+    // Chosen anyway (as a screen reader may): refused with the reason.
+    picker->setCurrentIndex(0);
+    QCOMPARE(picker->currentIndex(), -1);
+    QCOMPARE(currentMessage(form), reason);
+
+    // A scan takes the lot that expires first and has not.
+    auto *items = form->findChild<QComboBox *>(u"saleItemPicker"_s);
+    items->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    items->lineEdit()->setFocus();
+    items->lineEdit()->clear();
+    QTest::keyClicks(items->lineEdit(), u"8902002"_s);
+    QTest::keyClick(items->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(form->cart()->rowCount(), 1, 10000);
+    QCOMPARE(form->cart()->lines().at(0).lot.id, lots.soon);
+    form->reject();
+
+    // The store refuses the expired lot too, with the same reason.
+    try {
+        TempStore::sync([&] {
+            SaleService::instance().addSaleTransaction({}, {}, {{lots.milk, lots.expired, 1, 22.0, 20.0, 10}}, {},
+                                                       today.toString(Qt::ISODate), user_, {});
+        });
+        QFAIL("an expired lot was sold");
+    } catch (const StoreError &e) {
+        QCOMPARE(e.message(), reason);
+    }
+    QCOMPARE(salesCount(), 0);
 }
 
 void TstSales::receiptFollowsItsPaper_data()

@@ -193,7 +193,7 @@ void TestStockKeyboard::rowMenuOffersTheRowsActions()
         for (QAction *a : menu->actions())
             entries << a->text() + u'|' + a->shortcut().toString(QKeySequence::PortableText);
         QCOMPARE(entries, (QStringList{u"Record Damage|Ctrl+D"_s, u"Record Return|Ctrl+R"_s,
-                                       u"Show Sales Log|Enter"_s}));
+                                       u"Set Expiry Date|Ctrl+E"_s, u"Show Sales Log|Enter"_s}));
         QVERIFY(menu->actions().first()->isShortcutVisibleInContextMenu());
         menu->close();
         QTRY_VERIFY(!openPopupMenu());

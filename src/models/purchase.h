@@ -2,6 +2,8 @@
 
 #include "models/row.h"
 
+#include <QDate>
+
 #include <optional>
 
 // One purchased lot with its item and the sold, damaged and returned quantities.
@@ -22,6 +24,7 @@ struct Purchase
     double lossQty = 0.0;
     double returnQty = 0.0;
     bool isArchived = false;
+    QString expiryDate; // "yyyy-MM-dd"; empty when the lot has none
 
     // Never below 0.
     double remainingQty() const;
@@ -42,6 +45,7 @@ struct PurchaseLot
     double soldQty = 0.0;
     double lossQty = 0.0;
     double returnQty = 0.0;
+    QString expiryDate; // "yyyy-MM-dd"; empty when the lot has none
 
     double remainingQty() const;
 
@@ -50,3 +54,12 @@ struct PurchaseLot
 
 // Quantity left in a lot: bought − sold − damaged − returned, clamped below at 0.
 double lotRemaining(double quantity, double sold, double loss, double returned);
+
+enum class ExpiryState { NoDate, Fresh, Expiring, Expired };
+// Expiring: on or before the last day of the warning period, from today.
+ExpiryState expiryState(const QString &expiryDate, const QDate &today, int warningDays);
+
+// A lot is expired from the day after its expiry date; a lot without a date never is.
+bool isExpired(const QString &expiryDate, const QDate &today);
+// The reason a lot past its expiry date cannot be sold: "This lot expired on 02 Dec 2026".
+QString expiredLotMessage(const QString &expiryDate);

@@ -9,6 +9,7 @@
 #include "models/purchase.h"
 #include "models/purchase_return.h"
 #include "models/sale.h"
+#include "utils/date_utils.h"
 
 #include <algorithm>
 
@@ -79,6 +80,7 @@ Purchase Purchase::fromMap(const Row &r)
     p.lossQty = r.toReal(u"loss_qty"_s);
     p.returnQty = r.toReal(u"return_qty"_s);
     p.isArchived = r.toFlag(u"is_archived"_s);
+    p.expiryDate = r.toText(u"expiry_date"_s);
     return p;
 }
 
@@ -100,7 +102,29 @@ PurchaseLot PurchaseLot::fromMap(const Row &r)
     l.soldQty = r.toReal(u"sold_qty"_s);
     l.lossQty = r.toReal(u"loss_qty"_s);
     l.returnQty = r.toReal(u"return_qty"_s);
+    l.expiryDate = r.toText(u"expiry_date"_s);
     return l;
+}
+
+ExpiryState expiryState(const QString &expiryDate, const QDate &today, int warningDays)
+{
+    const QDate date = QDate::fromString(expiryDate, Qt::ISODate);
+    if (!date.isValid())
+        return ExpiryState::NoDate;
+    if (date < today)
+        return ExpiryState::Expired;
+    return date <= today.addDays(warningDays) ? ExpiryState::Expiring : ExpiryState::Fresh;
+}
+
+bool isExpired(const QString &expiryDate, const QDate &today)
+{
+    const QDate date = QDate::fromString(expiryDate, Qt::ISODate);
+    return date.isValid() && date < today;
+}
+
+QString expiredLotMessage(const QString &expiryDate)
+{
+    return u"This lot expired on %1"_s.arg(formatDate(expiryDate));
 }
 
 PurchaseReturn PurchaseReturn::fromMap(const Row &r)

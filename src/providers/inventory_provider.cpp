@@ -3,15 +3,39 @@
 #include "providers/document_build.h"
 #include "services/database_service.h"
 #include "services/inventory_service.h"
+#include "services/purchase_service.h"
+#include "providers/purchase_provider.h"
+#include "models/store_error.h"
 #include "services/pdf_service.h"
 
 #include <QCoroFuture>
 #include <QPointer>
 
+using namespace Qt::StringLiterals;
+
 #include <algorithm>
 #include <exception>
 
 InventoryProvider::InventoryProvider(QObject *parent) : QObject(parent) {}
+
+namespace {
+struct Snapshot
+{
+    QList<InventoryEntry> entries;
+    QList<Purchase> expiring;
+    int warningDays = 0;
+};
+
+Snapshot readSnapshot()
+{
+    auto &purchases = PurchaseService::instance();
+    Snapshot s;
+    s.entries = InventoryService::instance().getStockSnapshot();
+    s.warningDays = purchases.stockSettings().expiryWarningDays;
+    s.expiring = purchases.getExpiringLots(QDate::currentDate().addDays(s.warningDays).toString(Qt::ISODate));
+    return s;
+}
+} // namespace
 
 QCoro::Task<> InventoryProvider::load()
 {
@@ -31,11 +55,12 @@ QCoro::Task<> InventoryProvider::load()
             complete_ = false;
             emit changed();
         }
-        QList<InventoryEntry> entries =
-            co_await DatabaseService::instance().run([] { return InventoryService::instance().getStockSnapshot(); });
+        Snapshot snapshot = co_await DatabaseService::instance().run(readSnapshot);
         if (!self)
             co_return;
-        entries_ = std::move(entries);
+        entries_ = std::move(snapshot.entries);
+        expiring_ = std::move(snapshot.expiring);
+        warningDays_ = snapshot.warningDays;
         complete_ = true;
         isLoaded_ = true;
         lowStock_ = static_cast<int>(std::count_if(entries_.cbegin(), entries_.cend(),
@@ -51,6 +76,15 @@ QCoro::Task<> InventoryProvider::load()
     emit changed();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+QCoro::Task<> InventoryProvider::writeOffExpired(Purchase lot)
+{
+    // The damage of the purchases' holder, so that its lists follow too.
+    if (!isExpired(lot.expiryDate, QDate::currentDate()))
+        throw StoreError(u"This lot has not expired"_s);
+    co_await Providers::purchase().reportLoss(lot.id, lot.remainingQty());
+    co_await load();
 }
 
 QFuture<QByteArray> InventoryProvider::inventoryReportPdf(const QList<InventoryEntry> &entries) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/inventory_entry.h"
+#include "models/purchase.h"
 #include "providers/providers.h"
 
 #include <QCoroTask>
@@ -24,6 +25,10 @@ public:
     bool isComplete() const { return complete_; }
     // Items whose stock on hand is 0 or less, counted over the last whole list.
     int lowStockCount() const { return lowStock_; }
+    // Open lots with stock that have expired or expire within the warning period, the first to
+    // expire first; read with the whole list.
+    const QList<Purchase> &expiringLots() const { return expiring_; }
+    int expiryWarningDays() const { return warningDays_; }
 
     static constexpr int FirstScreenRows = Providers::FirstScreenRows;
 
@@ -31,6 +36,8 @@ public:
     QCoro::Task<> load();
     // The inventory report of the given entries with the business profile, built off the
     // window's thread with progress and Cancel (DocumentBuild).
+    // Writes off what is left of an expired lot as damage, then reloads.
+    QCoro::Task<> writeOffExpired(Purchase lot);
     QFuture<QByteArray> inventoryReportPdf(const QList<InventoryEntry> &entries) const;
 
 signals:
@@ -42,4 +49,6 @@ private:
     int loads_ = 0;
     bool complete_ = true;
     int lowStock_ = 0;
+    QList<Purchase> expiring_;
+    int warningDays_ = 30;
 };

@@ -1,10 +1,12 @@
 #include "providers/purchase_provider.h"
 
+#include "providers/auth_provider.h"
 #include "providers/document_build.h"
 #include "services/database_service.h"
 #include "services/pdf_service.h"
 #include "services/purchase_service.h"
 #include "services/sale_service.h"
+#include "services/suggestion_service.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -17,12 +19,14 @@ struct Lists
 {
     QList<Purchase> purchases;
     QList<PurchaseReturn> returns;
+    StockSettings settings;
 };
 
 Lists fetchLists(bool archived, int limit = NoLimit)
 {
     auto &service = PurchaseService::instance();
     Lists lists;
+    lists.settings = service.stockSettings();
     lists.purchases = service.getPurchases(archived, limit);
     lists.returns = service.getReturns(limit);
     return lists;
@@ -48,15 +52,17 @@ QCoro::Task<> PurchaseProvider::load()
             [archived] { return fetchLists(archived, FirstScreenRows); });
         if (!self)
             co_return;
-        apply(archived, std::move(first.purchases), std::move(first.returns), /*complete=*/false);
+        apply(archived, std::move(first.purchases), std::move(first.returns), first.settings, /*complete=*/false);
     }
     Lists lists = co_await DatabaseService::instance().run([archived] { return fetchLists(archived); });
     if (self)
-        apply(archived, std::move(lists.purchases), std::move(lists.returns));
+        apply(archived, std::move(lists.purchases), std::move(lists.returns), lists.settings);
 }
 
-void PurchaseProvider::apply(bool archived, QList<Purchase> purchases, QList<PurchaseReturn> returns, bool complete)
+void PurchaseProvider::apply(bool archived, QList<Purchase> purchases, QList<PurchaseReturn> returns,
+                             const StockSettings &settings, bool complete)
 {
+    settings_ = settings;
     // The switch moved while this ran: the load it started brings the right lots.
     const bool current = archived == showArchived_;
     if (current) {
@@ -92,7 +98,7 @@ QCoro::Task<> PurchaseProvider::setShowArchived(bool archived)
         co_return;
     --switching_;
     switched.dismiss();
-    apply(archived, std::move(first.purchases), std::move(first.returns), /*complete=*/false);
+    apply(archived, std::move(first.purchases), std::move(first.returns), first.settings, /*complete=*/false);
     // Until the whole lists are in, a later visit reads them again.
     auto incomplete = qScopeGuard([self] {
         if (self && !self->complete_)
@@ -100,20 +106,21 @@ QCoro::Task<> PurchaseProvider::setShowArchived(bool archived)
     });
     Lists lists = co_await DatabaseService::instance().run([archived] { return fetchLists(archived); });
     if (self)
-        apply(archived, std::move(lists.purchases), std::move(lists.returns));
+        apply(archived, std::move(lists.purchases), std::move(lists.returns), lists.settings);
 }
 
 QCoro::Task<Purchase> PurchaseProvider::addPurchase(qint64 createdBy, qint64 itemId, const QString &notesRef,
                                                     const QString &purchaseDateRef, const QString &supplierRef,
-                                                    double pricePerUnit, double quantity)
+                                                    double pricePerUnit, double quantity,
+                                                    const QString &expiryDateRef)
 {
     // Copied before the first suspension: callers may pass temporaries.
-    const QString notes = notesRef, purchaseDate = purchaseDateRef, supplier = supplierRef;
+    const QString notes = notesRef, purchaseDate = purchaseDateRef, supplier = supplierRef, expiryDate = expiryDateRef;
     QPointer<PurchaseProvider> self(this);
     // A purchase changes no return: the return log stays as it is.
     auto future = DatabaseService::instance().run([=] {
         return PurchaseService::instance().addPurchase(createdBy, itemId, notes, purchaseDate, supplier, pricePerUnit,
-                                                       quantity);
+                                                       quantity, expiryDate);
     });
     Purchase purchase = co_await future;
     if (self) {
@@ -140,7 +147,7 @@ QCoro::Task<> PurchaseProvider::addReturn(qint64 itemId, qint64 purchaseId, cons
     });
     Lists lists = co_await future;
     if (self)
-        apply(archived, std::move(lists.purchases), std::move(lists.returns));
+        apply(archived, std::move(lists.purchases), std::move(lists.returns), lists.settings);
 }
 
 QCoro::Task<> PurchaseProvider::reportLoss(qint64 purchaseId, double damagedQty)
@@ -153,7 +160,68 @@ QCoro::Task<> PurchaseProvider::reportLoss(qint64 purchaseId, double damagedQty)
     });
     Lists lists = co_await future;
     if (self)
-        apply(archived, std::move(lists.purchases), std::move(lists.returns));
+        apply(archived, std::move(lists.purchases), std::move(lists.returns), lists.settings);
+}
+
+QCoro::Task<> PurchaseProvider::setExpiryDate(qint64 purchaseId, const QString &expiryDateRef)
+{
+    const QString expiryDate = expiryDateRef;
+    QPointer<PurchaseProvider> self(this);
+    const bool archived = showArchived_;
+    auto future = DatabaseService::instance().run([=] {
+        PurchaseService::instance().setExpiryDate(purchaseId, expiryDate);
+        return fetchLists(archived);
+    });
+    Lists lists = co_await future;
+    if (self)
+        apply(archived, std::move(lists.purchases), std::move(lists.returns), lists.settings);
+}
+
+QCoro::Task<std::pair<QList<Suggestion>, StockSettings>> PurchaseProvider::suggestions()
+{
+    auto future = DatabaseService::instance().run([] {
+        const StockSettings settings = PurchaseService::instance().stockSettings();
+        return std::pair{SuggestionService::instance().getSuggestions(QDate::currentDate(), settings), settings};
+    });
+    co_return co_await future;
+}
+
+QCoro::Task<QList<Purchase>> PurchaseProvider::createSuggestedPurchases(QList<ConvertLine> lines, qint64 createdBy)
+{
+    QPointer<PurchaseProvider> self(this);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    auto future = DatabaseService::instance().run(
+        [=] { return SuggestionService::instance().createPurchases(lines, today, createdBy); });
+    QList<Purchase> lots = co_await future;
+    if (self)
+        includeLots(lots);
+    co_return lots;
+}
+
+QFuture<QByteArray> PurchaseProvider::suggestionsPdf(const QList<Suggestion> &lines) const
+{
+    return DocumentBuild::start([lines](const std::optional<Business> &business, const PdfProgress &progress) {
+        return PdfService::instance().generateSuggestedPurchases(lines, business, progress);
+    });
+}
+
+QCoro::Task<StockSettings> PurchaseProvider::stockSettings()
+{
+    auto future = DatabaseService::instance().run([] { return PurchaseService::instance().stockSettings(); });
+    co_return co_await future;
+}
+
+QCoro::Task<> PurchaseProvider::setStockSettings(StockSettings settings)
+{
+    Providers::auth().requireAdmin();
+    auto future =
+        DatabaseService::instance().run([settings] { PurchaseService::instance().setStockSettings(settings); });
+    QPointer<PurchaseProvider> self(this);
+    co_await future;
+    if (self) {
+        settings_ = settings;
+        emit changed();
+    }
 }
 
 void PurchaseProvider::includeLots(const QList<Purchase> &lots)

@@ -2,7 +2,10 @@
 
 #include "models/purchase.h"
 #include "models/purchase_return.h"
+#include "models/demand_lines.h"
 #include "models/sale.h"
+#include "models/suggestion.h"
+#include "models/stock_settings.h"
 #include "providers/providers.h"
 
 #include <QCoroTask>
@@ -22,6 +25,8 @@ public:
     const QList<Purchase> &purchases() const { return purchases_; }
     const QList<PurchaseReturn> &returns() const { return returns_; }
     bool showArchived() const { return showArchived_; }
+    // As read with the lists (or last saved): marks lots that expire soon.
+    const StockSettings &settings() const { return settings_; }
     // Lots recorded since the last load: they stand on top, out of date order, until then.
     const QSet<qint64> &newLots() const { return newLots_; }
     // The whole lists have been read once (a first screen alone does not count).
@@ -41,7 +46,18 @@ public:
     QCoro::Task<> setShowArchived(bool archived);
     QCoro::Task<Purchase> addPurchase(qint64 createdBy, qint64 itemId, const QString &notes,
                                       const QString &purchaseDate, const QString &supplier, double pricePerUnit,
-                                      double quantity);
+                                      double quantity, const QString &expiryDate = {});
+    // Sets or clears (empty) a lot's expiry date, then reloads.
+    QCoro::Task<> setExpiryDate(qint64 purchaseId, const QString &expiryDate);
+    // What to order now, largest value first (SuggestionService), with the settings used.
+    QCoro::Task<std::pair<QList<Suggestion>, StockSettings>> suggestions();
+    // The chosen suggestions as lots bought today from "Suggested", in one transaction; lists them.
+    QCoro::Task<QList<Purchase>> createSuggestedPurchases(QList<ConvertLine> lines, qint64 createdBy);
+    // The suggested purchases as a PDF, built off the window's thread (DocumentBuild).
+    QFuture<QByteArray> suggestionsPdf(const QList<Suggestion> &lines) const;
+    // The expiry warning period and the ordering days; changing them is for admins.
+    QCoro::Task<StockSettings> stockSettings();
+    QCoro::Task<> setStockSettings(StockSettings settings);
     QCoro::Task<> addReturn(qint64 itemId, qint64 purchaseId, const QString &reason, const QString &returnDate,
                             qint64 returnedBy, double returnQty);
     QCoro::Task<> reportLoss(qint64 purchaseId, double damagedQty);
@@ -58,11 +74,13 @@ signals:
     void changed();
 
 private:
-    void apply(bool archived, QList<Purchase> purchases, QList<PurchaseReturn> returns, bool complete = true);
+    void apply(bool archived, QList<Purchase> purchases, QList<PurchaseReturn> returns, const StockSettings &settings,
+               bool complete = true);
 
     QList<Purchase> purchases_;
     QList<PurchaseReturn> returns_;
     QSet<qint64> newLots_;
+    StockSettings settings_;
     bool showArchived_ = false;
     bool isLoaded_ = false;
     bool complete_ = true;

@@ -360,6 +360,37 @@ QByteArray PdfService::generateSalesLogReport(const QList<SaleTransaction> &tran
     return salesLogDocument(rows, business, progress, period);
 }
 
+QByteArray PdfService::generateSuggestedPurchases(const QList<Suggestion> &lines,
+                                                  const std::optional<Business> &business,
+                                                  const PdfProgress &progress) const
+{
+    Document doc(QPageLayout::Portrait, 24);
+    if (progress)
+        doc.setProgress(progress, lines.size() + ReportBlocks);
+    Flow flow;
+    addPageHeader(flow, doc, u"SUGGESTED PURCHASES — As of "_s + formatDate(todayStr()), business);
+    LongTable table(doc, flow, {{181, 58, 56, 56, 50, 62, 64}});
+    table.append({{headerCell(u"Item"_s), headerCell(u"Rate/Day"_s, Qt::AlignRight),
+                   headerCell(u"Stock"_s, Qt::AlignRight), headerCell(u"Open Demand"_s, Qt::AlignRight),
+                   headerCell(u"Days Left"_s, Qt::AlignRight), headerCell(u"Suggested"_s, Qt::AlignRight),
+                   headerCell(u"Value"_s, Qt::AlignRight)},
+                  LightGrey});
+    double value = 0;
+    for (const Suggestion &s : lines) {
+        value += s.value();
+        const std::optional<double> left = s.daysLeft();
+        table.append({{Cell{s.itemName}, rightCell(formatQty(s.dailyRate)), rightCell(formatQty(s.stock)),
+                       rightCell(formatQty(s.openDemand)), rightCell(left ? formatQty(std::floor(*left)) : u"—"_s),
+                       rightCell(formatQty(s.quantity) + u' ' + s.unit, true),
+                       rightCell(formatCurrencyPdf(s.value()))}});
+    }
+    table.append({{headerCell(u"TOTAL"_s), Cell{}, Cell{}, Cell{}, Cell{}, Cell{}, rightCell(formatCurrencyPdf(value), true)},
+                  LighterGrey});
+    table.finish();
+    flow.layout(doc);
+    return doc.finish();
+}
+
 QByteArray PdfService::generateInventoryReport(const QList<InventoryEntry> &rows,
                                                const std::optional<Business> &business,
                                                const PdfProgress &progress) const

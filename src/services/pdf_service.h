@@ -8,6 +8,7 @@
 #include "models/sale.h"
 #include "models/sale_payment.h"
 #include "models/sale_log.h"
+#include "models/suggestion.h"
 
 #include <QByteArray>
 #include <QException>
@@ -71,6 +72,8 @@ public:
                                       const QString &period = {}) const;
     QByteArray generateInventoryReport(const QList<InventoryEntry> &rows, const std::optional<Business> &business,
                                        const PdfProgress &progress = {}) const;
+    QByteArray generateSuggestedPurchases(const QList<Suggestion> &lines, const std::optional<Business> &business,
+                                          const PdfProgress &progress = {}) const;
     QByteArray generateConsolidatedPurchases(const QList<Purchase> &purchases, const std::optional<Business> &business,
                                              const PdfProgress &progress = {}) const;
     QByteArray generateDashboardDateWise(const QList<DailyStat> &dailyStats, const std::optional<Business> &business,

@@ -41,6 +41,35 @@ void requireWithinRemaining(double quantity, double remaining)
         throw StoreError(u"Cannot exceed remaining (%1)"_s.arg(formatQty(std::max(remaining, 0.0))));
 }
 
+// An expiry date is a real date, on or after the purchase date; empty means none.
+void requireExpiryAfterPurchase(const QString &expiryDate, const QString &purchaseDate)
+{
+    if (expiryDate.isEmpty())
+        return;
+    const QDate expiry = QDate::fromString(expiryDate, Qt::ISODate);
+    if (!expiry.isValid())
+        throw StoreError(u"The expiry date is not a valid date"_s);
+    if (expiry < QDate::fromString(purchaseDate, Qt::ISODate))
+        throw StoreError(u"The expiry date cannot be before the purchase date"_s);
+}
+
+const QString ExpiryWarningSetting = u"expiry_warning_days"_s;
+const QString LeadDaysSetting = u"order_lead_days"_s;
+const QString CoverDaysSetting = u"order_cover_days"_s;
+constexpr int MaxSettingDays = 3650;
+
+int daysSetting(const QString &key, int fallback)
+{
+    bool ok = false;
+    const int days = DatabaseService::instance().getSetting(key).value_or(QString()).toInt(&ok);
+    return ok && days >= 0 && days <= MaxSettingDays ? days : fallback;
+}
+
+QVariant optionalText(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
 } // namespace
 
 PurchaseService &PurchaseService::instance()
@@ -83,9 +112,10 @@ QList<PurchaseReturn> PurchaseService::getReturns(int limit)
 
 Purchase PurchaseService::addPurchase(qint64 createdBy, qint64 itemId, const QString &notes,
                                       const QString &purchaseDate, const QString &supplier, double pricePerUnit,
-                                      double quantity)
+                                      double quantity, const QString &expiryDate)
 {
     requireNameLength(supplier, u"supplier"_s);
+    requireExpiryAfterPurchase(expiryDate, purchaseDate);
     auto &db = DatabaseService::instance().db();
     const QString now = nowTimestamp();
     Purchase p;
@@ -98,6 +128,7 @@ Purchase PurchaseService::addPurchase(qint64 createdBy, qint64 itemId, const QSt
                                          {u"notes"_s, notes},
                                          {u"created_by"_s, createdBy},
                                          {u"created_at"_s, now},
+                                         {u"expiry_date"_s, optionalText(expiryDate)},
                                      });
     const Rows items = db.query(u"items"_s, u"id = ?"_s, {itemId});
     if (!items.isEmpty()) {
@@ -112,7 +143,20 @@ Purchase PurchaseService::addPurchase(qint64 createdBy, qint64 itemId, const QSt
     p.notes = notes;
     p.createdBy = createdBy;
     p.createdAt = now;
+    p.expiryDate = expiryDate;
     return p;
+}
+
+void PurchaseService::setExpiryDate(qint64 purchaseId, const QString &expiryDate)
+{
+    auto &db = DatabaseService::instance().db();
+    db.transaction([&](StoreConnection &t) {
+        const Rows rows = t.rawQuery(u"SELECT purchase_date FROM purchases WHERE id = ?"_s, {purchaseId});
+        if (rows.isEmpty())
+            throw StoreError(u"The lot no longer exists"_s);
+        requireExpiryAfterPurchase(expiryDate, rows.first().toText(u"purchase_date"_s));
+        t.rawUpdate(u"UPDATE purchases SET expiry_date = ? WHERE id = ?"_s, {optionalText(expiryDate), purchaseId});
+    });
 }
 
 void PurchaseService::addReturn(qint64 itemId, qint64 purchaseId, const QString &reason, const QString &returnDate,
@@ -170,10 +214,11 @@ bool PurchaseService::maybeAutoArchive(qint64 purchaseId)
 QList<PurchaseLot> PurchaseService::getLotsWithRemainingForItem(qint64 itemId)
 {
     static const QString sql = u"SELECT p.id, p.item_id, p.quantity, p.purchase_price, p.purchase_date, p.supplier, "
-                               "p.loss_qty, i.unit AS unit, "_s
+                               "p.loss_qty, p.expiry_date, i.unit AS unit, "_s
         + SoldSum + u" AS sold_qty, "_s + ReturnSum
         + u" AS return_qty FROM purchases p JOIN items i ON i.id = p.item_id "
-          "WHERE p.item_id = ? AND p.is_archived = 0 ORDER BY p.purchase_date DESC, p.id DESC"_s;
+          "WHERE p.item_id = ? AND p.is_archived = 0 "
+          "ORDER BY p.expiry_date IS NULL, p.expiry_date, p.purchase_date, p.id"_s;
     const Rows rows = DatabaseService::instance().db().rawQuery(sql, {itemId});
     QList<PurchaseLot> lots;
     for (const Row &row : rows) {
@@ -182,4 +227,40 @@ QList<PurchaseLot> PurchaseService::getLotsWithRemainingForItem(qint64 itemId)
             lots.append(lot);
     }
     return lots;
+}
+
+QList<Purchase> PurchaseService::getExpiringLots(const QString &until)
+{
+    static const QString sql = u"SELECT p.*, i.name AS item_name, i.unit AS item_unit, "_s + SoldSum
+        + u" AS sold_qty, "_s + ReturnSum
+        + u" AS return_qty FROM purchases p JOIN items i ON i.id = p.item_id "
+          "WHERE p.is_archived = 0 AND p.expiry_date IS NOT NULL AND p.expiry_date <= ? "
+          "ORDER BY p.expiry_date, p.id"_s;
+    QList<Purchase> lots;
+    DatabaseService::instance().db().forEachRow(sql, {until}, [&lots](const Row &row) {
+        Purchase lot = Purchase::fromMap(row);
+        if (lot.remainingQty() > 0)
+            lots.append(std::move(lot));
+    });
+    return lots;
+}
+
+StockSettings PurchaseService::stockSettings()
+{
+    const StockSettings defaults;
+    return {daysSetting(ExpiryWarningSetting, defaults.expiryWarningDays),
+            daysSetting(LeadDaysSetting, defaults.leadDays), daysSetting(CoverDaysSetting, defaults.coverDays)};
+}
+
+void PurchaseService::setStockSettings(const StockSettings &settings)
+{
+    for (int days : {settings.expiryWarningDays, settings.leadDays, settings.coverDays})
+        if (days < 0 || days > MaxSettingDays)
+            throw StoreError(u"Days must be from 0 to %1"_s.arg(MaxSettingDays));
+    auto &store = DatabaseService::instance();
+    store.db().transaction([&](StoreConnection &) {
+        store.setSetting(ExpiryWarningSetting, QString::number(settings.expiryWarningDays));
+        store.setSetting(LeadDaysSetting, QString::number(settings.leadDays));
+        store.setSetting(CoverDaysSetting, QString::number(settings.coverDays));
+    });
 }

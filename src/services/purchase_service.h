@@ -2,6 +2,7 @@
 
 #include "models/purchase.h"
 #include "models/purchase_return.h"
+#include "models/stock_settings.h"
 #include "services/store_connection.h"
 
 #include <QList>
@@ -17,8 +18,12 @@ public:
     QList<Purchase> getPurchases(bool archived, int limit = NoLimit);
     // Every return, newest return date first.
     QList<PurchaseReturn> getReturns(int limit = NoLimit);
+    // The expiry date ("yyyy-MM-dd", empty for none) may not be before the purchase date.
     Purchase addPurchase(qint64 createdBy, qint64 itemId, const QString &notes, const QString &purchaseDate,
-                         const QString &supplier, double pricePerUnit, double quantity);
+                         const QString &supplier, double pricePerUnit, double quantity,
+                         const QString &expiryDate = {});
+    // Sets or clears (empty) a lot's expiry date; not before its purchase date.
+    void setExpiryDate(qint64 purchaseId, const QString &expiryDate);
     // The return and the archive check are written together or not at all. A quantity that is
     // not positive or exceeds what is left of the lot is refused with StoreError.
     void addReturn(qint64 itemId, qint64 purchaseId, const QString &reason, const QString &returnDate,
@@ -29,8 +34,17 @@ public:
     void reportLoss(qint64 purchaseId, double damagedQty);
     // Archives the lot once quantity − sold − damaged − returned is 0 or less.
     bool maybeAutoArchive(qint64 purchaseId);
-    // The item's open lots with stock left, newest first.
+    // The item's open lots with stock left, the first to expire first; lots without an expiry
+    // date after them, oldest first.
     QList<PurchaseLot> getLotsWithRemainingForItem(qint64 itemId);
+
+    // Open lots with stock left whose expiry date is on or before `until` ("yyyy-MM-dd"), the
+    // first to expire first.
+    QList<Purchase> getExpiringLots(const QString &until);
+    // The expiry warning period and the ordering days, defaults where never set.
+    StockSettings stockSettings();
+    // Each value from 0 to 3650 days; others are refused with StoreError.
+    void setStockSettings(const StockSettings &settings);
 
 private:
     PurchaseService() = default;

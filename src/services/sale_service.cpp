@@ -111,10 +111,12 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
                     u"SELECT p.quantity - p.loss_qty "
                     "- COALESCE((SELECT SUM(s.quantity) FROM sales s WHERE s.purchase_id = p.id), 0.0) "
                     "- COALESCE((SELECT SUM(r.return_qty) FROM purchase_returns r WHERE r.purchase_id = p.id), 0.0) "
-                    "AS remaining FROM purchases p WHERE p.id = ? AND p.item_id = ?"_s,
+                    "AS remaining, p.expiry_date FROM purchases p WHERE p.id = ? AND p.item_id = ?"_s,
                     {line.purchaseId, line.itemId});
                 if (lot.isEmpty())
                     throw StoreError(u"%1: the purchase lot no longer exists"_s.arg(name));
+                if (const QString expiry = lot.first().toText(u"expiry_date"_s); isExpired(expiry, QDate::currentDate()))
+                    throw StoreError(expiredLotMessage(expiry));
                 const double remaining = std::max(0.0, lot.first().toReal(u"remaining"_s));
                 if (line.quantity > remaining + StockTolerance)
                     throw StoreError(u"%1: only %2 %3 available"_s.arg(name, formatQty(remaining), unit));

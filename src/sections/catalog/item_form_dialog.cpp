@@ -17,9 +17,22 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <QHBoxLayout>
+
 #include <cmath>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// Whole days from 0 to 3650; none for an empty or other text.
+std::optional<int> overrideDays(const QString &text)
+{
+    bool ok = false;
+    const int days = text.trimmed().toInt(&ok);
+    return ok && days >= 0 && days <= 3650 ? std::optional<int>(days) : std::nullopt;
+}
+} // namespace
 
 ItemFormDialog::ItemFormDialog(QWidget *context, std::optional<Item> item)
     : CardDialog(context, item ? u"Edit Item"_s : u"Add Item to Catalog"_s, 360),
@@ -30,6 +43,8 @@ ItemFormDialog::ItemFormDialog(QWidget *context, std::optional<Item> item)
       unitBox_(new QComboBox),
       margin_(new TextField(u"Profit Margin (%)"_s)),
       code_(new TextField(u"Code (optional)"_s)),
+      leadDays_(new TextField(u"Lead time (days)"_s)),
+      coverDays_(new TextField(u"Cover (days)"_s)),
       saveButton_(new BusyButton(item_ ? u"Update"_s : u"Add"_s))
 {
     setObjectName(u"itemFormDialog"_s);
@@ -74,6 +89,22 @@ ItemFormDialog::ItemFormDialog(QWidget *context, std::optional<Item> item)
     code_->setEnabled(admin);
     body()->addWidget(code_);
 
+    // The item's own ordering days for the suggested purchases; empty follows the setting.
+    auto *daysRow = new QHBoxLayout;
+    daysRow->setSpacing(10);
+    const std::optional<int> lead = item_ ? item_->leadDays : std::nullopt;
+    const std::optional<int> cover = item_ ? item_->coverDays : std::nullopt;
+    for (auto [field, name, days] : {std::tuple{leadDays_, u"itemLeadDaysField"_s, lead},
+                                     std::tuple{coverDays_, u"itemCoverDaysField"_s, cover}}) {
+        field->setObjectName(name);
+        field->lineEdit()->setPlaceholderText(u"Default"_s);
+        field->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+        field->setText(days ? QString::number(*days) : QString());
+        field->setEnabled(admin);
+        daysRow->addWidget(field);
+    }
+    body()->addLayout(daysRow);
+
     QPushButton *cancel = addTextAction(u"Cancel"_s);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     saveButton_->setObjectName(u"itemSaveButton"_s);
@@ -103,6 +134,11 @@ bool ItemFormDialog::validate()
     const QString codeError = itemCodeError(code_->text());
     code_->setError(codeError);
     ok = ok && codeError.isEmpty();
+    for (TextField *field : {leadDays_, coverDays_}) {
+        const bool valid = field->text().trimmed().isEmpty() || overrideDays(field->text()).has_value();
+        field->setError(valid ? QString() : u"Whole days, 0 to 3650"_s);
+        ok = ok && valid;
+    }
     return ok;
 }
 
@@ -122,10 +158,8 @@ QCoro::Task<> ItemFormDialog::save()
     fields.unit = unit_;
     fields.profitMargin = margin;
     fields.code = code_->text().trimmed();
-    if (item_) {
-        fields.leadDays = item_->leadDays;
-        fields.coverDays = item_->coverDays;
-    }
+    fields.leadDays = overrideDays(leadDays_->text());
+    fields.coverDays = overrideDays(coverDays_->text());
     auto onError = [this](const QString &error) {
         showMessage(this, u"Error: "_s + error);
         saveButton_->setBusy(false);

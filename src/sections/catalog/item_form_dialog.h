@@ -34,5 +34,7 @@ private:
     QComboBox *unitBox_;
     TextField *margin_;
     TextField *code_;
+    TextField *leadDays_;
+    TextField *coverDays_;
     BusyButton *saveButton_;
 };

@@ -12,7 +12,9 @@
 #include "widgets/export_csv_button.h"
 #include "utils/number_utils.h"
 
+#include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
@@ -32,7 +34,12 @@ InventorySection::InventorySection(QWidget *parent)
       noticeText_(new QLabel),
       stack_(new QStackedWidget),
       model_(new InventoryTableModel(this)),
-      table_(new StockTable)
+      table_(new StockTable),
+      stockButton_(new QPushButton(u"Stock"_s)),
+      expiringButton_(new QPushButton(u"Expiring"_s)),
+      expiringStack_(new QStackedWidget),
+      expiringModel_(new ExpiringLotsModel(this)),
+      expiringTable_(new StockTable)
 {
     setObjectName(u"inventorySection"_s);
     auto *column = new QVBoxLayout(this);
@@ -48,6 +55,23 @@ InventorySection::InventorySection(QWidget *parent)
     chip->setProperty("role", u"chip"_s);
     header->addWidget(chip, 0, Qt::AlignVCenter);
     header->addStretch();
+    // The stock per item, or the lots that expire soon or have expired.
+    auto *segments = new QButtonGroup(this);
+    segments->setExclusive(true);
+    auto *segmentRow = new QHBoxLayout;
+    segmentRow->setSpacing(0);
+    for (QPushButton *b : {stockButton_, expiringButton_}) {
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+        segments->addButton(b);
+        segmentRow->addWidget(b);
+    }
+    stockButton_->setObjectName(u"inventoryStockButton"_s);
+    expiringButton_->setObjectName(u"inventoryExpiringButton"_s);
+    stockButton_->setChecked(true);
+    stockButton_->setProperty("segment", u"first"_s);
+    expiringButton_->setProperty("segment", u"last"_s);
+    header->addLayout(segmentRow);
     printButton_->setObjectName(u"printInventoryButton"_s);
     printButton_->setToolTip(u"Print the stock (Ctrl+P)"_s);
     printButton_->setShortcut(QKeySequence::Print);
@@ -84,7 +108,26 @@ InventorySection::InventorySection(QWidget *parent)
     table_->setModel(model_);
     table_->setColumnWidths({-1, 55, 90, 80, 80, 80, 110, 100});
     stack_->addWidget(tableCard(table_));
+    auto *noneExpiring = new EmptyState("warehouse"_icon, u"No expiring stock"_s,
+                                        u"Lots with an expiry date show here as it comes near"_s);
+    noneExpiring->setObjectName(u"expiringEmpty"_s);
+    expiringStack_->addWidget(noneExpiring);
+    expiringTable_->setObjectName(u"expiringTable"_s);
+    expiringTable_->setAccessibleName(u"Expiring lots"_s);
+    expiringTable_->setModel(expiringModel_);
+    expiringTable_->setColumnWidths({-1, 100, 110, 110, 110, 80});
+    expiringTable_->setRowActions(ExpiringLotsModel::Actions,
+                                  {{ExpiringLotsModel::WriteOffAction, "trending_down"_icon, StatusColors::Red,
+                                    u"Write Off Expired"_s, QKeySequence(Qt::CTRL | Qt::Key_D)}});
+    expiringStack_->addWidget(tableCard(expiringTable_));
+    stack_->addWidget(expiringStack_);
     column->addWidget(stack_, 1);
+    connect(segments, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool on) {
+        if (on)
+            redraw();
+    });
+    connect(expiringTable_, &StockTable::rowActionTriggered, this,
+            [this](const QModelIndex &index, int) { writeOff(index.row()); });
 
     connect(refreshButton_, &QToolButton::clicked, this, [this] { detach(this, load()); });
     connect(printButton_, &QPushButton::clicked, this, [this] { detach(this, printInventory()); });
@@ -112,9 +155,34 @@ void InventorySection::redraw()
     notice_->setVisible(low > 0);
     noticeText_->setText(u"%1 item(s) are out of stock"_s.arg(formatCount(low)));
     model_->setEntries(inventory.entries());
-    stack_->setCurrentIndex(inventory.entries().isEmpty() ? 0 : 1);
+    expiringModel_->setLots(inventory.expiringLots());
+    expiringStack_->setCurrentIndex(inventory.expiringLots().isEmpty() ? 0 : 1);
+    const bool expiring = showsExpiring();
+    stack_->setCurrentIndex(expiring ? 2 : (inventory.entries().isEmpty() ? 0 : 1));
+    printButton_->setVisible(!expiring);
     printButton_->setEnabled(inventory.isComplete() && !inventory.entries().isEmpty() && !printButton_->isBusy());
     exportButton_->setListComplete(inventory.isComplete());
+    if (expiring) {
+        exportButton_->setSource(expiringModel_, {ExpiringLotsModel::Actions});
+        exportButton_->setBaseName(u"expiring-lots"_s);
+    } else {
+        exportButton_->setSource(model_);
+        exportButton_->setBaseName(u"inventory"_s);
+    }
+}
+
+bool InventorySection::showsExpiring() const
+{
+    return expiringButton_->isChecked();
+}
+
+QCoro::Task<> InventorySection::writeOff(int row)
+{
+    if (row < 0 || row >= expiringModel_->rowCount())
+        co_return;
+    // What is left of the lot goes as damage, as "Record Damage" would write it.
+    auto task = Providers::inventory().writeOffExpired(expiringModel_->lotAt(row));
+    co_await storeCall(this, std::move(task));
 }
 
 QCoro::Task<> InventorySection::printInventory()

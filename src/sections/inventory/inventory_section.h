@@ -5,7 +5,9 @@
 
 class BusyButton;
 class ExportCsvButton;
+class ExpiringLotsModel;
 class InventoryTableModel;
+class QPushButton;
 class QFrame;
 class QLabel;
 class QStackedWidget;
@@ -22,11 +24,14 @@ public:
     ~InventorySection() override;
 
     InventoryTableModel *model() const { return model_; }
+    ExpiringLotsModel *expiringModel() const { return expiringModel_; }
 
 private:
     void redraw();
     QCoro::Task<> load();
     QCoro::Task<> printInventory();
+    QCoro::Task<> writeOff(int row);
+    bool showsExpiring() const;
 
     BusyButton *printButton_;
     ExportCsvButton *exportButton_;
@@ -36,4 +41,9 @@ private:
     QStackedWidget *stack_;
     InventoryTableModel *model_;
     StockTable *table_;
+    QPushButton *stockButton_;
+    QPushButton *expiringButton_;
+    QStackedWidget *expiringStack_;
+    ExpiringLotsModel *expiringModel_;
+    StockTable *expiringTable_;
 };

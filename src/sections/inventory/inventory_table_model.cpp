@@ -4,7 +4,10 @@
 #include "theme/icons.h"
 #include "widgets/stock_widgets.h"
 #include "utils/csv_export.h"
+#include "utils/date_utils.h"
 #include "utils/number_utils.h"
+
+#include <QDate>
 
 using namespace Qt::StringLiterals;
 
@@ -107,5 +110,97 @@ QVariant InventoryTableModel::headerData(int section, Qt::Orientation orientatio
         return headings.at(section);
     if (role == Qt::TextAlignmentRole)
         return int((section >= Purchased ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    return {};
+}
+
+// --- expiring lots
+
+void ExpiringLotsModel::setLots(const QList<Purchase> &lots)
+{
+    replaceRows(lots_, lots, [](const Purchase &p) { return p.id; });
+}
+
+int ExpiringLotsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(lots_.size());
+}
+
+int ExpiringLotsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ExpiringLotsModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const Purchase &lot = lots_.at(index.row());
+    const int column = index.column();
+    const bool expired = isExpired(lot.expiryDate, QDate::currentDate());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case Item:
+            return lot.itemName;
+        case Purchased:
+            return formatDate(lot.purchaseDate);
+        case Expiry:
+            return formatDate(lot.expiryDate);
+        case Remaining:
+            return QString(formatQty(lot.remainingQty()) + u' ' + lot.itemUnit);
+        case Value:
+            return formatCurrency(lot.remainingQty() * lot.purchasePrice);
+        default:
+            return {};
+        }
+    case CsvValueRole:
+        switch (column) {
+        case Item:
+            return lot.itemName;
+        case Purchased:
+            return lot.purchaseDate;
+        case Expiry:
+            return lot.expiryDate;
+        case Remaining:
+            return lot.remainingQty();
+        case Value:
+            return csvMoney(lot.remainingQty() * lot.purchasePrice);
+        default:
+            return {};
+        }
+    case Qt::ForegroundRole:
+        if (column == Expiry)
+            return expired ? AppTheme::current().error : StatusColors::Orange;
+        return {};
+    case Qt::ToolTipRole:
+        if (column == Expiry && expired)
+            return expiredLotMessage(lot.expiryDate);
+        return {};
+    case Qt::FontRole:
+        if (column == Item)
+            return weightedFont(QFont::Medium);
+        if (column == Expiry && expired)
+            return weightedFont(QFont::Bold);
+        return {};
+    case Qt::TextAlignmentRole:
+        return int((column == Remaining || column == Value ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    case RowActionsDelegate::ActionsRole:
+        if (column != Actions || !expired)
+            return {};
+        return QVariant::fromValue(QList<int>{WriteOffAction});
+    default:
+        return {};
+    }
+}
+
+QVariant ExpiringLotsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const QStringList headings{u"Item"_s, u"Purchased"_s, u"Expiry"_s, u"Remaining"_s, u"Value"_s, u"Actions"_s};
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return headings.at(section);
+    if (role == Qt::TextAlignmentRole)
+        return int((section == Remaining || section == Value ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     return {};
 }

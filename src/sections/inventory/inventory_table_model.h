@@ -2,6 +2,7 @@
 
 #include "widgets/keyed_table_model.h"
 #include "models/inventory_entry.h"
+#include "models/purchase.h"
 
 #include <QAbstractTableModel>
 
@@ -25,4 +26,28 @@ public:
 
 private:
     QList<InventoryEntry> entries_;
+};
+
+// The "Expiring" view: lots with stock that have expired or expire within the warning period.
+// Expired lots are marked in the error colour and offer "Write Off Expired".
+class ExpiringLotsModel final : public KeyedTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { Item, Purchased, Expiry, Remaining, Value, Actions, ColumnCount };
+    enum Action { WriteOffAction };
+
+    using KeyedTableModel::KeyedTableModel;
+
+    void setLots(const QList<Purchase> &lots);
+    const Purchase &lotAt(int row) const { return lots_.at(row); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<Purchase> lots_;
 };

@@ -18,6 +18,7 @@
 #include "widgets/store_call.h"
 #include "widgets/text_field.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoroFuture>
 #include <QDateEdit>
@@ -116,6 +117,52 @@ QDate earliestStockDate()
     return QDate(2020, 1, 1);
 }
 
+// --- expiry
+
+ExpiryField::ExpiryField(QWidget *parent)
+    : QWidget(parent),
+      enabled_(new QCheckBox(u"Expiry (optional)"_s)),
+      date_(new DateField(QDate::currentDate().addYears(1), QDate::currentDate(), u"dd MMM yyyy"_s,
+                          u"Expiry date"_s))
+{
+    setObjectName(u"expiryField"_s);
+    enabled_->setObjectName(u"expiryEnabled"_s);
+    date_->setObjectName(u"expiryDateField"_s);
+    // Any later date: goods keep for years.
+    date_->setDateRange(QDate::currentDate(), QDate::currentDate().addYears(30));
+    date_->setDate(QDate::currentDate().addYears(1));
+    date_->setEnabled(false);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(enabled_);
+    row->addWidget(date_, 1);
+    connect(enabled_, &QCheckBox::toggled, this, [this](bool on) {
+        date_->setEnabled(on);
+        if (on)
+            date_->setFocus();
+    });
+    connect(date_, &DateField::submitted, this, &ExpiryField::submitted);
+}
+
+QString ExpiryField::expiryDate() const
+{
+    return enabled_->isChecked() ? date_->date().toString(u"yyyy-MM-dd"_s) : QString();
+}
+
+void ExpiryField::setExpiryDate(const QString &text)
+{
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    enabled_->setChecked(date.isValid());
+    if (date.isValid())
+        date_->setDate(date);
+}
+
+void ExpiryField::setEarliest(const QDate &date)
+{
+    date_->setMinimumDate(date);
+}
+
 // --- purchase form
 
 PurchaseFormDialog::PurchaseFormDialog(QWidget *context)
@@ -125,6 +172,7 @@ PurchaseFormDialog::PurchaseFormDialog(QWidget *context)
       quantity_(new TextField(u"Quantity *"_s)),
       price_(new TextField(u"Price/Unit (₹) *"_s)),
       date_(datePicker(QDate::currentDate(), u"dd MMM yyyy"_s, u"Purchase Date"_s, nullptr)),
+      expiry_(new ExpiryField),
       supplier_(new TextField(u"Supplier (optional)"_s)),
       notes_(new TextField(u"Notes (optional)"_s)),
       saveButton_(new BusyButton(u"Record Purchase"_s))
@@ -160,6 +208,10 @@ PurchaseFormDialog::PurchaseFormDialog(QWidget *context)
     body()->addWidget(captionLabel(u"Purchase Date"_s, card()));
     date_->setObjectName(u"purchaseDateField"_s);
     body()->addWidget(date_);
+    expiry_->setEarliest(date_->date());
+    connect(date_, &QDateEdit::dateChanged, expiry_, &ExpiryField::setEarliest);
+    connect(expiry_, &ExpiryField::submitted, this, [this] { save(); });
+    body()->addWidget(expiry_);
     supplier_->setObjectName(u"purchaseSupplierField"_s);
     body()->addWidget(supplier_);
     notes_->setObjectName(u"purchaseNotesField"_s);
@@ -215,11 +267,52 @@ QCoro::Task<> PurchaseFormDialog::save()
     const QString supplier = supplier_->text().trimmed();
     const double price = *positiveNumber(price_->text());
     const double quantity = *positiveNumber(quantity_->text());
-    auto task = Providers::purchase().addPurchase(user->id, itemId, notes, date, supplier, price, quantity);
+    auto task =
+        Providers::purchase().addPurchase(user->id, itemId, notes, date, supplier, price, quantity, expiry_->expiryDate());
     // On failure the input stays so the user can correct it and press again.
     const auto saved = co_await storeCall(this, std::move(task), [this](const QString &error) {
         showMessage(this, u"Error: "_s + error);
         saveButton_->setBusy(false);
+    });
+    if (saved && self)
+        accept();
+}
+
+// --- a lot's expiry
+
+LotExpiryDialog::LotExpiryDialog(QWidget *context, const Purchase &lot)
+    : CardDialog(context, u"Expiry Date"_s, 380), lot_(lot), expiry_(new ExpiryField), saveButton_(new BusyButton(u"Save"_s))
+{
+    setObjectName(u"lotExpiryDialog"_s);
+    auto *name = new QLabel(lot_.itemName, card());
+    name->setStyleSheet(u"font-weight: 600;"_s);
+    body()->addWidget(name);
+    auto *date = new QLabel(u"Purchased "_s + formatDate(lot_.purchaseDate), card());
+    date->setProperty("role", u"caption"_s);
+    body()->addWidget(date);
+    expiry_->setEarliest(QDate::fromString(lot_.purchaseDate, Qt::ISODate));
+    expiry_->setExpiryDate(lot_.expiryDate);
+    body()->addWidget(expiry_);
+    QPushButton *cancel = addTextAction(u"Cancel"_s);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    saveButton_->setObjectName(u"expirySaveButton"_s);
+    saveButton_->setFilled(true);
+    saveButton_->setAutoDefault(false);
+    addAction(saveButton_);
+    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    connect(expiry_, &ExpiryField::submitted, this, [this] { save(); });
+}
+
+QCoro::Task<> LotExpiryDialog::save()
+{
+    if (saveButton_->isBusy())
+        co_return;
+    QPointer<LotExpiryDialog> self(this);
+    saveButton_->setBusy(true);
+    auto task = Providers::purchase().setExpiryDate(lot_.id, expiry_->expiryDate());
+    const bool saved = co_await storeCall(this, std::move(task), [this](const QString &error) {
+        saveButton_->setBusy(false);
+        showMessage(this, u"Error: "_s + error);
     });
     if (saved && self)
         accept();

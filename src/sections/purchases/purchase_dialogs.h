@@ -7,6 +7,7 @@
 #include <QDate>
 
 class BusyButton;
+class QCheckBox;
 class QComboBox;
 class DateField;
 class QDateEdit;
@@ -20,6 +21,30 @@ class TextField;
 
 // Dates offered by the purchase and return pickers: 1 January 2020 up to today.
 QDate earliestStockDate();
+
+// "Expiry (optional)": a tick box and the date, from the lot's purchase date on. Unticked, the
+// lot has no expiry date.
+class ExpiryField final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ExpiryField(QWidget *parent = nullptr);
+
+    // "yyyy-MM-dd", or empty when unticked.
+    QString expiryDate() const;
+    void setExpiryDate(const QString &date);
+    // The purchase date: no expiry before it.
+    void setEarliest(const QDate &date);
+    DateField *dateField() const { return date_; }
+
+signals:
+    void submitted();
+
+private:
+    QCheckBox *enabled_;
+    DateField *date_;
+};
 
 // Records a purchased lot.
 class PurchaseFormDialog final : public CardDialog
@@ -38,8 +63,25 @@ private:
     TextField *quantity_;
     TextField *price_;
     DateField *date_;
+    ExpiryField *expiry_;
     TextField *supplier_;
     TextField *notes_;
+    BusyButton *saveButton_;
+};
+
+// Sets or clears the expiry date of a lot.
+class LotExpiryDialog final : public CardDialog
+{
+    Q_OBJECT
+
+public:
+    LotExpiryDialog(QWidget *context, const Purchase &lot);
+
+private:
+    QCoro::Task<> save();
+
+    Purchase lot_;
+    ExpiryField *expiry_;
     BusyButton *saveButton_;
 };
 

@@ -52,6 +52,18 @@ QColor remainingColor(const Purchase &lot)
     return StatusColors::Red;
 }
 
+QColor expiryColor(ExpiryState state)
+{
+    switch (state) {
+    case ExpiryState::Expired:
+        return AppTheme::current().error;
+    case ExpiryState::Expiring:
+        return StatusColors::Orange;
+    default:
+        return {};
+    }
+}
+
 QList<ConsolidatedRow> consolidate(const QList<Purchase> &lots)
 {
     QList<ConsolidatedRow> rows;
@@ -128,11 +140,17 @@ QVariant LotTableModel::data(const QModelIndex &index, int role) const
             return formatCurrency(lot.purchasePrice);
         case Total:
             return formatCurrency(lot.quantity * lot.purchasePrice);
+        case Expiry:
+            return lot.expiryDate.isEmpty() ? Dash : formatDate(lot.expiryDate);
         default:
             return {};
         }
     case Qt::ForegroundRole:
         switch (column) {
+        case Expiry: {
+            const QColor color = expiryColor(expiryState(lot.expiryDate, QDate::currentDate(), warningDays_));
+            return color.isValid() ? QVariant(color) : QVariant();
+        }
         case Sold:
             return mutedColor();
         case Damage:
@@ -155,11 +173,23 @@ QVariant LotTableModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         if (newLots_.contains(lot.id))
             return u"Recorded just now; sorted by date on the next reload"_s;
+        if (column == Expiry) {
+            switch (expiryState(lot.expiryDate, QDate::currentDate(), warningDays_)) {
+            case ExpiryState::Expired:
+                return expiredLotMessage(lot.expiryDate);
+            case ExpiryState::Expiring:
+                return u"Expires within %1 days"_s.arg(warningDays_);
+            default:
+                return {};
+            }
+        }
         return {};
     case Qt::FontRole:
         if (column == Item)
             return weightedFont(QFont::Medium);
         if (column == Remaining || column == Total)
+            return weightedFont(QFont::Bold);
+        if (column == Expiry && expiryState(lot.expiryDate, QDate::currentDate(), warningDays_) == ExpiryState::Expired)
             return weightedFont(QFont::Bold);
         return {};
     case Qt::TextAlignmentRole:
@@ -184,6 +214,8 @@ QVariant LotTableModel::data(const QModelIndex &index, int role) const
             return csvMoney(lot.purchasePrice);
         case Total:
             return csvMoney(lot.quantity * lot.purchasePrice);
+        case Expiry:
+            return lot.expiryDate;
         default:
             return {};
         }
@@ -192,7 +224,7 @@ QVariant LotTableModel::data(const QModelIndex &index, int role) const
             return {};
         QList<int> actions;
         if (!showArchived_ && lot.remainingQty() > 0)
-            actions << DamageAction << ReturnAction;
+            actions << DamageAction << ReturnAction << ExpiryAction;
         actions << SalesLogAction;
         return QVariant::fromValue(actions);
     }
@@ -204,7 +236,8 @@ QVariant LotTableModel::data(const QModelIndex &index, int role) const
 QVariant LotTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     static const QStringList headings{u"Date"_s,     u"Item"_s,      u"Purchased"_s,  u"Sold"_s,  u"Damage"_s,
-                                      u"Returned"_s, u"Remaining"_s, u"Price/Unit"_s, u"Total"_s, u"Actions"_s};
+                                      u"Returned"_s, u"Remaining"_s, u"Price/Unit"_s, u"Total"_s, u"Expiry"_s,
+                                      u"Actions"_s};
     return heading(headings, section, orientation, role,
                    {Purchased, Sold, Damage, Returned, Remaining, PricePerUnit, Total});
 }

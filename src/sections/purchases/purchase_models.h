@@ -33,14 +33,29 @@ class LotTableModel final : public KeyedTableModel
     Q_OBJECT
 
 public:
-    enum Column { Date, Item, Purchased, Sold, Damage, Returned, Remaining, PricePerUnit, Total, Actions, ColumnCount };
-    enum Action { DamageAction, ReturnAction, SalesLogAction };
+    enum Column {
+        Date,
+        Item,
+        Purchased,
+        Sold,
+        Damage,
+        Returned,
+        Remaining,
+        PricePerUnit,
+        Total,
+        Expiry,
+        Actions,
+        ColumnCount
+    };
+    enum Action { DamageAction, ReturnAction, SalesLogAction, ExpiryAction };
 
     using KeyedTableModel::KeyedTableModel;
 
     void setLots(const QList<Purchase> &lots, bool showArchived);
     // Lots shown as new: tinted, "New" after the item's name.
     void setNewLots(const QSet<qint64> &ids) { newLots_ = ids; }
+    // Lots expiring within this many days are marked orange; expired ones red.
+    void setExpiryWarningDays(int days) { warningDays_ = days; }
     const Purchase &lotAt(int row) const { return lots_.at(row); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -52,7 +67,12 @@ private:
     QList<Purchase> lots_;
     QSet<qint64> newLots_;
     bool showArchived_ = false;
+    int warningDays_ = 30;
 };
+
+// The text and colour of a lot's expiry date: none, plain, orange within the warning period,
+// red (the error colour) once expired.
+QColor expiryColor(ExpiryState state);
 
 // The consolidated view, with its TOTAL row last.
 class ConsolidatedModel final : public QAbstractTableModel

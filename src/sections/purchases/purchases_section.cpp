@@ -12,6 +12,7 @@
 #include "widgets/toggle_switch.h"
 #include "sections/purchases/purchase_dialogs.h"
 #include "sections/purchases/purchase_models.h"
+#include "sections/purchases/suggested_view.h"
 #include "widgets/busy_button.h"
 #include "widgets/empty_state.h"
 #include "widgets/export_csv_button.h"
@@ -32,7 +33,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 enum PurchasesPage { EmptyRecordedPage, EmptyArchivedPage, LotsPage, ConsolidatedPage };
-enum TabPage { PurchasesTab, ReturnLogTab };
+enum TabPage { PurchasesTab, ReturnLogTab, SuggestedTab };
 } // namespace
 
 PurchasesSection::PurchasesSection(QWidget *parent)
@@ -56,7 +57,8 @@ PurchasesSection::PurchasesSection(QWidget *parent)
       returnModel_(new ReturnLogModel(this)),
       lotTable_(new StockTable),
       consolidatedTable_(new StockTable),
-      returnTable_(new StockTable)
+      returnTable_(new StockTable),
+      suggested_(new SuggestedView)
 {
     setObjectName(u"purchasesSection"_s);
     purchasesStack_->setObjectName(u"purchasesStack"_s);
@@ -114,8 +116,8 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     column->addLayout(header);
 
     tabs_->setObjectName(u"purchaseTabs"_s);
-    tabs_->setAccessibleName(u"Purchases or Return Log"_s);
-    addUnderlineTabs(column, tabs_, {u"Purchases"_s, u"Return Log"_s});
+    tabs_->setAccessibleName(u"Purchases, Return Log or Suggested"_s);
+    addUnderlineTabs(column, tabs_, {u"Purchases"_s, u"Return Log"_s, u"Suggested"_s});
 
     // Purchases tab: two empty states, the by-lot table, the consolidated table.
     auto *emptyRecorded = new EmptyState("shopping_cart"_icon, u"No purchases recorded"_s);
@@ -127,15 +129,17 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     lotTable_->setObjectName(u"lotTable"_s);
     lotTable_->setAccessibleName(u"Purchases by lot"_s);
     lotTable_->setModel(lotModel_);
-    lotTable_->setColumnWidths({100, -1, 86, 86, 86, 86, 86, 86, 86, 110});
-    // Below 922 of room the item column is fixed at 160 and the 972-wide table scrolls sideways.
-    lotTable_->setNarrowRule(922, 160);
+    lotTable_->setColumnWidths({100, -1, 80, 80, 80, 80, 80, 80, 80, 92, 136});
+    // Below 998 of room the item column is fixed at 160 and the 1048-wide table scrolls sideways.
+    lotTable_->setNarrowRule(998, 160);
     lotTable_->setRowActions(
         LotTableModel::Actions,
         {{LotTableModel::DamageAction, "trending_down"_icon, StatusColors::Red, u"Record Damage"_s,
           QKeySequence(Qt::CTRL | Qt::Key_D)},
          {LotTableModel::ReturnAction, "undo"_icon, StatusColors::Blue, u"Record Return"_s,
           QKeySequence(Qt::CTRL | Qt::Key_R)},
+         {LotTableModel::ExpiryAction, "calendar_today"_icon, {}, u"Set Expiry Date"_s,
+          QKeySequence(Qt::CTRL | Qt::Key_E)},
          {LotTableModel::SalesLogAction, "receipt"_icon, {}, u"Show Sales Log"_s, QKeySequence(Qt::Key_Enter)}});
     purchasesStack_->addWidget(tableCard(lotTable_));
     consolidatedTable_->setObjectName(u"consolidatedTable"_s);
@@ -154,6 +158,7 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     returnTable_->setColumnWidths({100, -1, 100, -1, 130});
     returnsStack_->addWidget(tableCard(returnTable_));
     tabStack_->addWidget(returnsStack_);
+    tabStack_->addWidget(suggested_);
     column->addWidget(tabStack_, 1);
 
     connect(recordButton_, &QPushButton::clicked, this, [this] {
@@ -172,6 +177,9 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     connect(printButton_, &QPushButton::clicked, this, [this] { detach(this, printPurchases()); });
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
         tabStack_->setCurrentIndex(index);
+        // Read again on every visit: purchases, sales and demand move it.
+        if (index == SuggestedTab)
+            suggested_->load();
         redraw();
     });
     connect(lotTable_, &StockTable::rowActionTriggered, this, [this](const QModelIndex &index, int action) {
@@ -181,6 +189,8 @@ PurchasesSection::PurchasesSection(QWidget *parent)
             dialog = new ReportLossDialog(this, lot);
         else if (action == LotTableModel::ReturnAction)
             dialog = new RecordReturnDialog(this, lot);
+        else if (action == LotTableModel::ExpiryAction)
+            dialog = new LotExpiryDialog(this, lot);
         else
             dialog = new PurchaseSalesLogDialog(this, lot);
         dialog->open();
@@ -247,6 +257,7 @@ void PurchasesSection::redraw()
         purchasesStack_->setCurrentIndex(lots.isEmpty() ? EmptyRecordedPage : ConsolidatedPage);
     } else {
         lotModel_->setNewLots(provider.newLots());
+        lotModel_->setExpiryWarningDays(provider.settings().expiryWarningDays);
         lotModel_->setLots(lots, archived);
         purchasesStack_->setCurrentIndex(lots.isEmpty() ? (archived ? EmptyArchivedPage : EmptyRecordedPage)
                                                         : LotsPage);
@@ -255,7 +266,11 @@ void PurchasesSection::redraw()
     returnsStack_->setCurrentIndex(provider.returns().isEmpty() ? 0 : 1);
 
     // Export CSV writes the table in view.
-    if (tabs_->currentIndex() == ReturnLogTab) {
+    if (tabs_->currentIndex() == SuggestedTab) {
+        exportButton_->setSource(suggested_->model());
+        exportButton_->setBaseName(u"suggested-purchases"_s);
+        exportButton_->setListComplete(true);
+    } else if (tabs_->currentIndex() == ReturnLogTab) {
         exportButton_->setSource(returnModel_);
         exportButton_->setBaseName(u"return-log"_s);
     } else if (isConsolidated()) {

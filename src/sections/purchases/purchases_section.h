@@ -19,6 +19,8 @@ class StockTable;
 class ToggleSwitch;
 
 // Purchase lots (consolidated or one row per lot, open or archived) and the return log.
+class SuggestedView;
+
 class PurchasesSection final : public QWidget
 {
     Q_OBJECT
@@ -30,6 +32,7 @@ public:
     LotTableModel *lotModel() const { return lotModel_; }
     ConsolidatedModel *consolidatedModel() const { return consolidatedModel_; }
     ReturnLogModel *returnModel() const { return returnModel_; }
+    SuggestedView *suggestedView() const { return suggested_; }
     bool isConsolidated() const;
 
 private:
@@ -58,4 +61,5 @@ private:
     StockTable *lotTable_;
     StockTable *consolidatedTable_;
     StockTable *returnTable_;
+    SuggestedView *suggested_;
 };

@@ -37,6 +37,7 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -51,6 +52,16 @@ constexpr int LotRole = Qt::UserRole + 1;
 
 const QString Separator = u"  ·  "_s;
 
+// After the supplier: when the lot expires, or that it has expired and cannot be sold.
+QString expiryPart(const PurchaseLot &lot)
+{
+    if (lot.expiryDate.isEmpty())
+        return {};
+    if (isExpired(lot.expiryDate, QDate::currentDate()))
+        return Separator + expiredLotMessage(lot.expiryDate);
+    return Separator + u"Expires "_s + formatDate(lot.expiryDate);
+}
+
 // The lot's date, price, stock and supplier as one line of text.
 QString lotText(const PurchaseLot &lot)
 {
@@ -59,7 +70,7 @@ QString lotText(const PurchaseLot &lot)
                    lot.unit;
     if (!lot.supplier.isEmpty())
         text += Separator + lot.supplier;
-    return text;
+    return text + expiryPart(lot);
 }
 
 // Draws a lot entry in parts: the date in bold, the stock in green or red, the supplier small
@@ -91,7 +102,7 @@ public:
         bold.setBold(true);
         QFont small = opt.font;
         small.setPointSizeF(opt.font.pointSizeF() * 0.88);
-        const QList<Part> parts{
+        QList<Part> parts{
             {formatDate(lot.purchaseDate), bold, text},
             {Separator + formatCurrency(lot.purchasePrice) + u'/' + lot.unit, opt.font, text},
             {Separator + u"Avail: "_s + formatQty(lot.remainingQty()) + u'/' + formatQty(lot.quantity) + u' ' +
@@ -99,7 +110,14 @@ public:
              opt.font, selected ? text : (lot.remainingQty() > 0 ? StatusColors::Green : StatusColors::Red)},
             {lot.supplier.isEmpty() ? QString() : Separator + lot.supplier, small,
              selected ? text : c.onSurfaceVariant},
+            {expiryPart(lot), small, c.onSurfaceVariant},
         };
+        // An expired lot cannot be chosen: greyed, with the reason next to its date.
+        if (isExpired(lot.expiryDate, QDate::currentDate())) {
+            for (Part &part : parts)
+                part.color = c.onSurfaceVariant;
+            parts.insert(1, {parts.takeLast().text, bold, c.error});
+        }
         p->save();
         int x = r.left();
         for (const Part &part : parts) {
@@ -603,10 +621,10 @@ QCoro::Task<> SaleFormDialog::scanCode(QString code)
     const std::optional<QList<PurchaseLot>> lots = co_await storeCall(this, std::move(read));
     if (!self || !lots)
         co_return;
-    // Oldest first (the lots come newest first): the first that still has a whole unit to give
-    // after the cart's lines of it.
-    for (auto lot = lots->crbegin(); lot != lots->crend(); ++lot) {
-        if (cart_->availableForLot(*lot) + Tolerance < 1)
+    // The lots come first to expire first: the first not expired that still has a whole unit to
+    // give after the cart's lines of it.
+    for (auto lot = lots->cbegin(); lot != lots->cend(); ++lot) {
+        if (isExpired(lot->expiryDate, QDate::currentDate()) || cart_->availableForLot(*lot) + Tolerance < 1)
             continue;
         const int row = cart_->addOne(*item, *lot);
         cartTable_->scrollTo(cart_->index(row, SaleCartModel::ItemName));
@@ -633,14 +651,19 @@ QCoro::Task<> SaleFormDialog::loadLots(qint64 itemId)
         lotPicker_->addItem(lotText(lot));
         lotPicker_->setItemData(lotPicker_->count() - 1, QVariant::fromValue(lot), LotRole);
         lotPicker_->setItemData(lotPicker_->count() - 1, lotText(lot), Qt::AccessibleTextRole);
+        // Shown, with its date, but not offered: the list and the arrows pass over it.
+        if (isExpired(lot.expiryDate, QDate::currentDate()))
+            if (auto *entries = qobject_cast<QStandardItemModel *>(lotPicker_->model()))
+                entries->item(lotPicker_->count() - 1)->setEnabled(false);
     }
     lotPicker_->setCurrentIndex(-1);
     filling_ = false;
-    if (lots_.size() == 1)
+    const bool onlyOne = lots_.size() == 1 && !isExpired(lots_.first().expiryDate, QDate::currentDate());
+    if (onlyOne)
         lotPicker_->setCurrentIndex(0); // chooses it
     // The lots page is shown first: a hidden field takes no focus.
     redraw();
-    if (lots_.size() == 1) {
+    if (onlyOne) {
         quantity_->setFocus();
         quantity_->selectAll();
     } else if (!lots_.isEmpty()) {
@@ -652,6 +675,11 @@ void SaleFormDialog::chooseLot(int index)
 {
     if (index < 0 || index >= lots_.size()) {
         lot_.reset();
+    } else if (isExpired(lots_.at(index).expiryDate, QDate::currentDate())) {
+        lot_.reset();
+        showMessage(this, expiredLotMessage(lots_.at(index).expiryDate));
+        const QSignalBlocker block(lotPicker_);
+        lotPicker_->setCurrentIndex(-1);
     } else {
         lot_ = lots_.at(index);
         quantity_->setText(u"1"_s);

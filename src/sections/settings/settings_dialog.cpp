@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
+#include "providers/purchase_provider.h"
 #include "providers/sale_provider.h"
 #include "sections/settings/backup_dialog.h"
 #include "sections/settings/business_setup_dialog.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "sections/settings/partners_dialog.h"
@@ -182,6 +184,7 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
         addLinkRow(u"Manage Users"_s, {}, "manage_accounts"_icon, u"manageUsersRow"_s, openUsers);
         addLinkRow(u"Business Setup"_s, {}, "business"_icon, u"businessSetupRow"_s, openBusiness);
         addReceiptPaperRow();
+        addStockDaysRows();
         addLinkRow(u"Partners"_s, u"Manage profit share partners"_s, "handshake"_icon, u"partnersRow"_s,
                    openPartners);
         auto *backups = static_cast<LinkRow *>(addLinkRow(u"Backups"_s, u"Last backup: …"_s, "archive"_icon,
@@ -254,6 +257,66 @@ void SettingsDialog::addReceiptPaperRow()
     connect(paper, &QComboBox::activated, this, [this, paper](int index) {
         detach(this, Providers::sale().setReceiptPaper(ReceiptPaper(paper->itemData(index).toInt())));
     });
+}
+
+void SettingsDialog::addStockDaysRows()
+{
+    // The expiry warning period and the days the suggested purchases order for, in one row to
+    // keep the dialog on the screen; saved together.
+    struct Field
+    {
+        QString name, accessibleName;
+    };
+    const QList<Field> fields{{u"expiryWarningBox"_s, u"Expiry warning (days)"_s},
+                              {u"leadDaysBox"_s, u"Order lead time (days)"_s},
+                              {u"coverDaysBox"_s, u"Order cover (days)"_s}};
+    auto *row = new QWidget(card());
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(new IconLabel(Icons::icon("calendar_today"_icon, 22, &ThemeColors::onSurfaceVariant), 22, row));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto *label = new QLabel(u"Stock days"_s, row);
+    label->setStyleSheet(u"font-size: 10.5pt;"_s);
+    texts->addWidget(label);
+    auto *caption = new QLabel(u"Expiry · lead · cover"_s, row);
+    caption->setProperty("role", u"caption"_s);
+    texts->addWidget(caption);
+    layout->addLayout(texts, 1);
+    QList<QPointer<QSpinBox>> boxes;
+    for (const Field &field : fields) {
+        auto *box = new QSpinBox(row);
+        box->setObjectName(field.name);
+        box->setAccessibleName(field.accessibleName);
+        box->setToolTip(field.accessibleName);
+        box->setRange(0, 3650);
+        box->setFixedWidth(50);
+        box->setButtonSymbols(QAbstractSpinBox::NoButtons); // typed, or Up and Down
+        box->setEnabled(false);
+        layout->addWidget(box);
+        boxes.append(box);
+    }
+    label->setBuddy(boxes.first());
+    body()->addWidget(row);
+    [](QList<QPointer<QSpinBox>> boxes) -> QCoro::Task<> {
+        auto read = Providers::purchase().stockSettings();
+        const std::optional<StockSettings> current = co_await storeCall(boxes.first(), std::move(read));
+        if (!current || !boxes.first())
+            co_return;
+        const QList<int> values{current->expiryWarningDays, current->leadDays, current->coverDays};
+        for (int i = 0; i < boxes.size(); ++i) {
+            boxes.at(i)->setValue(values.at(i));
+            boxes.at(i)->setEnabled(true);
+        }
+    }(boxes);
+    for (QSpinBox *box : std::as_const(boxes))
+        connect(box, &QSpinBox::editingFinished, this, [this, boxes] {
+            if (!boxes.first()->isEnabled())
+                return;
+            storeCall(this, Providers::purchase().setStockSettings(
+                                {boxes.at(0)->value(), boxes.at(1)->value(), boxes.at(2)->value()}));
+        });
 }
 
 void SettingsDialog::refresh()

@@ -21,6 +21,7 @@ public:
 private:
     void refresh();
     void addReceiptPaperRow();
+    void addStockDaysRows();
     QAbstractButton *addLinkRow(const QString &title, const QString &subtitle, IconName icon, const QString &name,
                     void (*opener)(QWidget *context));
 
