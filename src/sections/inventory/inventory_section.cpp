@@ -127,7 +127,7 @@ InventorySection::InventorySection(QWidget *parent)
             redraw();
     });
     connect(expiringTable_, &StockTable::rowActionTriggered, this,
-            [this](const QModelIndex &index, int) { writeOff(index.row()); });
+            [this](const QModelIndex &index, int) { detach(this, writeOff(index.row())); });
 
     connect(refreshButton_, &QToolButton::clicked, this, [this] { detach(this, load()); });
     connect(printButton_, &QPushButton::clicked, this, [this] { detach(this, printInventory()); });

@@ -210,7 +210,7 @@ PurchaseFormDialog::PurchaseFormDialog(QWidget *context)
     body()->addWidget(date_);
     expiry_->setEarliest(date_->date());
     connect(date_, &QDateEdit::dateChanged, expiry_, &ExpiryField::setEarliest);
-    connect(expiry_, &ExpiryField::submitted, this, [this] { save(); });
+    connect(expiry_, &ExpiryField::submitted, this, [this] { detach(this, save()); });
     body()->addWidget(expiry_);
     supplier_->setObjectName(u"purchaseSupplierField"_s);
     body()->addWidget(supplier_);
@@ -299,8 +299,8 @@ LotExpiryDialog::LotExpiryDialog(QWidget *context, const Purchase &lot)
     saveButton_->setFilled(true);
     saveButton_->setAutoDefault(false);
     addAction(saveButton_);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
-    connect(expiry_, &ExpiryField::submitted, this, [this] { save(); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { detach(this, save()); });
+    connect(expiry_, &ExpiryField::submitted, this, [this] { detach(this, save()); });
 }
 
 QCoro::Task<> LotExpiryDialog::save()

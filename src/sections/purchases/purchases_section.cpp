@@ -179,7 +179,7 @@ PurchasesSection::PurchasesSection(QWidget *parent)
         tabStack_->setCurrentIndex(index);
         // Read again on every visit: purchases, sales and demand move it.
         if (index == SuggestedTab)
-            suggested_->load();
+            detach(this, suggested_->load());
         redraw();
     });
     connect(lotTable_, &StockTable::rowActionTriggered, this, [this](const QModelIndex &index, int action) {

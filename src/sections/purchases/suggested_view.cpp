@@ -263,8 +263,8 @@ SuggestedView::SuggestedView(QWidget *parent)
     stack_->addWidget(tableCard(table_));
     column->addWidget(stack_, 1);
 
-    connect(createButton_, &QPushButton::clicked, this, [this] { createPurchases(); });
-    connect(printButton_, &QPushButton::clicked, this, [this] { print(); });
+    connect(createButton_, &QPushButton::clicked, this, [this] { detach(this, createPurchases()); });
+    connect(printButton_, &QPushButton::clicked, this, [this] { detach(this, print()); });
     connect(model_, &SuggestionModel::choiceChanged, this, &SuggestedView::redraw);
     redraw();
 }

@@ -299,7 +299,7 @@ void SettingsDialog::addStockDaysRows()
     }
     label->setBuddy(boxes.first());
     body()->addWidget(row);
-    [](QList<QPointer<QSpinBox>> boxes) -> QCoro::Task<> {
+    detach(this, [](QList<QPointer<QSpinBox>> boxes) -> QCoro::Task<> {
         auto read = Providers::purchase().stockSettings();
         const std::optional<StockSettings> current = co_await storeCall(boxes.first(), std::move(read));
         if (!current || !boxes.first())
@@ -309,13 +309,13 @@ void SettingsDialog::addStockDaysRows()
             boxes.at(i)->setValue(values.at(i));
             boxes.at(i)->setEnabled(true);
         }
-    }(boxes);
+    }(boxes));
     for (QSpinBox *box : std::as_const(boxes))
         connect(box, &QSpinBox::editingFinished, this, [this, boxes] {
             if (!boxes.first()->isEnabled())
                 return;
-            storeCall(this, Providers::purchase().setStockSettings(
-                                {boxes.at(0)->value(), boxes.at(1)->value(), boxes.at(2)->value()}));
+            detach(this, Providers::purchase().setStockSettings(
+                             {boxes.at(0)->value(), boxes.at(1)->value(), boxes.at(2)->value()}));
         });
 }
 
