@@ -124,19 +124,20 @@ QList<SaleTransaction> SaleLogBuilder::take()
     return std::exchange(pending_, {});
 }
 
-QString paymentSummary(const SalePayments &payment)
+QStringList paymentLines(const SalePayments &payment, QString (*money)(double))
 {
-    if (payment.parts.isEmpty())
-        return {};
-    QStringList parts;
+    QStringList lines;
     if (payment.parts.size() == 1)
-        parts << u"Paid by %1 %2"_s.arg(paymentModeLabel(payment.parts.first().mode),
-                                       formatCurrency(payment.parts.first().amount));
+        lines << u"Paid by %1 %2"_s.arg(paymentModeLabel(payment.parts.first().mode), money(payment.parts.first().amount));
     else
         for (const SalePayment &part : payment.parts)
-            parts << u"%1 %2"_s.arg(paymentModeLabel(part.mode), formatCurrency(part.amount));
+            lines << u"%1 %2"_s.arg(paymentModeLabel(part.mode), money(part.amount));
     if (payment.cashReceived)
-        parts << u"received %1, change %2"_s.arg(formatCurrency(*payment.cashReceived),
-                                                 formatCurrency(payment.change()));
-    return parts.join(u" · "_s);
+        lines << u"Cash received %1"_s.arg(money(*payment.cashReceived)) << u"Change %1"_s.arg(money(payment.change()));
+    return lines;
+}
+
+QString paymentSummary(const SalePayments &payment)
+{
+    return paymentLines(payment, formatCurrency).join(u" · "_s);
 }

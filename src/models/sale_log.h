@@ -54,8 +54,11 @@ struct SaleTransaction
     bool comesBefore(const SaleTransaction &other) const;
 };
 
-// "Paid by UPI ₹1,250.00", or "Cash ₹500.00 · UPI ₹926.50"; with cash received, the change.
-// Empty for a transaction without a stored payment.
+// "Paid by UPI 1,250.00", or a line per mode of a split ("Cash 500.00", "UPI 926.50"); then
+// "Cash received …" and "Change …" when cash was handed over. Money as `money` writes it.
+// Nothing for a transaction without a stored payment.
+QStringList paymentLines(const SalePayments &payment, QString (*money)(double));
+// The lines on one line, between dots, money with the rupee sign.
 QString paymentSummary(const SalePayments &payment);
 
 // Groups sale lines by transaction in the order met (a line's first key opens a transaction),

@@ -27,22 +27,6 @@ using namespace PdfLayout;
 
 // ---- Receipt ----------------------------------------------------------------------------
 
-// "Paid by UPI 1,250.00", or a line per mode of a split; cash received and the change.
-QStringList paymentLines(const SalePayments &payment)
-{
-    QStringList lines;
-    if (payment.parts.size() == 1)
-        lines << u"Paid by %1 %2"_s.arg(paymentModeLabel(payment.parts.first().mode),
-                                       formatCurrencyPdf(payment.parts.first().amount));
-    else
-        for (const SalePayment &part : payment.parts)
-            lines << u"%1 %2"_s.arg(paymentModeLabel(part.mode), formatCurrencyPdf(part.amount));
-    if (payment.cashReceived)
-        lines << u"Cash received %1"_s.arg(formatCurrencyPdf(*payment.cashReceived))
-              << u"Change %1"_s.arg(formatCurrencyPdf(payment.change()));
-    return lines;
-}
-
 Flow buildCopy(const Document &doc, const QList<Sale> &lines, const std::optional<Business> &business,
                const SalePayments &payment, const QString &label)
 {
@@ -107,7 +91,7 @@ Flow buildCopy(const Document &doc, const QList<Sale> &lines, const std::optiona
 
     // How it was paid, right under the total; nothing for a sale recorded before payments were.
     const QFont paidFont = doc.font(9, false);
-    const QStringList paid = paymentLines(payment);
+    const QStringList paid = paymentLines(payment, formatCurrencyPdf);
     const double paidH = paid.isEmpty() ? 0 : 4 + paid.size() * doc.lineHeight(paidFont);
 
     const QFont thanksFont = doc.font(10, false);
