@@ -69,11 +69,9 @@ void AuthProvider::refreshCurrentUser(const AppUser &user)
     emit changed();
 }
 
-QCoro::Task<> AuthProvider::createFirstAccount(const QString &usernameRef, const QString &displayNameRef,
-                                               const QString &passwordRef)
+QCoro::Task<> AuthProvider::createFirstAccount(QString username, QString displayName,
+                                               QString password)
 {
-    // Copied before the first suspension: callers may pass temporaries.
-    const QString username = usernameRef, displayName = displayNameRef, password = passwordRef;
     QPointer<AuthProvider> self(this);
     auto future = DatabaseService::instance().run(
         [=] { return AuthService::instance().createSuperAdmin(username, displayName, password); });
@@ -82,9 +80,8 @@ QCoro::Task<> AuthProvider::createFirstAccount(const QString &usernameRef, const
         refreshCurrentUser(user);
 }
 
-QCoro::Task<> AuthProvider::updateOwnName(const QString &displayNameRef)
+QCoro::Task<> AuthProvider::updateOwnName(QString displayName)
 {
-    const QString displayName = displayNameRef;
     if (!currentUser_)
         throw StoreError(u"Nobody is signed in"_s);
     const qint64 id = currentUser_->id;
@@ -95,9 +92,8 @@ QCoro::Task<> AuthProvider::updateOwnName(const QString &displayNameRef)
         refreshCurrentUser(currentUser_->copyWith(displayName));
 }
 
-QCoro::Task<bool> AuthProvider::checkOwnPassword(const QString &passwordRef)
+QCoro::Task<bool> AuthProvider::checkOwnPassword(QString password)
 {
-    const QString password = passwordRef;
     if (!currentUser_)
         throw StoreError(u"Nobody is signed in"_s);
     const qint64 id = currentUser_->id;
@@ -106,9 +102,8 @@ QCoro::Task<bool> AuthProvider::checkOwnPassword(const QString &passwordRef)
     co_return co_await future;
 }
 
-QCoro::Task<> AuthProvider::changeOwnPassword(const QString &newPasswordRef)
+QCoro::Task<> AuthProvider::changeOwnPassword(QString newPassword)
 {
-    const QString newPassword = newPasswordRef;
     if (!currentUser_)
         throw StoreError(u"Nobody is signed in"_s);
     const qint64 id = currentUser_->id;

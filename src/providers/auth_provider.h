@@ -31,12 +31,12 @@ public:
     void logout();
     void refreshCurrentUser(const AppUser &user);
     // The first account of a new store, signed in at once.
-    QCoro::Task<> createFirstAccount(const QString &username, const QString &displayName, const QString &password);
+    QCoro::Task<> createFirstAccount(QString username, QString displayName, QString password);
     // The signed-in user's own name and password.
-    QCoro::Task<> updateOwnName(const QString &displayName);
+    QCoro::Task<> updateOwnName(QString displayName);
     // Compares with the store, so a change made earlier in this sign-in counts.
-    QCoro::Task<bool> checkOwnPassword(const QString &password);
-    QCoro::Task<> changeOwnPassword(const QString &newPassword);
+    QCoro::Task<bool> checkOwnPassword(QString password);
+    QCoro::Task<> changeOwnPassword(QString newPassword);
     // The two settings switches. A value that cannot be saved is not kept: the holder changes
     // back, signals, and the failure passes to the caller.
     QCoro::Task<> setThemeMode(ThemeMode mode);

@@ -24,11 +24,9 @@ QCoro::Task<> BusinessProvider::load()
     emit changed();
 }
 
-QCoro::Task<> BusinessProvider::saveBusiness(const Business &businessRef)
+QCoro::Task<> BusinessProvider::saveBusiness(Business business)
 {
     Providers::auth().requireAdmin();
-    // Copied before the first suspension: callers may pass temporaries.
-    const Business business = businessRef;
     QPointer<BusinessProvider> self(this);
     auto future = DatabaseService::instance().run([business] { return BusinessService::instance().saveBusiness(business); });
     Business saved = co_await future;
@@ -39,18 +37,16 @@ QCoro::Task<> BusinessProvider::saveBusiness(const Business &businessRef)
     emit changed();
 }
 
-QCoro::Task<TableCounts> BusinessProvider::countDataOlderThan(const QDateTime &cutoffRef)
+QCoro::Task<TableCounts> BusinessProvider::countDataOlderThan(QDateTime cutoff)
 {
     Providers::auth().requireAdmin();
-    const QDateTime cutoff = cutoffRef;
     auto future = DatabaseService::instance().run([cutoff] { return DatabaseService::instance().countDataOlderThan(cutoff); });
     co_return co_await future;
 }
 
-QCoro::Task<TableCounts> BusinessProvider::purgeDataOlderThan(const QDateTime &cutoffRef)
+QCoro::Task<TableCounts> BusinessProvider::purgeDataOlderThan(QDateTime cutoff)
 {
     Providers::auth().requireAdmin();
-    const QDateTime cutoff = cutoffRef;
     auto future = DatabaseService::instance().run([cutoff] { return DatabaseService::instance().purgeDataOlderThan(cutoff); });
     co_return co_await future;
 }

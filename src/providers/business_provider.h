@@ -26,11 +26,11 @@ public:
     bool isLoaded() const { return isLoaded_; }
 
     QCoro::Task<> load();
-    QCoro::Task<> saveBusiness(const Business &business);
+    QCoro::Task<> saveBusiness(Business business);
 
     // Records dated before the cutoff, per table; and their deletion, all or nothing.
-    QCoro::Task<TableCounts> countDataOlderThan(const QDateTime &cutoff);
-    QCoro::Task<TableCounts> purgeDataOlderThan(const QDateTime &cutoff);
+    QCoro::Task<TableCounts> countDataOlderThan(QDateTime cutoff);
+    QCoro::Task<TableCounts> purgeDataOlderThan(QDateTime cutoff);
 
     // Reports laid out with the business profile, built off the window's thread with progress
     // and Cancel (DocumentBuild): the P&L by item or by date, and the demand status of a period.

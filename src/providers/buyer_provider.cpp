@@ -26,10 +26,8 @@ QCoro::Task<> BuyerProvider::load()
     emit changed();
 }
 
-QCoro::Task<Buyer> BuyerProvider::getOrCreate(const QString &nameRef)
+QCoro::Task<Buyer> BuyerProvider::getOrCreate(QString name)
 {
-    // Copied before the first suspension: callers may pass temporaries.
-    const QString name = nameRef;
     QPointer<BuyerProvider> self(this);
     auto future = DatabaseService::instance().run([name] { return BuyerService::instance().getOrCreate(name); });
     const Buyer buyer = co_await future;

@@ -22,7 +22,7 @@ public:
     // Failures pass to the caller; the list stays as it was.
     QCoro::Task<> load();
     // The buyer with exactly this name (trimmed), created when there is none.
-    QCoro::Task<Buyer> getOrCreate(const QString &name);
+    QCoro::Task<Buyer> getOrCreate(QString name);
     // The buyer form's save: one store call and one transaction (see BuyerService::saveBuyer).
     QCoro::Task<Buyer> saveBuyer(std::optional<qint64> id, QString name, QString address, QString phone);
     QCoro::Task<> deleteBuyer(qint64 id);

@@ -105,12 +105,10 @@ QCoro::Task<> DemandProvider::load()
     emit changed();
 }
 
-QCoro::Task<DemandEntry> DemandProvider::addDemand(std::optional<qint64> buyerId, const QString &demandDateRef,
-                                                   qint64 itemId, const QString &notesRef, double quantity,
+QCoro::Task<DemandEntry> DemandProvider::addDemand(std::optional<qint64> buyerId, QString demandDate,
+                                                   qint64 itemId, QString notes, double quantity,
                                                    qint64 recordedBy)
 {
-    // Copied before the first suspension: callers may pass temporaries.
-    const QString demandDate = demandDateRef, notes = notesRef;
     QPointer<DemandProvider> self(this);
     auto future = DatabaseService::instance().run([=] {
         return DemandService::instance().addDemand(buyerId, demandDate, itemId, notes, quantity, recordedBy);
@@ -126,11 +124,10 @@ QCoro::Task<DemandEntry> DemandProvider::addDemand(std::optional<qint64> buyerId
     co_return entry;
 }
 
-QCoro::Task<DemandEntry> DemandProvider::updateDemand(std::optional<qint64> buyerId, const QString &demandDateRef,
-                                                      qint64 id, qint64 itemId, const QString &notesRef,
+QCoro::Task<DemandEntry> DemandProvider::updateDemand(std::optional<qint64> buyerId, QString demandDate,
+                                                      qint64 id, qint64 itemId, QString notes,
                                                       double quantity, qint64 recordedBy)
 {
-    const QString demandDate = demandDateRef, notes = notesRef;
     QPointer<DemandProvider> self(this);
     auto future = DatabaseService::instance().run([=] {
         return DemandService::instance().updateDemand(buyerId, demandDate, id, itemId, notes, quantity, recordedBy);

@@ -35,10 +35,10 @@ public:
     // Reads the first screen, shows it, then reads the rest; a load started meanwhile supersedes
     // it. Failures pass to the caller; the list stays as it was.
     QCoro::Task<> load();
-    QCoro::Task<DemandEntry> addDemand(std::optional<qint64> buyerId, const QString &demandDate, qint64 itemId,
-                                       const QString &notes, double quantity, qint64 recordedBy);
-    QCoro::Task<DemandEntry> updateDemand(std::optional<qint64> buyerId, const QString &demandDate, qint64 id,
-                                          qint64 itemId, const QString &notes, double quantity,
+    QCoro::Task<DemandEntry> addDemand(std::optional<qint64> buyerId, QString demandDate, qint64 itemId,
+                                       QString notes, double quantity, qint64 recordedBy);
+    QCoro::Task<DemandEntry> updateDemand(std::optional<qint64> buyerId, QString demandDate, qint64 id,
+                                          qint64 itemId, QString notes, double quantity,
                                           qint64 recordedBy);
     QCoro::Task<DemandEntry> approveDemand(qint64 id, qint64 approvedBy);
     QCoro::Task<> deleteDemand(qint64 id);

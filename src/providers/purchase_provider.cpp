@@ -109,13 +109,11 @@ QCoro::Task<> PurchaseProvider::setShowArchived(bool archived)
         apply(archived, std::move(lists.purchases), std::move(lists.returns), lists.settings);
 }
 
-QCoro::Task<Purchase> PurchaseProvider::addPurchase(qint64 createdBy, qint64 itemId, const QString &notesRef,
-                                                    const QString &purchaseDateRef, const QString &supplierRef,
+QCoro::Task<Purchase> PurchaseProvider::addPurchase(qint64 createdBy, qint64 itemId, QString notes,
+                                                    QString purchaseDate, QString supplier,
                                                     double pricePerUnit, double quantity,
-                                                    const QString &expiryDateRef)
+                                                    QString expiryDate)
 {
-    // Copied before the first suspension: callers may pass temporaries.
-    const QString notes = notesRef, purchaseDate = purchaseDateRef, supplier = supplierRef, expiryDate = expiryDateRef;
     QPointer<PurchaseProvider> self(this);
     // A purchase changes no return: the return log stays as it is.
     auto future = DatabaseService::instance().run([=] {
@@ -134,11 +132,9 @@ QCoro::Task<Purchase> PurchaseProvider::addPurchase(qint64 createdBy, qint64 ite
     co_return purchase;
 }
 
-QCoro::Task<> PurchaseProvider::addReturn(qint64 itemId, qint64 purchaseId, const QString &reasonRef,
-                                          const QString &returnDateRef, qint64 returnedBy, double returnQty)
+QCoro::Task<> PurchaseProvider::addReturn(qint64 itemId, qint64 purchaseId, QString reason,
+                                          QString returnDate, qint64 returnedBy, double returnQty)
 {
-    // Copied before the first suspension: callers may pass temporaries.
-    const QString reason = reasonRef, returnDate = returnDateRef;
     QPointer<PurchaseProvider> self(this);
     const bool archived = showArchived_;
     auto future = DatabaseService::instance().run([=] {
@@ -163,9 +159,8 @@ QCoro::Task<> PurchaseProvider::reportLoss(qint64 purchaseId, double damagedQty)
         apply(archived, std::move(lists.purchases), std::move(lists.returns), lists.settings);
 }
 
-QCoro::Task<> PurchaseProvider::setExpiryDate(qint64 purchaseId, const QString &expiryDateRef)
+QCoro::Task<> PurchaseProvider::setExpiryDate(qint64 purchaseId, QString expiryDate)
 {
-    const QString expiryDate = expiryDateRef;
     QPointer<PurchaseProvider> self(this);
     const bool archived = showArchived_;
     auto future = DatabaseService::instance().run([=] {

@@ -44,11 +44,11 @@ public:
     // between open and archived lots, show a first screen before the rest.
     QCoro::Task<> load();
     QCoro::Task<> setShowArchived(bool archived);
-    QCoro::Task<Purchase> addPurchase(qint64 createdBy, qint64 itemId, const QString &notes,
-                                      const QString &purchaseDate, const QString &supplier, double pricePerUnit,
-                                      double quantity, const QString &expiryDate = {});
+    QCoro::Task<Purchase> addPurchase(qint64 createdBy, qint64 itemId, QString notes,
+                                      QString purchaseDate, QString supplier, double pricePerUnit,
+                                      double quantity, QString expiryDate = {});
     // Sets or clears (empty) a lot's expiry date, then reloads.
-    QCoro::Task<> setExpiryDate(qint64 purchaseId, const QString &expiryDate);
+    QCoro::Task<> setExpiryDate(qint64 purchaseId, QString expiryDate);
     // What to order now, largest value first (SuggestionService), with the settings used.
     QCoro::Task<std::pair<QList<Suggestion>, StockSettings>> suggestions();
     // The chosen suggestions as lots bought today from "Suggested", in one transaction; lists them.
@@ -58,7 +58,7 @@ public:
     // The expiry warning period and the ordering days; changing them is for admins.
     QCoro::Task<StockSettings> stockSettings();
     QCoro::Task<> setStockSettings(StockSettings settings);
-    QCoro::Task<> addReturn(qint64 itemId, qint64 purchaseId, const QString &reason, const QString &returnDate,
+    QCoro::Task<> addReturn(qint64 itemId, qint64 purchaseId, QString reason, QString returnDate,
                             qint64 returnedBy, double returnQty);
     QCoro::Task<> reportLoss(qint64 purchaseId, double damagedQty);
     // Lists open lots that another holder recorded in its own store call (a conversion of

@@ -173,14 +173,11 @@ void SaleProvider::finishLoading()
     emit fullyLoaded();
 }
 
-QCoro::Task<QList<Sale>> SaleProvider::addSaleTransaction(std::optional<qint64> buyerId, const QString &buyerNameRef,
-                                                          const QList<SaleLineItem> &linesRef, const QString &notesRef,
-                                                          const QString &saleDateRef, qint64 soldBy,
+QCoro::Task<QList<Sale>> SaleProvider::addSaleTransaction(std::optional<qint64> buyerId, QString buyerName,
+                                                          QList<SaleLineItem> lines, QString notes,
+                                                          QString saleDate, qint64 soldBy,
                                                           SalePayments payment)
 {
-    // Copied before the first suspension: callers may pass temporaries.
-    const QString buyerName = buyerNameRef, notes = notesRef, saleDate = saleDateRef;
-    const QList<SaleLineItem> lines = linesRef;
     QPointer<SaleProvider> self(this);
     auto future = DatabaseService::instance().run([=] {
         auto &service = SaleService::instance();
@@ -213,9 +210,8 @@ QCoro::Task<QList<Sale>> SaleProvider::addSaleTransaction(std::optional<qint64> 
     co_return sales;
 }
 
-QCoro::Task<QByteArray> SaleProvider::receiptPdf(const QList<Sale> &linesRef)
+QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines)
 {
-    const QList<Sale> lines = linesRef; // copied before the first suspension
     // A receipt is small: laid out on the store thread right after the profile is read.
     auto future = DatabaseService::instance().run([lines] {
         const std::optional<Business> business = BusinessService::instance().getBusiness();

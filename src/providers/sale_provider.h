@@ -38,9 +38,9 @@ public:
     // page pass to the caller; a failure of a later page is announced by loadFailed().
     QCoro::Task<> load();
     // Records one sale; its transaction takes its place in the log by date.
-    QCoro::Task<QList<Sale>> addSaleTransaction(std::optional<qint64> buyerId, const QString &buyerName,
-                                                const QList<SaleLineItem> &lines, const QString &notes,
-                                                const QString &saleDate, qint64 soldBy,
+    QCoro::Task<QList<Sale>> addSaleTransaction(std::optional<qint64> buyerId, QString buyerName,
+                                                QList<SaleLineItem> lines, QString notes,
+                                                QString saleDate, qint64 soldBy,
                                                 SalePayments payment = {});
 
     // What the till reads when it opens and when an item is chosen: the active items with
@@ -49,7 +49,7 @@ public:
     QCoro::Task<QList<PurchaseLot>> lotsForSale(qint64 itemId);
 
     // The receipt of one transaction on the paper set for receipts, with how it was paid.
-    QCoro::Task<QByteArray> receiptPdf(const QList<Sale> &lines);
+    QCoro::Task<QByteArray> receiptPdf(QList<Sale> lines);
     QCoro::Task<ReceiptPaper> receiptPaper();
     // Admins only.
     QCoro::Task<> setReceiptPaper(ReceiptPaper paper);

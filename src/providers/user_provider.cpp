@@ -83,12 +83,10 @@ QCoro::Task<> UserProvider::load()
         apply(std::move(users));
 }
 
-QCoro::Task<> UserProvider::createUser(const QString &usernameRef, const QString &displayNameRef,
-                                       const QString &passwordRef, const QString &roleRef)
+QCoro::Task<> UserProvider::createUser(QString username, QString displayName,
+                                       QString password, QString role)
 {
     Providers::auth().requireAdmin();
-    // Copied before the first suspension: callers may pass temporaries.
-    const QString username = usernameRef, displayName = displayNameRef, password = passwordRef, role = roleRef;
     if (!isGivableRole(role))
         throw StoreError(u"The super admin role cannot be given to anyone."_s);
     QPointer<UserProvider> self(this);
@@ -102,10 +100,9 @@ QCoro::Task<> UserProvider::createUser(const QString &usernameRef, const QString
         apply(std::move(users));
 }
 
-QCoro::Task<> UserProvider::updateUser(qint64 id, const QString &displayNameRef, std::optional<QString> role)
+QCoro::Task<> UserProvider::updateUser(qint64 id, QString displayName, std::optional<QString> role)
 {
     const AppUser me = signedIn();
-    const QString displayName = displayNameRef;
     QPointer<UserProvider> self(this);
     auto future = DatabaseService::instance().run([=] {
         requireMayChange(me, id, Change::Edit, role);
@@ -118,10 +115,9 @@ QCoro::Task<> UserProvider::updateUser(qint64 id, const QString &displayNameRef,
         apply(std::move(users));
 }
 
-QCoro::Task<> UserProvider::resetPassword(qint64 id, const QString &passwordRef)
+QCoro::Task<> UserProvider::resetPassword(qint64 id, QString password)
 {
     const AppUser me = signedIn();
-    const QString password = passwordRef;
     auto future = DatabaseService::instance().run([=] {
         requireMayChange(me, id, Change::ResetPassword);
         AuthService::instance().changePassword(id, password);

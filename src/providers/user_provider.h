@@ -21,11 +21,11 @@ public:
     bool isLoaded() const { return isLoaded_; }
 
     QCoro::Task<> load();
-    QCoro::Task<> createUser(const QString &username, const QString &displayName, const QString &password,
-                             const QString &role);
+    QCoro::Task<> createUser(QString username, QString displayName, QString password,
+                             QString role);
     // A role is only changed when one is given.
-    QCoro::Task<> updateUser(qint64 id, const QString &displayName, std::optional<QString> role);
-    QCoro::Task<> resetPassword(qint64 id, const QString &password);
+    QCoro::Task<> updateUser(qint64 id, QString displayName, std::optional<QString> role);
+    QCoro::Task<> resetPassword(qint64 id, QString password);
     QCoro::Task<> deleteUser(qint64 id);
 
 signals:

@@ -71,11 +71,9 @@ QCoro::Task<QByteArray> resultOf(QFuture<QByteArray> future)
 
 } // namespace
 
-QCoro::Task<std::optional<QByteArray>> awaitDocument(QWidget *view, const QString &titleRef,
+QCoro::Task<std::optional<QByteArray>> awaitDocument(QWidget *view, QString title,
                                                      QFuture<QByteArray> document)
 {
-    // Copied before the first suspension: callers may pass temporaries.
-    const QString title = titleRef;
     QPointer<QWidget> guard(view);
     QFutureWatcher<QByteArray> watcher;
     bool cancelled = false;
@@ -104,9 +102,8 @@ QCoro::Task<std::optional<QByteArray>> awaitDocument(QWidget *view, const QStrin
     co_return co_await storeCall(guard.data(), resultOf(watcher.future()));
 }
 
-QCoro::Task<> printDocument(QWidget *view, const QString &titleRef, QFuture<QByteArray> document)
+QCoro::Task<> printDocument(QWidget *view, QString title, QFuture<QByteArray> document)
 {
-    const QString title = titleRef;
     QPointer<QWidget> guard(view);
     auto building = awaitDocument(view, title, std::move(document));
     const std::optional<QByteArray> pdf = co_await building;

@@ -41,9 +41,9 @@ inline constexpr int DocumentProgressDelayMs = 400;
 // once the build takes longer than a moment. Gives back the bytes; nothing when the user
 // cancelled (nothing is shown) or the build failed (its reason goes to the message bar, as
 // storeCall does). A view closed meanwhile cancels the build.
-QCoro::Task<std::optional<QByteArray>> awaitDocument(QWidget *view, const QString &title, QFuture<QByteArray> document);
+QCoro::Task<std::optional<QByteArray>> awaitDocument(QWidget *view, QString title, QFuture<QByteArray> document);
 
 // Awaits the document as awaitDocument does, then opens the system print dialog for it;
 // completes when that dialog is closed. No printer, or a print that fails, is said in the
 // message bar.
-QCoro::Task<> printDocument(QWidget *view, const QString &title, QFuture<QByteArray> document);
+QCoro::Task<> printDocument(QWidget *view, QString title, QFuture<QByteArray> document);

@@ -6,12 +6,9 @@
 
 #include <QPointer>
 
-QCoro::Task<> printStockDocument(QWidget *context, const QString &titleRef, const QString &documentNameRef,
+QCoro::Task<> printStockDocument(QWidget *context, QString title, QString documentName,
                                  QFuture<QByteArray> document)
 {
-    // Copied before the first suspension: callers may pass temporaries.
-    const QString title = titleRef;
-    const QString documentName = documentNameRef;
     QPointer<QWidget> guard(context);
     auto building = awaitDocument(context, title, std::move(document));
     const std::optional<QByteArray> pdf = co_await building;

@@ -124,9 +124,8 @@ void CatalogSection::openItemForm(std::optional<Item> item)
     dialog->open();
 }
 
-QCoro::Task<> CatalogSection::confirmRemove(const Item &itemRef)
+QCoro::Task<> CatalogSection::confirmRemove(Item item)
 {
-    const Item item = itemRef; // copied before the first suspension
     QPointer<CatalogSection> self(this);
     const QString title = u"Remove Item"_s;
     const QString message = u"Remove \"%1\" from catalog?"_s.arg(item.name);

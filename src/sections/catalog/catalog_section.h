@@ -28,7 +28,7 @@ public:
 private:
     void redraw();
     void openItemForm(std::optional<Item> item);
-    QCoro::Task<> confirmRemove(const Item &item);
+    QCoro::Task<> confirmRemove(Item item);
     QCoro::Task<> loadCatalog();
 
     QLineEdit *search_;

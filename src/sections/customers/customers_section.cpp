@@ -259,9 +259,8 @@ void CustomersSection::openBuyerDialog(std::optional<Buyer> buyer)
     ::openBuyerDialog(this, std::move(buyer));
 }
 
-QCoro::Task<> CustomersSection::confirmDelete(const Buyer &buyerRef)
+QCoro::Task<> CustomersSection::confirmDelete(Buyer buyer)
 {
-    const Buyer buyer = buyerRef; // copied before the first suspension
     QPointer<CustomersSection> self(this);
     const QString title = u"Delete Buyer"_s;
     const QString message = u"Delete \"%1\"? This will not remove their demand history."_s.arg(buyer.name);

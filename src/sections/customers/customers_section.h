@@ -30,7 +30,7 @@ private:
     void redraw();
     void runAction(int row, int action);
     void openBuyerDialog(std::optional<Buyer> buyer);
-    QCoro::Task<> confirmDelete(const Buyer &buyer);
+    QCoro::Task<> confirmDelete(Buyer buyer);
 
     QPushButton *addButton_;
     QStackedWidget *stack_;

@@ -13,9 +13,8 @@
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<> showReceiptDialog(QWidget *context, const QList<Sale> &linesRef)
+QCoro::Task<> showReceiptDialog(QWidget *context, QList<Sale> lines)
 {
-    const QList<Sale> lines = linesRef; // copied before the first suspension
     if (lines.isEmpty())
         co_return;
     const QString receiptNumber = lines.first().receiptNumber;

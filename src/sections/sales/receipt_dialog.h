@@ -9,4 +9,4 @@ class QWidget;
 
 // The receipt of one transaction in the window: its preview on A4, "Save PDF" and "Open to
 // Print". Completes when the dialog is closed.
-QCoro::Task<> showReceiptDialog(QWidget *context, const QList<Sale> &lines);
+QCoro::Task<> showReceiptDialog(QWidget *context, QList<Sale> lines);
