@@ -460,6 +460,10 @@ void DatabaseService::ensureExtraIndexes(StoreConnection &db)
     // One item's recent demand, in date order (the forecast): its own stretch of the index,
     // already sorted, the item's older years never read.
     db.execute(index(u"idx_dem_item_date", u"demand_log", u"item_id, demand_date"));
+    // The open approved demand of each item (what suggested purchases add), a few rows per
+    // item whatever the length of the log.
+    db.execute(u"CREATE INDEX IF NOT EXISTS idx_dem_open_item ON demand_log (item_id, quantity) "
+               "WHERE is_approved = 1 AND is_converted = 0"_s);
     KeptSums::ensure(db);
 }
 

@@ -65,11 +65,11 @@ QList<Suggestion> SuggestionService::getSuggestions(const QDate &today, const St
                   {fromText, todayText},
                   [&sold](const Row &row) { sold.insert(row.toInt(u"item_id"_s), row.toReal(u"qty"_s)); });
 
-    // Approved demand not yet converted, per item: one pass over the table in its own order is
-    // many times quicker than the item index's jumps into it ("+" keeps the planner off that).
+    // Approved demand not yet converted, per item: read in item order from the index of open
+    // demand alone (idx_dem_open_item), never from the whole log.
     QHash<qint64, double> demand;
     db.forEachRow(u"SELECT item_id, SUM(quantity) AS qty FROM demand_log WHERE is_approved = 1 AND is_converted = 0 "
-                  "GROUP BY +item_id"_s,
+                  "GROUP BY item_id"_s,
                   {}, [&demand](const Row &row) { demand.insert(row.toInt(u"item_id"_s), row.toReal(u"qty"_s)); });
 
     // Every active item with its kept stock sums, first purchase and latest price.
