@@ -137,3 +137,15 @@ bool DateField::focusNextPrevChild(bool next)
     // QDateTimeEdit moves Tab between its sections; here Tab leaves the field.
     return QWidget::focusNextPrevChild(next);
 }
+
+void keepDatesInOrder(QDateEdit *from, QDateEdit *to)
+{
+    QObject::connect(from, &QDateEdit::dateChanged, to, [to](QDate d) {
+        if (to->date() < d)
+            to->setDate(d);
+    });
+    QObject::connect(to, &QDateEdit::dateChanged, from, [from](QDate d) {
+        if (from->date() > d)
+            from->setDate(d);
+    });
+}

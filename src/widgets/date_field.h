@@ -45,3 +45,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 };
+
+// A range of two date fields whose last day never comes before the first: moving one past the
+// other moves the other along.
+void keepDatesInOrder(QDateEdit *from, QDateEdit *to);

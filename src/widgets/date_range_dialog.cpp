@@ -33,15 +33,7 @@ DateRangeDialog::DateRangeDialog(QWidget *context, QDate from, QDate to, QDate e
     body()->addWidget(from_);
     body()->addWidget(captionLabel(u"To"_s, card(), to_));
     body()->addWidget(to_);
-    // The last day never comes before the first.
-    connect(from_, &QDateEdit::dateChanged, this, [this](QDate d) {
-        if (to_->date() < d)
-            to_->setDate(d);
-    });
-    connect(to_, &QDateEdit::dateChanged, this, [this](QDate d) {
-        if (from_->date() > d)
-            from_->setDate(d);
-    });
+    keepDatesInOrder(from_, to_);
     QPushButton *cancel = addTextAction(u"Cancel"_s);
     cancel->setObjectName(u"rangeCancelButton"_s);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -88,15 +88,7 @@ SalesLogPrintDialog::SalesLogPrintDialog(QWidget *context, QDate earliest)
     body()->addLayout(dates);
     body()->addWidget(everything_);
 
-    // The last day never comes before the first.
-    connect(from_, &QDateEdit::dateChanged, this, [this](QDate d) {
-        if (to_->date() < d)
-            to_->setDate(d);
-    });
-    connect(to_, &QDateEdit::dateChanged, this, [this](QDate d) {
-        if (from_->date() > d)
-            from_->setDate(d);
-    });
+    keepDatesInOrder(from_, to_);
     connect(group, &QButtonGroup::buttonToggled, this, [this] { follow(); });
 
     QPushButton *cancel = addTextAction(u"Cancel"_s);
