@@ -147,6 +147,7 @@ private slots:
     void receiptOpenAndSave();
     void keyboardOnlySale();
     void scannedSaleTakesCash();
+    void scanOnTheLogOpensTheTill();
     void expiredLotsAreRefused();
     void receiptFollowsItsPaper_data();
     void receiptFollowsItsPaper();
@@ -849,6 +850,30 @@ void TstSales::receiptFollowsItsPaper()
     QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
     QVERIFY(std::abs(pdf.pagePointSize(0).width() - widthMm * 72 / 25.4) < 1);
     QVERIFY(pdf.getAllText(0).text().contains(u"Paid by UPI"_s));
+}
+
+// A scanner's code and Enter while the sales section has the keyboard (not in a text field) open
+// the till with that line.
+void TstSales::scanOnTheLogOpensTheTill()
+{
+    TempStore::sync([] {
+        const qint64 soap =
+            CatalogService::instance().createItem({u"Soap"_s, {}, u"Nos"_s, 20, u"8901001"_s, {}, {}}).id;
+        StockFixture::purchase(soap, 10, 25.0);
+    });
+    QCoro::waitFor(Providers::catalog().load());
+    SalesSection *section = showSection();
+    QApplication::setActiveWindow(window_.get());
+    // No sale yet: the keyboard is on the section's buttons, not on a text field.
+    auto *newSale = section->findChild<QPushButton *>(u"newSaleButton"_s);
+    newSale->setFocus();
+    QTRY_VERIFY(newSale->hasFocus());
+    QTest::keyClicks(newSale, u"8901001"_s);
+    QTest::keyClick(newSale, Qt::Key_Return);
+    SaleFormDialog *form = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((form = StockUi::topLevel<SaleFormDialog>(u"saleFormDialog"_s)), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(form->cart()->rowCount(), 1, 10000);
+    QCOMPARE(form->cart()->lines().first().item.name, u"Soap"_s);
 }
 
 QTEST_MAIN(TstSales)
