@@ -92,13 +92,6 @@ const DemandLog &allLog()
     return log;
 }
 
-qint64 anyUser()
-{
-    static const qint64 id =
-        onStore([] { return DatabaseService::instance().db().scalar(u"SELECT MIN(id) FROM users"_s).toLongLong(); });
-    return id;
-}
-
 // The ids of 50 open entries, approved untimed so that each run converts fresh demand.
 QList<qint64> &toConvert()
 {
@@ -177,7 +170,7 @@ const bool registered = [] {
                       lines.append({item + i % 5, 2.5, i % 4 == 0 ? u"BENCH BUYER %1-%2"_s.arg(saveRound).arg(i)
                                                                   : allEntries().at(i).buyerName,
                                     u"bench"_s});
-                  auto task = Providers::demand().addDemands(lines, u"2026-01-01"_s, anyUser());
+                  auto task = Providers::demand().addDemands(lines, u"2026-01-01"_s);
                   const QList<DemandEntry> saved = QCoro::waitFor(std::move(task));
                   if (saved.size() != 20)
                       fail("demand_save_all_20", "not every line was saved");
@@ -187,7 +180,7 @@ const bool registered = [] {
                   for (int i = 0; i < 10; ++i)
                       lines.append({allEntries().at(i).itemId, 5, 12.5});
                   auto task = Providers::demand().convertToPurchases(lines, u"All Buyers"_s, u"2026-01-01"_s,
-                                                                     anyUser(), toConvert());
+                                                                     toConvert());
                   QCoro::waitFor(std::move(task));
               }, 7, approveFifty}, Measure::Waited);
     // The consolidated demand PDF grows with the open demand, page by page: its size and time

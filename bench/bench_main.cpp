@@ -2,6 +2,9 @@
 //   quorvel_bench <store.db> <label> [name-filter]
 #include "bench.h"
 
+#include "providers/auth_provider.h"
+#include "providers/providers.h"
+#include "services/auth_service.h"
 #include "services/database_service.h"
 
 #include <QElapsedTimer>
@@ -63,6 +66,16 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot open %s: %s\n", argv[1], e.what());
         return 1;
     }
+    // The holders stamp the signed-in user on what they write and check their role: the cases
+    // run signed in as the store's first super admin.
+    const QList<AppUser> users =
+        DatabaseService::instance().run([] { return AuthService::instance().getAllUsers(); }).result();
+    const auto owner = std::find_if(users.cbegin(), users.cend(), [](const AppUser &u) { return u.isSuperAdmin(); });
+    if (owner == users.cend()) {
+        std::fprintf(stderr, "no super admin in %s\n", argv[1]);
+        return 1;
+    }
+    Providers::auth().refreshCurrentUser(*owner);
     int over = 0;
     for (const BenchCase &c : registry()) {
         if (!filter.isEmpty() && !QString::fromUtf8(c.name).contains(filter))

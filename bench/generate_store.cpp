@@ -693,6 +693,8 @@ void Shop::write(SQLite::Database &db)
     }
 
     // Demand: older entries are mostly approved and converted; the last two weeks are mostly open.
+    // Approved demand older than two months has been bought in: a shop does not carry years of
+    // open requests, and the suggested purchases read what is still open.
     SQLite::Statement demand(db,
                              "INSERT INTO demand_log (item_id, demand_date, quantity, buyer_id, notes, recorded_by, "
                              "created_at, is_approved, approved_by, approved_at, is_converted, converted_at, "
@@ -707,7 +709,7 @@ void Shop::write(SQLite::Database &db)
             const int seconds = 9 * 3600 + rng_.below(12 * 3600);
             const bool recent = lastDay - d < 14;
             const bool approved = rng_.chance(recent ? 0.4 : 0.75);
-            const bool converted = approved && rng_.chance(recent ? 0.3 : 0.85);
+            const bool converted = approved && (lastDay - d > 60 || rng_.chance(recent ? 0.3 : 0.85));
             demand.bind(1, itemIndex + 1);
             demand.bind(2, date(d));
             demand.bind(3, stepsOf(unit, 2, 6));

@@ -578,7 +578,7 @@ private slots:
         QCoro::waitFor(Providers::demand().deleteDemand(top));
         QCOMPARE(model->rowCount(), total - 1);
         const qint64 last = model->entryAt(total - 2).id;
-        QCoro::waitFor(Providers::demand().markAsConverted({last}, userId_));
+        QCoro::waitFor(Providers::demand().markAsConverted({last}));
         QCOMPARE(cell(model, total - 2, DemandLogModel::Status), u"Converted"_s);
         QCOMPARE(section->consolidatedView()->grid().entryIds.size(), total - 2);
     }

@@ -318,21 +318,21 @@ void TestPurchases::addPurchaseWhileShowingArchived()
     });
     auto &provider = Providers::purchase();
     bool done = false;
-    letRun([](bool &flag, qint64 itemId, qint64 uid) -> QCoro::Task<> {
+    letRun([](bool &flag, qint64 itemId) -> QCoro::Task<> {
         auto &p = Providers::purchase();
         auto show = p.setShowArchived(true);
         co_await show;
         const QString none, date = u"2025-03-09"_s;
-        auto add = p.addPurchase(uid, itemId, none, date, none, 12.0, 4.0);
+        auto add = p.addPurchase(itemId, none, date, none, 12.0, 4.0);
         co_await add;
         auto hide = p.setShowArchived(false);
         co_await hide;
         // A back-dated purchase stands first until the next load.
         const QString early = u"2024-01-01"_s;
-        auto back = p.addPurchase(uid, itemId, none, early, none, 12.0, 1.0);
+        auto back = p.addPurchase(itemId, none, early, none, 12.0, 1.0);
         co_await back;
         flag = true;
-    }(done, item, userId));
+    }(done, item));
     QTRY_VERIFY(done);
     QCOMPARE(provider.purchases().size(), 3);
     QCOMPARE(provider.purchases().first().purchaseDate, u"2024-01-01"_s);

@@ -367,7 +367,7 @@ void TstSales::logGroupsAndBadge()
     });
     const qint64 rice = ids.first, lot = ids.second;
     auto sell = [&](const QList<SaleLineItem> &lines, const QString &date) {
-        auto task = Providers::sale().addSaleTransaction(std::nullopt, {}, lines, {}, date, user_);
+        auto task = Providers::sale().addSaleTransaction(std::nullopt, {}, lines, {}, date);
         return QCoro::waitFor(std::move(task));
     };
     sell({{rice, lot, 1, 12, 10, 20}}, u"2026-12-01"_s);
@@ -420,7 +420,7 @@ void TstSales::printChoosesItsPeriod()
     });
     auto sell = [&](const QString &date) {
         auto task = Providers::sale().addSaleTransaction(std::nullopt, {}, {{ids.first, ids.second, 1, 12, 10, 20}}, {},
-                                                         date, user_);
+                                                         date);
         return QCoro::waitFor(std::move(task)).first().receiptNumber;
     };
     SalesSection *section = showSection();
@@ -492,7 +492,7 @@ void TstSales::logExportsEveryLine()
     const auto [rice, riceLot, dal, dalLot] = ids;
     auto task = Providers::sale().addSaleTransaction(std::nullopt, {}, {{rice, riceLot, 1.5, 38.8885, 33.3333, 16.67},
                                                                          {dal, dalLot, 2, 92, 80, 15}},
-                                                     u"paid, in cash"_s, u"2026-12-01"_s, user_,
+                                                     u"paid, in cash"_s, u"2026-12-01"_s,
                                                      SalePayments{{{PaymentMode::Cash, 100}, {PaymentMode::Upi, 142.33}},
                                                                   std::nullopt});
     const QList<Sale> sold = QCoro::waitFor(std::move(task));

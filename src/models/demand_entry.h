@@ -4,6 +4,9 @@
 
 #include <optional>
 
+// What a row of the demand log offers; the demand holder says which to whom.
+enum class DemandRowAction { Edit, Approve, Convert, Delete };
+
 struct DemandEntry
 {
     qint64 id = 0;

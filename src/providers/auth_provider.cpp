@@ -23,6 +23,13 @@ void AuthProvider::requireAdmin() const
         throw StoreError(u"Only an administrator can do this"_s);
 }
 
+qint64 AuthProvider::signedInId() const
+{
+    if (!currentUser_)
+        throw StoreError(u"Sign in first"_s);
+    return currentUser_->id;
+}
+
 QCoro::Task<> AuthProvider::init()
 {
     auto &store = DatabaseService::instance();
@@ -55,7 +62,6 @@ QCoro::Task<bool> AuthProvider::login(const QString &username, const QString &pa
 
 void AuthProvider::logout()
 {
-    DatabaseService::instance().run([] { AuthService::instance().logout(); });
     currentUser_.reset();
     needsSetup_ = false;
     showZeroStockItems_ = false;

@@ -25,6 +25,9 @@ public:
 
     // Fails with StoreError unless an administrator is signed in.
     void requireAdmin() const;
+    // The signed-in user's id, which the holders stamp on what they write; fails with
+    // StoreError when no one is signed in.
+    qint64 signedInId() const;
 
     QCoro::Task<> init();
     QCoro::Task<bool> login(const QString &username, const QString &password);

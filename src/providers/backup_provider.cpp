@@ -2,6 +2,7 @@
 
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
+#include "services/backup_service.h"
 #include "services/database_service.h"
 #include "models/store_error.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/backup_service.h"
+#include "models/backup_check.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -51,19 +51,4 @@ QCoro::Task<TableCounts> BusinessProvider::purgeDataOlderThan(QDateTime cutoff)
     co_return co_await future;
 }
 
-QFuture<QByteArray> BusinessProvider::pnlReportPdf(bool byItem, const QList<PnlItemRow> &rows,
-                                                   const QList<DailyStat> &days, const QString &title) const
-{
-    return DocumentBuild::start(
-        [byItem, rows, days, title](const std::optional<Business> &business, const PdfProgress &progress) {
-            return byItem ? PdfService::instance().generateDashboardItemWise(rows, business, title, progress)
-                          : PdfService::instance().generateDashboardDateWise(days, business, title, progress);
-        });
-}
 
-QFuture<QByteArray> BusinessProvider::demandStatusPdf(const QList<DemandVsSaleRow> &rows, const QString &period) const
-{
-    return DocumentBuild::start([rows, period](const std::optional<Business> &business, const PdfProgress &progress) {
-        return PdfService::instance().generateDemandStatusReport(rows, business, period, progress);
-    });
-}

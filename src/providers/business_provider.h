@@ -32,12 +32,6 @@ public:
     QCoro::Task<TableCounts> countDataOlderThan(QDateTime cutoff);
     QCoro::Task<TableCounts> purgeDataOlderThan(QDateTime cutoff);
 
-    // Reports laid out with the business profile, built off the window's thread with progress
-    // and Cancel (DocumentBuild): the P&L by item or by date, and the demand status of a period.
-    QFuture<QByteArray> pnlReportPdf(bool byItem, const QList<PnlItemRow> &rows, const QList<DailyStat> &days,
-                                     const QString &title) const;
-    QFuture<QByteArray> demandStatusPdf(const QList<DemandVsSaleRow> &rows, const QString &period) const;
-
 signals:
     void changed();
 

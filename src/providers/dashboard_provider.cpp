@@ -1,6 +1,8 @@
 #include "providers/dashboard_provider.h"
 
+#include "providers/document_build.h"
 #include "services/database_service.h"
+#include "services/pdf_service.h"
 #include "services/report_service.h"
 #include "utils/date_utils.h"
 
@@ -78,10 +80,31 @@ QCoro::Task<> DashboardProvider::loadStats(std::optional<DateRangeMode> mode, co
         throw StoreError(outcome.error);
 }
 
-QCoro::Task<QList<DemandVsSaleRow>> DashboardProvider::getDemandVsSale(const QString &fromRef, const QString &toRef)
+QCoro::Task<QList<DemandVsSaleRow>> DashboardProvider::getDemandVsSale(QString from, QString to)
 {
-    const QString from = fromRef, to = toRef;
+    QPointer<DashboardProvider> self(this);
     auto future =
         DatabaseService::instance().run([from, to] { return ReportService::instance().getDemandVsSale(from, to); });
-    co_return co_await future;
+    QList<DemandVsSaleRow> rows = co_await future;
+    if (self)
+        demandVsSale_ = rows;
+    co_return rows;
+}
+
+QFuture<QByteArray> DashboardProvider::pnlReportPdf(const QString &title) const
+{
+    const bool byItem = mode_ == DateRangeMode::Today;
+    return DocumentBuild::start([byItem, rows = pnlRows_, days = stats_ ? stats_->dailyStats : QList<DailyStat>{},
+                                 title](const std::optional<Business> &business, const PdfProgress &progress) {
+        return byItem ? PdfService::instance().generateDashboardItemWise(rows, business, title, progress)
+                      : PdfService::instance().generateDashboardDateWise(days, business, title, progress);
+    });
+}
+
+QFuture<QByteArray> DashboardProvider::demandStatusPdf(const QString &period) const
+{
+    return DocumentBuild::start(
+        [rows = demandVsSale_, period](const std::optional<Business> &business, const PdfProgress &progress) {
+            return PdfService::instance().generateDemandStatusReport(rows, business, period, progress);
+        });
 }

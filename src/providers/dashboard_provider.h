@@ -4,6 +4,8 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QByteArray>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -40,7 +42,14 @@ public:
     QCoro::Task<> loadStats(std::optional<DateRangeMode> mode = std::nullopt, const QString &from = {},
                             const QString &to = {});
 
-    QCoro::Task<QList<DemandVsSaleRow>> getDemandVsSale(const QString &from, const QString &to);
+    // Demand against sales over a range; the rows are also kept for demandStatusPdf().
+    QCoro::Task<QList<DemandVsSaleRow>> getDemandVsSale(QString from, QString to);
+
+    // Reports laid out with the business profile, built off the window's thread with progress
+    // and Cancel (DocumentBuild): the P&L of the figures held (by item for a day, else by
+    // date), and the demand status of the rows last read.
+    QFuture<QByteArray> pnlReportPdf(const QString &title) const;
+    QFuture<QByteArray> demandStatusPdf(const QString &period) const;
 
 signals:
     void changed();
@@ -52,6 +61,7 @@ private:
     QString toDate_;
     std::optional<DashboardStats> stats_;
     QList<PnlItemRow> pnlRows_;
+    QList<DemandVsSaleRow> demandVsSale_;
     bool loading_ = false;
     QString error_;
     quint64 request_ = 0;

@@ -14,7 +14,25 @@
 #include <QPointer>
 #include <QSet>
 
-DemandProvider::DemandProvider(QObject *parent) : QObject(parent) {}
+DemandProvider::DemandProvider(QObject *parent) : QObject(parent)
+{
+    connect(&Providers::auth(), &AuthProvider::changed, this, &DemandProvider::rowActionsChanged);
+}
+
+QList<DemandRowAction> DemandProvider::rowActions(bool approved, bool converted) const
+{
+    const bool admin = Providers::auth().isAdmin();
+    QList<DemandRowAction> actions;
+    if (!converted)
+        actions << DemandRowAction::Edit;
+    if (admin && !approved && !converted)
+        actions << DemandRowAction::Approve;
+    if (approved && !converted)
+        actions << DemandRowAction::Convert;
+    if (admin)
+        actions << DemandRowAction::Delete;
+    return actions;
+}
 
 // Every operation awaits one store call that writes and reads back together, so a view can
 // await these without nesting tasks in tasks.
@@ -106,9 +124,9 @@ QCoro::Task<> DemandProvider::load()
 }
 
 QCoro::Task<DemandEntry> DemandProvider::addDemand(std::optional<qint64> buyerId, QString demandDate,
-                                                   qint64 itemId, QString notes, double quantity,
-                                                   qint64 recordedBy)
+                                                   qint64 itemId, QString notes, double quantity)
 {
+    const qint64 recordedBy = Providers::auth().signedInId();
     QPointer<DemandProvider> self(this);
     auto future = DatabaseService::instance().run([=] {
         return DemandService::instance().addDemand(buyerId, demandDate, itemId, notes, quantity, recordedBy);
@@ -126,8 +144,9 @@ QCoro::Task<DemandEntry> DemandProvider::addDemand(std::optional<qint64> buyerId
 
 QCoro::Task<DemandEntry> DemandProvider::updateDemand(std::optional<qint64> buyerId, QString demandDate,
                                                       qint64 id, qint64 itemId, QString notes,
-                                                      double quantity, qint64 recordedBy)
+                                                      double quantity)
 {
+    const qint64 recordedBy = Providers::auth().signedInId();
     QPointer<DemandProvider> self(this);
     auto future = DatabaseService::instance().run([=] {
         return DemandService::instance().updateDemand(buyerId, demandDate, id, itemId, notes, quantity, recordedBy);
@@ -138,9 +157,10 @@ QCoro::Task<DemandEntry> DemandProvider::updateDemand(std::optional<qint64> buye
     co_return entry;
 }
 
-QCoro::Task<DemandEntry> DemandProvider::approveDemand(qint64 id, qint64 approvedBy)
+QCoro::Task<DemandEntry> DemandProvider::approveDemand(qint64 id)
 {
     Providers::auth().requireAdmin();
+    const qint64 approvedBy = Providers::auth().signedInId();
     QPointer<DemandProvider> self(this);
     auto future = DatabaseService::instance().run([=] { return DemandService::instance().approveDemand(id, approvedBy); });
     DemandEntry entry = co_await future;
@@ -149,9 +169,9 @@ QCoro::Task<DemandEntry> DemandProvider::approveDemand(qint64 id, qint64 approve
     co_return entry;
 }
 
-QCoro::Task<QList<DemandEntry>> DemandProvider::addDemands(QList<DemandLine> lines, QString demandDate,
-                                                           qint64 recordedBy)
+QCoro::Task<QList<DemandEntry>> DemandProvider::addDemands(QList<DemandLine> lines, QString demandDate)
 {
+    const qint64 recordedBy = Providers::auth().signedInId();
     QPointer<DemandProvider> self(this);
     auto future = DatabaseService::instance().run(
         [=] { return DemandService::instance().addDemands(lines, demandDate, recordedBy); });
@@ -170,9 +190,9 @@ QCoro::Task<QList<DemandEntry>> DemandProvider::addDemands(QList<DemandLine> lin
     co_return saved.entries;
 }
 
-QCoro::Task<DemandEntry> DemandProvider::updateDemandLine(qint64 id, DemandLine line, QString demandDate,
-                                                          qint64 recordedBy)
+QCoro::Task<DemandEntry> DemandProvider::updateDemandLine(qint64 id, DemandLine line, QString demandDate)
 {
+    const qint64 recordedBy = Providers::auth().signedInId();
     QPointer<DemandProvider> self(this);
     auto future = DatabaseService::instance().run(
         [=] { return DemandService::instance().updateDemandLine(id, line, demandDate, recordedBy); });
@@ -232,8 +252,9 @@ void DemandProvider::setConverted(const QList<qint64> &ids, qint64 convertedBy)
     emit changed();
 }
 
-QCoro::Task<> DemandProvider::markAsConverted(QList<qint64> ids, qint64 convertedBy)
+QCoro::Task<> DemandProvider::markAsConverted(QList<qint64> ids)
 {
+    const qint64 convertedBy = Providers::auth().signedInId();
     QPointer<DemandProvider> self(this);
     auto future =
         DatabaseService::instance().run([=] { DemandService::instance().markAsConverted(ids, convertedBy); });
@@ -243,9 +264,9 @@ QCoro::Task<> DemandProvider::markAsConverted(QList<qint64> ids, qint64 converte
 }
 
 QCoro::Task<QList<Purchase>> DemandProvider::convertToPurchases(QList<ConvertLine> lines, QString supplier,
-                                                                QString purchaseDate, qint64 createdBy,
-                                                                QList<qint64> ids)
+                                                                QString purchaseDate, QList<qint64> ids)
 {
+    const qint64 createdBy = Providers::auth().signedInId();
     QPointer<DemandProvider> self(this);
     auto future = DatabaseService::instance().run([=] {
         return DemandService::instance().convertToPurchases(lines, supplier, purchaseDate, createdBy, ids);

@@ -35,22 +35,24 @@ public:
     // Reads the first screen, shows it, then reads the rest; a load started meanwhile supersedes
     // it. Failures pass to the caller; the list stays as it was.
     QCoro::Task<> load();
+    // The actions an entry in this state offers to the signed-in user: anyone edits what is not
+    // converted and converts what is approved; only administrators approve and delete.
+    QList<DemandRowAction> rowActions(bool approved, bool converted) const;
     QCoro::Task<DemandEntry> addDemand(std::optional<qint64> buyerId, QString demandDate, qint64 itemId,
-                                       QString notes, double quantity, qint64 recordedBy);
+                                       QString notes, double quantity);
     QCoro::Task<DemandEntry> updateDemand(std::optional<qint64> buyerId, QString demandDate, qint64 id,
-                                          qint64 itemId, QString notes, double quantity,
-                                          qint64 recordedBy);
-    QCoro::Task<DemandEntry> approveDemand(qint64 id, qint64 approvedBy);
+                                          qint64 itemId, QString notes, double quantity);
+    QCoro::Task<DemandEntry> approveDemand(qint64 id);
     QCoro::Task<> deleteDemand(qint64 id);
     // The demand form's saves: lines, buyers got or created, all in one store transaction;
     // the buyers join the buyer list.
-    QCoro::Task<QList<DemandEntry>> addDemands(QList<DemandLine> lines, QString demandDate, qint64 recordedBy);
-    QCoro::Task<DemandEntry> updateDemandLine(qint64 id, DemandLine line, QString demandDate, qint64 recordedBy);
-    QCoro::Task<> markAsConverted(QList<qint64> ids, qint64 convertedBy);
+    QCoro::Task<QList<DemandEntry>> addDemands(QList<DemandLine> lines, QString demandDate);
+    QCoro::Task<DemandEntry> updateDemandLine(qint64 id, DemandLine line, QString demandDate);
+    QCoro::Task<> markAsConverted(QList<qint64> ids);
     // Buys the lines and marks the entries converted in one store transaction; the new lots
     // join the purchases list.
     QCoro::Task<QList<Purchase>> convertToPurchases(QList<ConvertLine> lines, QString supplier,
-                                                    QString purchaseDate, qint64 createdBy, QList<qint64> ids);
+                                                    QString purchaseDate, QList<qint64> ids);
     QCoro::Task<QHash<qint64, double>> getLastPurchasePrices(QList<qint64> itemIds);
     QCoro::Task<QList<DemandEntry>> getDemandHistoryForItem(qint64 itemId);
     // The consolidated demand report of the given open entries with the business profile,
@@ -58,6 +60,8 @@ public:
     QFuture<QByteArray> consolidatedDemandPdf(QList<DemandEntry> open) const;
 
 signals:
+    // Another user signed in: the rows' actions may differ.
+    void rowActionsChanged();
     void changed();
     // Before and after the list changes, then changed().
     void aboutToReset();

@@ -87,9 +87,9 @@ QCoro::Task<> InventoryProvider::writeOffExpired(Purchase lot)
     co_await load();
 }
 
-QFuture<QByteArray> InventoryProvider::inventoryReportPdf(const QList<InventoryEntry> &entries) const
+QFuture<QByteArray> InventoryProvider::inventoryReportPdf() const
 {
-    return DocumentBuild::start([entries](const std::optional<Business> &business, const PdfProgress &progress) {
+    return DocumentBuild::start([entries = entries_](const std::optional<Business> &business, const PdfProgress &progress) {
         return PdfService::instance().generateInventoryReport(entries, business, progress);
     });
 }

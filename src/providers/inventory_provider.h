@@ -34,11 +34,11 @@ public:
 
     // The first load shows a first screen before the rest.
     QCoro::Task<> load();
-    // The inventory report of the given entries with the business profile, built off the
-    // window's thread with progress and Cancel (DocumentBuild).
     // Writes off what is left of an expired lot as damage, then reloads.
     QCoro::Task<> writeOffExpired(Purchase lot);
-    QFuture<QByteArray> inventoryReportPdf(const QList<InventoryEntry> &entries) const;
+    // The inventory report of every item held, with the business profile, built off the
+    // window's thread with progress and Cancel (DocumentBuild).
+    QFuture<QByteArray> inventoryReportPdf() const;
 
 signals:
     void changed();

@@ -109,11 +109,11 @@ QCoro::Task<> PurchaseProvider::setShowArchived(bool archived)
         apply(archived, std::move(lists.purchases), std::move(lists.returns), lists.settings);
 }
 
-QCoro::Task<Purchase> PurchaseProvider::addPurchase(qint64 createdBy, qint64 itemId, QString notes,
-                                                    QString purchaseDate, QString supplier,
-                                                    double pricePerUnit, double quantity,
+QCoro::Task<Purchase> PurchaseProvider::addPurchase(qint64 itemId, QString notes, QString purchaseDate,
+                                                    QString supplier, double pricePerUnit, double quantity,
                                                     QString expiryDate)
 {
+    const qint64 createdBy = Providers::auth().signedInId();
     QPointer<PurchaseProvider> self(this);
     // A purchase changes no return: the return log stays as it is.
     auto future = DatabaseService::instance().run([=] {
@@ -133,8 +133,9 @@ QCoro::Task<Purchase> PurchaseProvider::addPurchase(qint64 createdBy, qint64 ite
 }
 
 QCoro::Task<> PurchaseProvider::addReturn(qint64 itemId, qint64 purchaseId, QString reason,
-                                          QString returnDate, qint64 returnedBy, double returnQty)
+                                          QString returnDate, double returnQty)
 {
+    const qint64 returnedBy = Providers::auth().signedInId();
     QPointer<PurchaseProvider> self(this);
     const bool archived = showArchived_;
     auto future = DatabaseService::instance().run([=] {
@@ -181,8 +182,9 @@ QCoro::Task<std::pair<QList<Suggestion>, StockSettings>> PurchaseProvider::sugge
     co_return co_await future;
 }
 
-QCoro::Task<QList<Purchase>> PurchaseProvider::createSuggestedPurchases(QList<ConvertLine> lines, qint64 createdBy)
+QCoro::Task<QList<Purchase>> PurchaseProvider::createSuggestedPurchases(QList<ConvertLine> lines)
 {
+    const qint64 createdBy = Providers::auth().signedInId();
     QPointer<PurchaseProvider> self(this);
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     auto future = DatabaseService::instance().run(

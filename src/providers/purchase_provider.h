@@ -44,7 +44,7 @@ public:
     // between open and archived lots, show a first screen before the rest.
     QCoro::Task<> load();
     QCoro::Task<> setShowArchived(bool archived);
-    QCoro::Task<Purchase> addPurchase(qint64 createdBy, qint64 itemId, QString notes,
+    QCoro::Task<Purchase> addPurchase(qint64 itemId, QString notes,
                                       QString purchaseDate, QString supplier, double pricePerUnit,
                                       double quantity, QString expiryDate = {});
     // Sets or clears (empty) a lot's expiry date, then reloads.
@@ -52,14 +52,14 @@ public:
     // What to order now, largest value first (SuggestionService), with the settings used.
     QCoro::Task<std::pair<QList<Suggestion>, StockSettings>> suggestions();
     // The chosen suggestions as lots bought today from "Suggested", in one transaction; lists them.
-    QCoro::Task<QList<Purchase>> createSuggestedPurchases(QList<ConvertLine> lines, qint64 createdBy);
+    QCoro::Task<QList<Purchase>> createSuggestedPurchases(QList<ConvertLine> lines);
     // The suggested purchases as a PDF, built off the window's thread (DocumentBuild).
     QFuture<QByteArray> suggestionsPdf(const QList<Suggestion> &lines) const;
     // The expiry warning period and the ordering days; changing them is for admins.
     QCoro::Task<StockSettings> stockSettings();
     QCoro::Task<> setStockSettings(StockSettings settings);
     QCoro::Task<> addReturn(qint64 itemId, qint64 purchaseId, QString reason, QString returnDate,
-                            qint64 returnedBy, double returnQty);
+                            double returnQty);
     QCoro::Task<> reportLoss(qint64 purchaseId, double damagedQty);
     // Lists open lots that another holder recorded in its own store call (a conversion of
     // demand buys in one transaction with marking the demand).

@@ -175,9 +175,9 @@ void SaleProvider::finishLoading()
 
 QCoro::Task<QList<Sale>> SaleProvider::addSaleTransaction(std::optional<qint64> buyerId, QString buyerName,
                                                           QList<SaleLineItem> lines, QString notes,
-                                                          QString saleDate, qint64 soldBy,
-                                                          SalePayments payment)
+                                                          QString saleDate, SalePayments payment)
 {
+    const qint64 soldBy = Providers::auth().signedInId();
     QPointer<SaleProvider> self(this);
     auto future = DatabaseService::instance().run([=] {
         auto &service = SaleService::instance();

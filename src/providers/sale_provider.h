@@ -40,7 +40,7 @@ public:
     // Records one sale; its transaction takes its place in the log by date.
     QCoro::Task<QList<Sale>> addSaleTransaction(std::optional<qint64> buyerId, QString buyerName,
                                                 QList<SaleLineItem> lines, QString notes,
-                                                QString saleDate, qint64 soldBy,
+                                                QString saleDate,
                                                 SalePayments payment = {});
 
     // What the till reads when it opens and when an item is chosen: the active items with

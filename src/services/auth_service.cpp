@@ -139,8 +139,7 @@ std::optional<AppUser> AuthService::login(const QString &username, const QString
         values.insert(u"password_hash"_s, user.passwordHash);
     }
     db.update(u"users"_s, values, u"id = ?"_s, {user.id});
-    currentUser_ = user.copyWith(std::nullopt, now);
-    return currentUser_;
+    return user.copyWith(std::nullopt, now);
 }
 
 AppUser AuthService::insertUser(const QString &username, const QString &displayName, const QString &password,
@@ -189,11 +188,6 @@ void AuthService::updateUser(qint64 id, const QString &displayName, std::optiona
     if (role)
         values.insert(u"role"_s, *role);
     db.update(u"users"_s, values, u"id = ?"_s, {id});
-    if (currentUser_ && currentUser_->id == id) {
-        currentUser_->displayName = displayName;
-        if (role)
-            currentUser_->role = *role;
-    }
 }
 
 void AuthService::changePassword(qint64 id, const QString &newPassword)
@@ -235,7 +229,3 @@ bool AuthService::checkPassword(qint64 id, const QString &password)
     return !hash.isNull() && verifyPassword(password, hash.toString());
 }
 
-void AuthService::logout()
-{
-    currentUser_.reset();
-}

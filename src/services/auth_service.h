@@ -46,14 +46,9 @@ public:
     bool hasNoUsers();
     // Whether the password matches the hash now stored for that user.
     bool checkPassword(qint64 id, const QString &password);
-    void logout();
-
-    std::optional<AppUser> currentUser() const { return currentUser_; }
 
 private:
     AuthService() = default;
     AppUser insertUser(const QString &username, const QString &displayName, const QString &password,
                        const QString &role);
-
-    std::optional<AppUser> currentUser_;
 };

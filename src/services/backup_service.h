@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/backup_check.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -9,14 +11,6 @@
 
 class StoreConnection;
 
-// What a backup file holds, as far as a restore needs to know before it trusts it.
-struct BackupCheck
-{
-    QString error; // why the file cannot be restored; empty when it can
-    int version = 0;
-    bool ok() const { return error.isEmpty(); }
-};
-
 // Consistent copies of the store (SQLite's online backup, never a copy of the file), their
 // rotation, and the restore of one. Everything that touches the open store runs on the store
 // thread, inside DatabaseService::run.
@@ -25,7 +19,7 @@ class BackupService final
 public:
     static BackupService &instance();
 
-    static constexpr int KeptDailyBackups = 14;
+    static constexpr int KeptDailyBackups = ::KeptDailyBackups;
     static inline const QString FolderKey = QStringLiteral("backup_folder");
 
     // Documents/Quorvel/Backups.

@@ -1,5 +1,6 @@
 #include "services/pdf_service.h"
 
+#include "models/purchase_groups.h"
 #include "services/pdf_layout.h"
 #include "utils/date_utils.h"
 #include "utils/number_utils.h"
@@ -425,44 +426,9 @@ QByteArray PdfService::generateConsolidatedPurchases(const QList<Purchase> &purc
                                                      const std::optional<Business> &business,
                                                      const PdfProgress &progress) const
 {
-    struct SummaryRow
-    {
-        QString date;
-        QString itemName;
-        QString itemUnit;
-        double totalQty = 0;
-        double remaining = 0;
-        double totalAmount = 0;
-    };
-    QList<SummaryRow> rows;
-    QHash<QString, qsizetype> byDateAndItem;
-    for (const Purchase &p : purchases) {
-        const QString key = p.purchaseDate + u'|' + QString::number(p.itemId);
-        const double amount = p.purchasePrice * p.quantity;
-        const auto it = byDateAndItem.constFind(key);
-        if (it == byDateAndItem.cend()) {
-            byDateAndItem.insert(key, rows.size());
-            rows.append({p.purchaseDate, p.itemName, p.itemUnit, p.quantity, p.remainingQty(), amount});
-        } else {
-            SummaryRow &r = rows[it.value()];
-            r.totalQty += p.quantity;
-            r.remaining += p.remainingQty();
-            r.totalAmount += amount;
-        }
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const SummaryRow &a, const SummaryRow &b) {
-        if (a.date != b.date)
-            return a.date > b.date;
-        return a.itemName < b.itemName;
-    });
-    double qty = 0;
-    double remaining = 0;
-    double amount = 0;
-    for (const SummaryRow &r : rows) {
-        qty += r.totalQty;
-        remaining += r.remaining;
-        amount += r.totalAmount;
-    }
+    // The rows of the consolidated view on screen, grouped by the same code.
+    const QList<ConsolidatedRow> rows = consolidate(purchases);
+    const ConsolidatedRow total = consolidatedTotal(rows);
 
     Document doc(QPageLayout::Portrait, 24);
     if (progress)
@@ -474,13 +440,13 @@ QByteArray PdfService::generateConsolidatedPurchases(const QList<Purchase> &purc
                    headerCell(u"Purchased Qty"_s, Qt::AlignRight), headerCell(u"Remaining Qty"_s, Qt::AlignRight),
                    headerCell(u"Total Value"_s, Qt::AlignRight)},
                   LightGrey});
-    for (const SummaryRow &r : rows) {
-        table.append({{Cell{formatDate(r.date), false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false}, Cell{r.itemName},
-                       Cell{r.itemUnit}, rightCell(formatQty(r.totalQty)), rightCell(formatQty(r.remaining)),
-                       rightCell(formatCurrencyPdf(r.totalAmount))}});
+    for (const ConsolidatedRow &r : rows) {
+        table.append({{Cell{formatDate(r.purchaseDate), false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
+                       Cell{r.itemName}, Cell{r.unit}, rightCell(formatQty(r.purchasedQty)),
+                       rightCell(formatQty(r.remainingQty)), rightCell(formatCurrencyPdf(r.totalValue))}});
     }
-    table.append({{headerCell(u"TOTAL"_s), Cell{}, Cell{}, rightCell(formatQty(qty), true),
-                   rightCell(formatQty(remaining), true), rightCell(formatCurrencyPdf(amount), true)},
+    table.append({{headerCell(total.purchaseDate), Cell{}, Cell{}, rightCell(formatQty(total.purchasedQty), true),
+                   rightCell(formatQty(total.remainingQty), true), rightCell(formatCurrencyPdf(total.totalValue), true)},
                   LighterGrey});
     table.finish();
     addSummaryLine(flow, doc, u"Total rows: "_s + formatCount(rows.size()));

@@ -319,16 +319,15 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([] {
             AuthService::instance().createUser(u"clerk"_s, u"Other"_s, u"secret1"_s, u"admin"_s);
         }));
-        // A rename without a role keeps the role; the signed-in copy follows.
-        const auto [role, current] = TempStore::sync([id = clerk.id] {
-            auto &auth = AuthService::instance();
-            auth.login(u"clerk"_s, u"secret1"_s);
-            auth.updateUser(id, u"Clerk Two"_s);
-            return std::pair{TempStore::db().scalar(u"SELECT role FROM users WHERE id = ?"_s, {id}).toString(),
-                             auth.currentUser()};
+        // A rename without a role keeps the role.
+        const auto [role, name] = TempStore::sync([id = clerk.id] {
+            AuthService::instance().updateUser(id, u"Clerk Two"_s);
+            auto &db = TempStore::db();
+            return std::pair{db.scalar(u"SELECT role FROM users WHERE id = ?"_s, {id}).toString(),
+                             db.scalar(u"SELECT display_name FROM users WHERE id = ?"_s, {id}).toString()};
         });
         QCOMPARE(role, u"shop_operator"_s);
-        QCOMPARE(current->displayName, u"Clerk Two"_s);
+        QCOMPARE(name, u"Clerk Two"_s);
         const QList<AppUser> users = TempStore::sync([] { return AuthService::instance().getAllUsers(); });
         QCOMPARE(users.size(), 2);
         QCOMPARE(users.first().displayName, u"Boss"_s);

@@ -133,7 +133,6 @@ private slots:
         // The owner signs in with the old password and comes out with a hash of the current form.
         const auto [signedIn, hash] = TempStore::sync([] {
             const bool ok = AuthService::instance().login(u"owner"_s, u"owner 123"_s).has_value();
-            AuthService::instance().logout();
             return std::pair{ok, TempStore::db().scalar(u"SELECT password_hash FROM users WHERE id = 1"_s).toString()};
         });
         QVERIFY(signedIn);

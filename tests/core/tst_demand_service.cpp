@@ -62,8 +62,13 @@ class TstDemandService : public QObject
 
 private:
     TempStore *store_ = nullptr;
+    AppUser adminUser_;
+    AppUser operatorUser_;
     qint64 admin_ = 0;
     qint64 operator_ = 0;
+
+    // The holders stamp whoever is signed in.
+    static void signIn(const AppUser &user) { Providers::auth().refreshCurrentUser(user); }
     qint64 rice_ = 0;
     qint64 oil_ = 0;
 
@@ -74,11 +79,12 @@ private slots:
         store_ = new TempStore;
         store_->open();
         // Approving and deleting demand is an administrator's.
-        const AppUser admin =
-            TempStore::sync([] { return TempStore::insertUser(u"admin1"_s, u"admin1"_s, u"admin"_s); });
-        Providers::auth().refreshCurrentUser(admin);
-        admin_ = admin.id;
-        operator_ = TempStore::addUser(u"op1"_s, u"shop_operator"_s);
+        adminUser_ = TempStore::sync([] { return TempStore::insertUser(u"admin1"_s, u"admin1"_s, u"admin"_s); });
+        operatorUser_ =
+            TempStore::sync([] { return TempStore::insertUser(u"op1"_s, u"op1"_s, u"shop_operator"_s); });
+        signIn(adminUser_);
+        admin_ = adminUser_.id;
+        operator_ = operatorUser_.id;
         rice_ = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });
         oil_ = TempStore::sync([] { return StockFixture::item(u"Oil"_s, u"lt"_s); });
     }
@@ -99,7 +105,8 @@ private slots:
         await(provider.load());
         QCOMPARE(provider.demands().size(), 2);
         QCOMPARE(provider.demands().first().itemName, u"Oil"_s);
-        const DemandEntry added = await(provider.addDemand(std::nullopt, u"2021-01-01"_s, rice_, u"n"_s, 1.5, operator_));
+        signIn(operatorUser_);
+        const DemandEntry added = await(provider.addDemand(std::nullopt, u"2021-01-01"_s, rice_, u"n"_s, 1.5));
         QCOMPARE(provider.demands().first().id, added.id);
         QVERIFY(!added.isApproved);
         QVERIFY(!added.isConverted);
@@ -192,7 +199,7 @@ private slots:
         auto loading = provider.load();
         // Older than every entry: the store reads it with the rest.
         const DemandEntry added =
-            await(provider.addDemand(std::nullopt, u"2020-01-01"_s, oil_, {}, 1, operator_));
+            await(provider.addDemand(std::nullopt, u"2020-01-01"_s, oil_, {}, 1));
         QCoro::waitFor(std::move(loading));
         QVERIFY(provider.isLoaded());
         QCOMPARE(provider.demands().size(), total + 1);
@@ -207,13 +214,14 @@ private slots:
     {
         auto &provider = Providers::demand();
         const qint64 b = TempStore::sync([] { return buyer(u"ASHA"_s); });
-        const DemandEntry added = await(provider.addDemand(b, u"2026-05-10"_s, rice_, {}, 2, admin_));
-        const DemandEntry approved = await(provider.approveDemand(added.id, admin_));
+        const DemandEntry added = await(provider.addDemand(b, u"2026-05-10"_s, rice_, {}, 2));
+        const DemandEntry approved = await(provider.approveDemand(added.id));
         QVERIFY(approved.isApproved);
         QCOMPARE(approved.approvedByName, u"admin1"_s);
         QVERIFY(approved.approvedAt.has_value());
+        signIn(operatorUser_);
         const DemandEntry edited =
-            await(provider.updateDemand(std::nullopt, u"2026-05-11"_s, added.id, oil_, u"call"_s, 4, operator_));
+            await(provider.updateDemand(std::nullopt, u"2026-05-11"_s, added.id, oil_, u"call"_s, 4));
         QVERIFY(edited.isApproved);
         QCOMPARE(edited.approvedBy, std::optional<qint64>(admin_));
         QCOMPARE(edited.approvedAt, approved.approvedAt);
@@ -228,18 +236,20 @@ private slots:
     void convertedEntriesRefuseChanges()
     {
         auto &provider = Providers::demand();
-        const DemandEntry open = await(provider.addDemand(std::nullopt, u"2026-05-10"_s, rice_, {}, 2, admin_));
-        const DemandEntry pending = await(provider.addDemand(std::nullopt, u"2026-05-10"_s, oil_, {}, 1, admin_));
+        const DemandEntry open = await(provider.addDemand(std::nullopt, u"2026-05-10"_s, rice_, {}, 2));
+        const DemandEntry pending = await(provider.addDemand(std::nullopt, u"2026-05-10"_s, oil_, {}, 1));
         // Not approved: not converted, whoever asks.
-        QVERIFY(fails(provider.markAsConverted({open.id}, admin_)));
-        await(provider.approveDemand(open.id, admin_));
-        await(provider.markAsConverted({open.id}, operator_));
+        QVERIFY(fails(provider.markAsConverted({open.id})));
+        await(provider.approveDemand(open.id));
+        signIn(operatorUser_);
+        await(provider.markAsConverted({open.id}));
+        signIn(adminUser_);
         QVERIFY(provider.demands().last().isConverted);
-        QVERIFY(fails(provider.approveDemand(open.id, admin_)));
-        QVERIFY(fails(provider.updateDemand(std::nullopt, u"2026-05-10"_s, open.id, rice_, {}, 9, admin_)));
+        QVERIFY(fails(provider.approveDemand(open.id)));
+        QVERIFY(fails(provider.updateDemand(std::nullopt, u"2026-05-10"_s, open.id, rice_, {}, 9)));
         // A list with a converted entry converts nothing of it.
-        await(provider.approveDemand(pending.id, admin_));
-        QVERIFY(fails(provider.markAsConverted({pending.id, open.id}, admin_)));
+        await(provider.approveDemand(pending.id));
+        QVERIFY(fails(provider.markAsConverted({pending.id, open.id})));
         QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log WHERE is_converted = 1"_s), 1);
         QCOMPARE(count(u"SELECT quantity FROM demand_log WHERE id = %1"_s.arg(open.id)), 2);
         // Deleting a converted entry is allowed.
@@ -277,19 +287,20 @@ private slots:
     void conversionIsOneTransaction()
     {
         auto &provider = Providers::demand();
-        const DemandEntry a = await(provider.addDemand(std::nullopt, u"2026-05-10"_s, rice_, {}, 2, admin_));
-        const DemandEntry b = await(provider.addDemand(std::nullopt, u"2026-05-10"_s, oil_, {}, 3, admin_));
-        await(provider.approveDemand(a.id, admin_));
-        await(provider.approveDemand(b.id, admin_));
+        const DemandEntry a = await(provider.addDemand(std::nullopt, u"2026-05-10"_s, rice_, {}, 2));
+        const DemandEntry b = await(provider.addDemand(std::nullopt, u"2026-05-10"_s, oil_, {}, 3));
+        await(provider.approveDemand(a.id));
+        await(provider.approveDemand(b.id));
+        signIn(operatorUser_);
         // The second line names an item that does not exist: the store refuses it part-way.
         QVERIFY(fails(provider.convertToPurchases({{rice_, 2, 40}, {9999, 3, 10}}, u"All Buyers"_s,
-                                                                   u"2026-05-12"_s, operator_, {a.id, b.id})));
+                                                                   u"2026-05-12"_s, {a.id, b.id})));
         QCOMPARE(count(u"SELECT COUNT(*) FROM purchases"_s), 0);
         QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log WHERE is_converted = 1"_s), 0);
         QVERIFY(!provider.demands().first().isConverted);
 
         const QList<Purchase> lots = await(provider.convertToPurchases(
-            {{rice_, 2, 40}, {oil_, 3, 0}}, u"All Buyers"_s, u"2026-05-12"_s, operator_, {a.id, b.id}));
+            {{rice_, 2, 40}, {oil_, 3, 0}}, u"All Buyers"_s, u"2026-05-12"_s, {a.id, b.id}));
         QCOMPARE(lots.size(), 2);
         QCOMPARE(count(u"SELECT COUNT(*) FROM purchases WHERE supplier = 'All Buyers' AND notes = "
                        "'Converted from demand' AND purchase_date = '2026-05-12' AND is_archived = 0"_s),
@@ -298,8 +309,7 @@ private slots:
                  2);
         QVERIFY(provider.demands().at(0).isConverted && provider.demands().at(1).isConverted);
         // Converting again buys nothing twice.
-        QVERIFY(fails(provider.convertToPurchases({{rice_, 2, 40}}, {}, u"2026-05-12"_s, operator_,
-                                                                   {a.id})));
+        QVERIFY(fails(provider.convertToPurchases({{rice_, 2, 40}}, {}, u"2026-05-12"_s, {a.id})));
         QCOMPARE(count(u"SELECT COUNT(*) FROM purchases"_s), 2);
     }
 

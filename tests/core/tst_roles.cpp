@@ -44,7 +44,7 @@ const QHash<QString, Operation> &operations()
 {
     static const QHash<QString, Operation> all{
         {u"approve demand"_s,
-         [](const Shop &s) { return discard(Providers::demand().approveDemand(s.demand, s.users[u"boss"_s].id)); }},
+         [](const Shop &s) { return discard(Providers::demand().approveDemand(s.demand)); }},
         {u"delete demand"_s, [](const Shop &s) { return Providers::demand().deleteDemand(s.demand); }},
         {u"edit item"_s,
          [](const Shop &s) { return Providers::catalog().editItem(s.item, {.name = u"Rice"_s, .unit = u"Kg"_s, .profitMargin = 5.0}); }},

@@ -1,4 +1,6 @@
 #include "models/sale_log.h"
+#include "providers/auth_provider.h"
+#include "providers/providers.h"
 #include "providers/sale_provider.h"
 #include "services/buyer_service.h"
 #include "services/purchase_service.h"
@@ -54,7 +56,10 @@ struct Shop
     Shop()
     {
         store.open();
-        user = TempStore::addUser(u"Meera"_s);
+        // Signed in: the sale holder stamps the seller.
+        const AppUser meera = TempStore::sync([] { return TempStore::insertUser(u"Meera"_s, u"Meera"_s, u"admin"_s); });
+        user = meera.id;
+        Providers::auth().refreshCurrentUser(meera);
         std::tie(item, lot) = TempStore::sync([] {
             const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s);
             return std::pair{i, StockFixture::purchase(i, 10, 10.0)};
@@ -330,7 +335,7 @@ private slots:
 
         // A new sale takes its place by date, at the head of its date.
         const QList<Sale> added = await(provider.addSaleTransaction(std::nullopt, {}, {line(shop.item, shop.lot, 1)},
-                                                                    {}, u"2026-11-03"_s, shop.user));
+                                                                    {}, u"2026-11-03"_s));
         QCOMPARE(added.first().receiptNumber, u"DS-20261103-0004"_s);
         const auto &txns = provider.transactions();
         QCOMPARE(txns.at(9).receiptNumber, u"DS-20261103-0004"_s);
@@ -352,8 +357,7 @@ private slots:
         QSignalSpy full(&provider, &SaleProvider::fullyLoaded);
         await(provider.load());
         // Back-dated into the part not read yet.
-        await(provider.addSaleTransaction(std::nullopt, {}, {line(shop.item, shop.lot, 1)}, {}, u"2026-10-02"_s,
-                                          shop.user));
+        await(provider.addSaleTransaction(std::nullopt, {}, {line(shop.item, shop.lot, 1)}, {}, u"2026-10-02"_s));
         QTRY_COMPARE_WITH_TIMEOUT(full.size(), 1, 10000);
         QCOMPARE(provider.transactions().size(), 10);
         QCOMPARE(provider.lineCount(), 10);

@@ -42,7 +42,6 @@ public:
                 w->close();
         delete window_;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DatabaseService::instance().run([] { AuthService::instance().logout(); }).waitForFinished();
         QCoreApplication::processEvents();
         Providers::reset();
         DatabaseService::instance().close();

@@ -3,7 +3,6 @@
 #include "providers/partner_provider.h"
 #include "providers/providers.h"
 #include "sections/dashboard/pnl_models.h"
-#include "providers/business_provider.h"
 #include "theme/app_theme.h"
 #include "utils/date_utils.h"
 #include "utils/number_utils.h"
@@ -184,19 +183,6 @@ QString profitShareTitle(DateRangeMode mode, const QString &from, const QString 
     if (from == to)
         return u"Profit Distribution — "_s + formatDate(from);
     return u"Profit Distribution — %1 to %2"_s.arg(formatDate(from), formatDate(to));
-}
-
-QList<ProfitShare> splitProfit(const QList<Partner> &partners, double total)
-{
-    QList<ProfitShare> shares;
-    double allotted = 0.0;
-    for (const Partner &p : partners) {
-        shares.append({p.name, p.sharePct, total * p.sharePct / 100.0, false});
-        allotted += p.sharePct;
-    }
-    const double retained = std::clamp(100.0 - allotted, 0.0, 100.0);
-    shares.append({u"Business (Retained)"_s, retained, total * retained / 100.0, true});
-    return shares;
 }
 
 DashboardSection::DashboardSection(QWidget *parent)
@@ -642,10 +628,8 @@ QCoro::Task<> DashboardSection::print()
     printButton_->setBusy(true);
     const QString title = pnlTitle(provider.mode(), provider.fromDate(), provider.toDate());
     const bool byItem = provider.mode() == DateRangeMode::Today;
-    const QList<PnlItemRow> rows = provider.pnlRows();
-    const QList<DailyStat> days = provider.stats()->dailyStats;
     auto task = printStockDocument(this, title, byItem ? u"pnl-by-item"_s : u"pnl-by-date"_s,
-                                   Providers::business().pnlReportPdf(byItem, rows, days, title));
+                                   Providers::dashboard().pnlReportPdf(title));
     co_await task;
     if (!self)
         co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/partner.h"
+#include "models/profit_share.h"
 #include "providers/dashboard_provider.h"
 #include "widgets/date_range_dialog.h"
 
@@ -26,18 +27,6 @@ class StatCard;
 QString pnlTitle(DateRangeMode mode, const QString &from, const QString &to);
 // Title of the profit share card (month and custom ranges).
 QString profitShareTitle(DateRangeMode mode, const QString &from, const QString &to);
-
-// One line of the profit split: a partner, or the business's retained share (no id).
-struct ProfitShare
-{
-    QString name;
-    double sharePct = 0.0;
-    double amount = 0.0;
-    bool retained = false;
-};
-// The partners' shares of `total`, then the business's retained share (100 − the partners'
-// shares, kept within 0 to 100).
-QList<ProfitShare> splitProfit(const QList<Partner> &partners, double total);
 
 // The owner's figures of a range: stat cards, revenue against cost, top items, the P&L table
 // and the partners' shares of the profit; prints the P&L.

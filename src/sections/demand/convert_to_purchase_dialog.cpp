@@ -217,12 +217,9 @@ QCoro::Task<> ConvertToPurchaseDialog::convert()
         }
         purchases.append({line.input.itemId, *quantity, *price});
     }
-    const auto &user = Providers::auth().currentUser();
-    if (!user)
-        co_return;
     QPointer<ConvertToPurchaseDialog> self(this);
     setConverting(true);
-    auto task = Providers::demand().convertToPurchases(purchases, buyerLabel_, todayStr(), user->id, entryIds_);
+    auto task = Providers::demand().convertToPurchases(purchases, buyerLabel_, todayStr(), entryIds_);
     const auto lots = co_await storeCall(this, std::move(task),
                                          [this](const QString &error) { showMessage(this, u"Error: "_s + error); });
     if (!self)

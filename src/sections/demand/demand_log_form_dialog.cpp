@@ -470,15 +470,12 @@ QCoro::Task<> DemandLogFormDialog::saveAll()
         showMessage(this, u"Add at least one line before saving"_s, 4000);
         co_return;
     }
-    const auto &user = Providers::auth().currentUser();
-    if (!user)
-        co_return;
     QList<DemandLine> lines;
     for (const PendingLine &line : std::as_const(lines_))
         lines.append({line.item.id, line.quantity, line.buyerName, line.notes});
     QPointer<DemandLogFormDialog> self(this);
     setSaving(true);
-    auto task = Providers::demand().addDemands(lines, date_.toString(u"yyyy-MM-dd"_s), user->id);
+    auto task = Providers::demand().addDemands(lines, date_.toString(u"yyyy-MM-dd"_s));
     const auto saved = co_await storeCall(this, std::move(task));
     if (!self)
         co_return;
@@ -496,13 +493,10 @@ QCoro::Task<> DemandLogFormDialog::saveEdit()
     const int index = chosenRow(item_);
     if (index < 0 || index >= items_.size() || !quantity)
         co_return;
-    const auto &user = Providers::auth().currentUser();
-    if (!user)
-        co_return;
     const DemandLine line{items_.at(index).id, *quantity, buyer_->text().trimmed(), notes_->text().trimmed()};
     QPointer<DemandLogFormDialog> self(this);
     setSaving(true);
-    auto task = Providers::demand().updateDemandLine(entry_->id, line, date_.toString(u"yyyy-MM-dd"_s), user->id);
+    auto task = Providers::demand().updateDemandLine(entry_->id, line, date_.toString(u"yyyy-MM-dd"_s));
     const auto saved = co_await storeCall(this, std::move(task));
     if (!self)
         co_return;

@@ -155,6 +155,10 @@ void DemandLogModel::follow(DemandProvider *provider)
     connect(provider, &DemandProvider::inserted, this, [this] { endInsertRows(); });
     connect(provider, &DemandProvider::aboutToRemove, this, [this](int row) { beginRemoveRows({}, row, row); });
     connect(provider, &DemandProvider::removed, this, [this] { endRemoveRows(); });
+    connect(provider, &DemandProvider::rowActionsChanged, this, [this] {
+        if (rowCount() > 0)
+            emit dataChanged(index(0, Actions), index(rowCount() - 1, Actions));
+    });
     connect(provider, &DemandProvider::rowChanged, this,
             [this](int row) { emit dataChanged(index(row, 0), index(row, ColumnCount - 1)); });
     connect(provider, &QObject::destroyed, this, [this] {
@@ -175,15 +179,6 @@ DemandEntry DemandLogModel::entryAt(int row) const
     return log().at(row);
 }
 
-void DemandLogModel::setAdmin(bool admin)
-{
-    if (admin == admin_)
-        return;
-    admin_ = admin;
-    if (rowCount() > 0)
-        emit dataChanged(index(0, Actions), index(rowCount() - 1, Actions));
-}
-
 QList<int> DemandLogModel::actionsFor(const DemandEntry &entry) const
 {
     return actionsFor(entry.isApproved, entry.isConverted);
@@ -192,14 +187,9 @@ QList<int> DemandLogModel::actionsFor(const DemandEntry &entry) const
 QList<int> DemandLogModel::actionsFor(bool approved, bool converted) const
 {
     QList<int> actions;
-    if (!converted)
-        actions << EditAction;
-    if (admin_ && !approved && !converted)
-        actions << ApproveAction;
-    if (approved && !converted)
-        actions << ConvertAction;
-    if (admin_)
-        actions << DeleteAction;
+    if (provider_)
+        for (const DemandRowAction action : provider_->rowActions(approved, converted))
+            actions << int(action);
     return actions;
 }
 

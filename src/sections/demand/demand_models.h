@@ -66,18 +66,21 @@ class DemandLogModel final : public QAbstractTableModel
 
 public:
     enum Column { Date, Item, Buyer, Quantity, RecordedBy, Status, Actions, ColumnCount };
-    enum Action { EditAction, ApproveAction, ConvertAction, DeleteAction };
+    enum Action {
+        EditAction = int(DemandRowAction::Edit),
+        ApproveAction = int(DemandRowAction::Approve),
+        ConvertAction = int(DemandRowAction::Convert),
+        DeleteAction = int(DemandRowAction::Delete)
+    };
     static constexpr int StatusRole = Qt::UserRole + 1;
 
     explicit DemandLogModel(QObject *parent = nullptr);
 
     // Follows the provider from now on (the model starts from its current list).
     void follow(DemandProvider *provider);
-    void setAdmin(bool admin);
-    bool isAdmin() const { return admin_; }
 
     DemandEntry entryAt(int row) const;
-    // The actions a row offers to the signed-in user.
+    // The actions a row offers to the signed-in user, as the holder allows them.
     QList<int> actionsFor(const DemandEntry &entry) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -90,7 +93,6 @@ private:
     QList<int> actionsFor(bool approved, bool converted) const;
 
     DemandProvider *provider_ = nullptr;
-    bool admin_ = false;
 };
 
 // Draws the status as a rounded pill with a light tint and a border of its colour.

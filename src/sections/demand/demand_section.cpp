@@ -1,6 +1,5 @@
 #include "sections/demand/demand_section.h"
 
-#include "providers/auth_provider.h"
 #include "providers/buyer_provider.h"
 #include "providers/catalog_provider.h"
 #include "providers/demand_provider.h"
@@ -146,10 +145,7 @@ DemandSection::DemandSection(QWidget *parent)
 
     auto &provider = Providers::demand();
     logModel_->follow(&provider);
-    logModel_->setAdmin(Providers::auth().isAdmin());
     connect(&provider, &DemandProvider::changed, this, &DemandSection::redraw);
-    connect(&Providers::auth(), &AuthProvider::changed, this,
-            [this] { logModel_->setAdmin(Providers::auth().isAdmin()); });
     redraw();
 
     // After the first frame: load what is not loaded yet.
@@ -241,10 +237,7 @@ void DemandSection::editEntry(const DemandEntry &entry)
 
 QCoro::Task<> DemandSection::approveEntry(DemandEntry entry)
 {
-    const auto &user = Providers::auth().currentUser();
-    if (!user)
-        co_return;
-    auto task = Providers::demand().approveDemand(entry.id, user->id);
+    auto task = Providers::demand().approveDemand(entry.id);
     co_await storeCall(this, std::move(task));
 }
 

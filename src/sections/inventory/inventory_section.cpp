@@ -187,14 +187,13 @@ QCoro::Task<> InventorySection::writeOff(int row)
 
 QCoro::Task<> InventorySection::printInventory()
 {
-    const QList<InventoryEntry> entries = Providers::inventory().entries();
-    if (entries.isEmpty() || !Providers::inventory().isComplete() || printButton_->isBusy())
+    if (Providers::inventory().entries().isEmpty() || !Providers::inventory().isComplete() || printButton_->isBusy())
         co_return;
     QPointer<InventorySection> self(this);
     printButton_->setBusy(true);
     const QString title = u"Inventory Report"_s;
     const QString name = u"inventory-report"_s;
-    auto task = printStockDocument(this, title, name, Providers::inventory().inventoryReportPdf(entries));
+    auto task = printStockDocument(this, title, name, Providers::inventory().inventoryReportPdf());
     co_await task;
     if (!self)
         co_return;

@@ -256,9 +256,6 @@ QCoro::Task<> PurchaseFormDialog::save()
 {
     if (saveButton_->isBusy() || !validate())
         co_return;
-    const auto &user = Providers::auth().currentUser();
-    if (!user)
-        co_return;
     QPointer<PurchaseFormDialog> self(this);
     saveButton_->setBusy(true);
     const qint64 itemId = item_->itemData(chosenRow(item_)).toLongLong();
@@ -268,7 +265,7 @@ QCoro::Task<> PurchaseFormDialog::save()
     const double price = *positiveNumber(price_->text());
     const double quantity = *positiveNumber(quantity_->text());
     auto task =
-        Providers::purchase().addPurchase(user->id, itemId, notes, date, supplier, price, quantity, expiry_->expiryDate());
+        Providers::purchase().addPurchase(itemId, notes, date, supplier, price, quantity, expiry_->expiryDate());
     // On failure the input stays so the user can correct it and press again.
     const auto saved = co_await storeCall(this, std::move(task), [this](const QString &error) {
         showMessage(this, u"Error: "_s + error);
@@ -399,8 +396,7 @@ QCoro::Task<> RecordReturnDialog::save()
         co_return;
     const QString message = validateQuantity(quantity_->text(), lot_.remainingQty(), lot_.itemUnit);
     quantity_->setError(message);
-    const auto &user = Providers::auth().currentUser();
-    if (!message.isEmpty() || !user)
+    if (!message.isEmpty())
         co_return;
     QPointer<RecordReturnDialog> self(this);
     const double qty = *positiveNumber(quantity_->text());
@@ -408,7 +404,7 @@ QCoro::Task<> RecordReturnDialog::save()
     const QString returnDate = date_->date().toString(u"yyyy-MM-dd"_s);
     saveButton_->setBusy(true);
     cancel_->setEnabled(false);
-    auto task = Providers::purchase().addReturn(lot_.itemId, lot_.id, reason, returnDate, user->id, qty);
+    auto task = Providers::purchase().addReturn(lot_.itemId, lot_.id, reason, returnDate, qty);
     const bool saved = co_await storeCall(this, std::move(task), [this](const QString &error) {
         saveButton_->setBusy(false);
         cancel_->setEnabled(true);

@@ -64,30 +64,6 @@ QColor expiryColor(ExpiryState state)
     }
 }
 
-QList<ConsolidatedRow> consolidate(const QList<Purchase> &lots)
-{
-    QList<ConsolidatedRow> rows;
-    QHash<QString, qsizetype> byKey;
-    for (const Purchase &lot : lots) {
-        const QString key = lot.purchaseDate + u'|' + QString::number(lot.itemId);
-        auto it = byKey.constFind(key);
-        if (it == byKey.cend()) {
-            it = byKey.insert(key, rows.size());
-            rows.append({lot.purchaseDate, lot.itemName, lot.itemUnit, 0.0, 0.0, 0.0});
-        }
-        ConsolidatedRow &row = rows[*it];
-        row.purchasedQty += lot.quantity;
-        row.remainingQty += lot.remainingQty();
-        row.totalValue += lot.quantity * lot.purchasePrice;
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const ConsolidatedRow &a, const ConsolidatedRow &b) {
-        if (a.purchaseDate != b.purchaseDate)
-            return a.purchaseDate > b.purchaseDate;
-        return a.itemName < b.itemName;
-    });
-    return rows;
-}
-
 // --- by lot
 
 void LotTableModel::setLots(const QList<Purchase> &lots, bool showArchived)
@@ -258,12 +234,7 @@ void ConsolidatedModel::setLots(const QList<Purchase> &lots, bool complete)
             --whole;
         rows_ = consolidate(lots.first(whole));
     }
-    total_ = ConsolidatedRow{u"TOTAL"_s, {}, {}, 0.0, 0.0, 0.0};
-    for (const ConsolidatedRow &row : rows_) {
-        total_.purchasedQty += row.purchasedQty;
-        total_.remainingQty += row.remainingQty;
-        total_.totalValue += row.totalValue;
-    }
+    total_ = consolidatedTotal(rows_);
     endResetModel();
 }
 

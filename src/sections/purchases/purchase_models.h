@@ -2,6 +2,7 @@
 
 #include "widgets/keyed_table_model.h"
 #include "models/purchase.h"
+#include "models/purchase_groups.h"
 #include "models/purchase_return.h"
 #include "models/sale.h"
 
@@ -12,20 +13,6 @@
 // Colour of a lot's remaining quantity: muted once archived; otherwise by the share left,
 // green above 0.5, orange above 0.15, red at or below.
 QColor remainingColor(const Purchase &lot);
-
-// One row of the consolidated view: the lots of one item on one date.
-struct ConsolidatedRow
-{
-    QString purchaseDate;
-    QString itemName;
-    QString unit;
-    double purchasedQty = 0.0;
-    double remainingQty = 0.0;
-    double totalValue = 0.0;
-};
-
-// Groups lots by date and item; newest date first, then item name (case-sensitive).
-QList<ConsolidatedRow> consolidate(const QList<Purchase> &lots);
 
 // The by-lot table.
 class LotTableModel final : public KeyedTableModel

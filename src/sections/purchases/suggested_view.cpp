@@ -323,8 +323,7 @@ QCoro::Task<> SuggestedView::load()
 
 QCoro::Task<> SuggestedView::createPurchases()
 {
-    const auto &user = Providers::auth().currentUser();
-    if (createButton_->isBusy() || loading_ || !user)
+    if (createButton_->isBusy() || loading_)
         co_return;
     QList<ConvertLine> lines;
     for (const SuggestionModel::Line &line : model_->lines())
@@ -336,7 +335,7 @@ QCoro::Task<> SuggestedView::createPurchases()
     // Busy until the list is read again: a second press finds nothing to do.
     createButton_->setBusy(true);
     redraw();
-    auto task = Providers::purchase().createSuggestedPurchases(lines, user->id);
+    auto task = Providers::purchase().createSuggestedPurchases(lines);
     const auto lots = co_await storeCall(this, std::move(task));
     if (!self)
         co_return;

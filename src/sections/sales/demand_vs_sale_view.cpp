@@ -3,7 +3,6 @@
 #include "providers/dashboard_provider.h"
 #include "providers/providers.h"
 #include "sections/sales/demand_vs_sale_model.h"
-#include "providers/business_provider.h"
 #include "theme/app_theme.h"
 #include "utils/date_utils.h"
 #include "widgets/badge_delegate.h"
@@ -213,14 +212,13 @@ QCoro::Task<> DemandVsSaleView::pickPeriod()
 
 QCoro::Task<> DemandVsSaleView::print()
 {
-    const QList<DemandVsSaleRow> rows = model_->rows();
-    if (loading_ || rows.isEmpty() || printButton_->isBusy())
+    if (loading_ || model_->rows().isEmpty() || printButton_->isBusy())
         co_return;
     QPointer<DemandVsSaleView> self(this);
     printButton_->setBusy(true);
     const QString period = rangeLabel();
     auto task = printStockDocument(this, u"Demand Status"_s, u"demand-status"_s,
-                                   Providers::business().demandStatusPdf(rows, period));
+                                   Providers::dashboard().demandStatusPdf(period));
     co_await task;
     if (!self)
         co_return;

@@ -771,9 +771,8 @@ QCoro::Task<> SaleFormDialog::save()
         buyerId = buyer_->currentData().toLongLong();
         buyerName = buyer_->currentText();
     }
-    const qint64 soldBy = Providers::auth().currentUser() ? Providers::auth().currentUser()->id : 0;
     auto task = Providers::sale().addSaleTransaction(buyerId, buyerName, items, notes_->text().trimmed(),
-                                                     date_->date().toString(u"yyyy-MM-dd"_s), soldBy,
+                                                     date_->date().toString(u"yyyy-MM-dd"_s),
                                                      payment_->payment());
     const std::optional<QList<Sale>> recorded = co_await storeCall(this, std::move(task));
     if (!self)

@@ -64,7 +64,7 @@ BackupDialog::BackupDialog(QWidget *context)
     body()->addLayout(folderRow);
 
     auto *note = new QLabel(u"A copy is also made on the first start of each day; the newest %1 are kept."_s
-                                .arg(BackupService::KeptDailyBackups),
+                                .arg(KeptDailyBackups),
                             card());
     note->setWordWrap(true);
     note->setProperty("role", u"caption"_s);
