@@ -8,7 +8,6 @@
 #include "providers/purchase_provider.h"
 #include "services/database_service.h"
 #include "services/pdf_service.h"
-#include "services/purchase_service.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -105,11 +104,15 @@ const QList<Sale> &monthOfSales()
     return lines;
 }
 
-const QList<Purchase> &archivedLots()
+// The purchases holder listing the archived lots, as the purchases section shows them.
+PurchaseProvider &archivedHolder()
 {
-    static const QList<Purchase> lots =
-        DatabaseService::instance().run([] { return PurchaseService::instance().getPurchases(true); }).result();
-    return lots;
+    static PurchaseProvider *const provider = [] {
+        auto *p = new PurchaseProvider;
+        QCoro::waitFor(p->setShowArchived(true));
+        return p;
+    }();
+    return *provider;
 }
 
 // The longest time the window's thread could not answer during any archived summary built.
@@ -119,7 +122,6 @@ double summaryStallMs = -1;
 // store thread and the pages laid out on a worker while this thread turns its event loop.
 void buildArchivedSummary()
 {
-    PurchaseProvider provider;
     QEventLoop loop;
     QFutureWatcher<QByteArray> watcher;
     QObject::connect(&watcher, &QFutureWatcher<QByteArray>::finished, &loop, &QEventLoop::quit);
@@ -132,7 +134,7 @@ void buildArchivedSummary()
     });
     sinceTurn.start();
     tick.start();
-    watcher.setFuture(provider.purchaseSummaryPdf(archivedLots()));
+    watcher.setFuture(archivedHolder().purchaseSummaryPdf());
     loop.exec();
     if (watcher.future().resultCount() == 0) {
         std::fprintf(stderr, "purchase_summary_archived: no document was made\n");
@@ -161,7 +163,7 @@ const bool salesLog =
 // Reading the lots is not timed. No budget: it grows with the history, and the window answers
 // meanwhile (the figure below) with progress and Cancel.
 const bool archivedSummary = [] {
-    addBench({"purchase_summary_archived", 0, buildArchivedSummary, 3, [] { archivedLots(); }});
+    addBench({"purchase_summary_archived", 0, buildArchivedSummary, 3, [] { archivedHolder(); }});
     BenchCase stall{"purchase_summary_archived_window_stall", 50, {}, 1};
     stall.figure = [] {
         if (summaryStallMs < 0)

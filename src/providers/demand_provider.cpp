@@ -1,5 +1,6 @@
 #include "providers/demand_provider.h"
 
+#include "models/demand_grid.h"
 #include "providers/auth_provider.h"
 #include "providers/buyer_provider.h"
 #include "providers/document_build.h"
@@ -292,8 +293,9 @@ QCoro::Task<QList<DemandEntry>> DemandProvider::getDemandHistoryForItem(qint64 i
     co_return co_await future;
 }
 
-QFuture<QByteArray> DemandProvider::consolidatedDemandPdf(QList<DemandEntry> open) const
+QFuture<QByteArray> DemandProvider::consolidatedDemandPdf() const
 {
+    QList<DemandEntry> open = DemandGrid::openDemand(log_);
     return DocumentBuild::start(
         [open = std::move(open)](const std::optional<Business> &business, const PdfProgress &progress) {
             return PdfService::instance().generateConsolidatedDemandReport(open, business, progress);

@@ -55,9 +55,9 @@ public:
                                                     QString purchaseDate, QList<qint64> ids);
     QCoro::Task<QHash<qint64, double>> getLastPurchasePrices(QList<qint64> itemIds);
     QCoro::Task<QList<DemandEntry>> getDemandHistoryForItem(qint64 itemId);
-    // The consolidated demand report of the given open entries with the business profile,
+    // The consolidated demand report of the open demand held, with the business profile,
     // built off the window's thread with progress and Cancel (DocumentBuild).
-    QFuture<QByteArray> consolidatedDemandPdf(QList<DemandEntry> open) const;
+    QFuture<QByteArray> consolidatedDemandPdf() const;
 
 signals:
     // Another user signed in: the rows' actions may differ.

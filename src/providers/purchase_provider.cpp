@@ -238,9 +238,9 @@ QCoro::Task<QList<Sale>> PurchaseProvider::salesOfLot(qint64 purchaseId)
     co_return co_await future;
 }
 
-QFuture<QByteArray> PurchaseProvider::purchaseSummaryPdf(const QList<Purchase> &lots) const
+QFuture<QByteArray> PurchaseProvider::purchaseSummaryPdf() const
 {
-    return DocumentBuild::start([lots](const std::optional<Business> &business, const PdfProgress &progress) {
+    return DocumentBuild::start([lots = purchases_](const std::optional<Business> &business, const PdfProgress &progress) {
         return PdfService::instance().generateConsolidatedPurchases(lots, business, progress);
     });
 }

@@ -66,9 +66,9 @@ public:
     void includeLots(const QList<Purchase> &lots);
     // The sale lines drawn from one lot, newest first.
     QCoro::Task<QList<Sale>> salesOfLot(qint64 purchaseId);
-    // The purchase summary of the given lots with the business profile, built off the window's
-    // thread with progress and Cancel (DocumentBuild).
-    QFuture<QByteArray> purchaseSummaryPdf(const QList<Purchase> &lots) const;
+    // The purchase summary of the lots listed (open or archived) with the business profile,
+    // built off the window's thread with progress and Cancel (DocumentBuild).
+    QFuture<QByteArray> purchaseSummaryPdf() const;
 
 signals:
     void changed();

@@ -1,5 +1,6 @@
 #include "services/pdf_service.h"
 
+#include "models/demand_grid.h"
 #include "models/purchase_groups.h"
 #include "services/pdf_layout.h"
 #include "utils/date_utils.h"
@@ -556,39 +557,13 @@ QByteArray PdfService::generateConsolidatedDemandReport(const QList<DemandEntry>
                                                         const std::optional<Business> &business,
                                                         const PdfProgress &progress) const
 {
-    struct ItemInfo
-    {
-        qint64 id = 0;
-        QString name;
-        QString unit;
-    };
-    QList<ItemInfo> items;
-    QHash<qint64, qsizetype> itemIndex;
-    QStringList buyers; // in order of first appearance
-    QHash<QString, QHash<qint64, double>> quantities;
-    QHash<QString, bool> approved;
-    for (const DemandEntry &e : entries) {
-        if (e.isConverted)
-            continue;
-        const auto it = itemIndex.constFind(e.itemId);
-        if (it == itemIndex.cend()) {
-            itemIndex.insert(e.itemId, items.size());
-            items.append({e.itemId, e.itemName, e.itemUnit});
-        } else {
-            items[it.value()] = {e.itemId, e.itemName, e.itemUnit};
-        }
-        const QString buyer = e.buyerName.isEmpty() ? u"(No Buyer)"_s : e.buyerName;
-        if (!approved.contains(buyer)) {
-            buyers.append(buyer);
-            approved.insert(buyer, true);
-        }
-        quantities[buyer][e.itemId] += e.quantity;
-        if (!e.isApproved)
-            approved[buyer] = false;
-    }
-    std::stable_sort(items.begin(), items.end(), [](const ItemInfo &a, const ItemInfo &b) { return a.name < b.name; });
+    // The grid of the demand section, over every entry not converted: a buyer with an entry
+    // not yet approved is "Unapproved".
+    const DemandGrid::Grid grid = DemandGrid::build(entries, DemandGrid::Scope::Unconverted);
+    const QList<DemandGrid::ItemCol> &items = grid.columns;
+    const QList<DemandGrid::ConsolidatedRow> &buyers = grid.rows;
 
-    constexpr int ChunkSize = 8;
+    constexpr int ChunkSize = DemandGrid::ColumnsPerTable;
     const qsizetype itemCount = items.size();
     const qsizetype chunkCount = (itemCount + ChunkSize - 1) / ChunkSize;
     Document doc(QPageLayout::Landscape, 20);
@@ -604,7 +579,7 @@ QByteArray PdfService::generateConsolidatedDemandReport(const QList<DemandEntry>
         return Cell{text, bold, align, Black, 9, padding, true};
     };
     for (qsizetype k = 0; k < chunkCount; ++k) {
-        const QList<ItemInfo> chunk = items.mid(k * ChunkSize, ChunkSize);
+        const QList<DemandGrid::ItemCol> chunk = items.mid(k * ChunkSize, ChunkSize);
         if (chunkCount > 1) {
             if (k > 0)
                 flow.space(16);
@@ -622,35 +597,30 @@ QByteArray PdfService::generateConsolidatedDemandReport(const QList<DemandEntry>
         const double itemWidth = std::clamp(627.0 / chunk.size(), 60.0, 140.0);
         TableStyle style{{20, 100}, 0.8, Grey};
         TableRow header{{cell(u"#"_s, true), cell(u"Buyer"_s, true)}, LightGrey};
-        for (const ItemInfo &item : chunk) {
+        for (const DemandGrid::ItemCol &item : chunk) {
             style.widths.append(itemWidth);
-            header.cells.append(cell(item.name, true));
+            header.cells.append(cell(item.itemName, true));
         }
         style.widths.append(55);
         header.cells.append(cell(u"Status"_s, true));
 
         addTable(flow, doc, style, {header}, false);
         flow.keepLastWithNext();
-        QHash<qint64, double> sums;
         for (qsizetype b = 0; b < buyers.size(); ++b) {
-            const QString &buyer = buyers.at(b);
-            const QHash<qint64, double> &mine = quantities.value(buyer);
-            TableRow row{{cell(QString::number(b + 1)), cell(buyer)}, {}};
-            for (const ItemInfo &item : chunk) {
-                const auto q = mine.constFind(item.id);
-                if (q == mine.cend()) {
-                    row.cells.append(cell(u"-"_s, false, Qt::AlignHCenter));
-                } else {
-                    sums[item.id] += q.value();
-                    row.cells.append(cell(quantityWithUnit(q.value(), item.unit), false, Qt::AlignHCenter));
-                }
+            const DemandGrid::ConsolidatedRow &buyer = buyers.at(b);
+            TableRow row{{cell(QString::number(b + 1)), cell(buyer.buyerLabel)}, {}};
+            for (const DemandGrid::ItemCol &item : chunk) {
+                const auto q = buyer.quantities.constFind(item.itemId);
+                row.cells.append(q == buyer.quantities.cend()
+                                     ? cell(u"-"_s, false, Qt::AlignHCenter)
+                                     : cell(quantityWithUnit(q.value(), item.unit), false, Qt::AlignHCenter));
             }
-            row.cells.append(cell(approved.value(buyer) ? u"Approved"_s : u"Unapproved"_s));
+            row.cells.append(cell(buyer.approved ? u"Approved"_s : u"Unapproved"_s));
             addGridRow(flow, doc, style, std::move(row), fits);
         }
         TableRow totals{{cell({}), cell(u"TOTAL"_s, true)}, LighterGrey};
-        for (const ItemInfo &item : chunk) {
-            const double sum = sums.value(item.id);
+        for (const DemandGrid::ItemCol &item : chunk) {
+            const double sum = grid.totals.value(item.itemId);
             totals.cells.append(cell(sum > 0 ? quantityWithUnit(sum, item.unit) : u"-"_s, true, Qt::AlignHCenter));
         }
         totals.cells.append(cell({}));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/demand_entry.h"
+#include "models/demand_grid.h"
 #include "models/demand_log.h"
 
 #include <QAbstractTableModel>
@@ -10,47 +11,6 @@
 
 class DemandProvider;
 
-// The open demand cut into a buyer-by-item grid.
-namespace DemandGrid {
-
-inline constexpr int ColumnsPerTable = 8;
-
-// One buyer row: the buyer label and, per item id, the summed quantity and the unit.
-struct ConsolidatedRow
-{
-    QString buyerLabel;
-    QHash<qint64, double> quantities;
-    QHash<qint64, QString> units;
-};
-
-// One item column.
-struct ItemCol
-{
-    qint64 itemId = 0;
-    QString itemName;
-    QString unit;
-};
-
-struct Grid
-{
-    QList<ConsolidatedRow> rows;
-    QList<ItemCol> columns; // by item name, upper case before lower case
-    QHash<qint64, double> totals;
-    QList<qint64> entryIds; // the open entries, in list order
-};
-
-// Approved entries not yet converted, in list order.
-QList<DemandEntry> openDemand(const QList<DemandEntry> &entries);
-QList<DemandEntry> openDemand(const DemandLog &log);
-// Builds the grid from all entries; only the open demand counts.
-Grid build(const QList<DemandEntry> &entries);
-Grid build(const DemandLog &log);
-// The quantity as the grid writes it, with its unit.
-QString quantityText(double quantity, const QString &unit);
-// "Items {first}–{last}  ({k} of {n})" for table `index` (from 0) of `tableCount`.
-QString tableLabel(int index, int tableCount, int columnCount);
-
-} // namespace DemandGrid
 
 // Status of an entry as its chip shows it.
 enum class DemandStatus { Unapproved, Approved, Converted };

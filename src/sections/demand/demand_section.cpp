@@ -282,8 +282,7 @@ QCoro::Task<> DemandSection::printDemand()
         co_return;
     QPointer<DemandSection> self(this);
     printButton_->setBusy(true);
-    const QList<DemandEntry> open = DemandGrid::openDemand(Providers::demand().demands());
-    auto building = awaitDocument(this, u"Consolidated Demand"_s, Providers::demand().consolidatedDemandPdf(open));
+    auto building = awaitDocument(this, u"Consolidated Demand"_s, Providers::demand().consolidatedDemandPdf());
     const auto pdf = co_await building;
     if (!self)
         co_return;

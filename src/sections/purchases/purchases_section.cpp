@@ -284,14 +284,13 @@ void PurchasesSection::redraw()
 
 QCoro::Task<> PurchasesSection::printPurchases()
 {
-    const QList<Purchase> lots = Providers::purchase().purchases();
-    if (lots.isEmpty() || !Providers::purchase().isComplete() || printButton_->isBusy())
+    if (Providers::purchase().purchases().isEmpty() || !Providers::purchase().isComplete() || printButton_->isBusy())
         co_return;
     QPointer<PurchasesSection> self(this);
     printButton_->setBusy(true);
     const QString title = u"Purchase Summary"_s;
     const QString name = u"purchase-summary"_s;
-    auto task = printStockDocument(this, title, name, Providers::purchase().purchaseSummaryPdf(lots));
+    auto task = printStockDocument(this, title, name, Providers::purchase().purchaseSummaryPdf());
     co_await task;
     if (!self)
         co_return;
