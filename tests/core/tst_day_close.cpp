@@ -161,6 +161,11 @@ private slots:
         QFile out(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR) + u"/day-close.pdf"_s);
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(pdf);
+        const QByteArray list = PdfService::instance().generateDayClosesReport(
+            TempStore::sync([] { return DayCloseService::instance().getCloses(); }), std::nullopt);
+        QFile listOut(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR) + u"/day-closes.pdf"_s);
+        QVERIFY(listOut.open(QIODevice::WriteOnly));
+        listOut.write(list);
     }
 
     void closeRules_data()

@@ -102,7 +102,13 @@ public:
         bold.setBold(true);
         bold.setPointSizeF(bold.pointSizeF() * 1.15);
         difference_->setFont(bold);
-        body()->addWidget(difference_);
+        auto *differenceRow = new QHBoxLayout;
+        auto *differenceCaption = new QLabel(u"Difference"_s);
+        differenceCaption->setFont(bold);
+        differenceRow->addWidget(differenceCaption);
+        differenceRow->addStretch(1);
+        differenceRow->addWidget(difference_);
+        body()->addLayout(differenceRow);
         error_->setObjectName(u"closeDayError"_s);
         error_->setProperty("role", u"fieldError"_s);
         error_->setWordWrap(true);
@@ -263,8 +269,9 @@ private:
         setFigure(u"expectedCash"_s, expected);
         const std::optional<double> counted = amountOf(counted_);
         if (!counted) {
-            difference_->clear();
-            difference_->setAccessibleName({});
+            difference_->setText(u"—"_s);
+            difference_->setAccessibleName(u"Difference: count the cash first"_s);
+            difference_->setStyleSheet({});
             return;
         }
         const qint64 paise = toPaise(*counted) - toPaise(expected);
@@ -369,14 +376,20 @@ QCoro::Task<> showDayCloseDocument(QWidget *context, DayClose close)
     co_await shown;
 }
 
+namespace {
+QCoro::Task<> warnIfClosed(QPointer<QDateEdit> field, QString day)
+{
+    auto asking = Providers::dayClose().isClosed(day);
+    const std::optional<bool> closed = co_await storeCall(field, std::move(asking));
+    if (field && closed && *closed && field->date().toString(Qt::ISODate) == day)
+        showMessage(field, dayClosedMessage(day));
+}
+} // namespace
+
 void warnOnClosedDay(QDateEdit *field)
 {
-    QObject::connect(field, &QDateEdit::dateChanged, field, [field](QDate date) {
-        detach(field, [](QPointer<QDateEdit> f, QString day) -> QCoro::Task<> {
-            auto asking = Providers::dayClose().isClosed(day);
-            const std::optional<bool> closed = co_await storeCall(f, std::move(asking));
-            if (f && closed && *closed && f->date().toString(Qt::ISODate) == day)
-                showMessage(f, dayClosedMessage(day));
-        }(field, date.toString(Qt::ISODate)));
-    });
+    QObject::connect(field, &QDateEdit::dateChanged, field,
+                     [field](QDate date) { detach(field, warnIfClosed(field, date.toString(Qt::ISODate))); });
+    // The date it opens with too: today may be closed already.
+    detach(field, warnIfClosed(field, field->date().toString(Qt::ISODate)));
 }

@@ -23,6 +23,23 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// Amounts to the right; the difference, a word and an amount, stands apart in the middle.
+int alignmentOf(int column)
+{
+    switch (column) {
+    case DayCloseTableModel::Expected:
+    case DayCloseTableModel::Counted:
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    case DayCloseTableModel::Difference:
+    case DayCloseTableModel::Actions:
+        return int(Qt::AlignCenter);
+    default:
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+} // namespace
+
 void DayCloseTableModel::setCloses(const QList<DayClose> &closes)
 {
     replaceRows(closes_, closes, [](const DayClose &c) { return c.id; });
@@ -90,9 +107,7 @@ QVariant DayCloseTableModel::data(const QModelIndex &index, int role) const
             return weightedFont(QFont::Medium);
         return {};
     case Qt::TextAlignmentRole:
-        if (index.column() >= Expected && index.column() <= Difference)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
+        return alignmentOf(index.column());
     case RowActionsDelegate::ActionsRole:
         if (index.column() == Actions)
             return QVariant::fromValue(QList<int>{ViewAction});
@@ -104,7 +119,11 @@ QVariant DayCloseTableModel::data(const QModelIndex &index, int role) const
 
 QVariant DayCloseTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return alignmentOf(section);
+    if (role != Qt::DisplayRole)
         return {};
     static const QStringList titles{u"Date"_s,       u"Close"_s,     u"Expected"_s, u"Counted"_s,
                                     u"Difference"_s, u"Closed By"_s, u"Actions"_s};
