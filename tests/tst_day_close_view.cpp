@@ -120,6 +120,10 @@ private slots:
         auto *form = new SaleFormDialog(window_.get());
         form->setAttribute(Qt::WA_DeleteOnClose);
         form->open();
+        QTRY_VERIFY(form->isVisible());
+        auto *date = form->findChild<DateField *>(u"saleDateField"_s);
+        date->setDate(QDate::currentDate().addDays(-1));
+        date->setDate(QDate::currentDate());
         QTRY_COMPARE_WITH_TIMEOUT(currentMessage(form), dayClosedMessage(todayStr()), 10000);
     }
 
