@@ -1,5 +1,5 @@
 // The day's close: its figures for one day (what the Close Day dialog waits for), writing a
-// close, and the list of closes.
+// close, and the whole list of closes, one row a day of history.
 
 #include "bench.h"
 
@@ -59,7 +59,7 @@ const bool registered = [] {
               15},
              Measure::Waited);
     addBench({"day_closes_list", 100, [] { onStore([] { return DayCloseService::instance().getCloses(); }); }},
-             Measure::Waited);
+             Measure::Whole);
     return true;
 }();
 
