@@ -12,6 +12,7 @@
 
 #include "services/auth_service.h"
 #include "services/database_service.h"
+#include "services/day_close_service.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -744,6 +745,48 @@ void Shop::write(SQLite::Database &db)
     }
 }
 
+// Every day with sales or payments received before today closed, in date order, by one of the
+// two admins at half past nine: a float of 2,000 at the first close, carried over; most counts
+// match, some are short and a few over. The figures are the service's own, so they agree with
+// whatever payments the store holds; today stays open.
+void writeDayCloses(StoreConnection &db, const QString &today)
+{
+    QStringList days;
+    db.forEachRow(u"SELECT sale_date AS day FROM sales WHERE sale_date < ? GROUP BY sale_date UNION "
+                  "SELECT payment_date FROM buyer_payments WHERE payment_date < ? GROUP BY payment_date ORDER BY 1"_s,
+                  {today, today}, [&](const Row &row) { days.append(row.toText(u"day"_s)); });
+    SQLite::Statement close(db.sqlite(),
+                            "INSERT INTO day_closes (close_date, opening_float, cash_sales, upi_sales, card_sales, "
+                            "credit_sales, cash_received, upi_received, card_received, expected_cash, counted_cash, "
+                            "closed_by, closed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (qsizetype i = 0; i < days.size(); ++i) {
+        DayCloseFigures f = DayCloseService::instance().figures(days.at(i));
+        if (!f.floatFromClose)
+            f.openingFloat = 2000.0;
+        const double expected = f.expectedCash();
+        // A fixed pattern, not the simulation's random stream: the rest of the store stays as
+        // it was generated.
+        const int kind = static_cast<int>((i * 7919) % 100);
+        const double off = kind < 8 ? -10.0 * (1 + (i * 31) % 20) : kind < 11 ? 5.0 * (1 + (i * 17) % 4) : 0.0;
+        const std::string day = days.at(i).toStdString();
+        close.bind(1, day);
+        close.bind(2, f.openingFloat);
+        close.bind(3, f.cashSales);
+        close.bind(4, f.upiSales);
+        close.bind(5, f.cardSales);
+        close.bind(6, f.creditSales);
+        close.bind(7, f.cashReceived);
+        close.bind(8, f.upiReceived);
+        close.bind(9, f.cardReceived);
+        close.bind(10, expected);
+        close.bind(11, std::max(0.0, expected + off));
+        close.bind(12, static_cast<int>(1 + i % 2));
+        close.bind(13, day + "T21:30:00.000");
+        close.exec();
+        close.reset();
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -778,6 +821,7 @@ int main(int argc, char *argv[])
                 sqlite.exec("PRAGMA cache_size = -262144");
                 StoreConnection::Transaction transaction(db);
                 shop.write(sqlite);
+                writeDayCloses(db, QDate::currentDate().toString(Qt::ISODate));
                 transaction.commit();
             })
             .waitForFinished();
@@ -787,7 +831,7 @@ int main(int argc, char *argv[])
     }
 
     const char *const tables[] = {"users",     "business", "partners",         "items",     "buyers",
-                                  "purchases", "sales",    "purchase_returns", "demand_log"};
+                                  "purchases", "sales",    "purchase_returns", "demand_log", "day_closes"};
     const auto counts =
         store
             .run([&tables] {

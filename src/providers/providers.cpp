@@ -4,6 +4,7 @@
 #include "providers/backup_provider.h"
 #include "providers/buyer_provider.h"
 #include "providers/catalog_provider.h"
+#include "providers/day_close_provider.h"
 #include "providers/dashboard_provider.h"
 #include "providers/demand_provider.h"
 #include "providers/inventory_provider.h"
@@ -37,6 +38,7 @@ struct Holders
     std::unique_ptr<UserProvider> user;
     std::unique_ptr<BusinessProvider> business;
     std::unique_ptr<BackupProvider> backup;
+    std::unique_ptr<DayCloseProvider> dayClose;
 };
 
 Holders &holders()
@@ -67,6 +69,7 @@ PartnerProvider &partner() { return lazy(holders().partner); }
 UserProvider &user() { return lazy(holders().user); }
 BusinessProvider &business() { return lazy(holders().business); }
 BackupProvider &backup() { return lazy(holders().backup); }
+DayCloseProvider &dayClose() { return lazy(holders().dayClose); }
 
 void registerAll()
 {
@@ -113,6 +116,7 @@ QCoro::Task<> reloadLoaded()
     co_await reloadIfHeld(h.partner && h.partner->isLoaded(), partner(), &PartnerProvider::load, failures);
     co_await reloadIfHeld(h.user && h.user->isLoaded(), user(), &UserProvider::load, failures);
     co_await reloadIfHeld(h.business && h.business->isLoaded(), business(), &BusinessProvider::load, failures);
+    co_await reloadIfHeld(h.dayClose && h.dayClose->isLoaded(), dayClose(), &DayCloseProvider::load, failures);
     co_await reloadIfHeld(h.dashboard && h.dashboard->stats().has_value(), dashboard(),
                           [](DashboardProvider &d) { return d.loadStats(); }, failures);
     failures.removeDuplicates();

@@ -464,6 +464,11 @@ void DatabaseService::ensureExtraIndexes(StoreConnection &db)
     // item whatever the length of the log.
     db.execute(u"CREATE INDEX IF NOT EXISTS idx_dem_open_item ON demand_log (item_id, quantity) "
                "WHERE is_approved = 1 AND is_converted = 0"_s);
+    // A day's close is written once and kept as written, whoever opens the file.
+    db.execute(u"CREATE TRIGGER IF NOT EXISTS day_closes_kept_update BEFORE UPDATE ON day_closes BEGIN "
+               "SELECT RAISE(ABORT, 'A day close cannot be changed'); END"_s);
+    db.execute(u"CREATE TRIGGER IF NOT EXISTS day_closes_kept_delete BEFORE DELETE ON day_closes BEGIN "
+               "SELECT RAISE(ABORT, 'A day close cannot be deleted'); END"_s);
     KeptSums::ensure(db);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/business.h"
+#include "models/day_close.h"
 #include "models/demand_entry.h"
 #include "models/inventory_entry.h"
 #include "models/purchase.h"
@@ -83,6 +84,12 @@ public:
     QByteArray generateConsolidatedDemandReport(const QList<DemandEntry> &entries,
                                                 const std::optional<Business> &business,
                                                 const PdfProgress &progress = {}) const;
+    // "Day Close Z-12 — 15 Dec 2026": the day's takings and payments per mode, the drawer as
+    // expected and as counted, who closed the day and when.
+    QByteArray generateDayClose(const DayClose &close, const std::optional<Business> &business) const;
+    // The list of closes, newest first as given, with the total of their differences.
+    QByteArray generateDayClosesReport(const QList<DayClose> &closes, const std::optional<Business> &business,
+                                       const PdfProgress &progress = {}) const;
     QByteArray generateDemandStatusReport(const QList<DemandVsSaleRow> &rows, const std::optional<Business> &business,
                                           const QString &period, const PdfProgress &progress = {}) const;
 

@@ -1,6 +1,7 @@
 #include "services/sale_service.h"
 
 #include "services/database_service.h"
+#include "services/day_close_service.h"
 #include "services/purchase_service.h"
 #include "utils/date_utils.h"
 #include "utils/money.h"
@@ -94,6 +95,7 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
 {
     auto &db = DatabaseService::instance().db();
     return db.transaction([&](StoreConnection &t) {
+        DayCloseService::ensureOpen(t, saleDate);
         const QString receipt = generateReceiptNumber(saleDate);
         const QString now = nowTimestamp();
         const QString seller = t.scalar(u"SELECT display_name FROM users WHERE id = ?"_s, {soldBy}).toString();

@@ -211,7 +211,8 @@ private slots:
         const Shop s = makeShop();
         const qsizetype dropped = TempStore::sync([s] {
             auto &db = TempStore::db();
-            const Rows triggers = db.rawQuery(u"SELECT name FROM sqlite_master WHERE type = 'trigger'"_s);
+            const Rows triggers =
+                db.rawQuery(u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'kept_sums_%'"_s);
             for (const Row &t : triggers)
                 db.execute(u"DROP TRIGGER "_s + t.toText(u"name"_s));
             db.execute(u"DROP TABLE archived_item_sums"_s);

@@ -1,6 +1,7 @@
 #include "providers/auth_provider.h"
 #include "providers/buyer_provider.h"
 #include "providers/catalog_provider.h"
+#include "providers/day_close_provider.h"
 #include "providers/demand_provider.h"
 #include "providers/partner_provider.h"
 #include "providers/providers.h"
@@ -60,6 +61,8 @@ const QHash<QString, Operation> &operations()
         {u"edit partner"_s,
          [](const Shop &s) { return Providers::partner().updatePartner(s.partner, u"Meena"_s, 20.0); }},
         {u"remove partner"_s, [](const Shop &s) { return Providers::partner().deletePartner(s.partner); }},
+        {u"close a day"_s,
+         [](const Shop &) { return discard(Providers::dayClose().closeDay(u"2025-03-01"_s, 0.0, 0.0)); }},
         {u"rename super admin"_s,
          [](const Shop &s) { return Providers::user().updateUser(s.users[u"boss"_s].id, u"Boss"_s, std::nullopt); }},
         {u"reset super admin's password"_s,
@@ -144,7 +147,7 @@ void TestRoles::holdersRefuseWhatTheRoleMayNotDo_data()
     QTest::addColumn<QString>("refusal"); // empty: allowed
 
     for (const char *op : {"approve demand", "delete demand", "edit item", "deactivate item", "import items",
-                           "edit buyer", "delete buyer", "add partner", "edit partner", "remove partner",
+                           "edit buyer", "delete buyer", "add partner", "edit partner", "remove partner", "close a day",
                            "reset another admin's password", "delete super admin"}) {
         QTest::addRow("operator: %s", op) << u"operator"_s << QString::fromLatin1(op) << AdminOnly;
         QTest::addRow("admin: %s", op) << u"admin"_s << QString::fromLatin1(op)

@@ -5,6 +5,7 @@
 #include "providers/catalog_provider.h"
 #include "providers/providers.h"
 #include "providers/sale_provider.h"
+#include "sections/sales/close_day_dialog.h"
 #include "sections/sales/payment_panel.h"
 #include "sections/sales/sale_cart_model.h"
 #include "theme/app_theme.h"
@@ -237,6 +238,7 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     buyer_->setFixedWidth(220);
     header->addWidget(buyer_);
     date_->setObjectName(u"saleDateField"_s);
+    warnOnClosedDay(date_);
     header->addWidget(date_);
     body()->addLayout(header);
 

@@ -1,8 +1,11 @@
 #include "sections/sales/sales_section.h"
 
+#include "providers/auth_provider.h"
 #include "providers/catalog_provider.h"
 #include "providers/providers.h"
 #include "providers/sale_provider.h"
+#include "sections/sales/close_day_dialog.h"
+#include "sections/sales/day_closes_view.h"
 #include "sections/sales/demand_vs_sale_view.h"
 #include "sections/sales/receipt_dialog.h"
 #include "sections/sales/sale_form_dialog.h"
@@ -10,6 +13,7 @@
 #include "sections/sales/sales_log_view.h"
 #include "theme/app_theme.h"
 #include "utils/csv_export.h"
+#include "utils/date_utils.h"
 #include "utils/number_utils.h"
 #include "widgets/underline_tabs.h"
 #include "widgets/busy_button.h"
@@ -58,12 +62,14 @@ SalesSection::SalesSection(QWidget *parent)
     , badge_(new QLabel)
     , print_(new BusyButton(u"Print"_s))
     , export_(new ExportCsvButton)
+    , closeDay_(new QPushButton(u"Close Day"_s))
     , newSale_(new QPushButton(u"New Sale"_s))
     , tabs_(new QTabBar)
     , pages_(new QStackedWidget)
     , logStack_(new QStackedWidget)
     , model_(new SaleTransactionsModel(Providers::sale(), this))
     , view_(new SalesLogView)
+    , closes_(new DayClosesView)
 {
     setObjectName(u"salesSection"_s);
     auto *column = new QVBoxLayout(this);
@@ -82,6 +88,10 @@ SalesSection::SalesSection(QWidget *parent)
     export_->setRowsSource(model_, [] { return salesLogCsv(Providers::sale().transactions()); });
     tools->addWidget(export_);
     tools->addStretch(1);
+    closeDay_->setObjectName(u"closeDayButton"_s);
+    closeDay_->setToolTip(u"Close Day: count the drawer and close the day's sales (Ctrl+Shift+D)"_s);
+    closeDay_->setShortcut(QKeySequence(u"Ctrl+Shift+D"_s));
+    tools->addWidget(closeDay_);
     newSale_->setObjectName(u"newSaleButton"_s);
     newSale_->setProperty("filled", true);
     newSale_->setToolTip(u"New Sale (Ctrl+N)"_s);
@@ -91,7 +101,7 @@ SalesSection::SalesSection(QWidget *parent)
 
     tabs_->setObjectName(u"salesTabs"_s);
     tabs_->setAccessibleName(u"Sales views"_s);
-    addUnderlineTabs(column, tabs_, {u"Sales Log"_s, u"Demand Status"_s});
+    addUnderlineTabs(column, tabs_, {u"Sales Log"_s, u"Demand Status"_s, u"Day Closes"_s});
 
     auto *empty = new EmptyState("point_of_sale"_icon, u"No sales recorded"_s);
     empty->setObjectName(u"salesEmpty"_s);
@@ -103,6 +113,7 @@ SalesSection::SalesSection(QWidget *parent)
     auto *demand = new DemandVsSaleView;
     demand->setObjectName(u"demandStatusView"_s);
     pages_->addWidget(demand);
+    pages_->addWidget(closes_);
     column->addWidget(pages_, 1);
 
     connect(tabs_, &QTabBar::currentChanged, this, &SalesSection::showTab);
@@ -115,6 +126,8 @@ SalesSection::SalesSection(QWidget *parent)
             showMessage(this, u"No item with code %1"_s.arg(code));
     });
     connect(print_, &QPushButton::clicked, this, [this] { detach(this, printSalesLog()); });
+    connect(closeDay_, &QPushButton::clicked, this, [this] { detach(this, closeDay()); });
+    connect(&Providers::auth(), &AuthProvider::changed, this, &SalesSection::redraw);
     connect(view_, &SalesLogView::receiptRequested, this, &SalesSection::openReceipt);
     auto &sales = Providers::sale();
     connect(&sales, &SaleProvider::changed, this, &SalesSection::redraw);
@@ -157,6 +170,9 @@ void SalesSection::redraw()
     // The whole log is printed: not before its last page has arrived.
     print_->setEnabled(!printing_ && sales.lineCount() > 0 && !sales.isLoadingRest());
     newSale_->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));
+    closeDay_->setIcon(Icons::icon("lock"_icon, 18, &ThemeColors::primary));
+    // Closing a day is for administrators; the holder refuses anyone else.
+    closeDay_->setVisible(Providers::auth().isAdmin());
     logStack_->setCurrentIndex(n == 0 ? 0 : 1);
 }
 
@@ -171,6 +187,8 @@ void SalesSection::changeEvent(QEvent *event)
 void SalesSection::showTab(int index)
 {
     pages_->setCurrentIndex(index);
+    if (pages_->currentWidget() == closes_)
+        closes_->loadOnce();
     redraw();
 }
 
@@ -217,4 +235,16 @@ QCoro::Task<> SalesSection::printSalesLog()
         co_return;
     printing_ = false;
     redraw();
+}
+
+QCoro::Task<> SalesSection::closeDay()
+{
+    QPointer<SalesSection> self(this);
+    auto closing = runCloseDayDialog(this);
+    const std::optional<DayClose> close = co_await closing;
+    if (!self || !close)
+        co_return;
+    showMessage(this, u"%1 closed as %2"_s.arg(formatDate(close->closeDate), close->number()));
+    auto document = showDayCloseDocument(this, *close);
+    co_await document;
 }

@@ -15,6 +15,7 @@ class QStackedWidget;
 class QTabBar;
 class SaleTransactionsModel;
 class SalesLogView;
+class DayClosesView;
 
 // The sales log as a CSV file: one row per sale line, newest transaction first.
 CsvRows salesLogCsv(const QList<SaleTransaction> &transactions);
@@ -31,6 +32,7 @@ public:
 
     SaleTransactionsModel *model() const { return model_; }
     SalesLogView *view() const { return view_; }
+    DayClosesView *closesView() const { return closes_; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -40,16 +42,19 @@ private:
     void showTab(int index);
     QCoro::Task<> newSale(QString scannedCode = {});
     QCoro::Task<> printSalesLog();
+    QCoro::Task<> closeDay();
     void openReceipt(int row);
 
     QLabel *badge_;
     BusyButton *print_;
     ExportCsvButton *export_;
+    QPushButton *closeDay_;
     QPushButton *newSale_;
     QTabBar *tabs_;
     QStackedWidget *pages_;
     QStackedWidget *logStack_;
     SaleTransactionsModel *model_;
     SalesLogView *view_;
+    DayClosesView *closes_;
     bool printing_ = false;
 };

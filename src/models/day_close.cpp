@@ -1,0 +1,94 @@
+#include "models/day_close.h"
+
+#include "utils/date_utils.h"
+#include "utils/money.h"
+#include "utils/number_utils.h"
+
+using namespace Qt::StringLiterals;
+
+double DayCloseFigures::totalSales() const
+{
+    return fromPaise(toPaise(cashSales) + toPaise(upiSales) + toPaise(cardSales) + toPaise(creditSales));
+}
+
+double DayCloseFigures::totalReceived() const
+{
+    return fromPaise(toPaise(cashReceived) + toPaise(upiReceived) + toPaise(cardReceived));
+}
+
+double DayCloseFigures::expectedCash() const
+{
+    return expectedCashWith(openingFloat);
+}
+
+double DayCloseFigures::expectedCashWith(double openingFloatGiven) const
+{
+    return fromPaise(toPaise(openingFloatGiven) + toPaise(cashSales) + toPaise(cashReceived));
+}
+
+QString DayClose::number() const
+{
+    return closeNumber(id);
+}
+
+double DayClose::difference() const
+{
+    return fromPaise(toPaise(countedCash) - toPaise(expectedCash));
+}
+
+DayClose DayClose::of(const DayCloseFigures &f)
+{
+    DayClose c;
+    c.closeDate = f.date;
+    c.openingFloat = f.openingFloat;
+    c.cashSales = f.cashSales;
+    c.upiSales = f.upiSales;
+    c.cardSales = f.cardSales;
+    c.creditSales = f.creditSales;
+    c.cashReceived = f.cashReceived;
+    c.upiReceived = f.upiReceived;
+    c.cardReceived = f.cardReceived;
+    c.expectedCash = f.expectedCash();
+    return c;
+}
+
+DayClose DayClose::fromMap(const Row &r)
+{
+    DayClose c;
+    c.id = r.toInt(u"id"_s);
+    c.closeDate = r.toText(u"close_date"_s);
+    c.openingFloat = r.toReal(u"opening_float"_s);
+    c.cashSales = r.toReal(u"cash_sales"_s);
+    c.upiSales = r.toReal(u"upi_sales"_s);
+    c.cardSales = r.toReal(u"card_sales"_s);
+    c.creditSales = r.toReal(u"credit_sales"_s);
+    c.cashReceived = r.toReal(u"cash_received"_s);
+    c.upiReceived = r.toReal(u"upi_received"_s);
+    c.cardReceived = r.toReal(u"card_received"_s);
+    c.expectedCash = r.toReal(u"expected_cash"_s);
+    c.countedCash = r.toReal(u"counted_cash"_s);
+    c.closedBy = r.toInt(u"closed_by"_s);
+    c.closedByName = r.toText(u"closed_by_name"_s);
+    c.closedAt = r.toText(u"closed_at"_s);
+    return c;
+}
+
+QString closeNumber(qint64 id)
+{
+    return u"Z-"_s + QString::number(id);
+}
+
+QString cashDifferenceText(double expected, double counted, MoneyText form)
+{
+    const qint64 paise = toPaise(counted) - toPaise(expected);
+    if (paise == 0)
+        return u"Balanced"_s;
+    const double amount = fromPaise(paise < 0 ? -paise : paise);
+    return (paise < 0 ? u"Short "_s : u"Over "_s) +
+           (form == MoneyText::Screen ? formatCurrency(amount) : formatCurrencyPdf(amount));
+}
+
+QString dayClosedMessage(const QString &date)
+{
+    return u"%1 is closed"_s.arg(formatDate(date));
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "models/row.h"
+
+#include <QString>
+
+#include <optional>
+
+// What one day took and received, per payment mode, as the store holds it; the figures a
+// close is made of. Sums are made in paise, so that they agree to the paisa with the payments.
+struct DayCloseFigures
+{
+    QString date; // "yyyy-MM-dd"
+    double openingFloat = 0.0;
+    // The close the float is carried over from; none before the first close, when the float
+    // is entered.
+    std::optional<qint64> floatFromClose;
+    double cashSales = 0.0; // cash kept from sales: what was received less the change given
+    double upiSales = 0.0;
+    double cardSales = 0.0;
+    double creditSales = 0.0;
+    double cashReceived = 0.0; // payments received from buyers on their dues
+    double upiReceived = 0.0;
+    double cardReceived = 0.0;
+    // Sales and payments that make up the figures (a day with neither has nothing to close).
+    qint64 transactions = 0;
+    qint64 payments = 0;
+
+    double totalSales() const;
+    double totalReceived() const;
+    // The drawer as it should be: the float, the cash kept from sales and the cash received.
+    double expectedCash() const;
+    // The same with another opening float (the first close, while the float is typed).
+    double expectedCashWith(double openingFloat) const;
+};
+
+// One day's close, numbered Z-1, Z-2, … in the order the days were closed. Never changed once
+// written.
+struct DayClose
+{
+    qint64 id = 0;
+    QString closeDate;
+    double openingFloat = 0.0;
+    double cashSales = 0.0;
+    double upiSales = 0.0;
+    double cardSales = 0.0;
+    double creditSales = 0.0;
+    double cashReceived = 0.0;
+    double upiReceived = 0.0;
+    double cardReceived = 0.0;
+    double expectedCash = 0.0;
+    double countedCash = 0.0;
+    qint64 closedBy = 0;
+    QString closedByName;
+    QString closedAt;
+
+    // "Z-12".
+    QString number() const;
+    // Counted less expected, exact to the paisa.
+    double difference() const;
+    // A close of the figures, its expected cash from them; the count and who closed it to come.
+    static DayClose of(const DayCloseFigures &figures);
+
+    static DayClose fromMap(const Row &row);
+};
+
+// "Z-12".
+QString closeNumber(qint64 id);
+// "Short ₹20.00", "Over ₹5.00", or "Balanced" when the count matches to the paisa; on paper
+// the amount goes without the rupee sign, as every amount of the documents.
+enum class MoneyText { Screen, Paper };
+QString cashDifferenceText(double expected, double counted, MoneyText form = MoneyText::Screen);
+// "15 Dec 2026 is closed": why nothing dated on that day can be recorded or changed.
+QString dayClosedMessage(const QString &date);

@@ -1,0 +1,78 @@
+#include "providers/day_close_provider.h"
+
+#include "providers/auth_provider.h"
+#include "providers/document_build.h"
+#include "providers/providers.h"
+#include "services/business_service.h"
+#include "services/database_service.h"
+#include "services/day_close_service.h"
+#include "services/pdf_service.h"
+#include "utils/date_utils.h"
+
+#include <QCoroFuture>
+
+using namespace Qt::StringLiterals;
+
+DayCloseProvider::DayCloseProvider(QObject *parent) : QObject(parent)
+{
+}
+
+QCoro::Task<> DayCloseProvider::load()
+{
+    auto future = DatabaseService::instance().run([] { return DayCloseService::instance().getCloses(); });
+    QList<DayClose> closes = co_await future;
+    closes_ = std::move(closes);
+    isLoaded_ = true;
+    emit changed();
+}
+
+QCoro::Task<QString> DayCloseProvider::dayToClose()
+{
+    auto future =
+        DatabaseService::instance().run([today = todayStr()] { return DayCloseService::instance().dayToClose(today); });
+    co_return co_await future;
+}
+
+QCoro::Task<DayCloseFigures> DayCloseProvider::figures(QString date)
+{
+    auto future = DatabaseService::instance().run([date] { return DayCloseService::instance().figures(date); });
+    co_return co_await future;
+}
+
+QCoro::Task<bool> DayCloseProvider::isClosed(QString date)
+{
+    auto future = DatabaseService::instance().run([date] { return DayCloseService::instance().isClosed(date); });
+    co_return co_await future;
+}
+
+QCoro::Task<DayClose> DayCloseProvider::closeDay(QString date, std::optional<double> openingFloat, double countedCash)
+{
+    const AuthProvider &auth = Providers::auth();
+    auth.requireAdmin();
+    const qint64 closedBy = auth.currentUser()->id;
+    auto future = DatabaseService::instance().run([=, today = todayStr()] {
+        return DayCloseService::instance().closeDay(date, openingFloat, countedCash, closedBy, today);
+    });
+    const DayClose close = co_await future;
+    // Newest first: a close is always of a later day than those before it.
+    if (isLoaded_)
+        closes_.prepend(close);
+    emit changed();
+    co_return close;
+}
+
+QCoro::Task<QByteArray> DayCloseProvider::closePdf(DayClose close)
+{
+    // One page: laid out on the store thread right after the profile is read.
+    auto future = DatabaseService::instance().run(
+        [close] { return PdfService::instance().generateDayClose(close, BusinessService::instance().getBusiness()); });
+    co_return co_await future;
+}
+
+QFuture<QByteArray> DayCloseProvider::closesPdf() const
+{
+    return DocumentBuild::start(
+        [closes = closes_](const std::optional<Business> &business, const PdfProgress &progress) {
+            return PdfService::instance().generateDayClosesReport(closes, business, progress);
+        });
+}

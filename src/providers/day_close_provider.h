@@ -1,0 +1,46 @@
+#pragma once
+
+#include "models/day_close.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QFuture>
+#include <QList>
+#include <QObject>
+
+#include <optional>
+
+// The day's closes, newest first, and the close of a day. Closing is for administrators; the
+// holder stamps the signed-in user on the close; changed() follows every load and close.
+class DayCloseProvider final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DayCloseProvider(QObject *parent = nullptr);
+
+    const QList<DayClose> &closes() const { return closes_; }
+    bool isLoaded() const { return isLoaded_; }
+
+    QCoro::Task<> load();
+    // The day a close is proposed for and its figures.
+    QCoro::Task<QString> dayToClose();
+    QCoro::Task<DayCloseFigures> figures(QString date);
+    // Whether sales of that day are still taken (the sale form asks when its date changes).
+    QCoro::Task<bool> isClosed(QString date);
+    // Admins only. Writes the close of `date` as the signed-in user; `openingFloat` only at
+    // the first close.
+    QCoro::Task<DayClose> closeDay(QString date, std::optional<double> openingFloat, double countedCash);
+
+    // "Day Close Z-12 — 15 Dec 2026": one close on one page.
+    QCoro::Task<QByteArray> closePdf(DayClose close);
+    // The list of the closes held now, built off the window's thread (DocumentBuild).
+    QFuture<QByteArray> closesPdf() const;
+
+signals:
+    void changed();
+
+private:
+    QList<DayClose> closes_;
+    bool isLoaded_ = false;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "models/day_close.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QDateEdit;
+class QWidget;
+
+// "Close Day": the day's takings and payments per mode, the drawer as expected, the cash
+// counted and the difference; closing writes the next numbered close and shows its document.
+// Gives back the close when one was written.
+QCoro::Task<std::optional<DayClose>> runCloseDayDialog(QWidget *context);
+
+// The preview of one close's document, with Print, Save PDF and Open to Print.
+QCoro::Task<> showDayCloseDocument(QWidget *context, DayClose close);
+
+// Tells on the message bar when the date chosen in `field` is a closed day, which takes no
+// sales ("15 Dec 2026 is closed").
+void warnOnClosedDay(QDateEdit *field);

@@ -1,0 +1,208 @@
+#include "sections/sales/day_closes_view.h"
+
+#include "providers/day_close_provider.h"
+#include "providers/providers.h"
+#include "sections/sales/close_day_dialog.h"
+#include "theme/app_theme.h"
+#include "utils/csv_export.h"
+#include "utils/date_utils.h"
+#include "utils/money.h"
+#include "utils/number_utils.h"
+#include "widgets/busy_button.h"
+#include "widgets/document_progress.h"
+#include "widgets/empty_state.h"
+#include "widgets/export_csv_button.h"
+#include "widgets/stock_widgets.h"
+#include "widgets/store_call.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Amounts to the right; the difference, a word and an amount, stands apart in the middle.
+int alignmentOf(int column)
+{
+    switch (column) {
+    case DayCloseTableModel::Expected:
+    case DayCloseTableModel::Counted:
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    case DayCloseTableModel::Difference:
+    case DayCloseTableModel::Actions:
+        return int(Qt::AlignCenter);
+    default:
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+} // namespace
+
+void DayCloseTableModel::setCloses(const QList<DayClose> &closes)
+{
+    replaceRows(closes_, closes, [](const DayClose &c) { return c.id; });
+}
+
+int DayCloseTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(closes_.size());
+}
+
+int DayCloseTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant DayCloseTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const DayClose &c = closes_.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        switch (index.column()) {
+        case Date:
+            return formatDate(c.closeDate);
+        case Number:
+            return c.number();
+        case Expected:
+            return formatCurrency(c.expectedCash);
+        case Counted:
+            return formatCurrency(c.countedCash);
+        case Difference:
+            return cashDifferenceText(c.expectedCash, c.countedCash);
+        case ClosedBy:
+            return c.closedByName;
+        default:
+            return {};
+        }
+    case CsvValueRole:
+        switch (index.column()) {
+        case Date:
+            return c.closeDate;
+        case Number:
+            return c.number();
+        case Expected:
+            return csvMoney(c.expectedCash);
+        case Counted:
+            return csvMoney(c.countedCash);
+        case Difference:
+            return csvMoney(c.difference());
+        case ClosedBy:
+            return c.closedByName;
+        default:
+            return {};
+        }
+    case Qt::ForegroundRole:
+        if (index.column() == Difference) {
+            const qint64 paise = toPaise(c.difference());
+            return paise < 0 ? StatusColors::Red : paise > 0 ? StatusColors::Orange : StatusColors::Green;
+        }
+        return {};
+    case Qt::FontRole:
+        if (index.column() == Number)
+            return weightedFont(QFont::Medium);
+        return {};
+    case Qt::TextAlignmentRole:
+        return alignmentOf(index.column());
+    case RowActionsDelegate::ActionsRole:
+        if (index.column() == Actions)
+            return QVariant::fromValue(QList<int>{ViewAction});
+        return QVariant::fromValue(QList<int>{});
+    default:
+        return {};
+    }
+}
+
+QVariant DayCloseTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return alignmentOf(section);
+    if (role != Qt::DisplayRole)
+        return {};
+    static const QStringList titles{u"Date"_s,       u"Close"_s,     u"Expected"_s, u"Counted"_s,
+                                    u"Difference"_s, u"Closed By"_s, u"Actions"_s};
+    return titles.value(section);
+}
+
+DayClosesView::DayClosesView(QWidget *parent)
+    : QWidget(parent)
+    , print_(new BusyButton(u"Print"_s))
+    , export_(new ExportCsvButton)
+    , stack_(new QStackedWidget)
+    , model_(new DayCloseTableModel(this))
+    , table_(new StockTable)
+{
+    setObjectName(u"dayClosesView"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(12);
+    auto *tools = new QHBoxLayout;
+    tools->setSpacing(12);
+    print_->setObjectName(u"printDayClosesButton"_s);
+    print_->setToolTip(u"Print the list of day closes"_s);
+    tools->addWidget(print_);
+    export_->setObjectName(u"exportDayClosesButton"_s);
+    export_->setSource(model_, {DayCloseTableModel::Actions});
+    export_->setBaseName(u"day-closes"_s);
+    tools->addWidget(export_);
+    tools->addStretch(1);
+    column->addLayout(tools);
+
+    auto *empty = new EmptyState("lock"_icon, u"No days closed yet"_s);
+    empty->setObjectName(u"dayClosesEmpty"_s);
+    stack_->addWidget(empty);
+    table_->setObjectName(u"dayClosesTable"_s);
+    table_->setAccessibleName(u"Day closes"_s);
+    table_->setModel(model_);
+    table_->setRowActions(
+        DayCloseTableModel::Actions,
+        {{DayCloseTableModel::ViewAction, "receipt"_icon, {}, u"View Close"_s, QKeySequence(Qt::Key_Enter)}});
+    table_->setColumnWidths({120, 80, 130, 130, 150, -1, 90});
+    stack_->addWidget(tableCard(table_));
+    column->addWidget(stack_, 1);
+
+    connect(print_, &QPushButton::clicked, this, [this] { detach(this, print()); });
+    connect(table_, &StockTable::rowActionTriggered, this, [this](const QModelIndex &index, int) {
+        if (index.row() >= 0 && index.row() < model_->rowCount())
+            detach(this, showDayCloseDocument(this, model_->closeAt(index.row())));
+    });
+    connect(&Providers::dayClose(), &DayCloseProvider::changed, this, &DayClosesView::redraw);
+    redraw();
+}
+
+void DayClosesView::loadOnce()
+{
+    if (!Providers::dayClose().isLoaded())
+        detach(this, Providers::dayClose().load());
+}
+
+void DayClosesView::redraw()
+{
+    const QList<DayClose> &closes = Providers::dayClose().closes();
+    model_->setCloses(closes);
+    stack_->setCurrentIndex(closes.isEmpty() ? 0 : 1);
+    print_->setBusy(printing_);
+    print_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
+    print_->setEnabled(!printing_ && !closes.isEmpty());
+}
+
+QCoro::Task<> DayClosesView::print()
+{
+    if (printing_ || Providers::dayClose().closes().isEmpty())
+        co_return;
+    QPointer<DayClosesView> self(this);
+    printing_ = true;
+    redraw();
+    auto printing = printDocument(this, u"Day Closes"_s, Providers::dayClose().closesPdf());
+    co_await printing;
+    if (!self)
+        co_return;
+    printing_ = false;
+    redraw();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "models/day_close.h"
+#include "widgets/keyed_table_model.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+class BusyButton;
+class ExportCsvButton;
+class QStackedWidget;
+class StockTable;
+
+// The closes, newest first: date, number, expected and counted cash, the difference and who
+// closed the day; each row opens its document.
+class DayCloseTableModel final : public KeyedTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { Date, Number, Expected, Counted, Difference, ClosedBy, Actions, ColumnCount };
+    enum Action { ViewAction };
+
+    using KeyedTableModel::KeyedTableModel;
+
+    void setCloses(const QList<DayClose> &closes);
+    const DayClose &closeAt(int row) const { return closes_.at(row); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<DayClose> closes_;
+};
+
+// The "Day Closes" tab of the sales section, with Print and Export CSV.
+class DayClosesView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DayClosesView(QWidget *parent = nullptr);
+
+    DayCloseTableModel *model() const { return model_; }
+    StockTable *table() const { return table_; }
+    // Reads the closes the first time the tab is shown.
+    void loadOnce();
+
+private:
+    void redraw();
+    QCoro::Task<> print();
+
+    BusyButton *print_;
+    ExportCsvButton *export_;
+    QStackedWidget *stack_;
+    DayCloseTableModel *model_;
+    StockTable *table_;
+    bool printing_ = false;
+};

@@ -1,0 +1,184 @@
+#include "services/day_close_service.h"
+
+#include "models/sale_payment.h"
+#include "models/store_error.h"
+#include "services/database_service.h"
+#include "utils/date_utils.h"
+#include "utils/money.h"
+#include "utils/number_utils.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+
+#include <array>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString CloseColumns = u"SELECT c.*, u.display_name AS closed_by_name FROM day_closes c "
+                             "LEFT JOIN users u ON u.id = c.closed_by"_s;
+
+// A usable amount of money entered at the close: a number, not below zero.
+void requireAmount(double amount, const QString &what)
+{
+    if (!std::isfinite(amount) || toPaise(amount) < 0)
+        throw StoreError::ruleBroken(u"The %1 cannot be less than zero"_s.arg(what));
+}
+} // namespace
+
+DayCloseService &DayCloseService::instance()
+{
+    static DayCloseService service;
+    return service;
+}
+
+void DayCloseService::ensureOpen(StoreConnection &db, const QString &date)
+{
+    if (db.scalar(u"SELECT COUNT(*) FROM day_closes WHERE close_date = ?"_s, {date}).toLongLong() > 0)
+        throw StoreError::ruleBroken(dayClosedMessage(date));
+}
+
+bool DayCloseService::isClosed(const QString &date)
+{
+    return DatabaseService::instance()
+               .db()
+               .scalar(u"SELECT COUNT(*) FROM day_closes WHERE close_date = ?"_s, {date})
+               .toLongLong() > 0;
+}
+
+DayCloseFigures DayCloseService::figures(const QString &date)
+{
+    auto &db = DatabaseService::instance().db();
+    DayCloseFigures f;
+    f.date = date;
+    const Rows before = db.rawQuery(
+        u"SELECT id, opening_float FROM day_closes WHERE close_date < ? ORDER BY close_date DESC LIMIT 1"_s, {date});
+    if (!before.isEmpty()) {
+        f.floatFromClose = before.first().toInt(u"id"_s);
+        f.openingFloat = before.first().toReal(u"opening_float"_s);
+    }
+
+    std::array<qint64, 4> sold{};
+    const auto at = [](const Row &row) {
+        return static_cast<std::size_t>(paymentModeFromKey(row.toText(u"mode"_s)).value_or(PaymentMode::Cash));
+    };
+    QSet<QString> paidTransactions;
+    db.forEachRow(u"SELECT transaction_id, mode, amount FROM sale_payments WHERE payment_date = ?"_s, {date},
+                  [&](const Row &row) {
+                      sold[at(row)] += toPaise(row.toReal(u"amount"_s));
+                      paidTransactions.insert(row.toText(u"transaction_id"_s));
+                  });
+    // A sale recorded before payments were kept was paid in cash: its total, made as the sale
+    // service makes it, counts as cash.
+    QHash<QString, double> unpaid;
+    db.forEachRow(u"SELECT COALESCE(transaction_id, receipt_number) AS transaction_id, quantity, sale_price_per_unit "
+                  "FROM sales WHERE sale_date = ?"_s,
+                  {date}, [&](const Row &row) {
+                      const QString txn = row.toText(u"transaction_id"_s);
+                      if (!paidTransactions.contains(txn))
+                          unpaid[txn] += row.toReal(u"quantity"_s) * row.toReal(u"sale_price_per_unit"_s);
+                  });
+    for (const double total : std::as_const(unpaid))
+        sold[std::size_t(PaymentMode::Cash)] += toPaise(total);
+    f.transactions = paidTransactions.size() + unpaid.size();
+    f.cashSales = fromPaise(sold[std::size_t(PaymentMode::Cash)]);
+    f.upiSales = fromPaise(sold[std::size_t(PaymentMode::Upi)]);
+    f.cardSales = fromPaise(sold[std::size_t(PaymentMode::Card)]);
+    f.creditSales = fromPaise(sold[std::size_t(PaymentMode::Credit)]);
+
+    std::array<qint64, 4> received{};
+    db.forEachRow(u"SELECT mode, amount FROM buyer_payments WHERE payment_date = ?"_s, {date}, [&](const Row &row) {
+        received[at(row)] += toPaise(row.toReal(u"amount"_s));
+        ++f.payments;
+    });
+    f.cashReceived = fromPaise(received[std::size_t(PaymentMode::Cash)]);
+    f.upiReceived = fromPaise(received[std::size_t(PaymentMode::Upi)]);
+    f.cardReceived = fromPaise(received[std::size_t(PaymentMode::Card)]);
+    return f;
+}
+
+QString DayCloseService::dayToClose(const QString &today)
+{
+    auto &db = DatabaseService::instance().db();
+    const QString last = db.scalar(u"SELECT MAX(close_date) FROM day_closes"_s).toString();
+    if (last.isEmpty())
+        return today;
+    // The first day after the last close with a sale or a payment received; the date indexes
+    // give it at once.
+    QString first;
+    for (const QString &sql : {u"SELECT MIN(sale_date) FROM sales WHERE sale_date > ? AND sale_date <= ?"_s,
+                               u"SELECT MIN(payment_date) FROM buyer_payments WHERE payment_date > ? "
+                               "AND payment_date <= ?"_s}) {
+        const QString day = db.scalar(sql, {last, today}).toString();
+        if (!day.isEmpty() && (first.isEmpty() || day < first))
+            first = day;
+    }
+    return first.isEmpty() ? today : first;
+}
+
+std::optional<DayClose> DayCloseService::lastClose()
+{
+    const Rows rows =
+        DatabaseService::instance().db().rawQuery(CloseColumns + u" ORDER BY c.close_date DESC LIMIT 1"_s);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return DayClose::fromMap(rows.first());
+}
+
+DayClose DayCloseService::closeDay(const QString &date, std::optional<double> openingFloat, double countedCash,
+                                   qint64 closedBy, const QString &today)
+{
+    auto &db = DatabaseService::instance().db();
+    return db.transaction([&](StoreConnection &t) {
+        const QDate day = QDate::fromString(date, Qt::ISODate);
+        if (!day.isValid() || day.toString(Qt::ISODate) != date)
+            throw StoreError::ruleBroken(u"Choose the day to close"_s);
+        if (date > today)
+            throw StoreError::ruleBroken(u"%1 has not ended yet"_s.arg(formatDate(date)));
+        ensureOpen(t, date);
+        if (const std::optional<DayClose> last = lastClose(); last && last->closeDate > date)
+            throw StoreError::ruleBroken(
+                u"Days are closed in order: %1 was closed as %2"_s.arg(formatDate(last->closeDate), last->number()));
+        DayCloseFigures f = figures(date);
+        if (f.floatFromClose) {
+            // Carried over: whatever was given is not taken.
+        } else if (!openingFloat) {
+            throw StoreError::ruleBroken(u"Enter the opening float"_s);
+        } else {
+            requireAmount(*openingFloat, u"opening float"_s);
+            f.openingFloat = fromPaise(toPaise(*openingFloat));
+        }
+        requireAmount(countedCash, u"cash counted"_s);
+        DayClose c = DayClose::of(f);
+        c.countedCash = fromPaise(toPaise(countedCash));
+        c.closedBy = closedBy;
+        c.closedAt = nowTimestamp();
+        c.closedByName = t.scalar(u"SELECT display_name FROM users WHERE id = ?"_s, {closedBy}).toString();
+        c.id = t.insert(u"day_closes"_s, {
+                                             {u"close_date"_s, c.closeDate},
+                                             {u"opening_float"_s, c.openingFloat},
+                                             {u"cash_sales"_s, c.cashSales},
+                                             {u"upi_sales"_s, c.upiSales},
+                                             {u"card_sales"_s, c.cardSales},
+                                             {u"credit_sales"_s, c.creditSales},
+                                             {u"cash_received"_s, c.cashReceived},
+                                             {u"upi_received"_s, c.upiReceived},
+                                             {u"card_received"_s, c.cardReceived},
+                                             {u"expected_cash"_s, c.expectedCash},
+                                             {u"counted_cash"_s, c.countedCash},
+                                             {u"closed_by"_s, c.closedBy},
+                                             {u"closed_at"_s, c.closedAt},
+                                         });
+        return c;
+    });
+}
+
+QList<DayClose> DayCloseService::getCloses()
+{
+    QList<DayClose> closes;
+    DatabaseService::instance().db().forEachRow(CloseColumns + u" ORDER BY c.close_date DESC"_s, {},
+                                                [&](const Row &row) { closes.append(DayClose::fromMap(row)); });
+    return closes;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "models/day_close.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class StoreConnection;
+
+// The day's close: its figures from the stored payments, and the numbered closes, written once
+// and never changed. Synchronous: runs on the store thread inside DatabaseService::run.
+class DayCloseService final
+{
+public:
+    static DayCloseService &instance();
+
+    // Refuses, with "15 Dec 2026 is closed", anything dated on a closed day. Every write of
+    // sales or payments calls it inside its own transaction.
+    static void ensureOpen(StoreConnection &db, const QString &date);
+    bool isClosed(const QString &date);
+
+    // The day's takings per mode from the sales' payments (a sale recorded without one counts
+    // as cash), the payments received from buyers, and the opening float carried over from the
+    // close before it (0 and none before the first close). One day, read through the date
+    // indexes: the same cost on any length of history.
+    DayCloseFigures figures(const QString &date);
+    // The day a close is proposed for: the first day after the last close that has sales or
+    // payments received, up to `today`; `today` when there is none, or before the first close.
+    QString dayToClose(const QString &today);
+    std::optional<DayClose> lastClose();
+
+    // Writes the close of `date` as the next number, in one transaction, from the figures as
+    // the store holds them at that moment. Days are closed in order, each once, never a day
+    // after `today`; the opening float is given at the first close only (later ones carry the
+    // float over), and neither it nor the counted cash may be negative.
+    DayClose closeDay(const QString &date, std::optional<double> openingFloat, double countedCash, qint64 closedBy,
+                      const QString &today);
+
+    // Every close, newest first, with the name of who closed it.
+    QList<DayClose> getCloses();
+
+private:
+    DayCloseService() = default;
+};

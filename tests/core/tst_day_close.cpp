@@ -1,0 +1,333 @@
+#include "models/day_close.h"
+#include "providers/auth_provider.h"
+#include "providers/day_close_provider.h"
+#include "providers/providers.h"
+#include "services/buyer_service.h"
+#include "services/day_close_service.h"
+#include "services/pdf_service.h"
+#include "services/sale_service.h"
+#include "support/stock_fixture.h"
+#include "support/task_failure.h"
+#include "support/temp_store.h"
+#include "utils/money.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Day = u"2026-12-15"_s;
+const QString Today = u"2026-12-20"_s;
+
+// A store with an admin, a buyer and one lot of plenty to sell from.
+struct Shop
+{
+    TempStore store;
+    qint64 user = 0;
+    qint64 buyer = 0;
+    qint64 item = 0;
+    qint64 lot = 0;
+    Shop()
+    {
+        store.open();
+        user = TempStore::addUser(u"meera"_s);
+        std::tie(buyer, item, lot) = TempStore::sync([] {
+            const qint64 b = BuyerService::instance().getOrCreate(u"RAVI"_s).id;
+            const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s);
+            return std::tuple{b, i, StockFixture::purchase(i, 1000, 1.0, u"2026-01-01"_s)};
+        });
+    }
+
+    // One transaction of `qty` at `price`, paid as given.
+    void sell(const QString &date, double qty, double price, QList<SalePayment> parts = {},
+              std::optional<double> received = std::nullopt, bool toBuyer = false) const
+    {
+        TempStore::sync([=, this] {
+            SaleService::instance().addSaleTransaction(toBuyer ? std::optional<qint64>(buyer) : std::nullopt, {},
+                                                       {{item, lot, qty, price, 1.0, 0.0}}, {}, date, user,
+                                                       {parts, received});
+        });
+    }
+
+    void received(const QString &date, double amount, const QString &mode) const
+    {
+        TempStore::sync([=, this] {
+            TempStore::db().insert(u"buyer_payments"_s, {{u"buyer_id"_s, buyer},
+                                                         {u"amount"_s, amount},
+                                                         {u"mode"_s, mode},
+                                                         {u"payment_date"_s, date},
+                                                         {u"received_by"_s, user},
+                                                         {u"created_at"_s, QString(date + u"T18:00:00.000"_s)}});
+        });
+    }
+
+    DayClose close(const QString &date, std::optional<double> openingFloat, double counted) const
+    {
+        return TempStore::sync(
+            [=, this] { return DayCloseService::instance().closeDay(date, openingFloat, counted, user, Today); });
+    }
+
+    // The refusal of a call on the store thread; empty when it went through.
+    template <typename F> static QString refusal(F fn)
+    {
+        return TempStore::sync([fn] {
+            try {
+                fn();
+            } catch (const StoreError &e) {
+                return e.message();
+            }
+            return QString();
+        });
+    }
+
+    static qint64 count(const QString &sql)
+    {
+        return TempStore::sync([sql] { return TempStore::db().scalar(sql).toLongLong(); });
+    }
+};
+
+qint64 paise(double rupees)
+{
+    return toPaise(rupees);
+}
+
+} // namespace
+
+class TstDayClose : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { Providers::reset(); }
+
+    // A hand-made day: every mode, a split to the paisa, change given, a sale from before
+    // payments were kept, payments received with a reversal, and a sale of another day.
+    void figuresOfADay()
+    {
+        Shop shop;
+        shop.sell(Day, 3, 12.2, {{PaymentMode::Cash, 36.6}}, 50.0); // 13.40 given back
+        shop.sell(Day, 1, 0.3, {{PaymentMode::Cash, 0.1}, {PaymentMode::Upi, 0.2}});
+        shop.sell(Day, 2, 6.0, {{PaymentMode::Card, 12.0}});
+        shop.sell(Day, 2, 12.1, {{PaymentMode::Credit, 24.2}}, std::nullopt, true);
+        TempStore::sync([&] { StockFixture::sale(shop.item, 5, shop.lot, Day, shop.user, 1.0); }); // no payment kept
+        shop.sell(u"2026-12-14"_s, 1, 99.0);
+        shop.received(Day, 100.0, u"cash"_s);
+        shop.received(Day, -30.0, u"cash"_s);
+        shop.received(Day, 25.0, u"card"_s);
+        shop.received(u"2026-12-16"_s, 40.0, u"upi"_s);
+
+        const DayCloseFigures f = TempStore::sync([] { return DayCloseService::instance().figures(Day); });
+        QCOMPARE(paise(f.cashSales), 36'60 + 10 + 5'00);
+        QCOMPARE(paise(f.upiSales), 20);
+        QCOMPARE(paise(f.cardSales), 12'00);
+        QCOMPARE(paise(f.creditSales), 24'20);
+        QCOMPARE(paise(f.cashReceived), 70'00);
+        QCOMPARE(paise(f.upiReceived), 0);
+        QCOMPARE(paise(f.cardReceived), 25'00);
+        QCOMPARE(f.transactions, 5);
+        QCOMPARE(f.payments, 3);
+        QVERIFY(!f.floatFromClose);
+        QCOMPARE(paise(f.expectedCashWith(500.0)), 500'00 + 41'70 + 70'00);
+
+        // The first close takes the float given; the count is 20 short.
+        const DayClose z = shop.close(Day, 500.0, 591.70);
+        QCOMPARE(z.number(), u"Z-1"_s);
+        QCOMPARE(paise(z.expectedCash), 611'70);
+        QCOMPARE(cashDifferenceText(z.expectedCash, z.countedCash), u"Short ₹20.00"_s);
+        const QList<DayClose> stored = TempStore::sync([] { return DayCloseService::instance().getCloses(); });
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().closedByName, u"meera"_s);
+        QCOMPARE(paise(stored.first().cashSales), 41'70);
+        QCOMPARE(paise(stored.first().difference()), -20'00);
+
+        // The next day carries the float over, whatever is given.
+        const DayCloseFigures next =
+            TempStore::sync([] { return DayCloseService::instance().figures(u"2026-12-16"_s); });
+        QCOMPARE(next.floatFromClose, std::optional<qint64>(z.id));
+        QCOMPARE(paise(next.openingFloat), 500'00);
+        QCOMPARE(paise(next.upiReceived), 40'00);
+        const DayClose z2 = shop.close(u"2026-12-16"_s, 9999.0, 505.0);
+        QCOMPARE(z2.number(), u"Z-2"_s);
+        QCOMPARE(paise(z2.openingFloat), 500'00);
+        QCOMPARE(cashDifferenceText(z2.expectedCash, z2.countedCash), u"Over ₹5.00"_s);
+
+        // Its document carries the close's title.
+        const QByteArray pdf = PdfService::instance().generateDayClose(stored.first(), std::nullopt);
+        QVERIFY(pdf.startsWith("%PDF"));
+        QDir().mkpath(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR));
+        QFile out(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR) + u"/day-close.pdf"_s);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(pdf);
+        const QByteArray list = PdfService::instance().generateDayClosesReport(
+            TempStore::sync([] { return DayCloseService::instance().getCloses(); }), std::nullopt);
+        QFile listOut(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR) + u"/day-closes.pdf"_s);
+        QVERIFY(listOut.open(QIODevice::WriteOnly));
+        listOut.write(list);
+    }
+
+    void closeRules_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<double>("openingFloat"); // below 0: none given
+        QTest::addColumn<double>("counted");
+        QTest::addColumn<QString>("refusal");
+        // Z-1 closes 15 Dec 2026 before each case.
+        QTest::newRow("the same day again") << Day << -1.0 << 10.0 << u"15 Dec 2026 is closed"_s;
+        QTest::newRow("a day before the last close")
+            << u"2026-12-10"_s << -1.0 << 10.0 << u"Days are closed in order: 15 Dec 2026 was closed as Z-1"_s;
+        QTest::newRow("a day not ended") << u"2026-12-21"_s << -1.0 << 10.0 << u"21 Dec 2026 has not ended yet"_s;
+        QTest::newRow("no date") << u"2026-02-30"_s << -1.0 << 10.0 << u"Choose the day to close"_s;
+        QTest::newRow("counted below zero")
+            << u"2026-12-16"_s << -1.0 << -0.01 << u"The cash counted cannot be less than zero"_s;
+        QTest::newRow("counted not a number")
+            << u"2026-12-16"_s << -1.0 << qQNaN() << u"The cash counted cannot be less than zero"_s;
+        QTest::newRow("the next day") << u"2026-12-16"_s << -1.0 << 0.0 << QString();
+        QTest::newRow("today") << Today << -1.0 << 10.0 << QString();
+    }
+
+    // A day is closed once, in order, never before it has ended; nothing is written when refused.
+    void closeRules()
+    {
+        QFETCH(QString, date);
+        QFETCH(double, openingFloat);
+        QFETCH(double, counted);
+        QFETCH(QString, refusal);
+        Shop shop;
+        shop.close(Day, 100.0, 100.0);
+        const std::optional<double> given = openingFloat < 0 ? std::nullopt : std::optional<double>(openingFloat);
+        QCOMPARE(Shop::refusal([&] { DayCloseService::instance().closeDay(date, given, counted, shop.user, Today); }),
+                 refusal);
+        QCOMPARE(Shop::count(u"SELECT COUNT(*) FROM day_closes"_s), refusal.isEmpty() ? 2 : 1);
+    }
+
+    void firstCloseNeedsItsFloat_data()
+    {
+        QTest::addColumn<double>("openingFloat");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("none") << -1.0 << u"Enter the opening float"_s;
+        QTest::newRow("below zero") << -0.5 << u"The opening float cannot be less than zero"_s;
+        QTest::newRow("zero") << 0.0 << QString();
+    }
+
+    void firstCloseNeedsItsFloat()
+    {
+        QFETCH(double, openingFloat);
+        QFETCH(QString, refusal);
+        Shop shop;
+        const std::optional<double> given = openingFloat == -1.0 ? std::nullopt : std::optional<double>(openingFloat);
+        QCOMPARE(Shop::refusal([&] { DayCloseService::instance().closeDay(Day, given, 0.0, shop.user, Today); }),
+                 refusal);
+    }
+
+    void salesOnAClosedDay_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("on the closed day") << Day << u"15 Dec 2026 is closed"_s;
+        QTest::newRow("the day before") << u"2026-12-14"_s << QString();
+        QTest::newRow("the day after") << u"2026-12-16"_s << QString();
+    }
+
+    // The sale service refuses a sale dated on a closed day, whoever calls it; the lines and
+    // the payment go with it.
+    void salesOnAClosedDay()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, refusal);
+        Shop shop;
+        shop.sell(Day, 1, 10.0);
+        shop.close(Day, 0.0, 10.0);
+        const qint64 lines = Shop::count(u"SELECT COUNT(*) FROM sales"_s);
+        QCOMPARE(Shop::refusal([&] {
+                     SaleService::instance().addSaleTransaction(
+                         std::nullopt, {}, {{shop.item, shop.lot, 1, 5.0, 1.0, 0.0}}, {}, date, shop.user);
+                 }),
+                 refusal);
+        QCOMPARE(Shop::count(u"SELECT COUNT(*) FROM sales"_s), lines + (refusal.isEmpty() ? 1 : 0));
+        QCOMPARE(Shop::count(u"SELECT COUNT(*) FROM sale_payments"_s), lines + (refusal.isEmpty() ? 1 : 0));
+        QCOMPARE(Shop::refusal([&] { DayCloseService::ensureOpen(TempStore::db(), date); }), refusal);
+    }
+
+    void closesAreKept_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("counted changed") << u"UPDATE day_closes SET counted_cash = 0"_s
+                                         << u"A day close cannot be changed"_s;
+        QTest::newRow("moved to another day")
+            << u"UPDATE day_closes SET close_date = '2026-12-16'"_s << u"A day close cannot be changed"_s;
+        QTest::newRow("deleted") << u"DELETE FROM day_closes"_s << u"A day close cannot be deleted"_s;
+    }
+
+    // Below the service too: the store keeps a close as it was written.
+    void closesAreKept()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, refusal);
+        Shop shop;
+        shop.close(Day, 100.0, 90.0);
+        QVERIFY(Shop::refusal([sql] { TempStore::db().execute(sql); }).contains(refusal));
+        const DayClose kept = TempStore::sync([] { return *DayCloseService::instance().lastClose(); });
+        QCOMPARE(kept.closeDate, Day);
+        QCOMPARE(paise(kept.countedCash), 90'00);
+    }
+
+    // A close that fails after its row went in leaves no close and the day open.
+    void failedCloseLeavesNothing()
+    {
+        Shop shop;
+        shop.sell(Day, 1, 10.0);
+        TempStore::sync([] {
+            TempStore::db().execute(u"CREATE TRIGGER fail_close AFTER INSERT ON day_closes BEGIN "
+                                    "SELECT RAISE(ABORT, 'disk full'); END"_s);
+        });
+        QVERIFY(Shop::refusal([&] {
+                    DayCloseService::instance().closeDay(Day, 100.0, 110.0, shop.user, Today);
+                }).contains(u"disk full"_s));
+        QCOMPARE(Shop::count(u"SELECT COUNT(*) FROM day_closes"_s), 0);
+        TempStore::sync([] { TempStore::db().execute(u"DROP TRIGGER fail_close"_s); });
+        shop.sell(Day, 1, 10.0);
+        QCOMPARE(shop.close(Day, 100.0, 120.0).number(), u"Z-1"_s);
+    }
+
+    // The day proposed: the first day after the last close with sales or payments received.
+    void dayToClose()
+    {
+        Shop shop;
+        const auto proposed = [] {
+            return TempStore::sync([] { return DayCloseService::instance().dayToClose(Today); });
+        };
+        shop.sell(u"2026-12-01"_s, 1, 10.0);
+        QCOMPARE(proposed(), Today); // before the first close
+        shop.close(u"2026-12-01"_s, 0.0, 10.0);
+        QCOMPARE(proposed(), Today);
+        shop.received(u"2026-12-04"_s, 10.0, u"upi"_s);
+        shop.sell(u"2026-12-05"_s, 1, 10.0);
+        QCOMPARE(proposed(), u"2026-12-04"_s);
+        shop.close(u"2026-12-04"_s, std::nullopt, 0.0);
+        QCOMPARE(proposed(), u"2026-12-05"_s);
+    }
+
+    // The holder stamps the signed-in admin on the close and lists it first.
+    void holderStampsTheUser()
+    {
+        Shop shop;
+        const AppUser boss =
+            TempStore::sync([] { return TempStore::insertUser(u"boss"_s, u"Anita Rao"_s, u"super_admin"_s); });
+        Providers::auth().refreshCurrentUser(boss);
+        auto &holder = Providers::dayClose();
+        QCoro::waitFor(holder.load());
+        const DayClose close = QCoro::waitFor(holder.closeDay(Day, 50.0, 50.0));
+        QCOMPARE(close.closedBy, boss.id);
+        QCOMPARE(close.closedByName, u"Anita Rao"_s);
+        QCOMPARE(holder.closes().size(), 1);
+        QCOMPARE(Shop::count(u"SELECT closed_by FROM day_closes"_s), boss.id);
+        QCOMPARE(failureOf(holder.closeDay(Day, 50.0, 50.0)), u"15 Dec 2026 is closed"_s);
+    }
+};
+
+QTEST_MAIN(TstDayClose)
+#include "tst_day_close.moc"

@@ -1,0 +1,154 @@
+#include "models/day_close.h"
+#include "providers/auth_provider.h"
+#include "providers/day_close_provider.h"
+#include "providers/providers.h"
+#include "sections/sales/day_closes_view.h"
+#include "sections/sales/sale_form_dialog.h"
+#include "sections/sales/sales_section.h"
+#include "services/day_close_service.h"
+#include "services/sale_service.h"
+#include "support/let_run.h"
+#include "support/stock_fixture.h"
+#include "support/stock_ui.h"
+#include "support/temp_store.h"
+#include "theme/app_theme.h"
+#include "utils/date_utils.h"
+#include "widgets/date_field.h"
+#include "widgets/message_bar.h"
+#include "widgets/pdf_preview_dialog.h"
+
+#include <QAbstractItemModelTester>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+qint64 closeCount()
+{
+    return TempStore::sync([] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM day_closes"_s).toLongLong(); });
+}
+} // namespace
+
+class TstDayCloseView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { AppTheme::apply(*qApp, false); }
+    void init()
+    {
+        store_ = std::make_unique<TempStore>();
+        store_->open();
+        Providers::reset();
+    }
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w))
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window_.reset();
+        Providers::reset();
+        store_.reset();
+    }
+
+    // Keyboard only: Close Day from the section, the float and the count typed, the difference
+    // shown, Enter to close and to confirm; the close is listed and its document shown.
+    void closingADayByKeyboard()
+    {
+        StockUi::signIn(u"anita"_s, u"admin"_s);
+        TempStore::sync([] {
+            const qint64 item = StockFixture::item(u"Rice"_s, u"Kg"_s);
+            const qint64 lot = StockFixture::purchase(item, 100, 10.0, u"2026-01-01"_s);
+            SaleService::instance().addSaleTransaction(std::nullopt, {}, {{item, lot, 2, 12.5, 10.0, 25.0}}, {},
+                                                       todayStr(), 1, {{{PaymentMode::Cash, 25.0}}, 30.0});
+        });
+        SalesSection *section = showSection();
+        auto *button = section->findChild<QPushButton *>(u"closeDayButton"_s);
+        QVERIFY(button->isVisible());
+        QCOMPARE(button->accessibleName().isEmpty() ? button->text() : button->accessibleName(), u"Close Day"_s);
+        QApplication::setActiveWindow(window_.get());
+        QTest::keyClick(window_.get(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+        QPointer<QDialog> dialog;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = StockUi::topLevel<QDialog>(u"closeDayDialog"_s)), 10000);
+        auto *cash = dialog->findChild<QLabel *>(u"cashSales"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(cash->text(), u"₹25.00"_s, 10000);
+        // The first close: the float is asked for and has the focus.
+        auto *floatField = dialog->findChild<QWidget *>(u"openingFloatField"_s)->findChild<QLineEdit *>();
+        QTRY_VERIFY(floatField->hasFocus());
+        QTest::keyClicks(floatField, u"1000"_s);
+        QTest::keyClick(floatField, Qt::Key_Return);
+        auto *counted = dialog->findChild<QWidget *>(u"countedCashField"_s)->findChild<QLineEdit *>();
+        QTRY_VERIFY(counted->hasFocus());
+        QTest::keyClicks(counted, u"1005"_s);
+        QCOMPARE(dialog->findChild<QLabel *>(u"expectedCash"_s)->text(), u"₹1,025.00"_s);
+        QCOMPARE(dialog->findChild<QLabel *>(u"cashDifference"_s)->text(), u"Short ₹20.00"_s);
+        QTest::keyClick(counted, Qt::Key_Return);
+        QPointer<QDialog> confirm;
+        QTRY_VERIFY((confirm = StockUi::topLevel<QDialog>(u"confirmDialog"_s)));
+        // Cancel has the focus: Tab to Close Day, Space presses it.
+        QTRY_VERIFY(confirm->findChild<QPushButton *>(u"confirmCancelButton"_s)->hasFocus());
+        auto *yes = confirm->findChild<QPushButton *>(u"confirmButton"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY(yes->hasFocus());
+        QTest::keyClick(yes, Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(closeCount(), 1, 10000);
+        QPointer<PdfPreviewDialog> document;
+        QTRY_VERIFY_WITH_TIMEOUT((document = StockUi::topLevel<PdfPreviewDialog>(u"dayCloseDocument"_s)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(document->isReady(), 10000);
+        QCOMPARE(currentMessage(window_.get()), u"%1 closed as Z-1"_s.arg(formatDate(todayStr())));
+        document->close();
+
+        // The list on its tab, under the model tester.
+        DayClosesView *list = section->closesView();
+        new QAbstractItemModelTester(list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, list);
+        section->findChild<QTabBar *>(u"salesTabs"_s)->setCurrentIndex(2);
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        const auto cell = [list](int column) { return list->model()->index(0, column).data().toString(); };
+        QCOMPARE(cell(DayCloseTableModel::Number), u"Z-1"_s);
+        QCOMPARE(cell(DayCloseTableModel::Expected), u"₹1,025.00"_s);
+        QCOMPARE(cell(DayCloseTableModel::Counted), u"₹1,005.00"_s);
+        QCOMPARE(cell(DayCloseTableModel::Difference), u"Short ₹20.00"_s);
+        QCOMPARE(cell(DayCloseTableModel::ClosedBy), u"anita"_s);
+
+        // Today is closed now: the till says so when its date is today.
+        auto *form = new SaleFormDialog(window_.get());
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->open();
+        QTRY_VERIFY(form->isVisible());
+        auto *date = form->findChild<DateField *>(u"saleDateField"_s);
+        date->setDate(QDate::currentDate().addDays(-1));
+        date->setDate(QDate::currentDate());
+        QTRY_COMPARE_WITH_TIMEOUT(currentMessage(form), dayClosedMessage(todayStr()), 10000);
+    }
+
+    // An operator is not offered Close Day.
+    void operatorsDoNotClose()
+    {
+        StockUi::signIn(u"suresh"_s, u"shop_operator"_s);
+        SalesSection *section = showSection();
+        QVERIFY(!section->findChild<QPushButton *>(u"closeDayButton"_s)->isVisible());
+    }
+
+private:
+    SalesSection *showSection()
+    {
+        window_ = std::make_unique<QWidget>();
+        window_->resize(1200, 800);
+        auto *section = new SalesSection(window_.get());
+        section->resize(window_->size());
+        window_->show();
+        return section;
+    }
+
+    std::unique_ptr<TempStore> store_;
+    std::unique_ptr<QWidget> window_;
+};
+
+QTEST_MAIN(TstDayCloseView)
+#include "tst_day_close_view.moc"
