@@ -49,7 +49,7 @@ QCoro::Task<DayClose> DayCloseProvider::closeDay(QString date, std::optional<dou
 {
     const AuthProvider &auth = Providers::auth();
     auth.requireAdmin();
-    const qint64 closedBy = auth.currentUser()->id;
+    const qint64 closedBy = auth.signedInId();
     auto future = DatabaseService::instance().run([=, today = todayStr()] {
         return DayCloseService::instance().closeDay(date, openingFloat, countedCash, closedBy, today);
     });
