@@ -41,7 +41,7 @@ public:
     QCoro::Task<QList<Sale>> addSaleTransaction(std::optional<qint64> buyerId, QString buyerName,
                                                 QList<SaleLineItem> lines, QString notes,
                                                 QString saleDate, qint64 soldBy,
-                                                SalePayments payment = {});
+                                                SalePayments payment = {}, bool allowOverLimit = false);
 
     // What the till reads when it opens and when an item is chosen: the active items with
     // stock, and the open lots of one item that still have some, newest first.

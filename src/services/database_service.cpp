@@ -448,6 +448,11 @@ void DatabaseService::ensureExtraIndexes(StoreConnection &db)
     // and the sale form lists them in date order.
     db.execute(u"CREATE INDEX IF NOT EXISTS idx_pur_open_item ON purchases (item_id, quantity, loss_qty) "
                "WHERE is_archived = 0"_s);
+    // Buyers' dues: their sales on credit and the payments received, summed per buyer over
+    // these alone rather than over every payment of every sale.
+    db.execute(u"CREATE INDEX IF NOT EXISTS idx_salepay_credit ON sale_payments (buyer_id, payment_date, amount) "
+               "WHERE mode = 'credit'"_s);
+    db.execute(index(u"idx_bpay_buyer_amount", u"buyer_payments", u"buyer_id, amount"));
     db.execute(u"CREATE INDEX IF NOT EXISTS idx_pur_open_date ON purchases (item_id, purchase_date, id) "
                "WHERE is_archived = 0"_s);
     // Covering indexes of the reports: a range of days is read from its own stretch of each

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/business.h"
+#include "models/buyer_account.h"
 #include "models/demand_entry.h"
 #include "models/inventory_entry.h"
 #include "models/purchase.h"
@@ -85,6 +86,9 @@ public:
                                                 const PdfProgress &progress = {}) const;
     QByteArray generateDemandStatusReport(const QList<DemandVsSaleRow> &rows, const std::optional<Business> &business,
                                           const QString &period, const PdfProgress &progress = {}) const;
+    // Buyers who owe, oldest unpaid first, with their balances by age and the totals.
+    QByteArray generateDuesReport(const DuesReport &report, const std::optional<Business> &business,
+                                  const PdfProgress &progress = {}) const;
 
     // The family name of the embedded typeface; loads both faces on first use.
     static QString fontFamily();

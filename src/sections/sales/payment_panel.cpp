@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QList<PaymentMode> SplitModes{PaymentMode::Cash, PaymentMode::Upi, PaymentMode::Card};
+const QList<PaymentMode> SplitModes{PaymentMode::Cash, PaymentMode::Upi, PaymentMode::Card, PaymentMode::Credit};
 
 QLineEdit *amountField(const QString &name, const QString &objectName)
 {
@@ -81,8 +81,8 @@ PaymentPanel::PaymentPanel(QWidget *parent)
     row->addWidget(title);
     auto *segments = new QHBoxLayout;
     segments->setSpacing(0);
-    const QStringList names{u"Cash"_s, u"UPI"_s, u"Card"_s, u"Split"_s};
-    const QStringList objectNames{u"payCash"_s, u"payUpi"_s, u"payCard"_s, u"paySplit"_s};
+    const QStringList names{u"Cash"_s, u"UPI"_s, u"Card"_s, u"Split"_s, u"Credit"_s};
+    const QStringList objectNames{u"payCash"_s, u"payUpi"_s, u"payCard"_s, u"paySplit"_s, u"payCredit"_s};
     for (int i = 0; i < ChoiceCount; ++i) {
         auto *button = new QPushButton(names[i]);
         button->setObjectName(objectNames[i]);
@@ -120,7 +120,7 @@ PaymentPanel::PaymentPanel(QWidget *parent)
     cashRow->addWidget(change_);
     cashRow->addStretch(1);
     details_->addWidget(cash);
-    // UPI or card: nothing to ask.
+    // UPI, card or credit: nothing to ask (credit goes on the chosen buyer's account).
     details_->addWidget(new QWidget);
     // Split: an amount per mode and what is left to allocate.
     auto *split = new QWidget;
@@ -193,6 +193,9 @@ SalePayments PaymentPanel::payment() const
         break;
     case Card:
         payment.parts = {{PaymentMode::Card, fromPaise(toPaise(total_))}};
+        break;
+    case Credit:
+        payment.parts = {{PaymentMode::Credit, fromPaise(toPaise(total_))}};
         break;
     case Split:
     case ChoiceCount:

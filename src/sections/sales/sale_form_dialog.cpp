@@ -5,6 +5,7 @@
 #include "providers/catalog_provider.h"
 #include "providers/providers.h"
 #include "providers/sale_provider.h"
+#include "sections/sales/credit_check.h"
 #include "sections/sales/payment_panel.h"
 #include "sections/sales/sale_cart_model.h"
 #include "theme/app_theme.h"
@@ -771,10 +772,19 @@ QCoro::Task<> SaleFormDialog::save()
         buyerId = buyer_->currentData().toLongLong();
         buyerName = buyer_->currentText();
     }
+    const SalePayments payment = payment_->payment();
+    const std::optional<bool> overLimit = co_await confirmCredit(this, buyerId, payment);
+    if (!self)
+        co_return;
+    if (!overLimit) {
+        saving_ = false;
+        redraw();
+        co_return;
+    }
     const qint64 soldBy = Providers::auth().currentUser() ? Providers::auth().currentUser()->id : 0;
     auto task = Providers::sale().addSaleTransaction(buyerId, buyerName, items, notes_->text().trimmed(),
-                                                     date_->date().toString(u"yyyy-MM-dd"_s), soldBy,
-                                                     payment_->payment());
+                                                     date_->date().toString(u"yyyy-MM-dd"_s), soldBy, payment,
+                                                     *overLimit);
     const std::optional<QList<Sale>> recorded = co_await storeCall(this, std::move(task));
     if (!self)
         co_return;
