@@ -80,15 +80,11 @@ BuyerAccount AccountService::getAccount(qint64 buyerId)
 
 qint64 AccountService::duesOf(qint64 buyerId)
 {
-    auto &db = DatabaseService::instance().db();
-    const qint64 owed = db.scalar(u"SELECT COALESCE(SUM("_s + Paise
-                                      + u"), 0) FROM sale_payments WHERE buyer_id = ? AND mode = 'credit'"_s,
-                                  {buyerId})
-                            .toLongLong();
-    const qint64 paid =
-        db.scalar(u"SELECT COALESCE(SUM("_s + Paise + u"), 0) FROM buyer_payments WHERE buyer_id = ?"_s, {buyerId})
-            .toLongLong();
-    return owed - paid;
+    return DatabaseService::instance()
+        .db()
+        .scalar(u"SELECT COALESCE((SELECT credit_paise - paid_paise FROM buyer_dues_sums WHERE buyer_id = ?), 0)"_s,
+                {buyerId})
+        .toLongLong();
 }
 
 std::optional<CreditOverage> AccountService::creditOverage(qint64 buyerId, qint64 creditPaise)

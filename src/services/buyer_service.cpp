@@ -12,14 +12,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Buyers with their dues, summed in whole paise from grouped reads of the credit sales and the
-// payments received (one pass over each, whatever the number of buyers).
+// Buyers with their dues, from the sums kept per buyer (see KeptDues).
 const QString BuyersWithDues =
-    u"SELECT b.*, COALESCE(c.paise, 0) - COALESCE(p.paise, 0) AS dues_paise FROM buyers b "
-    "LEFT JOIN (SELECT buyer_id, SUM(CAST(ROUND(amount * 100) AS INTEGER)) AS paise FROM sale_payments "
-    "WHERE mode = 'credit' GROUP BY buyer_id) c ON c.buyer_id = b.id "
-    "LEFT JOIN (SELECT buyer_id, SUM(CAST(ROUND(amount * 100) AS INTEGER)) AS paise FROM buyer_payments "
-    "GROUP BY buyer_id) p ON p.buyer_id = b.id "_s;
+    u"SELECT b.*, COALESCE(d.credit_paise - d.paid_paise, 0) AS dues_paise FROM buyers b "
+    "LEFT JOIN buyer_dues_sums d ON d.buyer_id = b.id "_s;
 
 } // namespace
 

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "services/kept_dues.h"
 #include "services/kept_sums.h"
 #include "services/private_files.h"
 
@@ -470,6 +471,7 @@ void DatabaseService::ensureExtraIndexes(StoreConnection &db)
     db.execute(u"CREATE INDEX IF NOT EXISTS idx_dem_open_item ON demand_log (item_id, quantity) "
                "WHERE is_approved = 1 AND is_converted = 0"_s);
     KeptSums::ensure(db);
+    KeptDues::ensure(db);
 }
 
 void DatabaseService::onCreate(StoreConnection &db)

@@ -145,6 +145,15 @@ private slots:
         QVERIFY(balu.entries.at(0).reversesId.has_value());
         QVERIFY(balu.entries.at(1).reversed);
         QCOMPARE(balu.duesPaise, 10000);
+
+        // The kept dues follow any write to the rows, whoever makes it.
+        const qint64 after = TempStore::sync([&] {
+            auto &db = TempStore::db();
+            db.rawUpdate(u"UPDATE sale_payments SET amount = 6.00 WHERE buyer_id = ? AND amount = 5.00"_s, {ids.a});
+            db.rawDelete(u"DELETE FROM buyer_payments WHERE buyer_id = ?"_s, {ids.a});
+            return AccountService::instance().duesOf(ids.a);
+        });
+        QCOMPARE(after, 630);
     }
 
     // Credit past the limit: refused by the service without the admin's word, which only an

@@ -211,7 +211,9 @@ private slots:
         const Shop s = makeShop();
         const qsizetype dropped = TempStore::sync([s] {
             auto &db = TempStore::db();
-            const Rows triggers = db.rawQuery(u"SELECT name FROM sqlite_master WHERE type = 'trigger'"_s);
+            // The stock's triggers; the buyers' dues keep their own.
+            const Rows triggers = db.rawQuery(
+                u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND name NOT LIKE 'kept_dues_%'"_s);
             for (const Row &t : triggers)
                 db.execute(u"DROP TRIGGER "_s + t.toText(u"name"_s));
             db.execute(u"DROP TABLE archived_item_sums"_s);
