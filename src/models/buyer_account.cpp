@@ -14,7 +14,10 @@ QString AccountEntry::description() const
 {
     if (kind == CreditSale)
         return u"Sale on credit %1"_s.arg(reference).trimmed();
-    const QString what = reversesId ? u"Reversal of a payment"_s : u"Payment received, %1"_s.arg(paymentModeLabel(mode));
+    // A reversal's note says which payment it takes back.
+    if (reversesId)
+        return reference.isEmpty() ? u"Payment taken back"_s : reference;
+    const QString what = u"Payment received, %1"_s.arg(paymentModeLabel(mode));
     return reference.isEmpty() ? what : what + u" — "_s + reference;
 }
 

@@ -32,15 +32,19 @@ QByteArray PdfService::generateDuesReport(const DuesReport &report, const std::o
                    u"%1 with dues · each balance under the age of its oldest unpaid sale on credit"_s.arg(
                        countText(report.lines.size(), u"buyer"_s, u"buyers"_s)));
     constexpr int Ages = int(DuesAge::AgeCount);
-    LongTable table(doc, flow, {{122, 66, 62, 34, 60, 60, 60, 62}});
+    LongTable table(doc, flow, {{120, 66, 72, 30, 60, 60, 60, 60}});
     QList<Cell> header{headerCell(u"Buyer"_s), headerCell(u"Phone"_s), headerCell(u"Oldest Unpaid"_s),
                        headerCell(u"Days"_s, Qt::AlignRight)};
     for (int a = 0; a < Ages; ++a)
         header.append(headerCell(duesAgeLabel(DuesAge(a)), Qt::AlignRight));
     table.append({header, LightGrey});
     for (const DuesLine &line : report.lines) {
-        QList<Cell> cells{Cell{line.name}, Cell{line.phone.isEmpty() ? u"-"_s : line.phone},
-                          Cell{formatDate(line.oldestUnpaid)}, rightCell(QString::number(line.days))};
+        // Phones and dates stay on one line.
+        Cell phone{line.phone.isEmpty() ? u"-"_s : line.phone};
+        phone.wrap = false;
+        Cell oldest{formatDate(line.oldestUnpaid)};
+        oldest.wrap = false;
+        QList<Cell> cells{Cell{line.name}, phone, oldest, rightCell(QString::number(line.days))};
         for (int a = 0; a < Ages; ++a)
             cells.append(rightCell(DuesAge(a) == line.age ? amountText(line.duesPaise) : QString()));
         table.append({cells});

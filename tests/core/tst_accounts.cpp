@@ -5,12 +5,15 @@
 #include "providers/sale_provider.h"
 #include "services/account_service.h"
 #include "services/buyer_service.h"
+#include "services/pdf_service.h"
 #include "services/sale_service.h"
 #include "support/stock_fixture.h"
 #include "support/task_failure.h"
 #include "support/temp_store.h"
 #include "utils/money.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <functional>
@@ -119,6 +122,13 @@ private slots:
             QCOMPARE(line.age, expected.at(i).age);
         }
         QCOMPARE(report.totalPaise, 17505);
+        // The document a person can open: buyers, ages and totals as on screen.
+        const QByteArray pdf = PdfService::instance().generateDuesReport(report, std::nullopt);
+        QVERIFY(pdf.startsWith("%PDF"));
+        QDir().mkpath(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR));
+        QFile out(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR "/dues.pdf"));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(pdf);
         QCOMPARE(report.agePaise, (std::array<qint64, 4>{5000, 10000, 505, 2000}));
 
         // The register and the account agree with the report to the paisa.
@@ -338,5 +348,5 @@ private:
     std::unique_ptr<TempStore> store_;
 };
 
-QTEST_GUILESS_MAIN(TstAccounts)
+QTEST_MAIN(TstAccounts)
 #include "tst_accounts.moc"

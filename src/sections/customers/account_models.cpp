@@ -92,6 +92,8 @@ QVariant AccountTableModel::data(const QModelIndex &index, int role) const
         default:
             return data(index, Qt::DisplayRole);
         }
+    case Qt::ToolTipRole:
+        return index.column() == Entry ? data(index, Qt::DisplayRole) : QVariant();
     case Qt::FontRole:
         if (index.column() == Dues)
             return weightedFont(QFont::Medium);

@@ -169,7 +169,7 @@ private:
 } // namespace
 
 BuyerAccountDialog::BuyerAccountDialog(QWidget *context, const Buyer &buyer)
-    : CardDialog(context, u"Account"_s, 820)
+    : CardDialog(context, u"Account"_s, 980)
     , buyer_(buyer)
     , duesPaise_(buyer.duesPaise)
     , name_(new QLabel)
@@ -207,7 +207,7 @@ BuyerAccountDialog::BuyerAccountDialog(QWidget *context, const Buyer &buyer)
     table_->setRowActions(AccountTableModel::Actions,
                           {{AccountTableModel::ReverseAction, "undo"_icon, StatusColors::Red, u"Reverse Payment"_s,
                             QKeySequence(QKeySequence::Delete)}});
-    table_->setMinimumHeight(320);
+    table_->setMinimumHeight(420);
     body()->addWidget(tableCard(table_), 1);
 
     receive_->setObjectName(u"receivePaymentButton"_s);
@@ -229,8 +229,8 @@ BuyerAccountDialog::BuyerAccountDialog(QWidget *context, const Buyer &buyer)
     connect(&Providers::auth(), &AuthProvider::changed, this,
             [this] { model_->setAdmin(Providers::auth().isAdmin()); });
     model_->setAdmin(Providers::auth().isAdmin());
-    table_->setColumnWidths(model_->columnCount() > AccountTableModel::Actions ? QList<int>{96, -1, 120, 100, 100, 110, 70}
-                                                                             : QList<int>{96, -1, 120, 100, 100, 110});
+    table_->setColumnWidths(model_->columnCount() > AccountTableModel::Actions ? QList<int>{100, -1, 130, 100, 100, 110, 64}
+                                                                             : QList<int>{100, -1, 130, 100, 100, 110});
     showHeader();
     table_->setFocus();
     detach(this, reload());
