@@ -120,7 +120,7 @@ PaymentPanel::PaymentPanel(QWidget *parent)
     cashRow->addWidget(change_);
     cashRow->addStretch(1);
     details_->addWidget(cash);
-    // UPI, card or credit: nothing to ask (credit goes on the chosen buyer's account).
+    // UPI or card: nothing to ask.
     details_->addWidget(new QWidget);
     // Split: an amount per mode and what is left to allocate.
     auto *split = new QWidget;
@@ -138,6 +138,11 @@ PaymentPanel::PaymentPanel(QWidget *parent)
     splitRow->addWidget(left_);
     splitRow->addStretch(1);
     details_->addWidget(split);
+    // Credit: where it goes.
+    auto *credit = new QLabel(u"The total goes on the buyer's account: choose the buyer above."_s);
+    credit->setObjectName(u"creditHint"_s);
+    credit->setProperty("role", u"caption"_s);
+    details_->addWidget(credit);
     column->addWidget(details_);
 
     // Toggled, not clicked: a screen reader's toggle chooses the mode too.
@@ -231,7 +236,7 @@ QString PaymentPanel::problem() const
 
 void PaymentPanel::refresh()
 {
-    details_->setCurrentIndex(choice_ == Cash ? 0 : choice_ == Split ? 2 : 1);
+    details_->setCurrentIndex(choice_ == Cash ? 0 : choice_ == Split ? 2 : choice_ == Credit ? 3 : 1);
     const SalePayments given = payment();
     if (given.cashReceived && !std::isnan(*given.cashReceived)) {
         const qint64 change = toPaise(*given.cashReceived) - toPaise(total_);
