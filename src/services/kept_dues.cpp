@@ -1,5 +1,6 @@
 #include "services/kept_dues.h"
 
+#include "services/kept_sums.h"
 #include "services/store_connection.h"
 
 #include <QStringList>
@@ -52,18 +53,10 @@ QString createSql(const Trigger &t)
 void KeptDues::ensure(StoreConnection &db)
 {
     const QList<Trigger> all = triggers();
-    QStringList names;
+    QHash<QString, QString> wanted;
     for (const Trigger &t : all)
-        names.append(u'\'' + t.name + u'\'');
-    qsizetype current = 0;
-    db.forEachRow(u"SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name IN ("_s + names.join(u", "_s)
-                      + u')',
-                  {}, [&](const Row &row) {
-                      for (const Trigger &t : all)
-                          if (t.name == row.toText(u"name"_s) && createSql(t) == row.toText(u"sql"_s))
-                              ++current;
-                  });
-    if (current == all.size())
+        wanted.insert(t.name, createSql(t));
+    if (KeptSums::triggersAreCurrent(db, wanted))
         return;
 
     StoreConnection::Transaction transaction(db, /*exclusive=*/true);

@@ -257,11 +257,16 @@ CustomersSection::CustomersSection(QWidget *parent)
         const int column = sort_->currentData().toInt();
         table_->sortByColumn(column, column == BuyerTableModel::Dues ? Qt::DescendingOrder : Qt::AscendingOrder);
     });
-    connect(table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this](int column) {
-        const QSignalBlocker quiet(sort_);
-        sort_->setCurrentIndex(std::max(0, sort_->findData(model_->sortColumn())));
-        Q_UNUSED(column);
-    });
+    // A click on a header: only the name and the dues sort; the picker follows.
+    connect(table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int column, Qt::SortOrder order) {
+                if (column != model_->sortColumn()) {
+                    const QSignalBlocker quietHeader(table_->horizontalHeader());
+                    table_->horizontalHeader()->setSortIndicator(model_->sortColumn(), order);
+                }
+                const QSignalBlocker quiet(sort_);
+                sort_->setCurrentIndex(std::max(0, sort_->findData(model_->sortColumn())));
+            });
     connect(duesButton, &QPushButton::clicked, this, [this] { openDuesReport(this); });
     connect(addButton_, &QPushButton::clicked, this, [this] { openBuyerDialog(std::nullopt); });
     connect(table_, &StockTable::rowActionTriggered, this,
