@@ -586,8 +586,9 @@ TableCounts DatabaseService::purgeDataOlderThan(const QDateTime &cutoff)
         TableCounts deleted;
         deleted.append({u"demand_log"_s, db.rawDelete(u"DELETE FROM demand_log WHERE demand_date < ?"_s, {text})});
         deleted.append({u"sales"_s, db.rawDelete(u"DELETE FROM sales WHERE sale_date < ?"_s, {text})});
-        // How those sales were paid goes with them.
-        db.rawDelete(u"DELETE FROM sale_payments WHERE payment_date < ?"_s, {text});
+        // How those sales were paid goes with them, except what is still on a buyer's account:
+        // their credit stays, as the payments received against it do.
+        db.rawDelete(u"DELETE FROM sale_payments WHERE payment_date < ? AND mode != 'credit'"_s, {text});
         deleted.append({u"purchase_returns"_s,
                         db.rawDelete(u"DELETE FROM purchase_returns WHERE return_date < ?"_s, {text})});
         deleted.append({u"purchases"_s,

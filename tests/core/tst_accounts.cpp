@@ -166,6 +166,29 @@ private slots:
         QCOMPARE(after, 630);
     }
 
+    // The purge of old records takes old sales but not what buyers still owe for them.
+    void purgeKeepsTheDues()
+    {
+        const qint64 user = signIn(u"admin"_s);
+        const qint64 buyer = TempStore::sync([user] {
+            const qint64 item = StockFixture::item(u"Rice"_s);
+            const qint64 b = BuyerService::instance().getOrCreate(u"ASHA"_s).id;
+            sell(item, b, 80, {{PaymentMode::Cash, 30}, {PaymentMode::Credit, 50}}, daysAgo(1000), user);
+            AccountService::instance().receivePayment(b, 20, PaymentMode::Cash, daysAgo(900), {}, user);
+            return b;
+        });
+        TempStore::sync([] {
+            DatabaseService::instance().purgeDataOlderThan(QDateTime(QDate::currentDate().addYears(-2), QTime()));
+        });
+        const auto [dues, cashParts] = TempStore::sync([buyer] {
+            return std::pair{AccountService::instance().getAccount(buyer).duesPaise,
+                             TempStore::db().scalar(u"SELECT COUNT(*) FROM sale_payments WHERE mode = 'cash'"_s).toLongLong()};
+        });
+        QCOMPARE(dues, 3000);
+        QCOMPARE(cashParts, 0);
+        QCOMPARE(TempStore::sync([buyer] { return AccountService::instance().duesOf(buyer); }), 3000);
+    }
+
     // Credit past the limit: refused by the service without the admin's word, which only an
     // admin's holder passes on.
     void creditLimitPerRole_data()
