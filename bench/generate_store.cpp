@@ -787,6 +787,70 @@ void writeDayCloses(StoreConnection &db, const QString &today)
     }
 }
 
+// Accounts of the buyers: about two in five of their sales are on credit, and they pay now and
+// then, most of what they owe; one buyer in ten has stopped paying in the last four months, so
+// every age of dues is present. One payment in two hundred was taken back the next day. Read
+// from the sales just written, with a generator of its own so the rest of the store stays as it
+// was.
+void writeAccounts(SQLite::Database &db)
+{
+    db.exec("INSERT INTO sale_payments (transaction_id, mode, amount, cash_received, buyer_id, payment_date, "
+            "created_at) SELECT transaction_id, 'credit', ROUND(SUM(quantity * sale_price_per_unit), 2), NULL, "
+            "MIN(buyer_id), MIN(sale_date), MIN(created_at) FROM sales WHERE buyer_id IS NOT NULL "
+            "GROUP BY transaction_id HAVING (MIN(id) * 2654435761) % 100 < 40 "
+            "AND ROUND(SUM(quantity * sale_price_per_unit), 2) > 0 ORDER BY MIN(id)");
+    const QDate today = QDate::currentDate();
+    Rng rng(0x5EED0A11);
+    SQLite::Statement credits(db, "SELECT buyer_id, payment_date, amount FROM sale_payments WHERE mode = 'credit' "
+                                  "ORDER BY buyer_id, payment_date, id");
+    SQLite::Statement pay(db, "INSERT INTO buyer_payments (buyer_id, amount, mode, payment_date, note, reverses_id, "
+                              "received_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    const char *const modes[] = {"cash", "cash", "upi", "upi", "card"};
+    const auto insert = [&](std::int64_t buyer, double amount, const char *mode, const QDate &day, const char *note,
+                            std::int64_t reverses) {
+        pay.bind(1, buyer);
+        pay.bind(2, amount);
+        pay.bind(3, mode);
+        pay.bind(4, day.toString(Qt::ISODate).toStdString());
+        pay.bind(5, note);
+        if (reverses)
+            pay.bind(6, reverses);
+        else
+            pay.bind(6);
+        pay.bind(7, rng.between(1, 4));
+        pay.bind(8, QString(day.toString(Qt::ISODate) + u" 18:%1:00"_s.arg(rng.between(10, 59))).toStdString());
+        pay.exec();
+        pay.reset();
+        return db.getLastInsertRowid();
+    };
+    std::int64_t buyer = 0;
+    double owed = 0;
+    QDate lastPaid;
+    int wait = 0;
+    while (credits.executeStep()) {
+        const std::int64_t id = credits.getColumn(0).getInt64();
+        const QDate day = QDate::fromString(QString::fromStdString(credits.getColumn(1).getString()), Qt::ISODate);
+        if (id != buyer) {
+            buyer = id;
+            owed = 0;
+            lastPaid = day;
+            wait = rng.between(15, 45);
+        }
+        owed += credits.getColumn(2).getDouble();
+        const bool stopped = buyer % 10 == 0 && day.daysTo(today) < 120;
+        if (stopped || lastPaid.daysTo(day) < wait || owed < 1)
+            continue;
+        const double amount = std::max(1.0, std::floor(owed * rng.range(0.6, 1.0)));
+        const std::int64_t paid = insert(buyer, amount, modes[rng.below(5)], day, "", 0);
+        if (rng.chance(0.005) && day < today)
+            insert(buyer, -amount, modes[0], day.addDays(1), "Entered twice", paid);
+        else
+            owed -= amount;
+        lastPaid = day;
+        wait = rng.between(15, 45);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -821,6 +885,8 @@ int main(int argc, char *argv[])
                 sqlite.exec("PRAGMA cache_size = -262144");
                 StoreConnection::Transaction transaction(db);
                 shop.write(sqlite);
+                writeAccounts(sqlite);
+                // The closes count the payments received: after the accounts.
                 writeDayCloses(db, QDate::currentDate().toString(Qt::ISODate));
                 transaction.commit();
             })
@@ -831,7 +897,8 @@ int main(int argc, char *argv[])
     }
 
     const char *const tables[] = {"users",     "business", "partners",         "items",     "buyers",
-                                  "purchases", "sales",    "purchase_returns", "demand_log", "day_closes"};
+                                  "purchases", "sales",    "purchase_returns", "demand_log",
+                                  "sale_payments", "buyer_payments", "day_closes"};
     const auto counts =
         store
             .run([&tables] {

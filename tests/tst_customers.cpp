@@ -131,10 +131,10 @@ private slots:
         CustomersSection *section = showSection();
         QTRY_COMPARE(section->model()->rowCount(), 2);
         auto *table = section->findChild<QTableView *>(u"buyersTable"_s);
-        // Enter on the second row edits it.
+        // F2 on the second row edits it.
         table->setFocus();
         table->setCurrentIndex(table->model()->index(1, 0));
-        QTest::keyClick(table, Qt::Key_Return);
+        QTest::keyClick(table, Qt::Key_F2);
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = StockUi::topLevel<QDialog>(u"buyerDialog"_s)));
         auto *name = dialog->findChild<TextField *>(u"buyerNameField"_s);
@@ -190,20 +190,24 @@ private slots:
         QCOMPARE(section->model()->buyerAt(0).name, u"KEPT"_s);
     }
 
-    void operatorSeesNoActions()
+    void operatorOpensAccountsOnly()
     {
         StockUi::signIn(u"op"_s, u"shop_operator"_s);
         TempStore::sync([] { BuyerService::instance().getOrCreate(u"RAVI"_s); });
         CustomersSection *section = showSection();
         QTRY_COMPARE(section->model()->rowCount(), 1);
         QVERIFY(!section->findChild<QPushButton *>(u"addBuyerButton"_s)->isVisible());
-        QCOMPARE(section->model()->columnCount(), int(BuyerTableModel::Actions));
         auto *table = section->findChild<QTableView *>(u"buyersTable"_s);
+        QCOMPARE(StockUi::rowActions(table, 0, BuyerTableModel::Actions), QList<int>{BuyerTableModel::AccountAction});
         table->setFocus();
         table->setCurrentIndex(table->model()->index(0, 0));
-        QTest::keyClick(table, Qt::Key_Return);
+        QTest::keyClick(table, Qt::Key_F2);
+        QTest::keyClick(table, Qt::Key_Delete);
         QTest::qWait(0);
         QVERIFY(!StockUi::topLevel<QDialog>(u"buyerDialog"_s));
+        QVERIFY(!StockUi::topLevel<QDialog>(u"confirmDialog"_s));
+        QTest::keyClick(table, Qt::Key_Return);
+        QTRY_VERIFY(StockUi::topLevel<QDialog>(u"buyerAccountDialog"_s));
     }
 
     void emptyState()

@@ -76,15 +76,17 @@ private slots:
         withAll.name = u"NORTH CANTEEN"_s;
         withAll.phone = u"98400 12345"_s;
         withAll.address = u"12 Market Road\nChennai"_s;
+        withAll.duesPaise = 123405;
         Buyer bare;
         bare.id = 2;
         bare.name = u"RAVI"_s;
         model.setBuyers({withAll, bare});
         const QList<QStringList> records = written(csvRowsOf(csvTableFromModel(model, {BuyerTableModel::Actions})));
         QCOMPARE(records.size(), 3);
-        QCOMPARE(records.at(0), (QStringList{u"Name"_s, u"Phone"_s, u"Address"_s}));
-        QCOMPARE(records.at(1), (QStringList{u"NORTH CANTEEN"_s, u"98400 12345"_s, u"12 Market Road\nChennai"_s}));
-        QCOMPARE(records.at(2), (QStringList{u"RAVI"_s, QString(), QString()}));
+        QCOMPARE(records.at(0), (QStringList{u"Name"_s, u"Phone"_s, u"Address"_s, u"Dues"_s}));
+        QCOMPARE(records.at(1),
+                 (QStringList{u"NORTH CANTEEN"_s, u"98400 12345"_s, u"12 Market Road\nChennai"_s, u"1234.05"_s}));
+        QCOMPARE(records.at(2), (QStringList{u"RAVI"_s, QString(), QString(), u"0"_s}));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "providers/catalog_provider.h"
 #include "providers/providers.h"
 #include "providers/sale_provider.h"
+#include "sections/sales/payment_panel.h"
 #include "sections/sales/sale_cart_model.h"
 #include "sections/sales/sale_form_dialog.h"
 #include "sections/sales/sales_log_print_dialog.h"
@@ -151,6 +152,8 @@ private slots:
     void expiredLotsAreRefused();
     void receiptFollowsItsPaper_data();
     void receiptFollowsItsPaper();
+    void creditPastTheLimit_data();
+    void creditPastTheLimit();
 
 private:
     SaleFormDialog *openForm();
@@ -874,6 +877,73 @@ void TstSales::scanOnTheLogOpensTheTill()
     QTRY_VERIFY_WITH_TIMEOUT((form = StockUi::topLevel<SaleFormDialog>(u"saleFormDialog"_s)), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(form->cart()->rowCount(), 1, 10000);
     QCOMPARE(form->cart()->lines().first().item.name, u"Soap"_s);
+}
+
+void TstSales::creditPastTheLimit_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("withBuyer");
+    QTest::addColumn<bool>("sellAnyway");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<int>("recorded");
+    const QString over = u"Dues would be ₹4.00 over ASHA's limit of ₹40.00."_s;
+    QTest::newRow("no buyer") << u"admin"_s << false << false << QString()
+                              << u"Choose the buyer for a sale on credit"_s << 0;
+    QTest::newRow("operator is refused") << u"shop_operator"_s << true << false << QString()
+                                         << over + u" Only an admin can sell over a buyer's limit."_s << 0;
+    QTest::newRow("admin cancels") << u"admin"_s << true << false << over + u" Sell anyway?"_s << QString() << 0;
+    QTest::newRow("admin sells anyway") << u"admin"_s << true << true << over + u" Sell anyway?"_s << QString() << 1;
+}
+
+// Rice at ₹44 on credit to a buyer whose limit is ₹40: asked of an admin, refused to an
+// operator with its reason, refused without a buyer.
+void TstSales::creditPastTheLimit()
+{
+    QFETCH(QString, role);
+    QFETCH(bool, withBuyer);
+    QFETCH(bool, sellAnyway);
+    QFETCH(QString, question);
+    QFETCH(QString, refusal);
+    QFETCH(int, recorded);
+    StockUi::signIn(u"seller"_s, role);
+    const qint64 asha = TempStore::sync([] {
+        StockFixture::purchase(StockFixture::item(u"Rice"_s, u"Kg"_s), 10, 40.0);
+        return BuyerService::instance().saveBuyer(std::nullopt, u"ASHA"_s, {}, {}, 40.0).id;
+    });
+    letRun(Providers::buyer().load());
+    waitOrEnd([] { return Providers::buyer().isLoaded(); }, 10000, "Providers::buyer().isLoaded()");
+    SaleFormDialog *form = openForm();
+    pick(form, u"Rice"_s);
+    form->findChild<QPushButton *>(u"addToSaleButton"_s)->click();
+    auto *buyer = form->findChild<QComboBox *>(u"saleBuyerPicker"_s);
+    QTRY_VERIFY(buyer->findData(asha) > 0);
+    if (withBuyer)
+        buyer->setCurrentIndex(buyer->findData(asha));
+    QApplication::setActiveWindow(form);
+    QTest::keyClick(form, Qt::Key_F10);
+    QCOMPARE(form->findChild<PaymentPanel *>()->choice(), PaymentPanel::Credit);
+    form->findChild<QPushButton *>(u"completeSaleButton"_s)->click();
+    if (!question.isEmpty()) {
+        QDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = StockUi::topLevel<QDialog>(u"confirmDialog"_s)));
+        QCOMPARE(confirm->findChild<QLabel *>(u"confirmMessage"_s)->text(), question);
+        confirm->findChild<QPushButton *>(sellAnyway ? u"confirmButton"_s : u"confirmCancelButton"_s)->click();
+    }
+    if (!refusal.isEmpty())
+        QTRY_COMPARE(currentMessage(form), refusal);
+    if (recorded) {
+        QTRY_COMPARE(salesCount(), 1);
+    } else {
+        // Not left busy: the cart is there for another try.
+        QTRY_VERIFY(form->findChild<BusyButton *>(u"completeSaleButton"_s)->isEnabled());
+        QCOMPARE(form->cart()->rowCount(), 1);
+        QCOMPARE(salesCount(), 0);
+    }
+    const qint64 credit = TempStore::sync([] {
+        return TempStore::db().scalar(u"SELECT COUNT(*) FROM sale_payments WHERE mode = 'credit'"_s).toLongLong();
+    });
+    QCOMPARE(credit, recorded);
 }
 
 QTEST_MAIN(TstSales)

@@ -2,6 +2,8 @@
 
 #include "models/row.h"
 
+#include <optional>
+
 struct Buyer
 {
     qint64 id = 0;
@@ -9,6 +11,11 @@ struct Buyer
     QString address;
     QString phone;
     QString createdAt;
+    // Sales on credit beyond this need an admin's word; none: no limit.
+    std::optional<double> creditLimit;
+    // What the buyer owes: credit sales less payments received, in paise (read with the
+    // register; 0 where a read leaves it out).
+    qint64 duesPaise = 0;
 
     static Buyer fromMap(const Row &row);
 };

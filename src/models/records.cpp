@@ -225,6 +225,8 @@ Buyer Buyer::fromMap(const Row &r)
     b.address = r.toText(u"address"_s);
     b.phone = r.toText(u"phone"_s);
     b.createdAt = r.toText(u"created_at"_s);
+    b.creditLimit = r.toOptionalReal(u"credit_limit"_s);
+    b.duesPaise = r.toInt(u"dues_paise"_s);
     return b;
 }
 

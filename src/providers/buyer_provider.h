@@ -1,11 +1,15 @@
 #pragma once
 
 #include "models/buyer.h"
+#include "models/buyer_account.h"
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 // The buyers register, by name; the buyers section, the sale form and the demand forms read it.
@@ -24,8 +28,24 @@ public:
     // The buyer with exactly this name (trimmed), created when there is none.
     QCoro::Task<Buyer> getOrCreate(QString name);
     // The buyer form's save: one store call and one transaction (see BuyerService::saveBuyer).
-    QCoro::Task<Buyer> saveBuyer(std::optional<qint64> id, QString name, QString address, QString phone);
+    // Admins only, the credit limit with the rest.
+    QCoro::Task<Buyer> saveBuyer(std::optional<qint64> id, QString name, QString address, QString phone,
+                                 std::optional<double> creditLimit = std::nullopt);
     QCoro::Task<> deleteBuyer(qint64 id);
+
+    // The buyer's account, newest entry first; the listed buyer takes its dues.
+    QCoro::Task<BuyerAccount> account(qint64 buyerId);
+    // Where a sale with `credit` on account would take the buyer past their limit.
+    QCoro::Task<std::optional<CreditOverage>> creditOverage(qint64 buyerId, double credit);
+    // A payment received from the buyer, stamped with the signed-in user.
+    QCoro::Task<AccountEntry> receivePayment(qint64 buyerId, double amount, PaymentMode mode, QString paymentDate,
+                                             QString note);
+    // Admins only: takes a payment back by a reversing entry.
+    QCoro::Task<AccountEntry> reversePayment(qint64 buyerId, qint64 paymentId);
+    // Buyers who owe, by the age of their dues today.
+    QCoro::Task<DuesReport> duesReport();
+    // The Dues report's document, built off the window's thread.
+    QFuture<QByteArray> duesReportPdf(const DuesReport &report) const;
 
     // Lists a buyer that another holder got or created in its own store call (the demand
     // form's "Save All" creates buyers inside its transaction); true when it was new here.
@@ -33,9 +53,14 @@ public:
 
 signals:
     void changed();
+    // The account of this buyer has a new entry.
+    void accountChanged(qint64 buyerId);
 
 private:
     void sortByName();
+    void setDues(qint64 buyerId, qint64 duesPaise);
+    // Runs one write of an account on the store, then takes the buyer's dues as they now are.
+    QCoro::Task<AccountEntry> writeAccount(qint64 buyerId, std::function<AccountEntry()> write);
 
     QList<Buyer> buyers_;
     bool isLoaded_ = false;

@@ -175,14 +175,18 @@ void SaleProvider::finishLoading()
 
 QCoro::Task<QList<Sale>> SaleProvider::addSaleTransaction(std::optional<qint64> buyerId, QString buyerName,
                                                           QList<SaleLineItem> lines, QString notes,
-                                                          QString saleDate, SalePayments payment)
+                                                          QString saleDate, SalePayments payment,
+                                                          bool allowOverLimit)
 {
     const qint64 soldBy = Providers::auth().signedInId();
+    // Only an admin's word lets a sale on credit past the buyer's limit.
+    if (allowOverLimit)
+        Providers::auth().requireAdmin();
     QPointer<SaleProvider> self(this);
     auto future = DatabaseService::instance().run([=] {
         auto &service = SaleService::instance();
         const QList<Sale> sold =
-            service.addSaleTransaction(buyerId, buyerName, lines, notes, saleDate, soldBy, payment);
+            service.addSaleTransaction(buyerId, buyerName, lines, notes, saleDate, soldBy, payment, allowOverLimit);
         return std::pair{sold, sold.isEmpty() ? SalePayments{} : service.getPayment(sold.first().transactionId)};
     });
     auto [sales, paid] = co_await future;

@@ -40,8 +40,8 @@ public:
     // Records one sale; its transaction takes its place in the log by date.
     QCoro::Task<QList<Sale>> addSaleTransaction(std::optional<qint64> buyerId, QString buyerName,
                                                 QList<SaleLineItem> lines, QString notes,
-                                                QString saleDate,
-                                                SalePayments payment = {});
+                                                QString saleDate, SalePayments payment = {},
+                                                bool allowOverLimit = false);
 
     // What the till reads when it opens and when an item is chosen: the active items with
     // stock, and the open lots of one item that still have some, newest first.

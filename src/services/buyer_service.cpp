@@ -1,10 +1,23 @@
 #include "services/buyer_service.h"
 
 #include "models/name_rules.h"
+#include "services/account_service.h"
 #include "services/database_service.h"
 #include "utils/date_utils.h"
+#include "utils/money.h"
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Buyers with their dues, from the sums kept per buyer (see KeptDues).
+const QString BuyersWithDues =
+    u"SELECT b.*, COALESCE(d.credit_paise - d.paid_paise, 0) AS dues_paise FROM buyers b "
+    "LEFT JOIN buyer_dues_sums d ON d.buyer_id = b.id "_s;
+
+} // namespace
 
 BuyerService &BuyerService::instance()
 {
@@ -14,7 +27,7 @@ BuyerService &BuyerService::instance()
 
 QList<Buyer> BuyerService::getBuyers()
 {
-    const Rows rows = DatabaseService::instance().db().query(u"buyers"_s, {}, {}, u"name ASC"_s);
+    const Rows rows = DatabaseService::instance().db().rawQuery(BuyersWithDues + u"ORDER BY b.name ASC"_s);
     QList<Buyer> buyers;
     buyers.reserve(rows.size());
     for (const Row &row : rows)
@@ -62,24 +75,42 @@ Buyer BuyerService::updateBuyer(qint64 id, const QString &name, const QString &a
     const Rows rows = db.query(u"buyers"_s, u"id = ?"_s, {id});
     if (rows.isEmpty())
         throw StoreError(u"This buyer no longer exists."_s);
-    return Buyer::fromMap(rows.first());
+    Buyer buyer = Buyer::fromMap(rows.first());
+    buyer.duesPaise = AccountService::instance().duesOf(id);
+    return buyer;
 }
 
 Buyer BuyerService::saveBuyer(std::optional<qint64> id, const QString &name, const QString &address,
-                              const QString &phone)
+                              const QString &phone, std::optional<double> creditLimit)
 {
-    return DatabaseService::instance().db().transaction([&](StoreConnection &) {
-        if (id)
-            return updateBuyer(*id, name, address, phone);
-        const Buyer buyer = getOrCreate(name);
-        if (address.trimmed().isEmpty() && phone.trimmed().isEmpty())
-            return buyer;
-        return updateBuyer(buyer.id, name, address, phone);
+    if (creditLimit && (!std::isfinite(*creditLimit) || toPaise(*creditLimit) < 0))
+        throw StoreError::ruleBroken(u"A credit limit cannot be below zero"_s);
+    return DatabaseService::instance().db().transaction([&](StoreConnection &t) {
+        Buyer buyer;
+        if (id) {
+            buyer = updateBuyer(*id, name, address, phone);
+        } else {
+            buyer = getOrCreate(name);
+            if (!address.trimmed().isEmpty() || !phone.trimmed().isEmpty())
+                buyer = updateBuyer(buyer.id, name, address, phone);
+            else
+                buyer.duesPaise = AccountService::instance().duesOf(buyer.id);
+            // "Add" over an existing buyer leaves their limit alone unless one is given.
+            if (!creditLimit)
+                return buyer;
+        }
+        const std::optional<double> limit = creditLimit ? std::optional(fromPaise(toPaise(*creditLimit))) : std::nullopt;
+        t.update(u"buyers"_s, {{u"credit_limit"_s, limit ? QVariant(*limit) : QVariant()}}, u"id = ?"_s, {buyer.id});
+        buyer.creditLimit = limit;
+        return buyer;
     });
 }
 
 void BuyerService::deleteBuyer(qint64 id)
 {
+    if (AccountService::instance().hasAccountHistory(id))
+        throw StoreError::ruleBroken(
+            u"This buyer has an account with sales on credit or payments received and cannot be deleted."_s);
     try {
         DatabaseService::instance().db().remove(u"buyers"_s, u"id = ?"_s, {id});
     } catch (const StoreError &e) {

@@ -22,9 +22,13 @@ public:
     // buyer already has the name.
     Buyer updateBuyer(qint64 id, const QString &name, const QString &address, const QString &phone);
     // The buyer form's save, in one transaction: updates the buyer `id`, or without one gets or
-    // creates the buyer named `name` and writes the address and phone given.
-    Buyer saveBuyer(std::optional<qint64> id, const QString &name, const QString &address, const QString &phone);
-    // Fails while sales or demand entries still refer to the buyer.
+    // creates the buyer named `name` and writes the address and phone given. The credit limit
+    // (none: no limit) is written for an edited or a new buyer, and over an existing buyer's
+    // only when one is given.
+    Buyer saveBuyer(std::optional<qint64> id, const QString &name, const QString &address, const QString &phone,
+                    std::optional<double> creditLimit = std::nullopt);
+    // Fails while sales, demand entries or an account (credit sales, payments) refer to the
+    // buyer.
     void deleteBuyer(qint64 id);
 
 private:

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "services/kept_dues.h"
 #include "services/kept_sums.h"
 #include "services/private_files.h"
 
@@ -448,6 +449,11 @@ void DatabaseService::ensureExtraIndexes(StoreConnection &db)
     // and the sale form lists them in date order.
     db.execute(u"CREATE INDEX IF NOT EXISTS idx_pur_open_item ON purchases (item_id, quantity, loss_qty) "
                "WHERE is_archived = 0"_s);
+    // Buyers' dues: their sales on credit and the payments received, summed per buyer over
+    // these alone rather than over every payment of every sale.
+    db.execute(u"CREATE INDEX IF NOT EXISTS idx_salepay_credit ON sale_payments (buyer_id, payment_date, amount) "
+               "WHERE mode = 'credit'"_s);
+    db.execute(index(u"idx_bpay_buyer_amount", u"buyer_payments", u"buyer_id, amount"));
     db.execute(u"CREATE INDEX IF NOT EXISTS idx_pur_open_date ON purchases (item_id, purchase_date, id) "
                "WHERE is_archived = 0"_s);
     // Covering indexes of the reports: a range of days is read from its own stretch of each
@@ -470,6 +476,7 @@ void DatabaseService::ensureExtraIndexes(StoreConnection &db)
     db.execute(u"CREATE TRIGGER IF NOT EXISTS day_closes_kept_delete BEFORE DELETE ON day_closes BEGIN "
                "SELECT RAISE(ABORT, 'A day close cannot be deleted'); END"_s);
     KeptSums::ensure(db);
+    KeptDues::ensure(db);
 }
 
 void DatabaseService::onCreate(StoreConnection &db)
@@ -584,8 +591,9 @@ TableCounts DatabaseService::purgeDataOlderThan(const QDateTime &cutoff)
         TableCounts deleted;
         deleted.append({u"demand_log"_s, db.rawDelete(u"DELETE FROM demand_log WHERE demand_date < ?"_s, {text})});
         deleted.append({u"sales"_s, db.rawDelete(u"DELETE FROM sales WHERE sale_date < ?"_s, {text})});
-        // How those sales were paid goes with them.
-        db.rawDelete(u"DELETE FROM sale_payments WHERE payment_date < ?"_s, {text});
+        // How those sales were paid goes with them, except what is still on a buyer's account:
+        // their credit stays, as the payments received against it do.
+        db.rawDelete(u"DELETE FROM sale_payments WHERE payment_date < ? AND mode != 'credit'"_s, {text});
         deleted.append({u"purchase_returns"_s,
                         db.rawDelete(u"DELETE FROM purchase_returns WHERE return_date < ?"_s, {text})});
         deleted.append({u"purchases"_s,

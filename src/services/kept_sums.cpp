@@ -110,23 +110,30 @@ QString createSql(const Trigger &t)
 
 } // namespace
 
+bool KeptSums::triggersAreCurrent(StoreConnection &db, const QHash<QString, QString> &sqlByName)
+{
+    QStringList names;
+    for (auto it = sqlByName.cbegin(); it != sqlByName.cend(); ++it)
+        names.append(u'\'' + it.key() + u'\'');
+    qsizetype current = 0;
+    db.forEachRow(u"SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name IN ("_s + names.join(u", "_s)
+                      + u')',
+                  {}, [&](const Row &row) {
+                      if (sqlByName.value(row.toText(u"name"_s)) == row.toText(u"sql"_s))
+                          ++current;
+                  });
+    return current == sqlByName.size();
+}
+
 void KeptSums::ensure(StoreConnection &db)
 {
     // Up to date when every trigger is there exactly as this build writes it; a store written
     // before the kept sums, or by a build that kept fewer, is rebuilt.
     const QList<Trigger> all = triggers();
-    QStringList names;
+    QHash<QString, QString> wanted;
     for (const Trigger &t : all)
-        names.append(u'\'' + t.name + u'\'');
-    qsizetype current = 0;
-    db.forEachRow(u"SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name IN ("_s + names.join(u", "_s)
-                      + u')',
-                  {}, [&](const Row &row) {
-                      for (const Trigger &t : all)
-                          if (t.name == row.toText(u"name"_s) && createSql(t) == row.toText(u"sql"_s))
-                              ++current;
-                  });
-    if (current == all.size())
+        wanted.insert(t.name, createSql(t));
+    if (triggersAreCurrent(db, wanted))
         return;
 
     StoreConnection::Transaction transaction(db, /*exclusive=*/true);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QString>
+
 class StoreConnection;
 
 // Sums kept for used-up (archived) lots, so that lists and totals need not add up every sale
@@ -18,5 +21,9 @@ namespace KeptSums {
 // Creates the tables and triggers and fills them, in one transaction, unless every trigger is
 // already in place as this build writes it.
 void ensure(StoreConnection &db);
+
+// True when every trigger named is in the store exactly as given (its CREATE text): a kept
+// cache whose triggers are all current needs no rebuilding.
+bool triggersAreCurrent(StoreConnection &db, const QHash<QString, QString> &sqlByName);
 
 } // namespace KeptSums

@@ -2,6 +2,7 @@
 
 #include "models/business.h"
 #include "models/day_close.h"
+#include "models/buyer_account.h"
 #include "models/demand_entry.h"
 #include "models/inventory_entry.h"
 #include "models/purchase.h"
@@ -92,6 +93,9 @@ public:
                                        const PdfProgress &progress = {}) const;
     QByteArray generateDemandStatusReport(const QList<DemandVsSaleRow> &rows, const std::optional<Business> &business,
                                           const QString &period, const PdfProgress &progress = {}) const;
+    // Buyers who owe, oldest unpaid first, with their balances by age and the totals.
+    QByteArray generateDuesReport(const DuesReport &report, const std::optional<Business> &business,
+                                  const PdfProgress &progress = {}) const;
 
     // The family name of the embedded typeface; loads both faces on first use.
     static QString fontFamily();

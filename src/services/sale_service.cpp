@@ -1,5 +1,6 @@
 #include "services/sale_service.h"
 
+#include "services/account_service.h"
 #include "services/database_service.h"
 #include "services/day_close_service.h"
 #include "services/purchase_service.h"
@@ -91,7 +92,8 @@ QString SaleService::generateReceiptNumber(const QString &saleDate)
 
 QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const QString &buyerName,
                                             const QList<SaleLineItem> &lines, const QString &notes,
-                                            const QString &saleDate, qint64 soldBy, const SalePayments &given)
+                                            const QString &saleDate, qint64 soldBy, const SalePayments &given,
+                                            bool allowOverLimit)
 {
     auto &db = DatabaseService::instance().db();
     return db.transaction([&](StoreConnection &t) {
@@ -168,6 +170,9 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
         for (const SaleLineItem &line : lines)
             total += line.quantity * line.salePricePerUnit;
         const SalePayments payment = checkedPayment(given, total, buyerId.has_value());
+        for (const SalePayment &part : payment.parts)
+            if (part.mode == PaymentMode::Credit)
+                AccountService::instance().checkCreditLimit(*buyerId, toPaise(part.amount), allowOverLimit);
         for (const SalePayment &part : payment.parts)
             t.insert(u"sale_payments"_s,
                      {

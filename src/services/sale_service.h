@@ -26,9 +26,11 @@ public:
     // at this moment fails the whole sale. Records come back in the order of `lines`. The
     // payment is written with the lines: its parts must add up to the total to the paisa (no
     // parts: the whole total in cash), credit needs a buyer, and cash received covers the cash.
+    // Credit that takes the buyer's dues past their limit is refused unless `allowOverLimit`
+    // (an admin's word, given by the holder).
     QList<Sale> addSaleTransaction(std::optional<qint64> buyerId, const QString &buyerName,
                                    const QList<SaleLineItem> &lines, const QString &notes, const QString &saleDate,
-                                   qint64 soldBy, const SalePayments &payment = {});
+                                   qint64 soldBy, const SalePayments &payment = {}, bool allowOverLimit = false);
     // How the transaction was paid; no parts for a sale recorded before payments were kept.
     SalePayments getPayment(const QString &transactionId);
     // Gives each transaction of a page of the log its stored payment (one read for the page's

@@ -211,6 +211,7 @@ private slots:
         const Shop s = makeShop();
         const qsizetype dropped = TempStore::sync([s] {
             auto &db = TempStore::db();
+            // The stock's own triggers; the buyers' dues and the day closes keep theirs.
             const Rows triggers =
                 db.rawQuery(u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'kept_sums_%'"_s);
             for (const Row &t : triggers)

@@ -5,14 +5,15 @@
 
 #include <QAbstractTableModel>
 
-// The buyers table: one row per buyer in the register's order; actions for admins only.
+// The buyers table: one row per buyer in the register's order, or by dues (highest first) when
+// sorted so; every role opens a buyer's account, admins also edit and delete.
 class BuyerTableModel final : public KeyedTableModel
 {
     Q_OBJECT
 
 public:
-    enum Column { Name, Phone, Address, Actions, ColumnCount };
-    enum Action { EditAction, DeleteAction };
+    enum Column { Name, Phone, Address, Dues, Actions, ColumnCount };
+    enum Action { AccountAction, EditAction, DeleteAction };
 
     using KeyedTableModel::KeyedTableModel;
 
@@ -25,8 +26,15 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // By name (the register's order) or by dues; other columns keep the register's order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return sortColumn_; }
 
 private:
+    QList<Buyer> sorted(QList<Buyer> buyers) const;
+
     QList<Buyer> buyers_;
     bool admin_ = false;
+    int sortColumn_ = Name;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

@@ -4,7 +4,9 @@
 #include "providers/auth_provider.h"
 #include "providers/buyer_provider.h"
 #include "providers/providers.h"
+#include "sections/customers/buyer_account_dialog.h"
 #include "sections/customers/buyer_table_model.h"
+#include "sections/customers/dues_report_dialog.h"
 #include "theme/app_theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/card_dialog.h"
@@ -17,6 +19,10 @@
 #include "widgets/text_field.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QHeaderView>
+#include <QSignalBlocker>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -56,6 +62,7 @@ public:
         , name_(new TextField(u"Name *"_s))
         , phone_(new TextField(u"Phone"_s))
         , address_(new QPlainTextEdit)
+        , limit_(new TextField(u"Credit limit"_s))
         , cancel_(nullptr)
         , save_(new BusyButton(buyer_ ? u"Save"_s : u"Add"_s))
     {
@@ -79,6 +86,18 @@ public:
         address_->setFixedHeight(address_->fontMetrics().lineSpacing() * 2 + 24);
         body()->addWidget(address_);
 
+        // Empty: no limit. Sales on credit past it need an admin's word.
+        limit_->setObjectName(u"buyerLimitField"_s);
+        limit_->lineEdit()->setPlaceholderText(u"No limit"_s);
+        auto *validator = new QDoubleValidator(0, 1e12, 2, limit_);
+        validator->setNotation(QDoubleValidator::StandardNotation);
+        validator->setLocale(QLocale::c());
+        limit_->lineEdit()->setValidator(validator);
+        limit_->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        if (buyer_ && buyer_->creditLimit)
+            limit_->setText(QString::number(*buyer_->creditLimit, 'f', 2));
+        body()->addWidget(limit_);
+
         cancel_ = addTextAction(u"Cancel"_s);
         connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
         save_->setObjectName(u"buyerSaveButton"_s);
@@ -88,6 +107,7 @@ public:
         connect(save_, &QPushButton::clicked, this, [this] { detach(this, save()); });
         connect(name_, &TextField::submitted, this, [this] { detach(this, save()); });
         connect(phone_, &TextField::submitted, this, [this] { detach(this, save()); });
+        connect(limit_, &TextField::submitted, this, [this] { detach(this, save()); });
         name_->lineEdit()->setFocus();
     }
 
@@ -99,6 +119,7 @@ private:
         name_->setEnabled(!saving);
         phone_->setEnabled(!saving);
         address_->setEnabled(!saving);
+        limit_->setEnabled(!saving);
     }
 
     QCoro::Task<> save()
@@ -114,6 +135,16 @@ private:
             co_return;
         }
         name_->setError({});
+        std::optional<double> limit;
+        if (const QString typed = limit_->text().trimmed(); !typed.isEmpty()) {
+            bool ok = false;
+            limit = QLocale::c().toDouble(typed, &ok);
+            if (!ok || *limit < 0) {
+                limit_->setError(u"Enter an amount, or leave it empty for no limit"_s);
+                co_return;
+            }
+        }
+        limit_->setError({});
         QPointer<BuyerDialog> self(this);
         setSaving(true);
         const QString name = name_->text().trimmed().toUpper();
@@ -125,7 +156,7 @@ private:
                 showMessage(self, text);
         };
         auto saving = Providers::buyer().saveBuyer(existing ? std::optional<qint64>(existing->id) : std::nullopt, name,
-                                                   addressTyped.trimmed(), phoneTyped.trimmed());
+                                                   addressTyped.trimmed(), phoneTyped.trimmed(), limit);
         const bool ok = (co_await storeCall(this, std::move(saving), onError)).has_value();
         if (!self)
             co_return;
@@ -141,6 +172,7 @@ private:
     TextField *name_;
     TextField *phone_;
     QPlainTextEdit *address_;
+    TextField *limit_;
     QPushButton *cancel_;
     BusyButton *save_;
 };
@@ -160,6 +192,7 @@ CustomersSection::CustomersSection(QWidget *parent)
     , stack_(new QStackedWidget)
     , model_(new BuyerTableModel(this))
     , table_(new StockTable)
+    , sort_(new QComboBox)
 {
     setObjectName(u"customersSection"_s);
     auto *column = new QVBoxLayout(this);
@@ -175,6 +208,21 @@ CustomersSection::CustomersSection(QWidget *parent)
     title->setFont(titleFont);
     header->addWidget(title);
     header->addStretch(1);
+    auto *sortLabel = new QLabel(u"Sort by"_s);
+    sortLabel->setProperty("role", u"caption"_s);
+    sort_->setObjectName(u"buyersSortPicker"_s);
+    sort_->setAccessibleName(u"Sort by"_s);
+    sort_->addItem(u"Name"_s, int(BuyerTableModel::Name));
+    sort_->addItem(u"Dues, highest first"_s, int(BuyerTableModel::Dues));
+    sortLabel->setBuddy(sort_);
+    header->addWidget(sortLabel);
+    header->addWidget(sort_);
+    auto *duesButton = new QPushButton(u"Dues Report"_s);
+    duesButton->setObjectName(u"duesReportButton"_s);
+    duesButton->setToolTip(u"Buyers who owe, by the age of their dues"_s);
+    duesButton->setIcon(Icons::icon("account_balance_wallet"_icon, 18, &ThemeColors::primary));
+    duesButton->setAutoDefault(false);
+    header->addWidget(duesButton);
     auto *exportButton = new ExportCsvButton;
     exportButton->setSource(model_, {BuyerTableModel::Actions});
     exportButton->setBaseName(u"buyers"_s);
@@ -195,12 +243,31 @@ CustomersSection::CustomersSection(QWidget *parent)
     table_->setModel(model_);
     // The row actions: the icons, the row's context menu and Enter or Delete on the row.
     table_->setRowActions(BuyerTableModel::Actions,
-                          {{BuyerTableModel::EditAction, "edit"_icon, {}, u"Edit"_s, QKeySequence(Qt::Key_Enter)},
+                          {{BuyerTableModel::AccountAction, "account_balance_wallet"_icon, {}, u"Account"_s,
+                            QKeySequence(Qt::Key_Enter)},
+                           {BuyerTableModel::EditAction, "edit"_icon, {}, u"Edit"_s, QKeySequence(Qt::Key_F2)},
                            {BuyerTableModel::DeleteAction, "delete"_icon, StatusColors::Red, u"Delete"_s,
                             QKeySequence(QKeySequence::Delete)}});
     stack_->addWidget(tableCard(table_));
     column->addWidget(stack_, 1);
 
+    table_->setSortingEnabled(true);
+    table_->sortByColumn(BuyerTableModel::Name, Qt::AscendingOrder);
+    connect(sort_, &QComboBox::currentIndexChanged, this, [this] {
+        const int column = sort_->currentData().toInt();
+        table_->sortByColumn(column, column == BuyerTableModel::Dues ? Qt::DescendingOrder : Qt::AscendingOrder);
+    });
+    // A click on a header: only the name and the dues sort; the picker follows.
+    connect(table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int column, Qt::SortOrder order) {
+                if (column != model_->sortColumn()) {
+                    const QSignalBlocker quietHeader(table_->horizontalHeader());
+                    table_->horizontalHeader()->setSortIndicator(model_->sortColumn(), order);
+                }
+                const QSignalBlocker quiet(sort_);
+                sort_->setCurrentIndex(std::max(0, sort_->findData(model_->sortColumn())));
+            });
+    connect(duesButton, &QPushButton::clicked, this, [this] { openDuesReport(this); });
     connect(addButton_, &QPushButton::clicked, this, [this] { openBuyerDialog(std::nullopt); });
     connect(table_, &StockTable::rowActionTriggered, this,
             [this](const QModelIndex &index, int action) { runAction(index.row(), action); });
@@ -226,10 +293,7 @@ void CustomersSection::redraw()
     const int current = table_->currentIndex().row();
     model_->setAdmin(admin);
     model_->setBuyers(Providers::buyer().buyers());
-    if (model_->columnCount() > BuyerTableModel::Actions)
-        table_->setColumnWidths({240, 160, -1, 100});
-    else
-        table_->setColumnWidths({240, 160, -1});
+    table_->setColumnWidths({240, 150, -1, 130, admin ? 130 : 60});
     if (current >= 0 && model_->rowCount() > 0)
         table_->setCurrentIndex(table_->model()->index(std::min(current, model_->rowCount() - 1), 0));
     stack_->setCurrentIndex(Providers::buyer().buyers().isEmpty() ? 0 : 1);
@@ -243,11 +307,25 @@ void CustomersSection::changeEvent(QEvent *event)
         addButton_->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));
 }
 
+void CustomersSection::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Sales on credit since the list was read change the dues.
+    if (Providers::buyer().isLoaded())
+        detach(this, Providers::buyer().load());
+}
+
 void CustomersSection::runAction(int row, int action)
 {
-    if (!model_->isAdmin() || row < 0 || row >= model_->rowCount())
+    if (row < 0 || row >= model_->rowCount())
         return;
     const Buyer buyer = model_->buyerAt(row);
+    if (action == BuyerTableModel::AccountAction) {
+        openBuyerAccount(this, buyer);
+        return;
+    }
+    if (!model_->isAdmin())
+        return;
     if (action == BuyerTableModel::EditAction)
         openBuyerDialog(buyer);
     else

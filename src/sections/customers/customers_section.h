@@ -8,11 +8,13 @@
 #include <optional>
 
 class BuyerTableModel;
+class QComboBox;
 class QPushButton;
 class QStackedWidget;
 class StockTable;
 
-// The buyers register: every role sees it; admins add, edit and delete buyers.
+// The buyers register with each buyer's dues: every role sees it, opens a buyer's account and
+// the Dues report; admins add, edit and delete buyers.
 class CustomersSection final : public QWidget
 {
     Q_OBJECT
@@ -25,6 +27,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void redraw();
@@ -36,6 +39,7 @@ private:
     QStackedWidget *stack_;
     BuyerTableModel *model_;
     StockTable *table_;
+    QComboBox *sort_;
 };
 
 // Opens the buyer dialog for a new buyer (none) or an existing one; the dialog deletes itself.

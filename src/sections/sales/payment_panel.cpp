@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QList<PaymentMode> SplitModes{PaymentMode::Cash, PaymentMode::Upi, PaymentMode::Card};
+const QList<PaymentMode> SplitModes{PaymentMode::Cash, PaymentMode::Upi, PaymentMode::Card, PaymentMode::Credit};
 
 QLineEdit *amountField(const QString &name, const QString &objectName)
 {
@@ -81,8 +81,8 @@ PaymentPanel::PaymentPanel(QWidget *parent)
     row->addWidget(title);
     auto *segments = new QHBoxLayout;
     segments->setSpacing(0);
-    const QStringList names{u"Cash"_s, u"UPI"_s, u"Card"_s, u"Split"_s};
-    const QStringList objectNames{u"payCash"_s, u"payUpi"_s, u"payCard"_s, u"paySplit"_s};
+    const QStringList names{u"Cash"_s, u"UPI"_s, u"Card"_s, u"Split"_s, u"Credit"_s};
+    const QStringList objectNames{u"payCash"_s, u"payUpi"_s, u"payCard"_s, u"paySplit"_s, u"payCredit"_s};
     for (int i = 0; i < ChoiceCount; ++i) {
         auto *button = new QPushButton(names[i]);
         button->setObjectName(objectNames[i]);
@@ -138,6 +138,11 @@ PaymentPanel::PaymentPanel(QWidget *parent)
     splitRow->addWidget(left_);
     splitRow->addStretch(1);
     details_->addWidget(split);
+    // Credit: where it goes.
+    auto *credit = new QLabel(u"The total goes on the buyer's account: choose the buyer above."_s);
+    credit->setObjectName(u"creditHint"_s);
+    credit->setProperty("role", u"caption"_s);
+    details_->addWidget(credit);
     column->addWidget(details_);
 
     // Toggled, not clicked: a screen reader's toggle chooses the mode too.
@@ -194,6 +199,9 @@ SalePayments PaymentPanel::payment() const
     case Card:
         payment.parts = {{PaymentMode::Card, fromPaise(toPaise(total_))}};
         break;
+    case Credit:
+        payment.parts = {{PaymentMode::Credit, fromPaise(toPaise(total_))}};
+        break;
     case Split:
     case ChoiceCount:
         for (qsizetype i = 0; i < SplitModes.size(); ++i)
@@ -228,7 +236,7 @@ QString PaymentPanel::problem() const
 
 void PaymentPanel::refresh()
 {
-    details_->setCurrentIndex(choice_ == Cash ? 0 : choice_ == Split ? 2 : 1);
+    details_->setCurrentIndex(choice_ == Cash ? 0 : choice_ == Split ? 2 : choice_ == Credit ? 3 : 1);
     const SalePayments given = payment();
     if (given.cashReceived && !std::isnan(*given.cashReceived)) {
         const qint64 change = toPaise(*given.cashReceived) - toPaise(total_);

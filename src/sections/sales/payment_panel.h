@@ -10,14 +10,15 @@ class QLineEdit;
 class QStackedWidget;
 
 // How the customer pays, at the foot of the sale form: cash (with the amount handed over and
-// the change), UPI, card, or a split of them that must add up to the total to the paisa. The
-// modes answer F6 to F9 anywhere in the form.
+// the change), UPI, card, a split of them that must add up to the total to the paisa, or
+// credit on the buyer's account (also a part of a split). The modes answer F6 to F10 anywhere
+// in the form.
 class PaymentPanel final : public QWidget
 {
     Q_OBJECT
 
 public:
-    enum Choice { Cash, Upi, Card, Split, ChoiceCount };
+    enum Choice { Cash, Upi, Card, Split, Credit, ChoiceCount };
 
     explicit PaymentPanel(QWidget *parent = nullptr);
 
@@ -45,6 +46,6 @@ private:
     QStackedWidget *details_;
     QLineEdit *received_;
     QLabel *change_;
-    QList<QLineEdit *> splitFields_; // cash, UPI, card
+    QList<QLineEdit *> splitFields_; // cash, UPI, card, credit
     QLabel *left_;
 };

@@ -6,6 +6,7 @@
 #include "providers/providers.h"
 #include "providers/sale_provider.h"
 #include "sections/sales/close_day_dialog.h"
+#include "sections/sales/credit_check.h"
 #include "sections/sales/payment_panel.h"
 #include "sections/sales/sale_cart_model.h"
 #include "theme/app_theme.h"
@@ -773,9 +774,18 @@ QCoro::Task<> SaleFormDialog::save()
         buyerId = buyer_->currentData().toLongLong();
         buyerName = buyer_->currentText();
     }
+    const SalePayments payment = payment_->payment();
+    const std::optional<bool> overLimit = co_await confirmCredit(this, buyerId, payment);
+    if (!self)
+        co_return;
+    if (!overLimit) {
+        saving_ = false;
+        redraw();
+        co_return;
+    }
     auto task = Providers::sale().addSaleTransaction(buyerId, buyerName, items, notes_->text().trimmed(),
-                                                     date_->date().toString(u"yyyy-MM-dd"_s),
-                                                     payment_->payment());
+                                                     date_->date().toString(u"yyyy-MM-dd"_s), payment,
+                                                     *overLimit);
     const std::optional<QList<Sale>> recorded = co_await storeCall(this, std::move(task));
     if (!self)
         co_return;

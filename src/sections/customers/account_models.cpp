@@ -1,0 +1,194 @@
+#include "sections/customers/account_models.h"
+
+#include "utils/csv_export.h"
+#include "utils/date_utils.h"
+#include "utils/money.h"
+#include "utils/number_utils.h"
+#include "widgets/stock_widgets.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString money(qint64 paise)
+{
+    return formatCurrency(fromPaise(paise));
+}
+
+QVariant alignment(bool right)
+{
+    return int((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+}
+
+} // namespace
+
+void AccountTableModel::setAccount(const BuyerAccount &account)
+{
+    replaceRows(entries_, account.entries, [](const AccountEntry &e) {
+        // Sales and payments are numbered apart: payments take the negative keys.
+        return e.kind == AccountEntry::CreditSale ? e.id : -e.id;
+    });
+}
+
+void AccountTableModel::setAdmin(bool admin)
+{
+    if (admin_ == admin)
+        return;
+    beginResetModel();
+    admin_ = admin;
+    endResetModel();
+}
+
+bool AccountTableModel::isReversible(const AccountEntry &entry)
+{
+    return entry.kind == AccountEntry::Payment && !entry.reversesId && !entry.reversed && entry.paise > 0;
+}
+
+int AccountTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(entries_.size());
+}
+
+int AccountTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : (admin_ ? ColumnCount : Actions);
+}
+
+QVariant AccountTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const AccountEntry &e = entries_.at(index.row());
+    const qint64 effect = e.effectPaise();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        switch (index.column()) {
+        case Date:
+            return formatDate(e.date);
+        case Entry:
+            return e.reversed ? e.description() + u" (taken back)"_s : e.description();
+        case By:
+            return e.kind == AccountEntry::Payment ? e.receivedByName : QString();
+        case Credit:
+            return effect > 0 ? money(effect) : QString();
+        case Paid:
+            return effect < 0 ? money(-effect) : QString();
+        case Dues:
+            return money(e.balancePaise);
+        default:
+            return {};
+        }
+    case CsvValueRole:
+        switch (index.column()) {
+        case Date:
+            return e.date;
+        case Credit:
+            return effect > 0 ? QVariant(fromPaise(effect)) : QVariant();
+        case Paid:
+            return effect < 0 ? QVariant(fromPaise(-effect)) : QVariant();
+        case Dues:
+            return fromPaise(e.balancePaise);
+        default:
+            return data(index, Qt::DisplayRole);
+        }
+    case Qt::ToolTipRole:
+        return index.column() == Entry ? data(index, Qt::DisplayRole) : QVariant();
+    case Qt::FontRole:
+        if (index.column() == Dues)
+            return weightedFont(QFont::Medium);
+        return {};
+    case Qt::TextAlignmentRole:
+        return alignment(index.column() >= Credit && index.column() <= Dues);
+    case RowActionsDelegate::ActionsRole:
+        if (index.column() == Actions && admin_ && isReversible(e))
+            return QVariant::fromValue(QList<int>{ReverseAction});
+        return QVariant::fromValue(QList<int>{});
+    default:
+        return {};
+    }
+}
+
+QVariant AccountTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const QStringList titles{u"Date"_s, u"Entry"_s,  u"Received By"_s, u"Credit"_s,
+                                    u"Paid"_s, u"Dues"_s, u"Actions"_s};
+    return section >= 0 && section < titles.size() ? titles.at(section) : QVariant();
+}
+
+void DuesTableModel::setReport(const DuesReport &report)
+{
+    beginResetModel();
+    report_ = report;
+    endResetModel();
+}
+
+int DuesTableModel::rowCount(const QModelIndex &parent) const
+{
+    // The totals follow the buyers, when there are any.
+    return parent.isValid() || report_.lines.isEmpty() ? 0 : int(report_.lines.size()) + 1;
+}
+
+int DuesTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant DuesTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const bool totals = index.row() == report_.lines.size();
+    const int column = index.column();
+    const int age = column - Age0;
+    if (role == Qt::TextAlignmentRole)
+        return alignment(column >= Days);
+    if (role == Qt::FontRole)
+        return totals ? QVariant(weightedFont(QFont::DemiBold)) : QVariant();
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != CsvValueRole)
+        return {};
+    const bool csv = role == CsvValueRole;
+    if (totals) {
+        if (column == Buyer)
+            return u"Total"_s;
+        if (age >= 0)
+            return csv ? QVariant(fromPaise(report_.agePaise[std::size_t(age)]))
+                       : QVariant(money(report_.agePaise[std::size_t(age)]));
+        return {};
+    }
+    const DuesLine &line = report_.lines.at(index.row());
+    switch (column) {
+    case Buyer:
+        return line.name;
+    case Phone:
+        return csv ? line.phone : (line.phone.isEmpty() ? u"-"_s : line.phone);
+    case OldestUnpaid:
+        return csv ? line.oldestUnpaid : formatDate(line.oldestUnpaid);
+    case Days:
+        return line.days;
+    default:
+        if (DuesAge(age) != line.age)
+            return {};
+        return csv ? QVariant(fromPaise(line.duesPaise)) : QVariant(money(line.duesPaise));
+    }
+}
+
+QVariant DuesTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case Buyer:
+        return u"Buyer"_s;
+    case Phone:
+        return u"Phone"_s;
+    case OldestUnpaid:
+        return u"Oldest Unpaid"_s;
+    case Days:
+        return u"Days"_s;
+    default:
+        return section >= Age0 && section < ColumnCount ? QVariant(duesAgeLabel(DuesAge(section - Age0))) : QVariant();
+    }
+}
