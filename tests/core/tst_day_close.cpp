@@ -2,6 +2,7 @@
 #include "providers/auth_provider.h"
 #include "providers/day_close_provider.h"
 #include "providers/providers.h"
+#include "services/account_service.h"
 #include "services/buyer_service.h"
 #include "services/day_close_service.h"
 #include "services/pdf_service.h"
@@ -232,7 +233,7 @@ private slots:
     }
 
     // The sale service refuses a sale dated on a closed day, whoever calls it; the lines and
-    // the payment go with it.
+    // the payment go with it. A payment received is refused on it too.
     void salesOnAClosedDay()
     {
         QFETCH(QString, date);
@@ -249,6 +250,14 @@ private slots:
         QCOMPARE(Shop::count(u"SELECT COUNT(*) FROM sales"_s), lines + (refusal.isEmpty() ? 1 : 0));
         QCOMPARE(Shop::count(u"SELECT COUNT(*) FROM sale_payments"_s), lines + (refusal.isEmpty() ? 1 : 0));
         QCOMPARE(Shop::refusal([&] { DayCloseService::ensureOpen(TempStore::db(), date); }), refusal);
+        // Nor is a payment received on it.
+        const qint64 buyer = TempStore::sync([] { return BuyerService::instance().getOrCreate(u"Asha"_s).id; });
+        const qint64 received = Shop::count(u"SELECT COUNT(*) FROM buyer_payments"_s);
+        QCOMPARE(Shop::refusal([&] {
+                     AccountService::instance().receivePayment(buyer, 5.0, PaymentMode::Cash, date, {}, shop.user);
+                 }),
+                 refusal);
+        QCOMPARE(Shop::count(u"SELECT COUNT(*) FROM buyer_payments"_s), received + (refusal.isEmpty() ? 1 : 0));
     }
 
     void closesAreKept_data()
