@@ -200,7 +200,7 @@ SalesSection *TstSales::showSection()
     section->resize(window_->size());
     new QAbstractItemModelTester(section->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, section);
     window_->show();
-    waitOrEnd([] { return Providers::sale().isLoaded() && !Providers::sale().isLoadingRest(); }, 10000, "Providers::sale().isLoaded() && !Providers::sale().isLoadingRest()");
+    waitOrEnd([] { return Providers::sale().isLoaded(); }, 10000, "Providers::sale().isLoaded()");
     return section;
 }
 
@@ -501,7 +501,7 @@ void TstSales::logExportsEveryLine()
     QVERIFY(exportButton);
     QTRY_VERIFY(exportButton->isEnabled());
 
-    const CsvRows rows = salesLogCsv(Providers::sale().transactions());
+    const CsvRows rows = salesLogCsv(Providers::sale().daysBetween({}, {}));
     QCOMPARE(rows.count, 2);
     QTemporaryDir dir;
     const CsvWriteResult written = writeCsvFile(dir.filePath(u"log.csv"_s), rows);
@@ -517,8 +517,8 @@ void TstSales::logExportsEveryLine()
                           u"8.33"_s, u"admin"_s, u"paid, in cash"_s, u"Cash ₹100.00 · UPI ₹142.33"_s}));
     // The log read back from the store holds the payment too.
     QCoro::waitFor(Providers::sale().load());
-    QTRY_VERIFY(Providers::sale().isLoaded() && !Providers::sale().isLoadingRest());
-    QCOMPARE(paymentSummary(Providers::sale().transactions().first().payment), u"Cash ₹100.00 · UPI ₹142.33"_s);
+    QTRY_VERIFY(Providers::sale().isLoaded() && Providers::sale().transactionAt(0));
+    QCOMPARE(paymentSummary(Providers::sale().transactionAt(0)->payment), u"Cash ₹100.00 · UPI ₹142.33"_s);
     QCOMPARE(records.at(riceFirst ? 2 : 1).mid(3, 6),
              (QStringList{u"Toor Dal"_s, u"2"_s, u"Kg"_s, u"92.00"_s, u"184.00"_s, u"24.00"_s}));
 }

@@ -273,28 +273,48 @@ QString lateName(StoreConnection &db, const char *sql, qint64 id)
 }
 } // namespace
 
-std::optional<SaleLogCursor> SaleService::readSalesLogPage(const std::optional<SaleLogCursor> &after, int limit,
-                                                           SaleLogBuilder &builder)
+QList<SaleLogDay> SaleService::readSalesLogDays()
+{
+    QList<SaleLogDay> days;
+    DatabaseService::instance().db().forEachRow(
+        u"SELECT day, transactions, lines FROM day_sums WHERE transactions > 0 ORDER BY day DESC"_s, {},
+        [&days](const Row &row) {
+            days.append({row.toText(u"day"_s), int(row.toInt(u"transactions"_s)), qsizetype(row.toInt(u"lines"_s))});
+        });
+    return days;
+}
+
+int SaleService::salesLogDayCount(const QString &date)
+{
+    return int(DatabaseService::instance()
+                   .db()
+                   .scalar(u"SELECT transactions FROM day_sums WHERE day = ?"_s, {date})
+                   .toLongLong());
+}
+
+QList<SaleTransaction> SaleService::readSalesLogTransactions(const QString &first, const QString &last,
+                                                             SaleLogBuilder::Names &names)
 {
     auto &db = DatabaseService::instance().db();
-    SaleLogBuilder::Names &names = builder.names();
     if (!names.loaded)
         readNames(db, names);
-    // Read column by column, without a map per row: this reads the whole log on opening.
-    std::string sql = "SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
-                      "receipt_number, transaction_id, notes, sold_by, purchase_id, buyer_id FROM sales";
-    if (after)
-        sql += " WHERE (sale_date, id) < (?, ?)";
-    sql += " ORDER BY sale_date DESC, id DESC LIMIT ?";
-    std::optional<SaleLogCursor> end;
+    QList<SaleTransaction> transactions;
+    SaleLogBuilder builder;
+    const auto takeDay = [&] {
+        QList<SaleTransaction> day = builder.take();
+        // A day's receipts in the log's order; lines of receipts written apart can interleave.
+        std::stable_sort(day.begin(), day.end(),
+                         [](const SaleTransaction &a, const SaleTransaction &b) { return a.comesBefore(b); });
+        transactions.append(std::move(day));
+    };
+    // Read column by column, without a map per row, from the date index backwards.
     try {
-        SQLite::Statement q(db.sqlite(), sql);
-        int arg = 1;
-        if (after) {
-            q.bind(arg++, after->saleDate.toStdString());
-            q.bind(arg++, static_cast<int64_t>(after->id));
-        }
-        q.bind(arg, limit);
+        SQLite::Statement q(db.sqlite(),
+                            "SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
+                            "sale_date, receipt_number, transaction_id, notes, sold_by, purchase_id, buyer_id FROM sales "
+                            "WHERE sale_date BETWEEN ? AND ? ORDER BY sale_date DESC, id DESC");
+        q.bind(1, first.toStdString());
+        q.bind(2, last.toStdString());
         Sale s;
         QByteArray date, receipt, transaction, notes;
         while (q.executeStep()) {
@@ -304,7 +324,10 @@ std::optional<SaleLogCursor> SaleService::readSalesLogPage(const std::optional<S
             s.salePricePerUnit = q.getColumn(3).getDouble();
             s.purchasePriceRef = q.getColumn(4).getDouble();
             s.marginUsed = q.getColumn(5).getDouble();
+            const QString previousDay = s.saleDate;
             readText(q.getColumn(6), date, s.saleDate);
+            if (s.saleDate != previousDay)
+                takeDay();
             readText(q.getColumn(7), receipt, s.receiptNumber);
             if (q.getColumn(8).isNull())
                 s.transactionId = s.receiptNumber;
@@ -338,11 +361,12 @@ std::optional<SaleLogCursor> SaleService::readSalesLogPage(const std::optional<S
             } else {
                 s.buyerName.clear();
             }
-            end = SaleLogCursor{s.saleDate, s.id};
             builder.add(s);
         }
     } catch (const SQLite::Exception &e) {
         throw StoreError(QString::fromUtf8(e.what()));
     }
-    return end;
+    takeDay();
+    attachPayments(transactions);
+    return transactions;
 }

@@ -58,12 +58,14 @@ int bodyHeight(const SaleTransaction &t)
 
 constexpr int Gap = 8;
 
+// None for a row whose day is still being read.
 const SaleTransaction *transactionOf(const QModelIndex &index)
 {
     const auto *model = qobject_cast<const SaleTransactionsModel *>(index.model());
     if (!model || !index.isValid() || index.row() >= model->rowCount())
         return nullptr;
-    return &model->transactionAt(index.row());
+    const SaleTransaction &t = model->transactionAt(index.row());
+    return model->isRead(index.row()) ? &t : nullptr;
 }
 constexpr int Pad = 16;
 } // namespace
@@ -83,25 +85,36 @@ SaleTransactionsModel::SaleTransactionsModel(SaleProvider &provider, QObject *pa
     connect(&provider_, &SaleProvider::aboutToInsert, this,
             [this](int first, int last) { beginInsertRows({}, first, last); });
     connect(&provider_, &SaleProvider::inserted, this, [this] { endInsertRows(); });
-    connect(&provider_, &SaleProvider::transactionChanged, this, [this](int row) {
-        const QModelIndex i = index(row);
-        emit dataChanged(i, i);
-    });
+    connect(&provider_, &SaleProvider::aboutToRemove, this,
+            [this](int first, int last) { beginRemoveRows({}, first, last); });
+    connect(&provider_, &SaleProvider::removed, this, [this] { endRemoveRows(); });
+    connect(&provider_, &SaleProvider::rowsRead, this,
+            [this](int first, int last) { emit dataChanged(index(first), index(last)); });
 }
 
 const SaleTransaction &SaleTransactionsModel::transactionAt(int row) const
 {
-    return provider_.transactions().at(row);
+    static const SaleTransaction unread;
+    if (const SaleTransaction *t = provider_.transactionAt(row))
+        return *t;
+    provider_.requestRows(row, row);
+    return unread;
+}
+
+bool SaleTransactionsModel::isRead(int row) const
+{
+    return provider_.transactionAt(row) != nullptr;
 }
 
 bool SaleTransactionsModel::isExpanded(int row) const
 {
-    return expanded_.contains(transactionAt(row).key);
+    const SaleTransaction *t = provider_.transactionAt(row);
+    return t && expanded_.contains(t->key);
 }
 
 void SaleTransactionsModel::setExpanded(int row, bool expanded)
 {
-    if (row < 0 || row >= rowCount() || isExpanded(row) == expanded)
+    if (row < 0 || row >= rowCount() || !isRead(row) || isExpanded(row) == expanded)
         return;
     const QString &key = transactionAt(row).key;
     if (expanded)
@@ -114,7 +127,7 @@ void SaleTransactionsModel::setExpanded(int row, bool expanded)
 
 int SaleTransactionsModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(provider_.transactions().size());
+    return parent.isValid() ? 0 : provider_.transactionCount();
 }
 
 QVariant SaleTransactionsModel::data(const QModelIndex &index, int role) const
@@ -122,6 +135,8 @@ QVariant SaleTransactionsModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const SaleTransaction &t = transactionAt(index.row());
+    if (!isRead(index.row()))
+        return role == Qt::AccessibleTextRole ? QVariant(u"Loading"_s) : QVariant();
     switch (role) {
     case Qt::DisplayRole:
         return t.receiptNumber;
@@ -178,9 +193,20 @@ QSize TransactionCardDelegate::sizeHint(const QStyleOptionViewItem &, const QMod
 void TransactionCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const SaleTransaction *t = transactionOf(index);
-    if (!t)
-        return;
     const ThemeColors &c = AppTheme::current();
+    if (!t) {
+        // A card's outline until its day has been read.
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        QPainterPath blank;
+        blank.addRoundedRect(QRectF(option.rect.adjusted(1, Gap / 2, -1, -Gap / 2)).adjusted(0.5, 0.5, -0.5, -0.5), 12,
+                             12);
+        p->fillPath(blank, c.card);
+        p->setPen(QPen(c.outlineVariant, 1));
+        p->drawPath(blank);
+        p->restore();
+        return;
+    }
     const bool expanded = index.data(SaleTransactionsModel::ExpandedRole).toBool();
     const bool focused = option.state & QStyle::State_HasFocus;
     const bool hovered = option.state & QStyle::State_MouseOver;

@@ -12,8 +12,10 @@ class SaleProvider;
 // Green for a profit of 0 or more, red for a loss.
 QColor transactionProfitColor(double profit);
 
-// The transactions of the sales log, one row each, in the holder's order; follows the holder
-// row by row so that selection and scroll survive a new sale and the pages still arriving.
+// The transactions of the sales log, one row each, in the holder's order. Every row of the log
+// is there from the start; a row whose day is not read yet asks the holder for it when it is
+// first shown and shows a blank card until it arrives. Follows the holder row by row so that
+// selection and scroll survive a new sale.
 class SaleTransactionsModel final : public QAbstractListModel
 {
     Q_OBJECT
@@ -25,7 +27,9 @@ public:
 
     explicit SaleTransactionsModel(SaleProvider &provider, QObject *parent = nullptr);
 
+    // A row not read yet gives an empty transaction and asks for its day.
     const SaleTransaction &transactionAt(int row) const;
+    bool isRead(int row) const;
     bool isExpanded(int row) const;
     void setExpanded(int row, bool expanded);
 
