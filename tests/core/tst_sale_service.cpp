@@ -1,12 +1,14 @@
 #include "models/sale_log.h"
 #include "providers/sale_provider.h"
 #include "services/buyer_service.h"
+#include "services/database_service.h"
 #include "services/purchase_service.h"
 #include "services/sale_service.h"
 #include "support/stock_fixture.h"
 #include "support/temp_store.h"
 
 #include <QSignalSpy>
+#include <QtConcurrent>
 #include <QTest>
 
 #include <cmath>
@@ -392,6 +394,51 @@ private slots:
         QCOMPARE(provider.transactionAt(9)->receiptNumber, u"DS-20261101-0003"_s);
         for (int r = 1; r < provider.transactionCount(); ++r)
             QVERIFY(provider.transactionAt(r - 1)->comesBefore(*provider.transactionAt(r)));
+    }
+
+    // Print and export read the whole log in short store calls: a sale written while the log
+    // is read runs between two of them, not after the last.
+    void wholeLogReadInSteps()
+    {
+        Shop shop;
+        TempStore::sync([&] {
+            const qint64 big = StockFixture::purchase(shop.item, 5000, 10.0);
+            const QList<SaleLineItem> lines(150, line(shop.item, big, 1));
+            for (int d = 1; d <= 20; ++d)
+                SaleService::instance().addSaleTransaction(std::nullopt, {}, lines, {},
+                                                           u"2026-09-%1"_s.arg(d, 2, 10, QLatin1Char('0')), shop.user);
+        });
+        SaleProvider provider;
+        await(provider.load());
+        const QList<SaleLogDay> days = provider.daysBetween({}, {});
+        QCOMPARE(days.size(), 20);
+        QFuture<QList<Sale>> written;
+        int steps = 0, stepAfterWrite = -1;
+        qsizetype lines = 0;
+        QStringList dates;
+        QtConcurrent::run([&] {
+            SaleProvider::readLog(days, [&](const QList<SaleTransaction> &step) {
+                ++steps;
+                for (const SaleTransaction &t : step) {
+                    lines += t.lines.size();
+                    dates << t.saleDate;
+                }
+                if (steps == 1)
+                    written = DatabaseService::instance().run([&shop] {
+                        return SaleService::instance().addSaleTransaction(
+                            std::nullopt, {}, {line(shop.item, shop.lot, 1)}, {}, u"2026-12-01"_s, shop.user);
+                    });
+                else if (stepAfterWrite < 0 && written.isFinished())
+                    stepAfterWrite = steps;
+                return true;
+            });
+        }).waitForFinished();
+        QVERIFY(steps > 1);
+        QCOMPARE(stepAfterWrite, 2);
+        QCOMPARE(lines, 3000);
+        QCOMPARE(dates.size(), 20);
+        QCOMPARE(dates.first(), u"2026-09-20"_s);
+        QCOMPARE(dates.last(), u"2026-09-01"_s);
     }
 
     // A sale saved while the log is being loaded is listed once, whichever lands first.
