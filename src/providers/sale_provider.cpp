@@ -238,6 +238,11 @@ void SaleProvider::readWanted()
             newest = i;
         oldest = i;
     }
+    // What is shown and its margin stay held, however many days that is.
+    keepNewest_ = days_.at(from).date;
+    keepOldest_ = days_.at(to).date;
+    // What was asked for is held or on its way; later asks start a new pass.
+    wantFirst_ = wantLast_ = -1;
     if (newest < 0)
         return;
     for (qsizetype i = newest; i <= oldest; ++i)
@@ -278,8 +283,6 @@ void SaleProvider::readWanted()
                 d.pending = false;
             emit loadFailed(e.message());
         });
-    // What was asked for is on its way; later asks start a new pass.
-    wantFirst_ = wantLast_ = -1;
 }
 
 void SaleProvider::settle(const QString &date, QList<SaleTransaction> transactions)
@@ -323,19 +326,24 @@ void SaleProvider::resize(qsizetype i, int count)
 
 void SaleProvider::forgetFarDays()
 {
-    QList<qsizetype> held;
-    for (qsizetype i = 0; i < days_.size(); ++i)
-        if (days_.at(i).read && days_.at(i).count > 0)
-            held.append(i);
-    if (held.size() <= keptDays_)
+    QList<qsizetype> far;
+    qsizetype held = 0;
+    for (qsizetype i = 0; i < days_.size(); ++i) {
+        const Day &day = days_.at(i);
+        if (!day.read || day.count == 0)
+            continue;
+        ++held;
+        if (day.date > keepNewest_ || day.date < keepOldest_)
+            far.append(i);
+    }
+    if (held <= keptDays_)
         return;
-    // The days farthest from the last ones read go first; they are read again when shown.
+    // The days farthest from the rows last asked for go first; they are read again when shown.
     const qsizetype centre = dayOfRow(std::clamp(centreRow_, 0, std::max(0, rowCount_ - 1)));
-    std::sort(held.begin(), held.end(), [centre](qsizetype a, qsizetype b) {
-        return std::abs(a - centre) > std::abs(b - centre);
-    });
-    for (qsizetype k = 0; k < held.size() - keptDays_; ++k) {
-        Day &day = days_[held.at(k)];
+    std::sort(far.begin(), far.end(),
+              [centre](qsizetype a, qsizetype b) { return std::abs(a - centre) > std::abs(b - centre); });
+    for (qsizetype k = 0; k < std::min(far.size(), held - keptDays_); ++k) {
+        Day &day = days_[far.at(k)];
         day.read = false;
         day.transactions = {};
     }

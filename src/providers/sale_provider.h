@@ -135,5 +135,8 @@ private:
     int wantFirst_ = -1;
     int wantLast_ = -1;
     int centreRow_ = 0;
+    // The days of the rows last asked for and their margin, never forgotten.
+    QString keepNewest_;
+    QString keepOldest_;
     bool readQueued_ = false;
 };
