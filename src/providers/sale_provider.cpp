@@ -28,6 +28,7 @@ constexpr qsizetype StepLines = 2000;
 struct FirstScreen
 {
     QList<SaleLogDay> days;
+    qsizetype read = 0; // the newest days, whose transactions are read
     QList<SaleTransaction> transactions;
 };
 
@@ -64,6 +65,7 @@ QCoro::Task<> SaleProvider::load()
         qsizetype last = -1;
         while (last + 1 < first.days.size() && rows <= screen)
             rows += first.days.at(++last).transactions;
+        first.read = last + 1;
         if (last >= 0)
             first.transactions =
                 service.readSalesLogTransactions(first.days.at(last).date, first.days.first().date, names->names);
@@ -87,10 +89,12 @@ QCoro::Task<> SaleProvider::load()
     }
     renumberFrom(0);
     wantFirst_ = wantLast_ = -1;
-    // The first days as read, each with the rows its totals count.
+    // The first days as read, each with the rows read for it.
     qsizetype at = 0;
-    for (qsizetype i = 0; i < days_.size() && at < first.transactions.size(); ++i) {
+    for (qsizetype i = 0; i < first.read; ++i) {
         Day &day = days_[i];
+        while (at < first.transactions.size() && first.transactions.at(at).saleDate > day.date)
+            ++at;
         while (at < first.transactions.size() && first.transactions.at(at).saleDate == day.date)
             day.transactions.append(std::move(first.transactions[at++]));
         day.read = true;
