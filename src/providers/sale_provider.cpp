@@ -88,7 +88,8 @@ QCoro::Task<> SaleProvider::load()
         days_.append(std::move(day));
     }
     renumberFrom(0);
-    wantFirst_ = wantLast_ = -1;
+    wanted_.clear();
+    keep_.clear();
     // The first days as read, each with the rows read for it.
     qsizetype at = 0;
     for (qsizetype i = 0; i < first.read; ++i) {
@@ -215,9 +216,16 @@ void SaleProvider::requestRows(int first, int last)
         return;
     first = std::clamp(first, 0, rowCount_ - 1);
     last = std::clamp(last, first, rowCount_ - 1);
-    wantFirst_ = wantFirst_ < 0 ? first : std::min(wantFirst_, first);
-    wantLast_ = std::max(wantLast_, last);
     centreRow_ = (first + last) / 2;
+    // Rows next to rows already asked for join them; rows far apart (the screen and the last
+    // page the view measures for its scroll bar, say) stay apart and are read apart.
+    auto near = std::find_if(wanted_.begin(), wanted_.end(), [&](const std::pair<int, int> &w) {
+        return first <= w.second + marginRows_ + 1 && last >= w.first - marginRows_ - 1;
+    });
+    if (near != wanted_.end())
+        *near = {std::min(near->first, first), std::max(near->second, last)};
+    else
+        wanted_.append({first, last});
     if (readQueued_)
         return;
     readQueued_ = true;
@@ -228,29 +236,32 @@ void SaleProvider::requestRows(int first, int last)
 void SaleProvider::readWanted()
 {
     readQueued_ = false;
-    if (wantFirst_ < 0 || rowCount_ == 0)
+    if (wanted_.isEmpty() || rowCount_ == 0)
         return;
-    const qsizetype from = dayOfRow(std::max(0, wantFirst_ - marginRows_));
-    const qsizetype to = dayOfRow(std::min(rowCount_ - 1, wantLast_ + marginRows_));
-    // The days missing between them, read in one call; days already held in between are
-    // read again and left as they are.
-    qsizetype newest = -1, oldest = -1;
-    for (qsizetype i = from; i <= to; ++i) {
-        if (days_.at(i).read || days_.at(i).pending)
-            continue;
-        if (newest < 0)
-            newest = i;
-        oldest = i;
+    keep_.clear();
+    for (const auto &[firstRow, lastRow] : std::exchange(wanted_, {})) {
+        const qsizetype from = dayOfRow(std::clamp(firstRow - marginRows_, 0, rowCount_ - 1));
+        const qsizetype to = dayOfRow(std::clamp(lastRow + marginRows_, 0, rowCount_ - 1));
+        // What is shown and its margin stay held, however many days that is.
+        keep_.append({days_.at(from).date, days_.at(to).date});
+        // Each run of days missing among them in one call.
+        qsizetype newest = -1;
+        for (qsizetype i = from; i <= to + 1; ++i) {
+            const bool missing = i <= to && !days_.at(i).read && !days_.at(i).pending;
+            if (missing && newest < 0)
+                newest = i;
+            if (!missing && newest >= 0) {
+                readDays(newest, i - 1);
+                newest = -1;
+            }
+        }
     }
-    // What is shown and its margin stay held, however many days that is.
-    keepNewest_ = days_.at(from).date;
-    keepOldest_ = days_.at(to).date;
-    // What was asked for is held or on its way; later asks start a new pass.
-    wantFirst_ = wantLast_ = -1;
-    if (newest < 0)
-        return;
+}
+
+void SaleProvider::readDays(qsizetype newest, qsizetype oldest)
+{
     for (qsizetype i = newest; i <= oldest; ++i)
-        days_[i].pending = !days_.at(i).read;
+        days_[i].pending = true;
     const QString first = days_.at(oldest).date, last = days_.at(newest).date;
     const quint64 generation = generation_;
     auto names = names_;
@@ -274,11 +285,6 @@ void SaleProvider::readWanted()
                   }
                   forgetFarDays();
                   emit changed();
-                  // Rows asked for while this read was under way.
-                  if (wantFirst_ >= 0 && !readQueued_) {
-                      readQueued_ = true;
-                      QMetaObject::invokeMethod(this, &SaleProvider::readWanted, Qt::QueuedConnection);
-                  }
               })
         .onFailed(this, [this, generation](const StoreError &e) {
             if (generation != generation_)
@@ -337,7 +343,9 @@ void SaleProvider::forgetFarDays()
         if (!day.read || day.count == 0)
             continue;
         ++held;
-        if (day.date > keepNewest_ || day.date < keepOldest_)
+        if (std::none_of(keep_.cbegin(), keep_.cend(), [&day](const std::pair<QString, QString> &k) {
+                return day.date <= k.first && day.date >= k.second;
+            }))
             far.append(i);
     }
     if (held <= keptDays_)

@@ -41,7 +41,8 @@ public:
     // The transaction of a row, or none while its day is not read (requestRows reads it).
     const SaleTransaction *transactionAt(int row) const;
     // Reads the days of these rows, and a margin around them, unless held or on their way;
-    // rowsRead() tells when they are in. Asks made one after another are read together.
+    // rowsRead() tells when they are in. Asks made one after another are read together when
+    // their rows lie together.
     void requestRows(int first, int last);
     // The first row sold on `date` or, without sales that day, on the nearest day before it
     // (the last row when every sale is newer); -1 for an empty log.
@@ -119,6 +120,8 @@ private:
     qsizetype dayAt(const QString &date) const;
     void renumberFrom(qsizetype day);
     void readWanted();
+    // Reads the days from index `newest` to `oldest`, none of them held or on its way.
+    void readDays(qsizetype newest, qsizetype oldest);
     void settle(const QString &date, QList<SaleTransaction> transactions);
     // Makes a day hold `count` rows, adding or taking them at its end.
     void resize(qsizetype day, int count);
@@ -132,11 +135,10 @@ private:
     std::shared_ptr<SaleLogNames> names_;
     int marginRows_ = 60;
     int keptDays_ = 60;
-    int wantFirst_ = -1;
-    int wantLast_ = -1;
+    // Rows asked for since the last pass, as separate ranges.
+    QList<std::pair<int, int>> wanted_;
     int centreRow_ = 0;
-    // The days of the rows last asked for and their margin, never forgotten.
-    QString keepNewest_;
-    QString keepOldest_;
+    // The days of the rows last asked for and their margins (newest, oldest), never forgotten.
+    QList<std::pair<QString, QString>> keep_;
     bool readQueued_ = false;
 };

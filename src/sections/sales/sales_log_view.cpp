@@ -58,14 +58,17 @@ int bodyHeight(const SaleTransaction &t)
 
 constexpr int Gap = 8;
 
-// None for a row whose day is still being read.
-const SaleTransaction *transactionOf(const QModelIndex &index)
+// None for a row whose day is still being read; `fetch` asks for it (painting does, measuring
+// does not).
+const SaleTransaction *transactionOf(const QModelIndex &index, bool fetch)
 {
     const auto *model = qobject_cast<const SaleTransactionsModel *>(index.model());
     if (!model || !index.isValid() || index.row() >= model->rowCount())
         return nullptr;
-    const SaleTransaction &t = model->transactionAt(index.row());
-    return model->isRead(index.row()) ? &t : nullptr;
+    const SaleTransaction *t = model->readTransaction(index.row());
+    if (!t && fetch)
+        model->fetch(index.row());
+    return t;
 }
 constexpr int Pad = 16;
 } // namespace
@@ -88,8 +91,12 @@ SaleTransactionsModel::SaleTransactionsModel(SaleProvider &provider, QObject *pa
     connect(&provider_, &SaleProvider::aboutToRemove, this,
             [this](int first, int last) { beginRemoveRows({}, first, last); });
     connect(&provider_, &SaleProvider::removed, this, [this] { endRemoveRows(); });
-    connect(&provider_, &SaleProvider::rowsRead, this,
-            [this](int first, int last) { emit dataChanged(index(first), index(last)); });
+    connect(&provider_, &SaleProvider::rowsRead, this, [this](int first, int last) {
+        for (int row = first; row <= last; ++row)
+            if (isExpanded(row))
+                emit dataChanged(index(row), index(row));
+        emit rowsArrived();
+    });
 }
 
 const SaleTransaction &SaleTransactionsModel::transactionAt(int row) const
@@ -97,8 +104,18 @@ const SaleTransaction &SaleTransactionsModel::transactionAt(int row) const
     static const SaleTransaction unread;
     if (const SaleTransaction *t = provider_.transactionAt(row))
         return *t;
-    provider_.requestRows(row, row);
+    fetch(row);
     return unread;
+}
+
+const SaleTransaction *SaleTransactionsModel::readTransaction(int row) const
+{
+    return provider_.transactionAt(row);
+}
+
+void SaleTransactionsModel::fetch(int row) const
+{
+    provider_.requestRows(row, row);
 }
 
 bool SaleTransactionsModel::isRead(int row) const
@@ -134,6 +151,8 @@ QVariant SaleTransactionsModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
+    if (role == ExpandedRole)
+        return isExpanded(index.row());
     const SaleTransaction &t = transactionAt(index.row());
     if (!isRead(index.row()))
         return role == Qt::AccessibleTextRole ? QVariant(u"Loading"_s) : QVariant();
@@ -144,8 +163,6 @@ QVariant SaleTransactionsModel::data(const QModelIndex &index, int role) const
         return spokenSummary(t, isExpanded(index.row()));
     case Qt::AccessibleDescriptionRole:
         return u"Enter expands or collapses; Ctrl+R opens the receipt"_s;
-    case ExpandedRole:
-        return isExpanded(index.row());
     default:
         return {};
     }
@@ -183,7 +200,7 @@ QRect TransactionCardDelegate::receiptButtonRect(const QRect &cell)
 
 QSize TransactionCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    const SaleTransaction *t = transactionOf(index);
+    const SaleTransaction *t = transactionOf(index, false);
     int h = HeaderHeight + Gap;
     if (t && index.data(SaleTransactionsModel::ExpandedRole).toBool())
         h += bodyHeight(*t);
@@ -192,7 +209,7 @@ QSize TransactionCardDelegate::sizeHint(const QStyleOptionViewItem &, const QMod
 
 void TransactionCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const SaleTransaction *t = transactionOf(index);
+    const SaleTransaction *t = transactionOf(index, true);
     const ThemeColors &c = AppTheme::current();
     if (!t) {
         // A card's outline until its day has been read.

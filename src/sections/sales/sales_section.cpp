@@ -106,6 +106,7 @@ SalesSection::SalesSection(QWidget *parent)
     logStack_->setObjectName(u"salesLogStack"_s);
     logStack_->addWidget(empty);
     view_->setModel(model_);
+    connect(model_, &SaleTransactionsModel::rowsArrived, view_->viewport(), qOverload<>(&QWidget::update));
     logStack_->addWidget(view_);
     pages_->addWidget(logStack_);
     auto *demand = new DemandVsSaleView;
