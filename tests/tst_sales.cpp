@@ -554,6 +554,8 @@ void TstSales::logReadsByWindow()
     QTRY_VERIFY(model->isRead(119));
     QCOMPARE(model->transactionAt(119).receiptNumber, u"DS-20261001-0001"_s);
     QVERIFY(!model->isRead(0));
+    // Nothing between the two ends was read on the way.
+    QVERIFY(!model->isRead(60));
     QTest::keyClick(view, Qt::Key_Home);
     QTRY_VERIFY(model->isRead(0));
     QCOMPARE(model->transactionAt(0).receiptNumber, u"DS-20261030-0004"_s);

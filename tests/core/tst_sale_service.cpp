@@ -319,6 +319,12 @@ private slots:
         QVERIFY(!provider.transactionAt(3));
         QVERIFY(!provider.transactionAt(17));
 
+        // Rows asked for far apart are read apart, not with every day between them.
+        provider.requestRows(3, 3);
+        provider.requestRows(17, 17);
+        QTRY_VERIFY_WITH_TIMEOUT(provider.transactionAt(3) && provider.transactionAt(17), 10000);
+        QVERIFY(!provider.transactionAt(9));
+
         // Every row as the whole history groups it: the end, the middle, the start.
         const auto show = [&](int row) {
             provider.requestRows(row, row);
