@@ -275,12 +275,19 @@ QString lateName(StoreConnection &db, const char *sql, qint64 id)
 
 QList<SaleLogDay> SaleService::readSalesLogDays()
 {
+    // Column by column: one row for every day of the history.
     QList<SaleLogDay> days;
-    DatabaseService::instance().db().forEachRow(
-        u"SELECT day, transactions, lines FROM day_sums WHERE transactions > 0 ORDER BY day DESC"_s, {},
-        [&days](const Row &row) {
-            days.append({row.toText(u"day"_s), int(row.toInt(u"transactions"_s)), qsizetype(row.toInt(u"lines"_s))});
-        });
+    try {
+        SQLite::Statement q(DatabaseService::instance().db().sqlite(),
+                            "SELECT day, transactions, lines FROM day_sums WHERE transactions > 0 ORDER BY day DESC");
+        while (q.executeStep()) {
+            const SQLite::Column day = q.getColumn(0);
+            days.append({QString::fromUtf8(day.getText(), day.getBytes()), q.getColumn(1).getInt(),
+                         qsizetype(q.getColumn(2).getInt64())});
+        }
+    } catch (const SQLite::Exception &e) {
+        throw StoreError(QString::fromUtf8(e.what()));
+    }
     return days;
 }
 
