@@ -62,6 +62,7 @@ SalesSection::SalesSection(QWidget *parent)
     , badge_(new QLabel)
     , print_(new BusyButton(u"Print"_s))
     , export_(new ExportCsvButton)
+    , goToLabel_(new QLabel(u"Go to date"_s))
     , goTo_(new DateField(QDate::currentDate(), QDate(2000, 1, 1), u"dd MMM yyyy"_s, u"Go to date"_s))
     , newSale_(new QPushButton(u"New Sale"_s))
     , tabs_(new QTabBar)
@@ -86,8 +87,11 @@ SalesSection::SalesSection(QWidget *parent)
     export_->setBaseName(u"sales-log"_s);
     export_->setRowsSource(model_, [] { return salesLogCsv(Providers::sale().daysBetween({}, {})); });
     tools->addWidget(export_);
+    goToLabel_->setBuddy(goTo_);
+    tools->addSpacing(8);
+    tools->addWidget(goToLabel_);
     goTo_->setObjectName(u"salesLogGoToDate"_s);
-    goTo_->setToolTip(u"Go to date: the log from the sales of this day"_s);
+    goTo_->setToolTip(u"The log from the sales of this day"_s);
     tools->addWidget(goTo_);
     tools->addStretch(1);
     newSale_->setObjectName(u"newSaleButton"_s);
@@ -161,6 +165,7 @@ void SalesSection::redraw()
     print_->setVisible(onLog);
     export_->setVisible(onLog);
     goTo_->setVisible(onLog && n > 0);
+    goToLabel_->setVisible(onLog && n > 0);
     if (const QString oldest = sales.oldestDate(); !oldest.isEmpty()) {
         const QSignalBlocker quiet(goTo_);
         goTo_->setMinimumDate(QDate::fromString(oldest, u"yyyy-MM-dd"_s));

@@ -49,6 +49,7 @@ private:
     QLabel *badge_;
     BusyButton *print_;
     ExportCsvButton *export_;
+    QLabel *goToLabel_;
     DateField *goTo_;
     QPushButton *newSale_;
     QTabBar *tabs_;
