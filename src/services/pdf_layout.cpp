@@ -291,13 +291,15 @@ void Document::drawLines(const QList<PlacedLine> &lines, const QFont &font, cons
     // Positions go out in whole device units (a tenth of a point): the writer prints each
     // glyph's offset, and whole numbers keep a page's text about a quarter shorter.
     QGlyphRun merged;
-    const QRawFont *current = nullptr;
+    // A copy, not a pointer into the cache of shaped texts: shaping the next text may move or
+    // drop what the cache holds.
+    QRawFont current;
     QList<quint32> glyphs;
     QList<QPointF> positions;
     const auto flush = [&] {
         if (glyphs.isEmpty())
             return;
-        merged.setRawFont(*current);
+        merged.setRawFont(current);
         merged.setGlyphIndexes(glyphs);
         merged.setPositions(positions);
         painter_.drawGlyphRun(QPointF(0, 0), merged);
@@ -316,9 +318,9 @@ void Document::drawLines(const QList<PlacedLine> &lines, const QFont &font, cons
             x = line.rect.left() + (line.rect.width() - s.width) / 2;
         const QPointF origin(x * Unit, (line.rect.top() + (line.rect.height() - s.height) / 2) * Unit);
         for (const ShapedRun &run : s.runs) {
-            if (current && !(run.font == *current))
+            if (current.isValid() && !(run.font == current))
                 flush();
-            current = &run.font;
+            current = run.font;
             for (qsizetype g = 0; g < run.glyphs.size(); ++g) {
                 const QPointF at = origin + run.positions.at(g);
                 glyphs.append(run.glyphs.at(g));
