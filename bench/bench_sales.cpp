@@ -241,7 +241,7 @@ const bool registered = [] {
               7, freshLog, [] { shownLog().reset(); }},
              Measure::Waited);
     // Every transaction as Print and Export CSV read it, a few days at a time.
-    addBench({"sales_log_whole", 1500,
+    addBench({"sales_log_read_all", 1500,
               [] {
                   SaleProvider provider;
                   loadLog(provider);

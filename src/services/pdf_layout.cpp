@@ -541,11 +541,14 @@ Cell fitted(const Document &doc, Cell cell, double width)
 {
     static const QRegularExpression blanks(u"\\s+"_s);
     const QFont font = doc.font(cell.size, cell.bold);
+    const double sides = cell.padding.left() + cell.padding.right();
+    // Most cells fit on one line as they are: no word of theirs is then too wide.
+    if (!cell.text.contains(u'\n') && doc.textWidth(cell.text, font) <= width - sides)
+        return cell;
     const QStringList parts = cell.wrap ? cell.text.split(blanks, Qt::SkipEmptyParts) : cell.text.split(u'\n');
     double widest = 0;
     for (const QString &part : parts)
         widest = std::max(widest, doc.textWidth(part, font));
-    const double sides = cell.padding.left() + cell.padding.right();
     if (widest <= width - sides)
         return cell;
     constexpr double MinSide = 2;
@@ -579,9 +582,11 @@ void addTable(Flow &flow, const Document &doc, const TableStyle &style, const QL
             const double inner = style.widths.at(i) - c.padding.left() - c.padding.right();
             const QFont font = doc.font(c.size, c.bold);
             m.fonts.append(font);
-            m.oneLine.append(!c.text.contains(u'\n') && (!c.wrap || doc.textWidth(c.text, font) <= inner));
-            height =
-                std::max(height, doc.textHeight(c.text, font, inner, c.wrap) + c.padding.top() + c.padding.bottom());
+            const bool oneLine = !c.text.contains(u'\n') && (!c.wrap || doc.textWidth(c.text, font) <= inner);
+            m.oneLine.append(oneLine);
+            // A single line is as tall as the font's line: only wrapped text is set to be measured.
+            const double text = oneLine ? doc.lineHeight(font) : doc.textHeight(c.text, font, inner, c.wrap);
+            height = std::max(height, text + c.padding.top() + c.padding.bottom());
         }
         flow.add(height, [m, style, height, total](Document &d, double top) {
             const double left = d.area().left();
