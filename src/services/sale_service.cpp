@@ -255,14 +255,28 @@ void readText(const SQLite::Column &column, QByteArray &previous, QString &out)
     out = QString::fromUtf8(previous);
 }
 
+QString columnText(const SQLite::Column &column)
+{
+    return QString::fromUtf8(column.getText(), column.getBytes());
+}
+
+// Column by column: a catalog of hundreds of items is read on every first screen of the log.
 void readNames(StoreConnection &db, SaleLogBuilder::Names &names)
 {
-    for (const Row &r : db.rawQuery(u"SELECT id, name, unit FROM items"_s))
-        names.items.insert(r.toInt(u"id"_s), {r.toText(u"name"_s), r.toText(u"unit"_s)});
-    for (const Row &r : db.rawQuery(u"SELECT id, display_name FROM users"_s))
-        names.users.insert(r.toInt(u"id"_s), r.toText(u"display_name"_s));
-    for (const Row &r : db.rawQuery(u"SELECT id, name FROM buyers"_s))
-        names.buyers.insert(r.toInt(u"id"_s), r.toText(u"name"_s));
+    try {
+        SQLite::Statement items(db.sqlite(), "SELECT id, name, unit FROM items");
+        while (items.executeStep())
+            names.items.insert(items.getColumn(0).getInt64(),
+                               {columnText(items.getColumn(1)), columnText(items.getColumn(2))});
+        SQLite::Statement users(db.sqlite(), "SELECT id, display_name FROM users");
+        while (users.executeStep())
+            names.users.insert(users.getColumn(0).getInt64(), columnText(users.getColumn(1)));
+        SQLite::Statement buyers(db.sqlite(), "SELECT id, name FROM buyers");
+        while (buyers.executeStep())
+            names.buyers.insert(buyers.getColumn(0).getInt64(), columnText(buyers.getColumn(1)));
+    } catch (const SQLite::Exception &e) {
+        throw StoreError(QString::fromUtf8(e.what()));
+    }
     names.loaded = true;
 }
 
@@ -280,11 +294,8 @@ QList<SaleLogDay> SaleService::readSalesLogDays()
     try {
         SQLite::Statement q(DatabaseService::instance().db().sqlite(),
                             "SELECT day, transactions, lines FROM day_sums WHERE transactions > 0 ORDER BY day DESC");
-        while (q.executeStep()) {
-            const SQLite::Column day = q.getColumn(0);
-            days.append({QString::fromUtf8(day.getText(), day.getBytes()), q.getColumn(1).getInt(),
-                         qsizetype(q.getColumn(2).getInt64())});
-        }
+        while (q.executeStep())
+            days.append({columnText(q.getColumn(0)), q.getColumn(1).getInt(), qsizetype(q.getColumn(2).getInt64())});
     } catch (const SQLite::Exception &e) {
         throw StoreError(QString::fromUtf8(e.what()));
     }
