@@ -470,10 +470,11 @@ QFuture<QByteArray> SaleProvider::salesLogPdf(const QString &from, const QString
     return DocumentBuild::start([days = daysBetween(from, to), period](const std::optional<Business> &business,
                                                                        const PdfProgress &progress) {
         // Read here, off the window's thread, in short steps that let sales be written between.
+        // Cancel is heard between the steps too (the first page is being made meanwhile).
         QList<SaleTransaction> chosen;
-        readLog(days, [&chosen](const QList<SaleTransaction> &step) {
+        readLog(days, [&chosen, &progress](const QList<SaleTransaction> &step) {
             chosen.append(step);
-            return true;
+            return !progress || progress(1, 0.0);
         });
         return PdfService::instance().generateSalesLogReport(chosen, business, progress, period);
     });
