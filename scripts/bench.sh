@@ -10,7 +10,7 @@
 # "whole" one (a list, document or batch that grows with history) when it takes more than twice
 # its one-year value; a figure without a one-year value gets "-". The CPU ratio is the
 # fairer one on a busy machine, where the wall time also counts the wait for a core. Figures are
-# printed to 0.1 ms: a waited figure less than 1 ms slower on the five-year store is "ok<1ms"
+# printed to 0.1 ms: a figure less than 1 ms slower on the larger store is "ok<1ms"
 # whatever its ratio (0.1 against 0.3 ms is print resolution, not a wait anyone sees).
 # A figure over its budget or ratio is printed, not failed: the exit status is non-zero only
 # when something could not be built, generated or run. Progress goes to stderr.
