@@ -1,5 +1,6 @@
 // Sales figures: recording a four-line sale, the receipt number, what the till reads when it
-// opens, the sales log's first screen and the whole log, and the memory the whole log takes.
+// opens, the sales log's first screen and its jumps to the end and to a date, the whole log as
+// print and export read it, and the memory of the program with the log shown.
 
 #include "bench.h"
 
@@ -8,18 +9,23 @@
 #include "providers/sale_provider.h"
 #include "sections/sales/sale_cart_model.h"
 #include "sections/sales/sale_form_dialog.h"
+#include "sections/sales/sales_log_view.h"
+#include "sections/sales/sales_section.h"
 #include "services/database_service.h"
 #include "services/inventory_service.h"
 #include "services/sale_service.h"
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QDate>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QString>
 #include <QTimer>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -76,22 +82,58 @@ const SaleSetup &saleSetup()
     return setup;
 }
 
-// Loads the log into a fresh holder; returns once the first page is in, or once every page is.
-void loadLog(SaleProvider &provider, bool whole)
+// Loads the days and the first screen of the log into a holder.
+void loadLog(SaleProvider &provider)
 {
-    QEventLoop loop;
-    QObject::connect(&provider, &SaleProvider::fullyLoaded, &loop, &QEventLoop::quit);
-    QObject::connect(&provider, &SaleProvider::loadFailed, &loop, [&loop](const QString &message) {
-        std::fprintf(stderr, "sales log: %s\n", qPrintable(message));
-        loop.exit(1);
-    });
     QCoro::waitFor(provider.load());
-    if (whole && provider.isLoadingRest() && loop.exec() != 0)
-        std::exit(1);
-    if (provider.transactions().isEmpty()) {
+    if (provider.transactionCount() == 0 || !provider.transactionAt(0)) {
         std::fprintf(stderr, "sales log: no transactions; is this a generated store?\n");
         std::exit(1);
     }
+}
+
+// Asks for a screen of rows from `row` and waits until they are read.
+void showRows(SaleProvider &provider, int row)
+{
+    const int last = std::min(provider.transactionCount() - 1, row + 20);
+    row = std::max(0, last - 20);
+    QEventLoop loop;
+    bool failed = false;
+    QObject::connect(&provider, &SaleProvider::loadFailed, &loop, [&](const QString &message) {
+        std::fprintf(stderr, "sales log: %s\n", qPrintable(message));
+        failed = true;
+        loop.quit();
+    });
+    QObject::connect(&provider, &SaleProvider::rowsRead, &loop, [&] {
+        if (provider.transactionAt(row) && provider.transactionAt(last))
+            loop.quit();
+    });
+    provider.requestRows(row, last);
+    if (!provider.transactionAt(row) || !provider.transactionAt(last))
+        loop.exec();
+    if (failed)
+        std::exit(1);
+}
+
+// A holder with the first screen read, made afresh before each run of a jump.
+std::unique_ptr<SaleProvider> &shownLog()
+{
+    static std::unique_ptr<SaleProvider> provider;
+    return provider;
+}
+
+void freshLog()
+{
+    shownLog() = std::make_unique<SaleProvider>();
+    loadLog(*shownLog());
+}
+
+// A day in the middle of the history.
+QString middleDate(const SaleProvider &provider)
+{
+    const QDate oldest = QDate::fromString(provider.oldestDate(), u"yyyy-MM-dd"_s);
+    const QDate newest = QDate::fromString(provider.newestDate(), u"yyyy-MM-dd"_s);
+    return oldest.addDays(oldest.daysTo(newest) / 2).toString(u"yyyy-MM-dd"_s);
 }
 
 double peakMegabytes()
@@ -183,22 +225,59 @@ const bool registered = [] {
              Measure::Waited);
     addBench({"sale_form_items_with_stock", 50,
               [] { onStore([] { return InventoryService::instance().getItemIdsWithStock(); }); }}, Measure::Waited);
-    addBench({"sales_log_first_screen", 300, [] {
+    addBench({"sales_log_first_screen", 10, [] {
                   SaleProvider provider;
-                  loadLog(provider, false);
+                  loadLog(provider);
               }}, Measure::Waited);
-    addBench({"sales_log_whole", 1500,
+    addBench({"sales_log_jump_to_end", 10,
+              [] { showRows(*shownLog(), shownLog()->transactionCount() - 1); }, 7, freshLog,
+              [] { shownLog().reset(); }},
+             Measure::Waited);
+    addBench({"sales_log_jump_to_date", 10,
+              [] {
+                  SaleProvider &log = *shownLog();
+                  showRows(log, log.rowOfDate(middleDate(log)));
+              },
+              7, freshLog, [] { shownLog().reset(); }},
+             Measure::Waited);
+    // Every transaction as Print and Export CSV read it, a few days at a time.
+    addBench({"sales_log_read_all", 1500,
               [] {
                   SaleProvider provider;
-                  loadLog(provider, true);
+                  loadLog(provider);
+                  qsizetype read = 0;
+                  SaleProvider::readLog(provider.daysBetween({}, {}), [&read](const QList<SaleTransaction> &step) {
+                      read += step.size();
+                      return true;
+                  });
+                  if (read == 0)
+                      std::exit(1);
               },
               3});
-    // Megabytes, not milliseconds: the process's peak with the whole log held. Run alone,
-    // in a process of its own.
-    BenchCase memory{"sales_log_peak_mb", 300, [] {}, 1};
+    // Megabytes, not milliseconds: the process's peak with the sales section shown, scrolled
+    // to the end of the log and back to a day in the middle. Run alone, in a process of its own.
+    BenchCase memory{"sales_log_peak_mb", 60, [] {}, 1};
     memory.figure = [] {
-        static SaleProvider provider;
-        loadLog(provider, true);
+        static QWidget window;
+        window.resize(1200, 800);
+        auto *section = new SalesSection(&window);
+        section->resize(window.size());
+        window.show();
+        SaleProvider &log = Providers::sale();
+        while (!log.isLoaded())
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        const auto settle = [] {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 300)
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+        };
+        settle();
+        section->view()->scrollToBottom();
+        settle();
+        const QModelIndex middle = section->model()->index(log.rowOfDate(middleDate(log)));
+        section->view()->scrollTo(middle, QAbstractItemView::PositionAtTop);
+        settle();
         return peakMegabytes();
     };
     memory.alone = true;

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Builds Quorvel, makes the benchmark stores once (one and five years of a busy shop) and
+# Builds Quorvel, makes the benchmark stores once (one, five and ten years of a busy shop) and
 # prints every figure on its own line:
 #   "<name>-<store> <median ms> <budget ms> ok|over cpu=<median CPU ms> waited|whole"
-# then, per figure, the five-year store against the one-year one:
-#   "ratio <name> <1y ms> <5y ms> x<wall ratio> cpu x<CPU ratio> ok|over|-"
+# then, per figure, the five-year and then the ten-year store against the one-year one:
+#   "ratio-5y <name> <1y ms> <5y ms> x<wall ratio> cpu x<CPU ratio> ok|over|-"
+#   "ratio-10y <name> <1y ms> <10y ms> x<wall ratio> cpu x<CPU ratio> ok|over|-"
 # A "waited" figure (a screen's first rows, a form's data, a write: what a user waits for) is
-# over when it takes more than 1.5 times its one-year value (the lower of the two ratios); a "whole" one (a list, document or
-# batch that grows with history) is held to its budget only and gets "-". The CPU ratio is the
+# over when it takes more than 1.5 times its one-year value (the lower of the two ratios); a
+# "whole" one (a list, document or batch that grows with history) when it takes more than twice
+# its one-year value; a figure without a one-year value gets "-". The CPU ratio is the
 # fairer one on a busy machine, where the wall time also counts the wait for a core. Figures are
-# printed to 0.1 ms: a waited figure less than 1 ms slower on the five-year store is "ok<1ms"
+# printed to 0.1 ms: a figure less than 1 ms slower on the larger store is "ok<1ms"
 # whatever its ratio (0.1 against 0.3 ms is print resolution, not a wait anyone sees).
 # A figure over its budget or ratio is printed, not failed: the exit status is non-zero only
 # when something could not be built, generated or run. Progress goes to stderr.
@@ -37,7 +39,7 @@ fi
 
 # The stores are made once and kept until the generator changes. Each is written under a
 # temporary name first, so that an interrupted run never leaves a half-made store behind.
-for years in 1 5; do
+for years in 1 5 10; do
   store=$BENCH/store-${years}y.db
   if [ ! -f "$store" ] || [ "$GEN" -nt "$store" ]; then
     echo "bench: generating $store" >&2
@@ -81,14 +83,14 @@ startup_to_signin() {
   printf 'startup_to_signin-%s %d.0 %d %s cpu=- waited\n' "$label" "$median" "$STARTUP_BUDGET_MS" "$verdict"
 }
 
-for label in 1y 5y; do
+for label in 1y 5y 10y; do
   # The cases may write to the store: they run on a fresh copy, the generated store stays as made.
   run=$BENCH/run-$label.db
   rm -f "$run" "$run-journal"
   cp "$BENCH/store-$label.db" "$run"
   rc=0
   "$RUNNER" "$run" "$label" | tee "$BENCH/figures-$label.txt" || rc=$?
-  # The peak memory with the whole sales log loaded needs a process of its own.
+  # The peak memory with the sales log shown needs a process of its own.
   if [ "$rc" -eq 0 ] || [ "$rc" -eq 3 ]; then
     "$RUNNER" "$run" "$label" sales_log_peak_mb | tee -a "$BENCH/figures-$label.txt" || rc=$?
   fi
@@ -100,29 +102,33 @@ for label in 1y 5y; do
   startup_to_signin "$label" | tee -a "$BENCH/figures-$label.txt" || status=1
 done
 
-# Five years against one, figure by figure.
+# Five and ten years against one, figure by figure.
 awk '
   function strip(name, label) { sub("-" label "$", "", name); return name }
-  FNR == 1 { label = (FILENAME ~ /-1y\.txt$/) ? "1y" : "5y" }
+  FNR == 1 { label = FILENAME; sub(/^.*figures-/, "", label); sub(/\.txt$/, "", label) }
   {
     name = strip($1, label); wall[name, label] = $2; kind[name] = $NF
     cpu[name, label] = $5; sub(/^cpu=/, "", cpu[name, label])
     if (label == "1y") order[++n] = name
   }
   END {
-    for (i = 1; i <= n; i++) {
-      name = order[i]
-      if (!((name, "5y") in wall)) continue
-      r = wall[name, "1y"] > 0 ? wall[name, "5y"] / wall[name, "1y"] : 0
-      c = (cpu[name, "1y"] != "-" && cpu[name, "1y"] > 0) ? sprintf("x%.2f", cpu[name, "5y"] / cpu[name, "1y"]) : "-"
-      verdict = "-"
-      if (kind[name] == "waited") {
-        best = (c != "-") ? cpu[name, "5y"] / cpu[name, "1y"] : r
+    split("5y 10y", labels, " ")
+    for (l = 1; l <= 2; l++) {
+      big = labels[l]
+      for (i = 1; i <= n; i++) {
+        name = order[i]
+        if (!((name, big) in wall)) continue
+        r = wall[name, "1y"] > 0 ? wall[name, big] / wall[name, "1y"] : 0
+        c = (cpu[name, "1y"] != "-" && cpu[name, big] != "-" && cpu[name, "1y"] > 0) ? sprintf("x%.2f", cpu[name, big] / cpu[name, "1y"]) : "-"
+        best = (c != "-") ? cpu[name, big] / cpu[name, "1y"] : r
         if (r < best) best = r
-        verdict = best <= 1.5 ? "ok" : (wall[name, "5y"] - wall[name, "1y"] < 1.0 ? "ok<1ms" : "over")
+        limit = (kind[name] == "waited") ? 1.5 : 2.0
+        verdict = "-"
+        if (wall[name, "1y"] > 0)
+          verdict = best <= limit ? "ok" : (wall[name, big] - wall[name, "1y"] < 1.0 ? "ok<1ms" : "over")
+        printf "ratio-%s %s %s %s x%.2f cpu %s %s\n", big, name, wall[name, "1y"], wall[name, big], r, c, verdict
       }
-      printf "ratio %s %s %s x%.2f cpu %s %s\n", name, wall[name, "1y"], wall[name, "5y"], r, c, verdict
     }
-  }' "$BENCH/figures-1y.txt" "$BENCH/figures-5y.txt"
+  }' "$BENCH/figures-1y.txt" "$BENCH/figures-5y.txt" "$BENCH/figures-10y.txt"
 
 exit "$status"

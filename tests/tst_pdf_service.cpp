@@ -350,6 +350,7 @@ private slots:
     void longReportHeaderOnFirstPageOnly();
     void longConsolidatedDemandKeepsCaptionsWithTables();
     void longReceiptKeepsEveryLineInBothCopies();
+    void tableOfManyDistinctTexts();
     void progressOfLongReports_data();
     void progressOfLongReports();
     void colours_data();
@@ -357,6 +358,19 @@ private slots:
     void rollReceipts_data();
     void rollReceipts();
 };
+
+// More distinct texts than the document keeps shaped: the table is drawn whole all the same.
+void TestPdfService::tableOfManyDistinctTexts()
+{
+    QList<InventoryEntry> entries;
+    for (int i = 0; i < 11000; ++i)
+        entries.append(stock(u"Item %1"_s.arg(i + 1, 5, 10, QChar(u'0')), u"kg"_s, 20000 + i, 4, 2));
+    const QStringList pageText = pageTexts(
+        writeDocument(u"inventory-distinct"_s, PdfService::instance().generateInventoryReport(entries, business())));
+    const QString all = lines(pageText.join(u'\n')).join(u'\n');
+    QVERIFY(all.contains(u"Item 00001"_s));
+    QVERIFY(all.contains(u"Item 11000"_s));
+}
 
 void TestPdfService::progressOfLongReports_data()
 {

@@ -145,6 +145,7 @@ private slots:
     void logGroupsAndBadge();
     void printChoosesItsPeriod();
     void logExportsEveryLine();
+    void logReadsByWindow();
     void receiptOpenAndSave();
     void keyboardOnlySale();
     void scannedSaleTakesCash();
@@ -203,7 +204,7 @@ SalesSection *TstSales::showSection()
     section->resize(window_->size());
     new QAbstractItemModelTester(section->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, section);
     window_->show();
-    waitOrEnd([] { return Providers::sale().isLoaded() && !Providers::sale().isLoadingRest(); }, 10000, "Providers::sale().isLoaded() && !Providers::sale().isLoadingRest()");
+    waitOrEnd([] { return Providers::sale().isLoaded(); }, 10000, "Providers::sale().isLoaded()");
     return section;
 }
 
@@ -504,7 +505,7 @@ void TstSales::logExportsEveryLine()
     QVERIFY(exportButton);
     QTRY_VERIFY(exportButton->isEnabled());
 
-    const CsvRows rows = salesLogCsv(Providers::sale().transactions());
+    const CsvRows rows = salesLogCsv(Providers::sale().daysBetween({}, {}));
     QCOMPARE(rows.count, 2);
     QTemporaryDir dir;
     const CsvWriteResult written = writeCsvFile(dir.filePath(u"log.csv"_s), rows);
@@ -520,10 +521,65 @@ void TstSales::logExportsEveryLine()
                           u"8.33"_s, u"admin"_s, u"paid, in cash"_s, u"Cash ₹100.00 · UPI ₹142.33"_s}));
     // The log read back from the store holds the payment too.
     QCoro::waitFor(Providers::sale().load());
-    QTRY_VERIFY(Providers::sale().isLoaded() && !Providers::sale().isLoadingRest());
-    QCOMPARE(paymentSummary(Providers::sale().transactions().first().payment), u"Cash ₹100.00 · UPI ₹142.33"_s);
+    QTRY_VERIFY(Providers::sale().isLoaded() && Providers::sale().transactionAt(0));
+    QCOMPARE(paymentSummary(Providers::sale().transactionAt(0)->payment), u"Cash ₹100.00 · UPI ₹142.33"_s);
     QCOMPARE(records.at(riceFirst ? 2 : 1).mid(3, 6),
              (QStringList{u"Toor Dal"_s, u"2"_s, u"Kg"_s, u"92.00"_s, u"184.00"_s, u"24.00"_s}));
+}
+
+// A long log is read by window: the scroll bar spans every row from the start, the end and a
+// date are read when shown, days far from the screen are forgotten and read again.
+void TstSales::logReadsByWindow()
+{
+    const auto ids = TempStore::sync([this] {
+        const qint64 rice = StockFixture::item(u"Rice"_s, u"Kg"_s);
+        const qint64 lot = StockFixture::purchase(rice, 1000, 10.0, u"2026-01-01"_s);
+        for (int day = 1; day <= 30; ++day)
+            for (int t = 0; t < 4; ++t)
+                SaleService::instance().addSaleTransaction(std::nullopt, {}, {{rice, lot, 1, 12, 10, 20}}, {},
+                                                           u"2026-10-%1"_s.arg(day, 2, 10, QLatin1Char('0')), user_);
+        return std::pair{rice, lot};
+    });
+    Providers::sale().setWindow(4, 3);
+    SalesSection *section = showSection();
+    SaleTransactionsModel *model = section->model();
+    SalesLogView *view = section->view();
+    QCOMPARE(model->rowCount(), 120);
+    QCOMPARE(section->findChild<QLabel *>(u"transactionBadge"_s)->text(), u"120 transactions"_s);
+    QTRY_VERIFY(model->isRead(0));
+    QCOMPARE(model->transactionAt(0).receiptNumber, u"DS-20261030-0004"_s);
+
+    // The end, read when scrolled to; the start forgotten meanwhile.
+    view->setFocus();
+    view->setCurrentIndex(model->index(0));
+    QTest::keyClick(view, Qt::Key_End);
+    QCOMPARE(view->currentIndex().row(), 119);
+    QTRY_VERIFY(model->isRead(119));
+    QCOMPARE(model->transactionAt(119).receiptNumber, u"DS-20261001-0001"_s);
+    QVERIFY(!model->isRead(0));
+    // Nothing between the two ends was read on the way.
+    QVERIFY(!model->isRead(60));
+    QTest::keyClick(view, Qt::Key_Home);
+    QTRY_VERIFY(model->isRead(0));
+    QCOMPARE(model->transactionAt(0).receiptNumber, u"DS-20261030-0004"_s);
+
+    // A date: its first transaction at the top of the list.
+    auto *goTo = section->findChild<DateField *>(u"salesLogGoToDate"_s);
+    QVERIFY(goTo && goTo->isVisible());
+    goTo->setDate(QDate(2026, 10, 15));
+    const int row = view->currentIndex().row();
+    QCOMPARE(row, 60);
+    QTRY_VERIFY(model->isRead(row));
+    QCOMPARE(model->transactionAt(row).receiptNumber, u"DS-20261015-0004"_s);
+    QTRY_COMPARE(view->indexAt(QPoint(20, 20)).row(), row);
+
+    // A sale of that day recorded while it is shown stands at its head.
+    auto task = Providers::sale().addSaleTransaction(std::nullopt, {}, {{ids.first, ids.second, 1, 12, 10, 20}}, {},
+                                                     u"2026-10-15"_s);
+    QCoro::waitFor(std::move(task));
+    QCOMPARE(model->rowCount(), 121);
+    QCOMPARE(model->transactionAt(row).receiptNumber, u"DS-20261015-0005"_s);
+    QCOMPARE(model->transactionAt(row + 1).receiptNumber, u"DS-20261015-0004"_s);
 }
 
 void TstSales::receiptOpenAndSave()

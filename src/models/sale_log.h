@@ -54,6 +54,14 @@ struct SaleTransaction
     bool comesBefore(const SaleTransaction &other) const;
 };
 
+// One day of the sales log: how many transactions and sale lines the day holds.
+struct SaleLogDay
+{
+    QString date;
+    int transactions = 0;
+    qsizetype lines = 0;
+};
+
 // "Paid by UPI 1,250.00", or a line per mode of a split ("Cash 500.00", "UPI 926.50"); then
 // "Cash received …" and "Change …" when cash was handed over. Money as `money` writes it.
 // Nothing for a transaction without a stored payment.
@@ -71,7 +79,7 @@ QList<SaleTransaction> groupByTransaction(const QList<Sale> &sales);
 class SaleLogBuilder final
 {
 public:
-    // Names by id, read once per load by whoever feeds the builder.
+    // Names by id, read once per load by whoever feeds a builder.
     struct Names
     {
         bool loaded = false;
@@ -80,7 +88,6 @@ public:
         QHash<qint64, QString> buyers;
     };
 
-    Names &names() { return names_; }
     // Adds one line; a line of a transaction already begun on this page goes into it.
     void add(const Sale &sale);
     // The transactions begun or continued since the last take, in the order met. One that
@@ -91,5 +98,4 @@ public:
 private:
     QList<SaleTransaction> pending_;
     QHash<QString, qsizetype> pendingByKey_;
-    Names names_;
 };

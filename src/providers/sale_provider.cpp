@@ -15,35 +15,26 @@
 
 #include <algorithm>
 
-// The store-thread side of one load: where the last page ended and the shared texts.
-struct SaleLogLoader
+// The names of one load, kept on the store thread between its reads.
+struct SaleLogNames
 {
-    SaleLogBuilder builder;
-    std::optional<SaleLogCursor> cursor;
+    SaleLogBuilder::Names names;
 };
 
 namespace {
-struct Page
+// Lines read in one store call at most (whole days; a single longer day is read whole).
+constexpr qsizetype StepLines = 2000;
+
+struct FirstScreen
 {
+    QList<SaleLogDay> days;
+    qsizetype read = 0; // the newest days, whose transactions are read
     QList<SaleTransaction> transactions;
-    bool last = false;
 };
 
-Page readPage(SaleLogLoader &loader, int limit)
+bool soldBetween(const QString &date, const QString &from, const QString &to)
 {
-    const auto end = SaleService::instance().readSalesLogPage(loader.cursor, limit, loader.builder);
-    Page page;
-    page.transactions = loader.builder.take();
-    SaleService::instance().attachPayments(page.transactions);
-    page.last = !end || page.transactions.isEmpty();
-    // A page that came back short was the end of the log.
-    qsizetype lines = 0;
-    for (const SaleTransaction &t : page.transactions)
-        lines += t.lines.size();
-    if (lines < limit)
-        page.last = true;
-    loader.cursor = end;
-    return page;
+    return (from.isEmpty() || date >= from) && (to.isEmpty() || date <= to);
 }
 } // namespace
 
@@ -51,126 +42,323 @@ SaleProvider::SaleProvider(QObject *parent) : QObject(parent)
 {
 }
 
-void SaleProvider::setPageSizes(int firstPage, int page)
+SaleProvider::~SaleProvider() = default;
+
+void SaleProvider::setWindow(int marginRows, int keptDays)
 {
-    firstPageLines_ = std::max(1, firstPage);
-    pageLines_ = std::max(1, page);
+    marginRows_ = std::max(0, marginRows);
+    keptDays_ = std::max(1, keptDays);
 }
 
 QCoro::Task<> SaleProvider::load()
 {
     QPointer<SaleProvider> self(this);
     const quint64 generation = ++generation_;
-    auto loader = std::make_shared<SaleLogLoader>();
-    const int limit = firstPageLines_;
-    auto future = DatabaseService::instance().run([loader, limit] { return readPage(*loader, limit); });
-    Page page = co_await future;
+    auto names = std::make_shared<SaleLogNames>();
+    const int screen = marginRows_;
+    auto future = DatabaseService::instance().run([names, screen] {
+        auto &service = SaleService::instance();
+        FirstScreen first;
+        first.days = service.readSalesLogDays();
+        // Whole days from the newest until the first screen and its margin are covered.
+        int rows = 0;
+        qsizetype last = -1;
+        while (last + 1 < first.days.size() && rows <= screen)
+            rows += first.days.at(++last).transactions;
+        first.read = last + 1;
+        if (last >= 0)
+            first.transactions =
+                service.readSalesLogTransactions(first.days.at(last).date, first.days.first().date, names->names);
+        return first;
+    });
+    FirstScreen first = co_await future;
     if (!self || generation != generation_)
         co_return;
-    loader_ = loader;
+    names_ = names;
     emit aboutToReset();
-    transactions_.clear();
+    days_.clear();
+    days_.reserve(first.days.size());
     lineCount_ = 0;
-    tailKeys_.clear();
-    addedWhileLoading_.clear();
-    merge(std::move(page.transactions), false);
+    for (const SaleLogDay &d : std::as_const(first.days)) {
+        Day day;
+        day.date = d.date;
+        day.count = d.transactions;
+        day.lines = d.lines;
+        lineCount_ += d.lines;
+        days_.append(std::move(day));
+    }
+    renumberFrom(0);
+    wanted_.clear();
+    keep_.clear();
+    // The first days as read, each with the rows read for it.
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < first.read; ++i) {
+        Day &day = days_[i];
+        while (at < first.transactions.size() && first.transactions.at(at).saleDate > day.date)
+            ++at;
+        while (at < first.transactions.size() && first.transactions.at(at).saleDate == day.date)
+            day.transactions.append(std::move(first.transactions[at++]));
+        day.read = true;
+        day.count = int(day.transactions.size());
+    }
+    renumberFrom(0);
     isLoaded_ = true;
-    loadingRest_ = !page.last;
     emit resetDone();
     emit changed();
-    if (loadingRest_)
-        readNextPage(generation);
-    else
-        finishLoading();
 }
 
-void SaleProvider::readNextPage(quint64 generation)
+const SaleTransaction *SaleProvider::transactionAt(int row) const
 {
-    auto loader = loader_;
-    const int limit = pageLines_;
-    auto future = DatabaseService::instance().run([loader, limit] { return readPage(*loader, limit); });
-    future
+    if (row < 0 || row >= rowCount_)
+        return nullptr;
+    const Day &day = days_.at(dayOfRow(row));
+    if (!day.read)
+        return nullptr;
+    return &day.transactions.at(row - day.first);
+}
+
+qsizetype SaleProvider::dayOfRow(int row) const
+{
+    const auto after =
+        std::upper_bound(days_.cbegin(), days_.cend(), row, [](int r, const Day &d) { return r < d.first; });
+    return std::max<qsizetype>(0, (after - days_.cbegin()) - 1);
+}
+
+qsizetype SaleProvider::dayAt(const QString &date) const
+{
+    // Newest first.
+    return std::lower_bound(days_.cbegin(), days_.cend(), date,
+                            [](const Day &d, const QString &wanted) { return d.date > wanted; })
+        - days_.cbegin();
+}
+
+void SaleProvider::renumberFrom(qsizetype day)
+{
+    int row = day > 0 ? days_.at(day - 1).first + days_.at(day - 1).count : 0;
+    for (qsizetype i = day; i < days_.size(); ++i) {
+        days_[i].first = row;
+        row += days_.at(i).count;
+    }
+    rowCount_ = row;
+}
+
+int SaleProvider::rowOfDate(const QString &date) const
+{
+    if (rowCount_ == 0)
+        return -1;
+    qsizetype day = dayAt(date);
+    while (day < days_.size() && days_.at(day).count == 0)
+        ++day;
+    return day < days_.size() ? days_.at(day).first : rowCount_ - 1;
+}
+
+QString SaleProvider::oldestDate() const
+{
+    for (auto d = days_.crbegin(); d != days_.crend(); ++d)
+        if (d->count > 0)
+            return d->date;
+    return {};
+}
+
+QString SaleProvider::newestDate() const
+{
+    for (const Day &d : days_)
+        if (d.count > 0)
+            return d.date;
+    return {};
+}
+
+qsizetype SaleProvider::transactionCountBetween(const QString &from, const QString &to) const
+{
+    qsizetype n = 0;
+    for (const Day &d : days_)
+        if (soldBetween(d.date, from, to))
+            n += d.count;
+    return n;
+}
+
+QList<SaleLogDay> SaleProvider::daysBetween(const QString &from, const QString &to) const
+{
+    QList<SaleLogDay> days;
+    for (const Day &d : days_)
+        if (d.count > 0 && soldBetween(d.date, from, to))
+            days.append({d.date, d.count, d.lines});
+    return days;
+}
+
+void SaleProvider::readLog(const QList<SaleLogDay> &days,
+                           const std::function<bool(const QList<SaleTransaction> &)> &step)
+{
+    auto names = std::make_shared<SaleLogNames>();
+    qsizetype next = 0;
+    while (next < days.size()) {
+        // Whole days up to a step's lines, newest first.
+        qsizetype last = next;
+        qsizetype lines = days.at(next).lines;
+        while (last + 1 < days.size() && lines + days.at(last + 1).lines <= StepLines)
+            lines += days.at(++last).lines;
+        const QString first = days.at(last).date, newest = days.at(next).date;
+        const QList<SaleTransaction> transactions =
+            DatabaseService::instance()
+                .run([names, first, newest] {
+                    return SaleService::instance().readSalesLogTransactions(first, newest, names->names);
+                })
+                .result();
+        if (!step(transactions))
+            return;
+        next = last + 1;
+    }
+}
+
+void SaleProvider::requestRows(int first, int last)
+{
+    if (!isLoaded_ || rowCount_ == 0)
+        return;
+    first = std::clamp(first, 0, rowCount_ - 1);
+    last = std::clamp(last, first, rowCount_ - 1);
+    centreRow_ = (first + last) / 2;
+    // Rows next to rows already asked for join them; rows far apart (the screen and the last
+    // page the view measures for its scroll bar, say) stay apart and are read apart.
+    auto near = std::find_if(wanted_.begin(), wanted_.end(), [&](const std::pair<int, int> &w) {
+        return first <= w.second + marginRows_ + 1 && last >= w.first - marginRows_ - 1;
+    });
+    if (near != wanted_.end())
+        *near = {std::min(near->first, first), std::max(near->second, last)};
+    else
+        wanted_.append({first, last});
+    if (readQueued_)
+        return;
+    readQueued_ = true;
+    // Rows asked for while one pass of painting runs are read together.
+    QMetaObject::invokeMethod(this, &SaleProvider::readWanted, Qt::QueuedConnection);
+}
+
+void SaleProvider::readWanted()
+{
+    readQueued_ = false;
+    if (wanted_.isEmpty() || rowCount_ == 0)
+        return;
+    keep_.clear();
+    for (const auto &[firstRow, lastRow] : std::exchange(wanted_, {})) {
+        const qsizetype from = dayOfRow(std::clamp(firstRow - marginRows_, 0, rowCount_ - 1));
+        const qsizetype to = dayOfRow(std::clamp(lastRow + marginRows_, 0, rowCount_ - 1));
+        // What is shown and its margin stay held, however many days that is.
+        keep_.append({days_.at(from).date, days_.at(to).date});
+        // Each run of days missing among them in one call.
+        qsizetype newest = -1;
+        for (qsizetype i = from; i <= to + 1; ++i) {
+            const bool missing = i <= to && !days_.at(i).read && !days_.at(i).pending;
+            if (missing && newest < 0)
+                newest = i;
+            if (!missing && newest >= 0) {
+                readDays(newest, i - 1);
+                newest = -1;
+            }
+        }
+    }
+}
+
+void SaleProvider::readDays(qsizetype newest, qsizetype oldest)
+{
+    for (qsizetype i = newest; i <= oldest; ++i)
+        days_[i].pending = true;
+    const QString first = days_.at(oldest).date, last = days_.at(newest).date;
+    const quint64 generation = generation_;
+    auto names = names_;
+    DatabaseService::instance()
+        .run([names, first, last] {
+            return SaleService::instance().readSalesLogTransactions(first, last, names->names);
+        })
         .then(this,
-              [this, generation](Page page) {
+              [this, generation, first, last](QList<SaleTransaction> transactions) {
                   if (generation != generation_)
                       return;
-                  merge(std::move(page.transactions), true);
+                  // Day by day, from the newest; a day that came back empty has no sales now.
+                  qsizetype at = 0;
+                  for (qsizetype i = dayAt(last); i < days_.size() && days_.at(i).date >= first; ++i) {
+                      QList<SaleTransaction> day;
+                      while (at < transactions.size() && transactions.at(at).saleDate > days_.at(i).date)
+                          ++at;
+                      while (at < transactions.size() && transactions.at(at).saleDate == days_.at(i).date)
+                          day.append(std::move(transactions[at++]));
+                      settle(days_.at(i).date, std::move(day));
+                  }
+                  forgetFarDays();
                   emit changed();
-                  if (page.last)
-                      finishLoading();
-                  else
-                      readNextPage(generation);
               })
         .onFailed(this, [this, generation](const StoreError &e) {
             if (generation != generation_)
                 return;
-            loadingRest_ = false;
-            loader_.reset();
-            emit changed();
+            for (Day &d : days_)
+                d.pending = false;
             emit loadFailed(e.message());
         });
 }
 
-void SaleProvider::merge(QList<SaleTransaction> page, bool announce)
+void SaleProvider::settle(const QString &date, QList<SaleTransaction> transactions)
 {
-    // Lines of one transaction share a date, so a page can only continue a transaction of
-    // the last date held; the rest of the page is new rows, appended as one range.
-    const QString tailDate = transactions_.isEmpty() ? QString() : transactions_.last().saleDate;
-    QList<int> continued;
-    QList<SaleTransaction> fresh;
-    fresh.reserve(page.size());
-    for (SaleTransaction &t : page) {
-        if (!addedWhileLoading_.isEmpty() && addedWhileLoading_.contains(t.key))
-            continue;
-        lineCount_ += t.lines.size();
-        if (t.saleDate == tailDate && tailKeys_.contains(t.key)) {
-            for (qsizetype row = transactions_.size() - 1; row >= 0; --row) {
-                SaleTransaction &open = transactions_[row];
-                if (open.key != t.key)
-                    continue;
-                for (const SaleLogLine &line : std::as_const(t.lines))
-                    open.addLine(line);
-                continued.append(int(row));
-                break;
-            }
-            continue;
-        }
-        fresh.append(std::move(t));
-    }
-    if (announce)
-        for (int row : std::as_const(continued))
-            emit transactionChanged(row);
-    if (!fresh.isEmpty()) {
-        const int first = int(transactions_.size());
-        if (announce)
-            emit aboutToInsert(first, first + int(fresh.size()) - 1);
-        transactions_.append(std::move(fresh));
-        if (announce)
-            emit inserted();
-    }
-    tailKeys_.clear();
-    if (!transactions_.isEmpty()) {
-        const QString lastDate = transactions_.last().saleDate;
-        for (qsizetype row = transactions_.size() - 1; row >= 0 && transactions_.at(row).saleDate == lastDate; --row)
-            tailKeys_.insert(transactions_.at(row).key);
+    const qsizetype i = dayAt(date);
+    if (i >= days_.size() || days_.at(i).date != date)
+        return;
+    Day &day = days_[i];
+    day.pending = false;
+    // Held already: a sale recorded since put it in place.
+    if (day.read)
+        return;
+    // The store may hold more or fewer transactions than the totals said when the days were
+    // read (a sale recorded elsewhere since): the day's rows follow what was read.
+    resize(i, int(transactions.size()));
+    Day &settled = days_[i];
+    settled.transactions = std::move(transactions);
+    settled.read = true;
+    if (settled.count > 0)
+        emit rowsRead(settled.first, settled.first + settled.count - 1);
+}
+
+void SaleProvider::resize(qsizetype i, int count)
+{
+    Day &day = days_[i];
+    const int end = day.first + day.count;
+    if (count > day.count) {
+        emit aboutToInsert(end, end + count - day.count - 1);
+        day.count = count;
+        renumberFrom(i);
+        emit inserted();
+    } else if (count < day.count) {
+        emit aboutToRemove(day.first + count, end - 1);
+        day.count = count;
+        if (day.read)
+            day.transactions.resize(count);
+        renumberFrom(i);
+        emit removed();
     }
 }
 
-void SaleProvider::finishLoading()
+void SaleProvider::forgetFarDays()
 {
-    loadingRest_ = false;
-    loader_.reset();
-    tailKeys_.clear();
-    addedWhileLoading_.clear();
-    const auto before = [](const SaleTransaction &a, const SaleTransaction &b) { return a.comesBefore(b); };
-    // Lines of one transaction written apart (older stores) can leave a card out of place.
-    if (!std::is_sorted(transactions_.cbegin(), transactions_.cend(), before)) {
-        emit aboutToReset();
-        std::stable_sort(transactions_.begin(), transactions_.end(), before);
-        emit resetDone();
+    QList<qsizetype> far;
+    qsizetype held = 0;
+    for (qsizetype i = 0; i < days_.size(); ++i) {
+        const Day &day = days_.at(i);
+        if (!day.read || day.count == 0)
+            continue;
+        ++held;
+        if (std::none_of(keep_.cbegin(), keep_.cend(), [&day](const std::pair<QString, QString> &k) {
+                return day.date <= k.first && day.date >= k.second;
+            }))
+            far.append(i);
     }
-    emit changed();
-    emit fullyLoaded();
+    if (held <= keptDays_)
+        return;
+    // The days farthest from the rows last asked for go first; they are read again when shown.
+    const qsizetype centre = dayOfRow(std::clamp(centreRow_, 0, std::max(0, rowCount_ - 1)));
+    std::sort(far.begin(), far.end(),
+              [centre](qsizetype a, qsizetype b) { return std::abs(a - centre) > std::abs(b - centre); });
+    for (qsizetype k = 0; k < std::min(far.size(), held - keptDays_); ++k) {
+        Day &day = days_[far.at(k)];
+        day.read = false;
+        day.transactions = {};
+    }
 }
 
 QCoro::Task<QList<Sale>> SaleProvider::addSaleTransaction(std::optional<qint64> buyerId, QString buyerName,
@@ -183,35 +371,71 @@ QCoro::Task<QList<Sale>> SaleProvider::addSaleTransaction(std::optional<qint64> 
     if (allowOverLimit)
         Providers::auth().requireAdmin();
     QPointer<SaleProvider> self(this);
+    struct Written
+    {
+        QList<Sale> sales;
+        SalePayments payment;
+        int dayTransactions = 0; // the sale's day as its totals count it now
+    };
     auto future = DatabaseService::instance().run([=] {
         auto &service = SaleService::instance();
-        const QList<Sale> sold =
-            service.addSaleTransaction(buyerId, buyerName, lines, notes, saleDate, soldBy, payment, allowOverLimit);
-        return std::pair{sold, sold.isEmpty() ? SalePayments{} : service.getPayment(sold.first().transactionId)};
+        Written w;
+        w.sales = service.addSaleTransaction(buyerId, buyerName, lines, notes, saleDate, soldBy, payment,
+                                                  allowOverLimit);
+        if (!w.sales.isEmpty()) {
+            w.payment = service.getPayment(w.sales.first().transactionId);
+            w.dayTransactions = service.salesLogDayCount(w.sales.first().saleDate);
+        }
+        return w;
     });
-    auto [sales, paid] = co_await future;
-    if (self && !sales.isEmpty()) {
-        QList<SaleTransaction> grouped = groupByTransaction(sales);
+    Written written = co_await future;
+    if (self && isLoaded_ && !written.sales.isEmpty()) {
+        QList<SaleTransaction> grouped = groupByTransaction(written.sales);
         for (SaleTransaction &t : grouped) {
-            t.payment = paid;
-            // Newest of its date: before every transaction of that date or older.
-            const auto at = std::find_if(transactions_.cbegin(), transactions_.cend(),
-                                         [&](const SaleTransaction &o) { return o.saleDate <= t.saleDate; });
-            const int row = int(at - transactions_.cbegin());
-            if (loadingRest_) {
-                // Older than every page read so far: a page still to come brings it.
-                if (row == transactions_.size())
-                    continue;
-                addedWhileLoading_.insert(t.key);
+            t.payment = written.payment;
+            const qsizetype sold = t.lines.size();
+            const qsizetype i = dayAt(t.saleDate);
+            if (i == days_.size() || days_.at(i).date != t.saleDate) {
+                // The first sale of its day: a day of its own, in date order.
+                Day day;
+                day.date = t.saleDate;
+                day.first = i < days_.size() ? days_.at(i).first : rowCount_;
+                day.lines = sold;
+                day.read = written.dayTransactions <= 1;
+                const int row = day.first;
+                const int count = std::max(1, written.dayTransactions);
+                emit aboutToInsert(row, row + count - 1);
+                day.count = count;
+                if (day.read)
+                    day.transactions.append(std::move(t));
+                days_.insert(i, std::move(day));
+                renumberFrom(i);
+                lineCount_ += sold;
+                emit inserted();
+                continue;
             }
-            lineCount_ += t.lines.size();
+            Day &day = days_[i];
+            day.lines += sold;
+            lineCount_ += sold;
+            if (!day.read) {
+                // Its row comes with the day when the day is read; the day grows to its count.
+                resize(i, std::max(day.count, written.dayTransactions));
+                continue;
+            }
+            if (std::any_of(day.transactions.cbegin(), day.transactions.cend(),
+                            [&t](const SaleTransaction &o) { return o.key == t.key; }))
+                continue;
+            // Newest of its date: before every transaction of that date.
+            const int row = day.first;
             emit aboutToInsert(row, row);
-            transactions_.insert(row, std::move(t));
+            day.transactions.prepend(std::move(t));
+            day.count += 1;
+            renumberFrom(i);
             emit inserted();
         }
         emit changed();
     }
-    co_return sales;
+    co_return written.sales;
 }
 
 QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines)
@@ -246,33 +470,19 @@ QCoro::Task<> SaleProvider::setReceiptPaper(ReceiptPaper paper)
     co_await future;
 }
 
-namespace {
-bool soldBetween(const SaleTransaction &t, const QString &from, const QString &to)
-{
-    return (from.isEmpty() || t.saleDate >= from) && (to.isEmpty() || t.saleDate <= to);
-}
-} // namespace
-
 QFuture<QByteArray> SaleProvider::salesLogPdf(const QString &from, const QString &to, const QString &period) const
 {
-    return DocumentBuild::start([transactions = transactions_, from, to, period](
-                                    const std::optional<Business> &business, const PdfProgress &progress) {
+    return DocumentBuild::start([days = daysBetween(from, to), period](const std::optional<Business> &business,
+                                                                       const PdfProgress &progress) {
+        // Read here, off the window's thread, in short steps that let sales be written between.
+        // Cancel is heard between the steps too (the first page is being made meanwhile).
         QList<SaleTransaction> chosen;
-        if (from.isEmpty() && to.isEmpty()) {
-            chosen = transactions;
-        } else {
-            for (const SaleTransaction &t : transactions)
-                if (soldBetween(t, from, to))
-                    chosen.append(t);
-        }
+        readLog(days, [&chosen, &progress](const QList<SaleTransaction> &step) {
+            chosen.append(step);
+            return !progress || progress(1, 0.0);
+        });
         return PdfService::instance().generateSalesLogReport(chosen, business, progress, period);
     });
-}
-
-qsizetype SaleProvider::transactionCountBetween(const QString &from, const QString &to) const
-{
-    return std::count_if(transactions_.cbegin(), transactions_.cend(),
-                         [&](const SaleTransaction &t) { return soldBetween(t, from, to); });
 }
 
 QCoro::Task<QSet<qint64>> SaleProvider::itemIdsWithStock()

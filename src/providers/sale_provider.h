@@ -12,30 +12,59 @@
 #include <QObject>
 #include <QSet>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
-struct SaleLogLoader;
+struct SaleLogNames;
 
-// The sales log as transactions, newest first. A load brings a first page at once and the
-// rest in pages behind it, so the log shows before its last line is read; every change is
-// announced row by row for the log's model, and changed() follows each one.
+// The sales log as transactions, newest first, read by window. The days with sales and how
+// many transactions each holds (the kept day totals) are read whole: they give every row its
+// place, so the log's length and a jump to any row or date cost no more than its first screen.
+// The transactions themselves are read a few days at a time around the rows asked for and
+// forgotten again far from them. Every change is announced row by row for the log's model, and
+// changed() follows each one.
 class SaleProvider final : public QObject
 {
     Q_OBJECT
 
 public:
     explicit SaleProvider(QObject *parent = nullptr);
+    ~SaleProvider() override;
 
-    const QList<SaleTransaction> &transactions() const { return transactions_; }
+    // Rows of the log: one per transaction and day.
+    int transactionCount() const { return rowCount_; }
     qsizetype lineCount() const { return lineCount_; }
-    // True once the first page has arrived.
+    // True once the days and the first screen have arrived.
     bool isLoaded() const { return isLoaded_; }
-    // True while later pages are still being read.
-    bool isLoadingRest() const { return loadingRest_; }
+    // The transaction of a row, or none while its day is not read (requestRows reads it).
+    const SaleTransaction *transactionAt(int row) const;
+    // Reads the days of these rows, and a margin around them, unless held or on their way;
+    // rowsRead() tells when they are in. Asks made one after another are read together when
+    // their rows lie together.
+    void requestRows(int first, int last);
+    // The first row sold on `date` or, without sales that day, on the nearest day before it
+    // (the last row when every sale is newer); -1 for an empty log.
+    int rowOfDate(const QString &date) const;
+    // The sale date of the oldest and newest transactions ("yyyy-MM-dd"); empty for none.
+    QString oldestDate() const;
+    QString newestDate() const;
+    // How many rows were sold between `from` and `to` ("yyyy-MM-dd", both included; empty for
+    // no bound).
+    qsizetype transactionCountBetween(const QString &from, const QString &to) const;
+    // The days between `from` and `to` as above, newest first, for reading the log off the
+    // window's thread (readLog).
+    QList<SaleLogDay> daysBetween(const QString &from, const QString &to) const;
+    // Reads the transactions of `days` a few days at a time, each step a short call of its
+    // own on the store thread so that no other call waits long behind it, and hands each
+    // step's transactions to `step` in the log's order; stops when it returns false. Blocks the
+    // calling thread: only for workers, never the window's thread.
+    static void readLog(const QList<SaleLogDay> &days,
+                        const std::function<bool(const QList<SaleTransaction> &)> &step);
 
-    // Reads the first page; the rest follows without being awaited. Failures of the first
-    // page pass to the caller; a failure of a later page is announced by loadFailed().
+    // Reads the days and the first screen. Failures pass to the caller; a failure of a later
+    // read is announced by loadFailed().
     QCoro::Task<> load();
     // Records one sale; its transaction takes its place in the log by date.
     QCoro::Task<QList<Sale>> addSaleTransaction(std::optional<qint64> buyerId, QString buyerName,
@@ -53,16 +82,14 @@ public:
     QCoro::Task<ReceiptPaper> receiptPaper();
     // Admins only.
     QCoro::Task<> setReceiptPaper(ReceiptPaper paper);
-    // The sales log of the transactions held now whose sale date lies between `from` and `to`
-    // ("yyyy-MM-dd", both included; empty for no bound), built off the window's thread with
-    // progress and Cancel (DocumentBuild). `period` names the days in the title.
+    // The sales log of the transactions sold between `from` and `to` (as above), read from
+    // the store and built off the window's thread with progress and Cancel (DocumentBuild).
+    // `period` names the days in the title.
     QFuture<QByteArray> salesLogPdf(const QString &from = {}, const QString &to = {},
                                     const QString &period = {}) const;
-    // How many transactions held now were sold between `from` and `to`, as above.
-    qsizetype transactionCountBetween(const QString &from, const QString &to) const;
 
-    // Lines in the first page and in each page after it.
-    void setPageSizes(int firstPage, int page);
+    // Transactions read around the rows asked for, and the most days held at once.
+    void setWindow(int marginRows, int keptDays);
 
 signals:
     void changed();
@@ -70,26 +97,48 @@ signals:
     void resetDone();
     void aboutToInsert(int first, int last);
     void inserted();
-    void transactionChanged(int row);
-    // Every line of the log is in (also when it came with the first page).
-    void fullyLoaded();
+    void aboutToRemove(int first, int last);
+    void removed();
+    // The transactions of these rows have been read.
+    void rowsRead(int first, int last);
     void loadFailed(const QString &message);
 
 private:
-    void readNextPage(quint64 generation);
-    void merge(QList<SaleTransaction> page, bool announce);
-    void finishLoading();
+    struct Day
+    {
+        QString date;
+        int first = 0; // row of its first transaction
+        int count = 0;
+        qsizetype lines = 0;
+        bool read = false;
+        bool pending = false;
+        QList<SaleTransaction> transactions;
+    };
 
-    QList<SaleTransaction> transactions_;
-    int firstPageLines_ = 300;
-    int pageLines_ = 25000;
+    // Index of the day that holds `row`; of the day dated `date`, or where it would stand.
+    qsizetype dayOfRow(int row) const;
+    qsizetype dayAt(const QString &date) const;
+    void renumberFrom(qsizetype day);
+    void readWanted();
+    // Reads the days from index `newest` to `oldest`, none of them held or on its way.
+    void readDays(qsizetype newest, qsizetype oldest);
+    void settle(const QString &date, QList<SaleTransaction> transactions);
+    // Makes a day hold `count` rows, adding or taking them at its end.
+    void resize(qsizetype day, int count);
+    void forgetFarDays();
+
+    QList<Day> days_;
+    int rowCount_ = 0;
     qsizetype lineCount_ = 0;
     bool isLoaded_ = false;
-    bool loadingRest_ = false;
     quint64 generation_ = 0;
-    std::shared_ptr<SaleLogLoader> loader_;
-    // Keys of the transactions of the last date read: the next page may continue one of them.
-    QSet<QString> tailKeys_;
-    // Sales recorded while later pages are still coming: their lines must not be listed twice.
-    QSet<QString> addedWhileLoading_;
+    std::shared_ptr<SaleLogNames> names_;
+    int marginRows_ = 60;
+    int keptDays_ = 60;
+    // Rows asked for since the last pass, as separate ranges.
+    QList<std::pair<int, int>> wanted_;
+    int centreRow_ = 0;
+    // The days of the rows last asked for and their margins (newest, oldest), never forgotten.
+    QList<std::pair<QString, QString>> keep_;
+    bool readQueued_ = false;
 };

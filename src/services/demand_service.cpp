@@ -65,24 +65,29 @@ QList<DemandEntry> DemandService::getDemands()
 DemandLog DemandService::readDemandLog(const std::optional<LogCursor> &after, int limit)
 {
     auto &db = DatabaseService::instance().db();
-    // The joined entry query read column by column: a map per row would cost more than the
-    // reading on a long log. Names repeat, so each is read once per id.
-    // Each column read takes the connection's lock: what is missing and the two flags come as
-    // the bits of one number.
+    // Read column by column: a map per row would cost more than the reading on a long log. What
+    // is missing and the two flags come as the bits of one number.
+    // The entries alone, without joins: the names come from the item, user and buyer tables
+    // read whole first (a few hundred rows each), each name interned once.
     std::string sql = "SELECT d.id, d.item_id, d.quantity, COALESCE(d.buyer_id, 0), d.recorded_by, "
                       "COALESCE(d.approved_by, 0), COALESCE(d.converted_by, 0), "
                       "(d.is_approved = 1) | ((d.is_converted = 1) << 1) | ((d.buyer_id IS NOT NULL) << 2) "
                       "| ((d.approved_by IS NOT NULL) << 3) | ((d.converted_by IS NOT NULL) << 4) "
                       "| ((d.approved_at IS NOT NULL) << 5) | ((d.converted_at IS NOT NULL) << 6), "
-                      "d.demand_date, d.notes, d.created_at, d.approved_at, d.converted_at, i.name, i.unit, "
-                      "u.display_name, au.display_name, b.name FROM demand_log d "
-                      "JOIN items i ON i.id = d.item_id JOIN users u ON u.id = d.recorded_by "
-                      "LEFT JOIN users au ON au.id = d.approved_by LEFT JOIN buyers b ON b.id = d.buyer_id";
+                      "d.demand_date, d.notes, d.created_at, d.approved_at, d.converted_at FROM demand_log d";
     if (after)
         sql += " WHERE d.demand_date < ? OR (d.demand_date = ? AND d.id < ?)";
     sql += " ORDER BY d.demand_date DESC, d.id DESC LIMIT ?";
     DemandLog log;
     try {
+        QHash<qint64, std::pair<int, int>> items; // name, unit
+        QHash<qint64, int> users, buyers;
+        for (const Row &r : db.rawQuery(u"SELECT id, name, unit FROM items"_s))
+            items.insert(r.toInt(u"id"_s), {log.intern(r.toText(u"name"_s)), log.intern(r.toText(u"unit"_s))});
+        for (const Row &r : db.rawQuery(u"SELECT id, display_name FROM users"_s))
+            users.insert(r.toInt(u"id"_s), log.intern(r.toText(u"display_name"_s)));
+        for (const Row &r : db.rawQuery(u"SELECT id, name FROM buyers"_s))
+            buyers.insert(r.toInt(u"id"_s), log.intern(r.toText(u"name"_s)));
         SQLite::Statement q(db.sqlite(), sql);
         int arg = 1;
         if (after) {
@@ -92,11 +97,6 @@ DemandLog DemandService::readDemandLog(const std::optional<LogCursor> &after, in
             q.bind(arg++, static_cast<int64_t>(after->id));
         }
         q.bind(arg, limit);
-        const auto text = [](const SQLite::Column &c) {
-            return QString::fromUtf8(static_cast<const char *>(c.getBlob()), c.getBytes());
-        };
-        QHash<qint64, std::pair<int, int>> items; // name, unit
-        QHash<qint64, int> users, buyers;
         QHash<QByteArray, int> repeated; // dates and notes
         const int empty = log.intern(QString());
         const auto interned = [&](const SQLite::Column &c) {
@@ -108,22 +108,21 @@ DemandLog DemandService::readDemandLog(const std::optional<LogCursor> &after, in
                 it = repeated.insert(QByteArray(bytes.constData(), bytes.size()), log.intern(QString::fromUtf8(bytes)));
             return *it;
         };
-        const auto named = [&](QHash<qint64, int> &names, qint64 id, const SQLite::Column &c) {
-            auto it = names.constFind(id);
-            if (it == names.cend())
-                it = names.insert(id, log.intern(c.isNull() ? QString() : text(c)));
-            return *it;
-        };
+        const auto named = [empty](const QHash<qint64, int> &names, qint64 id) { return names.value(id, empty); };
         while (q.executeStep()) {
             DemandLog::Row r;
             const qint64 bits = q.getColumn(7).getInt64();
             const auto has = [bits](int bit) { return (bits & (qint64(1) << bit)) != 0; };
             r.id = q.getColumn(0).getInt64();
             r.itemId = q.getColumn(1).getInt64();
+            r.recordedBy = q.getColumn(4).getInt64();
+            // As an inner join would: an entry whose item or recorder is gone is not listed.
+            const auto item = items.constFind(r.itemId);
+            if (item == items.cend() || !users.contains(r.recordedBy))
+                continue;
             r.quantity = q.getColumn(2).getDouble();
             if (has(2))
                 r.buyerId = q.getColumn(3).getInt64();
-            r.recordedBy = q.getColumn(4).getInt64();
             if (has(3))
                 r.approvedBy = q.getColumn(5).getInt64();
             if (has(4))
@@ -141,14 +140,11 @@ DemandLog DemandService::readDemandLog(const std::optional<LogCursor> &after, in
                 r.approvedAt = stamp(q.getColumn(11));
             if (has(6))
                 r.convertedAt = stamp(q.getColumn(12));
-            auto item = items.constFind(r.itemId);
-            if (item == items.cend())
-                item = items.insert(r.itemId, {log.intern(text(q.getColumn(13))), log.intern(text(q.getColumn(14)))});
             r.itemName = item->first;
             r.itemUnit = item->second;
-            r.recordedByName = named(users, r.recordedBy, q.getColumn(15));
-            r.approvedByName = r.approvedBy ? named(users, *r.approvedBy, q.getColumn(16)) : empty;
-            r.buyerName = r.buyerId ? named(buyers, *r.buyerId, q.getColumn(17)) : empty;
+            r.recordedByName = named(users, r.recordedBy);
+            r.approvedByName = r.approvedBy ? named(users, *r.approvedBy) : empty;
+            r.buyerName = r.buyerId ? named(buyers, *r.buyerId) : empty;
             log.append(std::move(r));
         }
     } catch (const SQLite::Exception &e) {

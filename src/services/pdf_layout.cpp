@@ -256,6 +256,10 @@ const Document::Shaped &Document::shaped(const QString &text, const QFont &font)
     auto &cache = byFont->second;
     auto it = cache.constFind(text);
     if (it == cache.cend()) {
+        // A long table of texts that seldom repeat (names, receipt numbers) would keep every
+        // one: the cache starts over now and then.
+        if (cache.size() >= 20000)
+            cache.clear();
         QTextLayout layout(text, font, writer_.get());
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
@@ -287,13 +291,15 @@ void Document::drawLines(const QList<PlacedLine> &lines, const QFont &font, cons
     // Positions go out in whole device units (a tenth of a point): the writer prints each
     // glyph's offset, and whole numbers keep a page's text about a quarter shorter.
     QGlyphRun merged;
-    const QRawFont *current = nullptr;
+    // A copy, not a pointer into the cache of shaped texts: shaping the next text may move or
+    // drop what the cache holds.
+    QRawFont current;
     QList<quint32> glyphs;
     QList<QPointF> positions;
     const auto flush = [&] {
         if (glyphs.isEmpty())
             return;
-        merged.setRawFont(*current);
+        merged.setRawFont(current);
         merged.setGlyphIndexes(glyphs);
         merged.setPositions(positions);
         painter_.drawGlyphRun(QPointF(0, 0), merged);
@@ -312,9 +318,9 @@ void Document::drawLines(const QList<PlacedLine> &lines, const QFont &font, cons
             x = line.rect.left() + (line.rect.width() - s.width) / 2;
         const QPointF origin(x * Unit, (line.rect.top() + (line.rect.height() - s.height) / 2) * Unit);
         for (const ShapedRun &run : s.runs) {
-            if (current && !(run.font == *current))
+            if (current.isValid() && !(run.font == current))
                 flush();
-            current = &run.font;
+            current = run.font;
             for (qsizetype g = 0; g < run.glyphs.size(); ++g) {
                 const QPointF at = origin + run.positions.at(g);
                 glyphs.append(run.glyphs.at(g));
@@ -535,11 +541,14 @@ Cell fitted(const Document &doc, Cell cell, double width)
 {
     static const QRegularExpression blanks(u"\\s+"_s);
     const QFont font = doc.font(cell.size, cell.bold);
+    const double sides = cell.padding.left() + cell.padding.right();
+    // Most cells fit on one line as they are: no word of theirs is then too wide.
+    if (!cell.text.contains(u'\n') && doc.textWidth(cell.text, font) <= width - sides)
+        return cell;
     const QStringList parts = cell.wrap ? cell.text.split(blanks, Qt::SkipEmptyParts) : cell.text.split(u'\n');
     double widest = 0;
     for (const QString &part : parts)
         widest = std::max(widest, doc.textWidth(part, font));
-    const double sides = cell.padding.left() + cell.padding.right();
     if (widest <= width - sides)
         return cell;
     constexpr double MinSide = 2;
@@ -560,37 +569,59 @@ void addTable(Flow &flow, const Document &doc, const TableStyle &style, const QL
     {
         TableRow row;
         QList<QFont> fonts;
+        QList<bool> oneLine; // set on one line: drawn with the row's other such cells as glyphs
     };
+    double total = 0;
+    for (double w : style.widths)
+        total += w;
     for (const TableRow &row : rows) {
-        Measured m{row, {}};
+        Measured m{row, {}, {}};
         double height = 0;
         for (qsizetype i = 0; i < row.cells.size() && i < style.widths.size(); ++i) {
             const Cell &c = m.row.cells[i] = fitted(doc, row.cells.at(i), style.widths.at(i));
             const double inner = style.widths.at(i) - c.padding.left() - c.padding.right();
             const QFont font = doc.font(c.size, c.bold);
             m.fonts.append(font);
-            height =
-                std::max(height, doc.textHeight(c.text, font, inner, c.wrap) + c.padding.top() + c.padding.bottom());
+            const bool oneLine = !c.text.contains(u'\n') && (!c.wrap || doc.textWidth(c.text, font) <= inner);
+            m.oneLine.append(oneLine);
+            // A single line is as tall as the font's line: only wrapped text is set to be measured.
+            const double text = oneLine ? doc.lineHeight(font) : doc.textHeight(c.text, font, inner, c.wrap);
+            height = std::max(height, text + c.padding.top() + c.padding.bottom());
         }
-        flow.add(height, [m, style, height](Document &d, double top) {
-            double x = d.area().left();
-            double total = 0;
-            for (double w : style.widths)
-                total += w;
+        flow.add(height, [m, style, height, total](Document &d, double top) {
+            const double left = d.area().left();
             if (m.row.background.isValid())
-                d.fillRect(QRectF(x, top, total, height), m.row.background);
+                d.fillRect(QRectF(left, top, total, height), m.row.background);
+            // Single lines go out as one run of glyphs per font and colour; wrapped text as text.
+            QList<std::pair<qsizetype, QList<Document::PlacedLine>>> runs; // first cell of the style, lines
+            QList<QLineF> borders{{left, top, left + total, top}, {left, top + height, left + total, top + height},
+                                  {left, top, left, top + height}};
+            double x = left;
             for (qsizetype i = 0; i < m.fonts.size(); ++i) {
                 const Cell &c = m.row.cells.at(i);
-                const QRectF cell(x, top, style.widths.at(i), height);
-                const int flags = int(c.align | Qt::AlignVCenter) | (c.wrap ? Qt::TextWordWrap : 0);
-                d.drawText(cell.marginsRemoved(c.padding), flags, c.text, m.fonts.at(i), c.color);
+                const QRectF inner = QRectF(x, top, style.widths.at(i), height).marginsRemoved(c.padding);
+                if (m.oneLine.at(i)) {
+                    auto run = std::find_if(runs.begin(), runs.end(), [&](const auto &r) {
+                        return m.fonts.at(r.first) == m.fonts.at(i) && m.row.cells.at(r.first).color == c.color;
+                    });
+                    if (run == runs.end())
+                        run = runs.insert(runs.end(), {i, {}});
+                    run->second.append({inner, c.align, c.text});
+                } else {
+                    d.drawText(inner, int(c.align | Qt::AlignVCenter) | (c.wrap ? Qt::TextWordWrap : 0), c.text,
+                               m.fonts.at(i), c.color);
+                }
                 x += style.widths.at(i);
             }
-            x = d.area().left();
+            for (const auto &[first, lines] : std::as_const(runs))
+                d.drawLines(lines, m.fonts.at(first), m.row.cells.at(first).color);
+            x = left;
             for (double w : style.widths) {
-                d.strokeRect(QRectF(x, top, w, height), style.borderWidth, style.borderColor);
                 x += w;
+                borders.append({x, top, x, top + height});
             }
+            // Stroked once per page: a column's border as one line.
+            d.strokeAtPageEnd(borders, style.borderWidth, style.borderColor);
         });
         if (firstIsHeader && &row == &rows.first() && rows.size() > 1)
             flow.keepLastWithNext();

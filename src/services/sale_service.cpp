@@ -262,14 +262,28 @@ void readText(const SQLite::Column &column, QByteArray &previous, QString &out)
     out = QString::fromUtf8(previous);
 }
 
+QString columnText(const SQLite::Column &column)
+{
+    return QString::fromUtf8(column.getText(), column.getBytes());
+}
+
+// Column by column: a catalog of hundreds of items is read on every first screen of the log.
 void readNames(StoreConnection &db, SaleLogBuilder::Names &names)
 {
-    for (const Row &r : db.rawQuery(u"SELECT id, name, unit FROM items"_s))
-        names.items.insert(r.toInt(u"id"_s), {r.toText(u"name"_s), r.toText(u"unit"_s)});
-    for (const Row &r : db.rawQuery(u"SELECT id, display_name FROM users"_s))
-        names.users.insert(r.toInt(u"id"_s), r.toText(u"display_name"_s));
-    for (const Row &r : db.rawQuery(u"SELECT id, name FROM buyers"_s))
-        names.buyers.insert(r.toInt(u"id"_s), r.toText(u"name"_s));
+    try {
+        SQLite::Statement items(db.sqlite(), "SELECT id, name, unit FROM items");
+        while (items.executeStep())
+            names.items.insert(items.getColumn(0).getInt64(),
+                               {columnText(items.getColumn(1)), columnText(items.getColumn(2))});
+        SQLite::Statement users(db.sqlite(), "SELECT id, display_name FROM users");
+        while (users.executeStep())
+            names.users.insert(users.getColumn(0).getInt64(), columnText(users.getColumn(1)));
+        SQLite::Statement buyers(db.sqlite(), "SELECT id, name FROM buyers");
+        while (buyers.executeStep())
+            names.buyers.insert(buyers.getColumn(0).getInt64(), columnText(buyers.getColumn(1)));
+    } catch (const SQLite::Exception &e) {
+        throw StoreError(QString::fromUtf8(e.what()));
+    }
     names.loaded = true;
 }
 
@@ -280,28 +294,52 @@ QString lateName(StoreConnection &db, const char *sql, qint64 id)
 }
 } // namespace
 
-std::optional<SaleLogCursor> SaleService::readSalesLogPage(const std::optional<SaleLogCursor> &after, int limit,
-                                                           SaleLogBuilder &builder)
+QList<SaleLogDay> SaleService::readSalesLogDays()
+{
+    // Column by column: one row for every day of the history.
+    QList<SaleLogDay> days;
+    try {
+        SQLite::Statement q(DatabaseService::instance().db().sqlite(),
+                            "SELECT day, transactions, lines FROM day_sums WHERE transactions > 0 ORDER BY day DESC");
+        while (q.executeStep())
+            days.append({columnText(q.getColumn(0)), q.getColumn(1).getInt(), qsizetype(q.getColumn(2).getInt64())});
+    } catch (const SQLite::Exception &e) {
+        throw StoreError(QString::fromUtf8(e.what()));
+    }
+    return days;
+}
+
+int SaleService::salesLogDayCount(const QString &date)
+{
+    return int(DatabaseService::instance()
+                   .db()
+                   .scalar(u"SELECT transactions FROM day_sums WHERE day = ?"_s, {date})
+                   .toLongLong());
+}
+
+QList<SaleTransaction> SaleService::readSalesLogTransactions(const QString &first, const QString &last,
+                                                             SaleLogBuilder::Names &names)
 {
     auto &db = DatabaseService::instance().db();
-    SaleLogBuilder::Names &names = builder.names();
     if (!names.loaded)
         readNames(db, names);
-    // Read column by column, without a map per row: this reads the whole log on opening.
-    std::string sql = "SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
-                      "receipt_number, transaction_id, notes, sold_by, purchase_id, buyer_id FROM sales";
-    if (after)
-        sql += " WHERE (sale_date, id) < (?, ?)";
-    sql += " ORDER BY sale_date DESC, id DESC LIMIT ?";
-    std::optional<SaleLogCursor> end;
+    QList<SaleTransaction> transactions;
+    SaleLogBuilder builder;
+    const auto takeDay = [&] {
+        QList<SaleTransaction> day = builder.take();
+        // A day's receipts in the log's order; lines of receipts written apart can interleave.
+        std::stable_sort(day.begin(), day.end(),
+                         [](const SaleTransaction &a, const SaleTransaction &b) { return a.comesBefore(b); });
+        transactions.append(std::move(day));
+    };
+    // Read column by column, without a map per row, from the date index backwards.
     try {
-        SQLite::Statement q(db.sqlite(), sql);
-        int arg = 1;
-        if (after) {
-            q.bind(arg++, after->saleDate.toStdString());
-            q.bind(arg++, static_cast<int64_t>(after->id));
-        }
-        q.bind(arg, limit);
+        SQLite::Statement q(db.sqlite(),
+                            "SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
+                            "sale_date, receipt_number, transaction_id, notes, sold_by, purchase_id, buyer_id FROM sales "
+                            "WHERE sale_date BETWEEN ? AND ? ORDER BY sale_date DESC, id DESC");
+        q.bind(1, first.toStdString());
+        q.bind(2, last.toStdString());
         Sale s;
         QByteArray date, receipt, transaction, notes;
         while (q.executeStep()) {
@@ -311,7 +349,10 @@ std::optional<SaleLogCursor> SaleService::readSalesLogPage(const std::optional<S
             s.salePricePerUnit = q.getColumn(3).getDouble();
             s.purchasePriceRef = q.getColumn(4).getDouble();
             s.marginUsed = q.getColumn(5).getDouble();
+            const QString previousDay = s.saleDate;
             readText(q.getColumn(6), date, s.saleDate);
+            if (s.saleDate != previousDay)
+                takeDay();
             readText(q.getColumn(7), receipt, s.receiptNumber);
             if (q.getColumn(8).isNull())
                 s.transactionId = s.receiptNumber;
@@ -345,11 +386,12 @@ std::optional<SaleLogCursor> SaleService::readSalesLogPage(const std::optional<S
             } else {
                 s.buyerName.clear();
             }
-            end = SaleLogCursor{s.saleDate, s.id};
             builder.add(s);
         }
     } catch (const SQLite::Exception &e) {
         throw StoreError(QString::fromUtf8(e.what()));
     }
-    return end;
+    takeDay();
+    attachPayments(transactions);
+    return transactions;
 }

@@ -8,12 +8,6 @@
 
 #include <optional>
 
-// Where a page of the sales log ends: the sale date and row id of its last line.
-struct SaleLogCursor
-{
-    QString saleDate;
-    qint64 id = 0;
-};
 
 // Sale lines. Synchronous: runs on the store thread inside DatabaseService::run.
 class SaleService final
@@ -41,11 +35,17 @@ public:
     // only those drawn from one lot when purchaseId is given.
     QList<Sale> getSales(std::optional<qint64> purchaseId = std::nullopt);
 
-    // Up to `limit` lines of the log in the order of getSales, starting after `after` (from
-    // the newest when none), fed into `builder`. Returns where the page ended, or none when
-    // it held no line.
-    std::optional<SaleLogCursor> readSalesLogPage(const std::optional<SaleLogCursor> &after, int limit,
-                                                  SaleLogBuilder &builder);
+    // The days with sales, newest first: the spine the log is read by, from the kept day
+    // totals, whatever the length of the history.
+    QList<SaleLogDay> readSalesLogDays();
+    // How many transactions the log holds on one day.
+    int salesLogDayCount(const QString &date);
+    // The transactions sold from `first` to `last` ("yyyy-MM-dd", both included) in the log's
+    // order, with their payments. A transaction is one day's lines of one receipt, so that each
+    // day holds the number of transactions its totals count. `names` are read at the first
+    // call and kept by the caller for the next ones.
+    QList<SaleTransaction> readSalesLogTransactions(const QString &first, const QString &last,
+                                                    SaleLogBuilder::Names &names);
 
 private:
     friend struct SaleBench;

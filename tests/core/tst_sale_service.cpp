@@ -3,12 +3,14 @@
 #include "providers/providers.h"
 #include "providers/sale_provider.h"
 #include "services/buyer_service.h"
+#include "services/database_service.h"
 #include "services/purchase_service.h"
 #include "services/sale_service.h"
 #include "support/stock_fixture.h"
 #include "support/temp_store.h"
 
 #include <QSignalSpy>
+#include <QtConcurrent>
 #include <QTest>
 
 #include <cmath>
@@ -293,7 +295,9 @@ private slots:
         QCOMPARE(txns.at(1).toSales().last().id, 9);
     }
 
-    void providerLoadsInPages()
+    // The holder reads the log by window: every row counted from the start, the transactions
+    // of the rows asked for read on demand, far days forgotten again.
+    void providerReadsByWindow()
     {
         Shop shop;
         TempStore::sync([&] {
@@ -304,47 +308,161 @@ private slots:
                         std::nullopt, {}, {line(shop.item, big, 1), line(shop.item, big, 1)}, {},
                         u"2026-11-%1"_s.arg(d, 2, 10, QLatin1Char('0')), shop.user);
         });
-        SaleProvider provider;
-        // Pages of 3 lines split transactions of two lines across pages.
-        provider.setPageSizes(3, 3);
-        QSignalSpy full(&provider, &SaleProvider::fullyLoaded);
-        QSignalSpy appended(&provider, &SaleProvider::inserted);
-        QSignalSpy continued(&provider, &SaleProvider::transactionChanged);
-        // The first page: one whole transaction and the first line of the next.
-        qsizetype firstPage = -1;
-        connect(&provider, &SaleProvider::resetDone, this, [&] { firstPage = provider.transactions().size(); });
-        await(provider.load());
-        QVERIFY(provider.isLoaded());
-        QTRY_COMPARE_WITH_TIMEOUT(full.size(), 1, 10000);
-        QCOMPARE(firstPage, 2);
-        QVERIFY(appended.size() > 1);
-        QVERIFY(continued.size() > 0);
-        QCOMPARE(provider.lineCount(), 36);
-        QCOMPARE(provider.transactions().size(), 18);
         const QList<SaleTransaction> expected =
             groupByTransaction(TempStore::sync([] { return SaleService::instance().getSales(); }));
-        for (qsizetype i = 0; i < expected.size(); ++i) {
-            QCOMPARE(provider.transactions().at(i).key, expected.at(i).key);
-            QCOMPARE(provider.transactions().at(i).lines.size(), 2);
-            // A receipt reopened from the log lists its lines as they were sold, also when
-            // they came in two pages.
-            const QList<Sale> lines = provider.transactions().at(i).toSales();
-            QVERIFY2(lines.at(0).id < lines.at(1).id, qPrintable(provider.transactions().at(i).key));
-        }
-        QCOMPARE(provider.transactions().first().receiptNumber, u"DS-20261106-0003"_s);
+        SaleProvider provider;
+        provider.setWindow(2, 2);
+        QSignalSpy read(&provider, &SaleProvider::rowsRead);
+        await(provider.load());
+        QVERIFY(provider.isLoaded());
+        QCOMPARE(provider.transactionCount(), 18);
+        QCOMPARE(provider.lineCount(), 36);
+        QCOMPARE(provider.oldestDate(), u"2026-11-01"_s);
+        // The first screen: the newest day only, in the log's order.
+        QVERIFY(provider.transactionAt(0) && provider.transactionAt(2));
+        QCOMPARE(provider.transactionAt(0)->receiptNumber, u"DS-20261106-0003"_s);
+        QVERIFY(!provider.transactionAt(3));
+        QVERIFY(!provider.transactionAt(17));
 
-        // A new sale takes its place by date, at the head of its date.
-        const QList<Sale> added = await(provider.addSaleTransaction(std::nullopt, {}, {line(shop.item, shop.lot, 1)},
-                                                                    {}, u"2026-11-03"_s));
-        QCOMPARE(added.first().receiptNumber, u"DS-20261103-0004"_s);
-        const auto &txns = provider.transactions();
-        QCOMPARE(txns.at(9).receiptNumber, u"DS-20261103-0004"_s);
-        QCOMPARE(txns.at(10).receiptNumber, u"DS-20261103-0003"_s);
-        QCOMPARE(provider.lineCount(), 37);
+        // Rows asked for far apart are read apart, not with every day between them.
+        provider.requestRows(3, 3);
+        provider.requestRows(17, 17);
+        QTRY_VERIFY_WITH_TIMEOUT(provider.transactionAt(3) && provider.transactionAt(17), 10000);
+        QVERIFY(!provider.transactionAt(9));
+
+        // Every row as the whole history groups it: the end, the middle, the start.
+        const auto show = [&](int row) {
+            provider.requestRows(row, row);
+            QTRY_VERIFY_WITH_TIMEOUT(provider.transactionAt(row), 10000);
+        };
+        for (int row : {17, 9, 0, 4}) {
+            show(row);
+            const SaleTransaction &t = *provider.transactionAt(row);
+            QCOMPARE(t.key, expected.at(row).key);
+            QCOMPARE(t.lines.size(), 2);
+            // A receipt reopened from the log lists its lines as they were sold.
+            QVERIFY(t.lines.at(0).id < t.lines.at(1).id);
+            QCOMPARE(t.total, expected.at(row).total);
+        }
+        QVERIFY(read.size() >= 3);
+        // No more than two days held: the end, read first, is forgotten again.
+        QVERIFY(!provider.transactionAt(17));
+
+        // A jump to a date: its first row; a day without sales goes to the day before it.
+        QCOMPARE(provider.rowOfDate(u"2026-11-04"_s), 6);
+        QCOMPARE(provider.rowOfDate(u"2026-12-31"_s), 0);
+        QCOMPARE(provider.rowOfDate(u"2026-10-01"_s), 17);
+        QCOMPARE(provider.transactionCountBetween(u"2026-11-02"_s, u"2026-11-03"_s), 6);
+    }
+
+    // A sale recorded while the log is shown takes its row by date, whether its day is read,
+    // not read yet, or new; a sale written past the holder is found when its day is read.
+    void providerFollowsNewSales()
+    {
+        Shop shop;
+        const qint64 big = TempStore::sync([&] {
+            const qint64 lot = StockFixture::purchase(shop.item, 1000, 10.0);
+            for (int d = 1; d <= 4; ++d)
+                for (int t = 0; t < 2; ++t)
+                    SaleService::instance().addSaleTransaction(std::nullopt, {}, {line(shop.item, lot, 1)}, {},
+                                                               u"2026-11-%1"_s.arg(d, 2, 10, QLatin1Char('0')),
+                                                               shop.user);
+            return lot;
+        });
+        SaleProvider provider;
+        provider.setWindow(1, 10);
+        await(provider.load());
+        QCOMPARE(provider.transactionCount(), 8);
+        QVERIFY(!provider.transactionAt(4));
+        QSignalSpy inserted(&provider, &SaleProvider::inserted);
+        const auto add = [&](const QString &date) {
+            return await(provider.addSaleTransaction(std::nullopt, {}, {line(shop.item, big, 1)}, {}, date))
+                .first()
+                .receiptNumber;
+        };
+        // Into the day read: at its head.
+        QCOMPARE(add(u"2026-11-04"_s), u"DS-20261104-0003"_s);
+        QCOMPARE(provider.transactionCount(), 9);
+        QCOMPARE(provider.transactionAt(0)->receiptNumber, u"DS-20261104-0003"_s);
+        // A new day, newer than all.
+        add(u"2026-11-09"_s);
+        QCOMPARE(provider.transactionAt(0)->receiptNumber, u"DS-20261109-0001"_s);
+        QCOMPARE(provider.transactionAt(1)->receiptNumber, u"DS-20261104-0003"_s);
+        // A day not read yet: counted at once, shown when read.
+        add(u"2026-11-02"_s);
+        QCOMPARE(provider.transactionCount(), 11);
+        QCOMPARE(inserted.size(), 3);
+        // Written past the holder, on a day not read: the day's rows grow when it is read.
+        sell({line(shop.item, big, 1)}, u"2026-11-01"_s, std::nullopt, shop.user);
+        const int row = provider.rowOfDate(u"2026-11-02"_s);
+        QCOMPARE(row, 6);
+        provider.requestRows(row, provider.transactionCount() - 1);
+        QTRY_VERIFY_WITH_TIMEOUT(provider.transactionAt(provider.transactionCount() - 1), 10000);
+        QCOMPARE(provider.transactionCount(), 12);
+        QCOMPARE(provider.lineCount(), 11); // as counted when the holder heard of the sales
+        QCOMPARE(provider.transactionAt(row)->receiptNumber, u"DS-20261102-0003"_s);
+        QCOMPARE(provider.transactionAt(11)->receiptNumber, u"DS-20261101-0001"_s);
+        QCOMPARE(provider.transactionAt(9)->receiptNumber, u"DS-20261101-0003"_s);
+        for (int r = 1; r < provider.transactionCount(); ++r)
+            QVERIFY(provider.transactionAt(r - 1)->comesBefore(*provider.transactionAt(r)));
+    }
+
+    // Print and export read the whole log in short store calls: a sale written while the log
+    // is read runs between two of them, not after the last.
+    void wholeLogReadInSteps()
+    {
+        Shop shop;
+        TempStore::sync([&] {
+            const qint64 big = StockFixture::purchase(shop.item, 5000, 10.0);
+            const QList<SaleLineItem> lines(150, line(shop.item, big, 1));
+            for (int d = 1; d <= 20; ++d)
+                SaleService::instance().addSaleTransaction(std::nullopt, {}, lines, {},
+                                                           u"2026-09-%1"_s.arg(d, 2, 10, QLatin1Char('0')), shop.user);
+        });
+        SaleProvider provider;
+        await(provider.load());
+        const QList<SaleLogDay> days = provider.daysBetween({}, {});
+        QCOMPARE(days.size(), 20);
+        QFuture<QList<Sale>> written;
+        int steps = 0, stepAfterWrite = -1;
+        qsizetype lines = 0;
+        QStringList dates;
+        QtConcurrent::run([&] {
+            SaleProvider::readLog(days, [&](const QList<SaleTransaction> &step) {
+                ++steps;
+                for (const SaleTransaction &t : step) {
+                    lines += t.lines.size();
+                    dates << t.saleDate;
+                }
+                if (steps == 1)
+                    written = DatabaseService::instance().run([&shop] {
+                        return SaleService::instance().addSaleTransaction(
+                            std::nullopt, {}, {line(shop.item, shop.lot, 1)}, {}, u"2026-12-01"_s, shop.user);
+                    });
+                else if (stepAfterWrite < 0 && written.isFinished())
+                    stepAfterWrite = steps;
+                return true;
+            });
+        }).waitForFinished();
+        QVERIFY(steps > 1);
+        QCOMPARE(stepAfterWrite, 2);
+        QCOMPARE(lines, 3000);
+        QCOMPARE(dates.size(), 20);
+        QCOMPARE(dates.first(), u"2026-09-20"_s);
+        QCOMPARE(dates.last(), u"2026-09-01"_s);
+    }
+
+    // A sale saved while the log is being loaded is listed once, whichever lands first.
+    void saleDuringLoadIsListedOnce_data()
+    {
+        QTest::addColumn<bool>("loadFirst");
+        QTest::newRow("load, then sale") << true;
+        QTest::newRow("sale, then load") << false;
     }
 
     void saleDuringLoadIsListedOnce()
     {
+        QFETCH(bool, loadFirst);
         Shop shop;
         TempStore::sync([&] {
             const qint64 big = StockFixture::purchase(shop.item, 1000, 10.0);
@@ -353,16 +471,24 @@ private slots:
                                                            u"2026-10-%1"_s.arg(d, 2, 10, QLatin1Char('0')), shop.user);
         });
         SaleProvider provider;
-        provider.setPageSizes(1, 1);
-        QSignalSpy full(&provider, &SaleProvider::fullyLoaded);
+        provider.setWindow(1, 2);
         await(provider.load());
-        // Back-dated into the part not read yet.
-        await(provider.addSaleTransaction(std::nullopt, {}, {line(shop.item, shop.lot, 1)}, {}, u"2026-10-02"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(full.size(), 1, 10000);
-        QCOMPARE(provider.transactions().size(), 10);
+        auto sale = [&] {
+            return provider.addSaleTransaction(std::nullopt, {}, {line(shop.item, shop.lot, 1)}, {}, u"2026-10-09"_s);
+        };
+        if (loadFirst) {
+            auto loading = provider.load();
+            await(sale());
+            await(std::move(loading));
+        } else {
+            auto selling = sale();
+            await(provider.load());
+            await(std::move(selling));
+        }
+        QCOMPARE(provider.transactionCount(), 10);
         QCOMPARE(provider.lineCount(), 10);
-        for (qsizetype i = 1; i < provider.transactions().size(); ++i)
-            QVERIFY(provider.transactions().at(i - 1).comesBefore(provider.transactions().at(i)));
+        QCOMPARE(provider.transactionAt(0)->receiptNumber, u"DS-20261009-0002"_s);
+        QCOMPARE(provider.transactionAt(1)->receiptNumber, u"DS-20261009-0001"_s);
     }
 };
 

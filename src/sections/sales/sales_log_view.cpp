@@ -58,12 +58,17 @@ int bodyHeight(const SaleTransaction &t)
 
 constexpr int Gap = 8;
 
-const SaleTransaction *transactionOf(const QModelIndex &index)
+// None for a row whose day is still being read; `fetch` asks for it (painting does, measuring
+// does not).
+const SaleTransaction *transactionOf(const QModelIndex &index, bool fetch)
 {
     const auto *model = qobject_cast<const SaleTransactionsModel *>(index.model());
     if (!model || !index.isValid() || index.row() >= model->rowCount())
         return nullptr;
-    return &model->transactionAt(index.row());
+    const SaleTransaction *t = model->readTransaction(index.row());
+    if (!t && fetch)
+        model->fetch(index.row());
+    return t;
 }
 constexpr int Pad = 16;
 } // namespace
@@ -83,25 +88,50 @@ SaleTransactionsModel::SaleTransactionsModel(SaleProvider &provider, QObject *pa
     connect(&provider_, &SaleProvider::aboutToInsert, this,
             [this](int first, int last) { beginInsertRows({}, first, last); });
     connect(&provider_, &SaleProvider::inserted, this, [this] { endInsertRows(); });
-    connect(&provider_, &SaleProvider::transactionChanged, this, [this](int row) {
-        const QModelIndex i = index(row);
-        emit dataChanged(i, i);
+    connect(&provider_, &SaleProvider::aboutToRemove, this,
+            [this](int first, int last) { beginRemoveRows({}, first, last); });
+    connect(&provider_, &SaleProvider::removed, this, [this] { endRemoveRows(); });
+    connect(&provider_, &SaleProvider::rowsRead, this, [this](int first, int last) {
+        for (int row = first; row <= last; ++row)
+            if (isExpanded(row))
+                emit dataChanged(index(row), index(row));
+        emit rowsArrived();
     });
 }
 
 const SaleTransaction &SaleTransactionsModel::transactionAt(int row) const
 {
-    return provider_.transactions().at(row);
+    static const SaleTransaction unread;
+    if (const SaleTransaction *t = provider_.transactionAt(row))
+        return *t;
+    fetch(row);
+    return unread;
+}
+
+const SaleTransaction *SaleTransactionsModel::readTransaction(int row) const
+{
+    return provider_.transactionAt(row);
+}
+
+void SaleTransactionsModel::fetch(int row) const
+{
+    provider_.requestRows(row, row);
+}
+
+bool SaleTransactionsModel::isRead(int row) const
+{
+    return provider_.transactionAt(row) != nullptr;
 }
 
 bool SaleTransactionsModel::isExpanded(int row) const
 {
-    return expanded_.contains(transactionAt(row).key);
+    const SaleTransaction *t = provider_.transactionAt(row);
+    return t && expanded_.contains(t->key);
 }
 
 void SaleTransactionsModel::setExpanded(int row, bool expanded)
 {
-    if (row < 0 || row >= rowCount() || isExpanded(row) == expanded)
+    if (row < 0 || row >= rowCount() || !isRead(row) || isExpanded(row) == expanded)
         return;
     const QString &key = transactionAt(row).key;
     if (expanded)
@@ -114,14 +144,18 @@ void SaleTransactionsModel::setExpanded(int row, bool expanded)
 
 int SaleTransactionsModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(provider_.transactions().size());
+    return parent.isValid() ? 0 : provider_.transactionCount();
 }
 
 QVariant SaleTransactionsModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
+    if (role == ExpandedRole)
+        return isExpanded(index.row());
     const SaleTransaction &t = transactionAt(index.row());
+    if (!isRead(index.row()))
+        return role == Qt::AccessibleTextRole ? QVariant(u"Loading"_s) : QVariant();
     switch (role) {
     case Qt::DisplayRole:
         return t.receiptNumber;
@@ -129,8 +163,6 @@ QVariant SaleTransactionsModel::data(const QModelIndex &index, int role) const
         return spokenSummary(t, isExpanded(index.row()));
     case Qt::AccessibleDescriptionRole:
         return u"Enter expands or collapses; Ctrl+R opens the receipt"_s;
-    case ExpandedRole:
-        return isExpanded(index.row());
     default:
         return {};
     }
@@ -168,7 +200,7 @@ QRect TransactionCardDelegate::receiptButtonRect(const QRect &cell)
 
 QSize TransactionCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    const SaleTransaction *t = transactionOf(index);
+    const SaleTransaction *t = transactionOf(index, false);
     int h = HeaderHeight + Gap;
     if (t && index.data(SaleTransactionsModel::ExpandedRole).toBool())
         h += bodyHeight(*t);
@@ -177,10 +209,21 @@ QSize TransactionCardDelegate::sizeHint(const QStyleOptionViewItem &, const QMod
 
 void TransactionCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const SaleTransaction *t = transactionOf(index);
-    if (!t)
-        return;
+    const SaleTransaction *t = transactionOf(index, true);
     const ThemeColors &c = AppTheme::current();
+    if (!t) {
+        // A card's outline until its day has been read.
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        QPainterPath blank;
+        blank.addRoundedRect(QRectF(option.rect.adjusted(1, Gap / 2, -1, -Gap / 2)).adjusted(0.5, 0.5, -0.5, -0.5), 12,
+                             12);
+        p->fillPath(blank, c.card);
+        p->setPen(QPen(c.outlineVariant, 1));
+        p->drawPath(blank);
+        p->restore();
+        return;
+    }
     const bool expanded = index.data(SaleTransactionsModel::ExpandedRole).toBool();
     const bool focused = option.state & QStyle::State_HasFocus;
     const bool hovered = option.state & QStyle::State_MouseOver;

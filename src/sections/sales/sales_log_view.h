@@ -12,8 +12,10 @@ class SaleProvider;
 // Green for a profit of 0 or more, red for a loss.
 QColor transactionProfitColor(double profit);
 
-// The transactions of the sales log, one row each, in the holder's order; follows the holder
-// row by row so that selection and scroll survive a new sale and the pages still arriving.
+// The transactions of the sales log, one row each, in the holder's order. Every row of the log
+// is there from the start; a row whose day is not read yet asks the holder for it when it is
+// painted or its text asked for, and shows a blank card of the same height until it arrives.
+// Follows the holder row by row so that selection and scroll survive a new sale.
 class SaleTransactionsModel final : public QAbstractListModel
 {
     Q_OBJECT
@@ -25,7 +27,14 @@ public:
 
     explicit SaleTransactionsModel(SaleProvider &provider, QObject *parent = nullptr);
 
+    // A row not read yet gives an empty transaction and asks for its day.
     const SaleTransaction &transactionAt(int row) const;
+    bool isRead(int row) const;
+    // The transaction of a row if read, without asking for it (a size asked for far from the
+    // screen must not read the log); none otherwise.
+    const SaleTransaction *readTransaction(int row) const;
+    // Asks for the day of a row not read yet.
+    void fetch(int row) const;
     bool isExpanded(int row) const;
     void setExpanded(int row, bool expanded);
 
@@ -33,6 +42,12 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+signals:
+    // Rows read from the store: a card that was blank can be painted. Their size is that of a
+    // blank card unless expanded, so only expanded ones are announced as changed: a change far
+    // from the screen would make the view measure every row in between.
+    void rowsArrived();
 
 private:
     SaleProvider &provider_;

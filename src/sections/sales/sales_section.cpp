@@ -17,6 +17,7 @@
 #include "utils/number_utils.h"
 #include "widgets/underline_tabs.h"
 #include "widgets/busy_button.h"
+#include "widgets/date_field.h"
 #include "widgets/document_progress.h"
 #include "widgets/empty_state.h"
 #include "widgets/export_csv_button.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QFrame>
 #include <QTabBar>
@@ -38,22 +40,24 @@
 
 using namespace Qt::StringLiterals;
 
-CsvRows salesLogCsv(const QList<SaleTransaction> &transactions)
+CsvRows salesLogCsv(const QList<SaleLogDay> &days)
 {
     qsizetype lines = 0;
-    for (const SaleTransaction &t : transactions)
-        lines += t.lines.size();
-    // The list is shared, not copied: the rows are made where the file is written.
+    for (const SaleLogDay &d : days)
+        lines += d.lines;
     return {{u"Date"_s, u"Receipt #"_s, u"Buyer"_s, u"Item"_s, u"Qty"_s, u"Unit"_s, u"Price/Unit"_s, u"Amount"_s,
              u"Profit"_s, u"Sold By"_s, u"Notes"_s, u"Payment"_s},
             lines,
-            [transactions](const auto &sink) {
-                for (const SaleTransaction &t : transactions)
-                    for (const SaleLogLine &line : t.lines)
-                        if (!sink({t.saleDate, t.receiptNumber, t.buyerName, line.itemName, line.quantity,
-                                   line.itemUnit, csvMoney(line.salePricePerUnit), csvMoney(line.amount()),
-                                   csvMoney(line.profit()), t.soldByName, t.notes, paymentSummary(t.payment)}))
-                            return;
+            [days](const auto &sink) {
+                SaleProvider::readLog(days, [&sink](const QList<SaleTransaction> &transactions) {
+                    for (const SaleTransaction &t : transactions)
+                        for (const SaleLogLine &line : t.lines)
+                            if (!sink({t.saleDate, t.receiptNumber, t.buyerName, line.itemName, line.quantity,
+                                       line.itemUnit, csvMoney(line.salePricePerUnit), csvMoney(line.amount()),
+                                       csvMoney(line.profit()), t.soldByName, t.notes, paymentSummary(t.payment)}))
+                                return false;
+                    return true;
+                });
             }};
 }
 
@@ -63,6 +67,8 @@ SalesSection::SalesSection(QWidget *parent)
     , print_(new BusyButton(u"Print"_s))
     , export_(new ExportCsvButton)
     , closeDay_(new QPushButton(u"Close Day"_s))
+    , goToLabel_(new QLabel(u"Go to date"_s))
+    , goTo_(new DateField(QDate::currentDate(), QDate(2000, 1, 1), u"dd MMM yyyy"_s, u"Go to date"_s))
     , newSale_(new QPushButton(u"New Sale"_s))
     , tabs_(new QTabBar)
     , pages_(new QStackedWidget)
@@ -85,8 +91,14 @@ SalesSection::SalesSection(QWidget *parent)
     print_->setShortcut(QKeySequence::Print);
     tools->addWidget(print_);
     export_->setBaseName(u"sales-log"_s);
-    export_->setRowsSource(model_, [] { return salesLogCsv(Providers::sale().transactions()); });
+    export_->setRowsSource(model_, [] { return salesLogCsv(Providers::sale().daysBetween({}, {})); });
     tools->addWidget(export_);
+    goToLabel_->setBuddy(goTo_);
+    tools->addSpacing(8);
+    tools->addWidget(goToLabel_);
+    goTo_->setObjectName(u"salesLogGoToDate"_s);
+    goTo_->setToolTip(u"The log from the sales of this day"_s);
+    tools->addWidget(goTo_);
     tools->addStretch(1);
     closeDay_->setObjectName(u"closeDayButton"_s);
     closeDay_->setToolTip(u"Close Day: count the drawer and close the day's sales (Ctrl+Shift+D)"_s);
@@ -108,6 +120,7 @@ SalesSection::SalesSection(QWidget *parent)
     logStack_->setObjectName(u"salesLogStack"_s);
     logStack_->addWidget(empty);
     view_->setModel(model_);
+    connect(model_, &SaleTransactionsModel::rowsArrived, view_->viewport(), qOverload<>(&QWidget::update));
     logStack_->addWidget(view_);
     pages_->addWidget(logStack_);
     auto *demand = new DemandVsSaleView;
@@ -129,6 +142,7 @@ SalesSection::SalesSection(QWidget *parent)
     connect(closeDay_, &QPushButton::clicked, this, [this] { detach(this, closeDay()); });
     connect(&Providers::auth(), &AuthProvider::changed, this, &SalesSection::redraw);
     connect(view_, &SalesLogView::receiptRequested, this, &SalesSection::openReceipt);
+    connect(goTo_, &QDateEdit::dateChanged, this, &SalesSection::goToDate);
     auto &sales = Providers::sale();
     connect(&sales, &SaleProvider::changed, this, &SalesSection::redraw);
     connect(&sales, &SaleProvider::loadFailed, this,
@@ -153,7 +167,7 @@ SalesSection::~SalesSection() = default;
 void SalesSection::redraw()
 {
     const auto &sales = Providers::sale();
-    const qsizetype n = sales.transactions().size();
+    const qsizetype n = sales.transactionCount();
     const bool onLog = tabs_->currentIndex() == 0;
     const ThemeColors &c = AppTheme::current();
     badge_->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 12px; padding: 4px 12px; }"_s.arg(
@@ -163,12 +177,15 @@ void SalesSection::redraw()
     badge_->setVisible(onLog && n > 0);
     print_->setVisible(onLog);
     export_->setVisible(onLog);
-    // The file holds every line: not before the last page has arrived.
-    export_->setListComplete(!sales.isLoadingRest());
+    goTo_->setVisible(onLog && n > 0);
+    goToLabel_->setVisible(onLog && n > 0);
+    if (const QString oldest = sales.oldestDate(); !oldest.isEmpty()) {
+        const QSignalBlocker quiet(goTo_);
+        goTo_->setMinimumDate(QDate::fromString(oldest, u"yyyy-MM-dd"_s));
+    }
     print_->setBusy(printing_);
     print_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
-    // The whole log is printed: not before its last page has arrived.
-    print_->setEnabled(!printing_ && sales.lineCount() > 0 && !sales.isLoadingRest());
+    print_->setEnabled(!printing_ && sales.lineCount() > 0);
     newSale_->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));
     closeDay_->setIcon(Icons::icon("lock"_icon, 18, &ThemeColors::primary));
     // Closing a day is for administrators; the holder refuses anyone else.
@@ -205,9 +222,19 @@ QCoro::Task<> SalesSection::newSale(QString scannedCode)
 
 void SalesSection::openReceipt(int row)
 {
-    if (row < 0 || row >= model_->rowCount())
+    if (row < 0 || row >= model_->rowCount() || !model_->isRead(row))
         return;
     detach(this, showReceiptDialog(this, model_->transactionAt(row).toSales()));
+}
+
+void SalesSection::goToDate(const QDate &date)
+{
+    const int row = Providers::sale().rowOfDate(date.toString(u"yyyy-MM-dd"_s));
+    if (row < 0)
+        return;
+    const QModelIndex index = model_->index(row);
+    view_->setCurrentIndex(index);
+    view_->scrollTo(index, QAbstractItemView::PositionAtTop);
 }
 
 QCoro::Task<> SalesSection::printSalesLog()
@@ -216,8 +243,7 @@ QCoro::Task<> SalesSection::printSalesLog()
     if (printing_ || sales.lineCount() == 0)
         co_return;
     QPointer<SalesSection> self(this);
-    // The log is newest first: its last card holds the oldest sale.
-    const QDate oldest = QDate::fromString(sales.transactions().constLast().saleDate, u"yyyy-MM-dd"_s);
+    const QDate oldest = QDate::fromString(sales.oldestDate(), u"yyyy-MM-dd"_s);
     auto picking = pickSalesLogPeriod(this, oldest);
     const std::optional<SalesLogPeriod> period = co_await picking;
     if (!self || printing_ || !period)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class BusyButton;
+class DateField;
 class ExportCsvButton;
 struct CsvRows;
 class QLabel;
@@ -17,8 +18,9 @@ class SaleTransactionsModel;
 class SalesLogView;
 class DayClosesView;
 
-// The sales log as a CSV file: one row per sale line, newest transaction first.
-CsvRows salesLogCsv(const QList<SaleTransaction> &transactions);
+// The sales log of these days as a CSV file: one row per sale line, newest transaction first,
+// read from the store a few days at a time where the file is written.
+CsvRows salesLogCsv(const QList<SaleLogDay> &days);
 
 // Sales are made and reviewed here: the log of transactions as cards, newest first, and the
 // demand status tab; "New Sale" opens the till and then the new receipt.
@@ -44,11 +46,15 @@ private:
     QCoro::Task<> printSalesLog();
     QCoro::Task<> closeDay();
     void openReceipt(int row);
+    // Shows the first transaction sold on `date`, or the nearest day before it.
+    void goToDate(const QDate &date);
 
     QLabel *badge_;
     BusyButton *print_;
     ExportCsvButton *export_;
     QPushButton *closeDay_;
+    QLabel *goToLabel_;
+    DateField *goTo_;
     QPushButton *newSale_;
     QTabBar *tabs_;
     QStackedWidget *pages_;
