@@ -66,8 +66,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot open %s: %s\n", argv[1], e.what());
         return 1;
     }
-    // The holders stamp the signed-in user on what they write and check their role: the cases
-    // run signed in as the store's first super admin.
+    // The holders stamp the signed-in user on what they write and check their role: every case
+    // runs signed in as the store's first super admin (again after a case that signed out or
+    // made the holders anew).
     const QList<AppUser> users =
         DatabaseService::instance().run([] { return AuthService::instance().getAllUsers(); }).result();
     const auto owner = std::find_if(users.cbegin(), users.cend(), [](const AppUser &u) { return u.isSuperAdmin(); });
@@ -75,7 +76,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no super admin in %s\n", argv[1]);
         return 1;
     }
-    Providers::auth().refreshCurrentUser(*owner);
+    const AppUser signedIn = *owner;
     int over = 0;
     for (const BenchCase &c : registry()) {
         if (!filter.isEmpty() && !QString::fromUtf8(c.name).contains(filter))
@@ -84,6 +85,8 @@ int main(int argc, char *argv[])
             continue;
         std::vector<double> times, cpuTimes;
         for (int i = 0; i < c.runs; ++i) {
+            if (!Providers::auth().currentUser())
+                Providers::auth().refreshCurrentUser(signedIn);
             if (c.setup)
                 c.setup();
             const double cpu0 = cpuMs();
