@@ -1,3 +1,4 @@
+#include "support/section_fixture.h"
 #include "support/let_run.h"
 #include "providers/auth_provider.h"
 #include "providers/backup_provider.h"
@@ -39,9 +40,7 @@ private slots:
     void init()
     {
         AppTheme::apply(*qApp, false);
-        store_ = std::make_unique<TempStore>();
-        store_->open();
-        Providers::reset();
+        fixture_.setUp();
         StockUi::signIn(u"owner"_s, u"super_admin"_s);
         window_ = std::make_unique<QWidget>();
         window_->setGeometry(180, 120, 1000, 700);
@@ -50,13 +49,7 @@ private slots:
     }
     void cleanup()
     {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w))
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        window_.reset();
-        Providers::reset();
-        store_.reset();
+        fixture_.tearDown(window_);
     }
 
     // A confirmation over the dialog lies exactly over the window, as the dialog does, also
@@ -121,7 +114,7 @@ private slots:
 
 private:
     QTemporaryDir home_;
-    std::unique_ptr<TempStore> store_;
+    SectionFixture fixture_;
     std::unique_ptr<QWidget> window_;
 };
 

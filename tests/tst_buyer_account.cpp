@@ -8,6 +8,7 @@
 #include "services/account_service.h"
 #include "services/buyer_service.h"
 #include "services/sale_service.h"
+#include "support/section_fixture.h"
 #include "support/stock_fixture.h"
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
@@ -42,9 +43,7 @@ private slots:
     void initTestCase() { AppTheme::apply(*qApp, false); }
     void init()
     {
-        store_ = std::make_unique<TempStore>();
-        store_->open();
-        Providers::reset();
+        fixture_.setUp();
         user_ = StockUi::signIn(u"counter"_s, u"shop_operator"_s);
         // ASHA owes 100.30, RAVI 7.00, ZED nothing.
         TempStore::sync([user = user_] {
@@ -61,12 +60,7 @@ private slots:
     }
     void cleanup()
     {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w))
-                w->close();
-        window_.reset();
-        Providers::reset();
-        store_.reset();
+        fixture_.tearDown(window_);
     }
 
     // An operator, keyboard only: sorts the register by dues, opens the top buyer's account
@@ -167,7 +161,7 @@ private:
         return section;
     }
 
-    std::unique_ptr<TempStore> store_;
+    SectionFixture fixture_;
     std::unique_ptr<QWidget> window_;
     qint64 user_ = 0;
 };

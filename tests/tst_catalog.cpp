@@ -1,3 +1,4 @@
+#include "support/section_fixture.h"
 #include "support/let_run.h"
 #include "theme/app_theme.h"
 #include "providers/auth_provider.h"
@@ -64,7 +65,7 @@ private:
     QStringList shownNames(CatalogSection *section);
     QString writeFile(const QString &name, const QByteArray &bytes);
 
-    std::unique_ptr<TempStore> store_;
+    SectionFixture fixture_;
     std::unique_ptr<QWidget> window_;
 };
 
@@ -75,20 +76,13 @@ void TestCatalog::initTestCase()
 
 void TestCatalog::init()
 {
-    store_ = std::make_unique<TempStore>();
-    store_->open();
-    Providers::reset();
+    fixture_.setUp();
     StockUi::signIn(u"admin"_s, u"admin"_s);
 }
 
 void TestCatalog::cleanup()
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<QDialog *>(w))
-            w->close();
-    window_.reset();
-    Providers::reset();
-    store_.reset();
+    fixture_.tearDown(window_);
 }
 
 CatalogSection *TestCatalog::showSection()
@@ -113,7 +107,7 @@ QStringList TestCatalog::shownNames(CatalogSection *section)
 
 QString TestCatalog::writeFile(const QString &name, const QByteArray &bytes)
 {
-    const QString path = store_->dirPath() + u'/' + name;
+    const QString path = fixture_.store().dirPath() + u'/' + name;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
@@ -381,7 +375,7 @@ void TestCatalog::csvImportRefusesBadFiles()
     QCoro::waitFor(dialog->loadFile(writeFile(u"bad.csv"_s, bytes)));
     QCOMPARE(dialog->findChild<QLabel *>(u"csvHint"_s)->text(), message);
     QVERIFY(!dialog->findChild<BusyButton *>(u"csvImportButton"_s)->isVisible());
-    QCoro::waitFor(dialog->loadFile(store_->dirPath() + u"/missing.csv"_s));
+    QCoro::waitFor(dialog->loadFile(fixture_.store().dirPath() + u"/missing.csv"_s));
     QVERIFY(dialog->findChild<QLabel *>(u"csvHint"_s)->text().startsWith(u"The file could not be read: "_s));
 }
 

@@ -3,6 +3,7 @@
 #include "sections/customers/buyer_table_model.h"
 #include "sections/customers/customers_section.h"
 #include "services/buyer_service.h"
+#include "support/section_fixture.h"
 #include "support/stock_fixture.h"
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
@@ -38,19 +39,12 @@ private slots:
     void initTestCase() { AppTheme::apply(*qApp, false); }
     void init()
     {
-        store_ = std::make_unique<TempStore>();
-        store_->open();
-        Providers::reset();
+        fixture_.setUp();
         StockUi::signIn(u"admin"_s, u"admin"_s);
     }
     void cleanup()
     {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w))
-                w->close();
-        window_.reset();
-        Providers::reset();
-        store_.reset();
+        fixture_.tearDown(window_);
     }
 
     void addBuyer_data()
@@ -229,7 +223,7 @@ private:
         return section;
     }
 
-    std::unique_ptr<TempStore> store_;
+    SectionFixture fixture_;
     std::unique_ptr<QWidget> window_;
 };
 

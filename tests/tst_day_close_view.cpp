@@ -7,6 +7,7 @@
 #include "sections/sales/sales_section.h"
 #include "services/day_close_service.h"
 #include "services/sale_service.h"
+#include "support/section_fixture.h"
 #include "support/let_run.h"
 #include "support/stock_fixture.h"
 #include "support/stock_ui.h"
@@ -42,19 +43,11 @@ private slots:
     void initTestCase() { AppTheme::apply(*qApp, false); }
     void init()
     {
-        store_ = std::make_unique<TempStore>();
-        store_->open();
-        Providers::reset();
+        fixture_.setUp();
     }
     void cleanup()
     {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w))
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        window_.reset();
-        Providers::reset();
-        store_.reset();
+        fixture_.tearDown(window_);
     }
 
     // Keyboard only: Close Day from the section, the float and the count typed, the difference
@@ -146,7 +139,7 @@ private:
         return section;
     }
 
-    std::unique_ptr<TempStore> store_;
+    SectionFixture fixture_;
     std::unique_ptr<QWidget> window_;
 };
 

@@ -1,3 +1,4 @@
+#include "support/section_fixture.h"
 #include "support/let_run.h"
 #include "theme/app_theme.h"
 #include "providers/catalog_provider.h"
@@ -78,7 +79,7 @@ private slots:
 private:
     PurchasesSection *showSection();
 
-    std::unique_ptr<TempStore> store_;
+    SectionFixture fixture_;
     std::unique_ptr<QWidget> window_;
     qint64 user_ = 0;
 };
@@ -90,20 +91,13 @@ void TestPurchases::initTestCase()
 
 void TestPurchases::init()
 {
-    store_ = std::make_unique<TempStore>();
-    store_->open();
-    Providers::reset();
+    fixture_.setUp();
     user_ = StockUi::signIn(u"clerk"_s, u"shop_operator"_s);
 }
 
 void TestPurchases::cleanup()
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<QDialog *>(w))
-            w->close();
-    window_.reset();
-    Providers::reset();
-    store_.reset();
+    fixture_.tearDown(window_);
 }
 
 PurchasesSection *TestPurchases::showSection()

@@ -1,3 +1,4 @@
+#include "support/section_fixture.h"
 #include "support/let_run.h"
 #include "providers/auth_provider.h"
 #include "providers/buyer_provider.h"
@@ -118,22 +119,14 @@ private slots:
     }
     void init()
     {
-        store_ = std::make_unique<TempStore>();
-        store_->open();
-        Providers::reset();
+        fixture_.setUp();
         user_ = StockUi::signIn(u"admin"_s, u"admin"_s);
         // Every item is offered, so that used-up items show their warning.
         QCoro::waitFor(Providers::auth().setShowZeroStockItems(true));
     }
     void cleanup()
     {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w))
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        window_.reset();
-        Providers::reset();
-        store_.reset();
+        fixture_.tearDown(window_);
     }
 
     void addingRespectsTheLot();
@@ -161,7 +154,7 @@ private:
     void pick(SaleFormDialog *form, const QString &itemName, int lotIndex = -1);
     SalesSection *showSection();
 
-    std::unique_ptr<TempStore> store_;
+    SectionFixture fixture_;
     std::unique_ptr<QWidget> window_;
     QTemporaryDir home_;
     qint64 user_ = 0;
