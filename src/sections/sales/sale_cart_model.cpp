@@ -87,6 +87,12 @@ double SaleCartModel::availableForLot(const PurchaseLot &lot) const
     return lot.remainingQty() - inCart;
 }
 
+double SaleCartModel::availableForLine(int row) const
+{
+    const CartLine &line = lines_.at(row);
+    return availableForLot(line.lot) + line.quantity();
+}
+
 int SaleCartModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(lines_.size());

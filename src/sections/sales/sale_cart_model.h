@@ -46,6 +46,9 @@ public:
     // What is left of a lot for another line: its remaining quantity less every cart line of
     // that lot.
     double availableForLot(const PurchaseLot &lot) const;
+    // What the line at `row` may take of its lot: the lot's remaining quantity less the other
+    // lines drawn from it.
+    double availableForLine(int row) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

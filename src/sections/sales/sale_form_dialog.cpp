@@ -747,11 +747,7 @@ QCoro::Task<> SaleFormDialog::save()
             showMessage(this, u"Invalid quantity for %1"_s.arg(l.item.name));
             co_return;
         }
-        double others = 0;
-        for (qsizetype j = 0; j < lines.size(); ++j)
-            if (j != i && lines.at(j).lot.id == l.lot.id)
-                others += lines.at(j).quantity();
-        const double allowed = l.lot.remainingQty() - others;
+        const double allowed = cart_->availableForLine(int(i));
         if (qty > allowed + Tolerance) {
             showMessage(this, u"%1: only %2 %3 available"_s.arg(l.item.name, formatQty(allowed), l.lot.unit));
             co_return;
