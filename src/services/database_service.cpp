@@ -13,210 +13,11 @@
 
 #include <unistd.h>
 
-#include "services/kept_dues.h"
-#include "services/kept_sums.h"
 #include "services/private_files.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString CreateAppSettings = u"CREATE TABLE IF NOT EXISTS app_settings ("
-                                  "key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"_s;
-
-const QString CreateUsers = u"CREATE TABLE IF NOT EXISTS users ("
-                            "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                            "username TEXT NOT NULL UNIQUE, "
-                            "display_name TEXT NOT NULL, "
-                            "password_hash TEXT NOT NULL, "
-                            "role TEXT NOT NULL CHECK(role IN ('super_admin','admin','shop_operator')), "
-                            "is_active INTEGER NOT NULL DEFAULT 1, "
-                            "avatar_path TEXT, "
-                            "created_at TEXT NOT NULL, "
-                            "last_login_at TEXT)"_s;
-
-const QString CreateBusiness = u"CREATE TABLE IF NOT EXISTS business ("
-                               "id INTEGER PRIMARY KEY CHECK(id = 1), "
-                               "name TEXT NOT NULL, "
-                               "phone TEXT NOT NULL, "
-                               "email TEXT, "
-                               "address TEXT NOT NULL, "
-                               "authorized_signatory_id INTEGER NOT NULL REFERENCES users(id), "
-                               "logo_path TEXT)"_s;
-
-const QString CreateItems = u"CREATE TABLE IF NOT EXISTS items ("
-                            "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                            "name TEXT NOT NULL UNIQUE, "
-                            "description TEXT NOT NULL DEFAULT '', "
-                            "unit TEXT NOT NULL DEFAULT 'Nos', "
-                            "profit_margin REAL NOT NULL DEFAULT 0.0, "
-                            "is_active INTEGER NOT NULL DEFAULT 1, "
-                            "created_at TEXT NOT NULL, "
-                            "updated_at TEXT NOT NULL)"_s;
-
-const QString CreatePurchases = u"CREATE TABLE IF NOT EXISTS purchases ("
-                                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                "item_id INTEGER NOT NULL REFERENCES items(id), "
-                                "quantity REAL NOT NULL, "
-                                "purchase_price REAL NOT NULL, "
-                                "purchase_date TEXT NOT NULL, "
-                                "supplier TEXT NOT NULL DEFAULT '', "
-                                "notes TEXT NOT NULL DEFAULT '', "
-                                "created_by INTEGER NOT NULL REFERENCES users(id), "
-                                "created_at TEXT NOT NULL, "
-                                "loss_qty REAL NOT NULL DEFAULT 0.0, "
-                                "is_archived INTEGER NOT NULL DEFAULT 0)"_s;
-
-// The sales table as rebuilt by the version-3 step: no buyer_id yet.
-const QString SalesColumnsV3 = u"id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                               "item_id INTEGER NOT NULL REFERENCES items(id), "
-                               "quantity REAL NOT NULL, "
-                               "sale_price_per_unit REAL NOT NULL, "
-                               "purchase_price_ref REAL NOT NULL, "
-                               "margin_used REAL NOT NULL, "
-                               "sale_date TEXT NOT NULL, "
-                               "receipt_number TEXT NOT NULL, "
-                               "transaction_id TEXT NOT NULL DEFAULT '', "
-                               "notes TEXT NOT NULL DEFAULT '', "
-                               "sold_by INTEGER NOT NULL REFERENCES users(id), "
-                               "purchase_id INTEGER REFERENCES purchases(id)"_s;
-
-const QString CreateSales = u"CREATE TABLE IF NOT EXISTS sales ("_s + SalesColumnsV3
-    + u", buyer_id INTEGER REFERENCES buyers(id), created_at TEXT NOT NULL)"_s;
-
-const QString CreateBuyers = u"CREATE TABLE IF NOT EXISTS buyers ("
-                             "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                             "name TEXT NOT NULL UNIQUE, "
-                             "address TEXT NOT NULL DEFAULT '', "
-                             "phone TEXT NOT NULL DEFAULT '', "
-                             "created_at TEXT NOT NULL)"_s;
-
-const QString DemandColumnsV5 = u"id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                "item_id INTEGER NOT NULL REFERENCES items(id), "
-                                "demand_date TEXT NOT NULL, "
-                                "quantity REAL NOT NULL, "
-                                "buyer_id INTEGER REFERENCES buyers(id), "
-                                "notes TEXT NOT NULL DEFAULT '', "
-                                "recorded_by INTEGER NOT NULL REFERENCES users(id), "
-                                "created_at TEXT NOT NULL, "
-                                "is_approved INTEGER NOT NULL DEFAULT 0, "
-                                "approved_by INTEGER REFERENCES users(id), "
-                                "approved_at TEXT"_s;
-
-const QString CreateDemandLog = u"CREATE TABLE IF NOT EXISTS demand_log ("_s + DemandColumnsV5
-    + u", is_converted INTEGER NOT NULL DEFAULT 0, converted_at TEXT, converted_by INTEGER)"_s;
-
-const QString CreatePartners = u"CREATE TABLE IF NOT EXISTS partners ("
-                               "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                               "name TEXT NOT NULL UNIQUE, "
-                               "share_pct REAL NOT NULL CHECK(share_pct > 0 AND share_pct <= 100), "
-                               "is_active INTEGER NOT NULL DEFAULT 1, "
-                               "created_at TEXT NOT NULL)"_s;
-
-const QString CreatePurchaseReturns = u"CREATE TABLE IF NOT EXISTS purchase_returns ("
-                                      "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                      "purchase_id INTEGER NOT NULL REFERENCES purchases(id), "
-                                      "item_id INTEGER NOT NULL REFERENCES items(id), "
-                                      "return_qty REAL NOT NULL, "
-                                      "return_date TEXT NOT NULL, "
-                                      "reason TEXT NOT NULL DEFAULT '', "
-                                      "returned_by INTEGER NOT NULL REFERENCES users(id), "
-                                      "created_at TEXT NOT NULL)"_s;
-
-QString index(const char16_t *name, const char16_t *table, const char16_t *columns)
-{
-    return u"CREATE INDEX IF NOT EXISTS "_s + QString::fromUtf16(name) + u" ON "_s
-        + QString::fromUtf16(table) + u'(' + QString::fromUtf16(columns) + u')';
-}
-
-void createSalesIndexes(StoreConnection &db)
-{
-    db.execute(index(u"idx_sale_item", u"sales", u"item_id"));
-    db.execute(index(u"idx_sale_date", u"sales", u"sale_date"));
-    db.execute(index(u"idx_sale_txn", u"sales", u"transaction_id"));
-}
-
-void createDemandIndexes(StoreConnection &db)
-{
-    db.execute(index(u"idx_dem_item", u"demand_log", u"item_id"));
-    db.execute(index(u"idx_dem_date", u"demand_log", u"demand_date"));
-    db.execute(index(u"idx_dem_buyer", u"demand_log", u"buyer_id"));
-}
-
-void createReturnIndexes(StoreConnection &db)
-{
-    db.execute(index(u"idx_ret_purchase", u"purchase_returns", u"purchase_id"));
-    db.execute(index(u"idx_ret_item", u"purchase_returns", u"item_id"));
-    db.execute(index(u"idx_ret_date", u"purchase_returns", u"return_date"));
-}
-
-// Version 12: what the counter, the buyers' accounts and the lots' expiry need. An item's
-// code (a barcode or the shop's own, unique whatever its case) and its own lead time and cover
-// in days; a lot's expiry date; a buyer's credit limit; how each sale was paid; payments
-// received from buyers (a reversal is a negative entry naming the one it reverses); and the
-// closes of the day, numbered by their id.
-const QString CreateSalePayments = u"CREATE TABLE IF NOT EXISTS sale_payments ("
-                                   "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                   "transaction_id TEXT NOT NULL, "
-                                   "mode TEXT NOT NULL CHECK(mode IN ('cash','upi','card','credit')), "
-                                   "amount REAL NOT NULL CHECK(amount > 0), "
-                                   "cash_received REAL, "
-                                   "buyer_id INTEGER REFERENCES buyers(id), "
-                                   "payment_date TEXT NOT NULL, "
-                                   "created_at TEXT NOT NULL)"_s;
-
-const QString CreateBuyerPayments = u"CREATE TABLE IF NOT EXISTS buyer_payments ("
-                                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                    "buyer_id INTEGER NOT NULL REFERENCES buyers(id), "
-                                    "amount REAL NOT NULL CHECK(amount != 0), "
-                                    "mode TEXT NOT NULL CHECK(mode IN ('cash','upi','card')), "
-                                    "payment_date TEXT NOT NULL, "
-                                    "note TEXT NOT NULL DEFAULT '', "
-                                    "reverses_id INTEGER UNIQUE REFERENCES buyer_payments(id), "
-                                    "received_by INTEGER NOT NULL REFERENCES users(id), "
-                                    "created_at TEXT NOT NULL)"_s;
-
-const QString CreateDayCloses = u"CREATE TABLE IF NOT EXISTS day_closes ("
-                                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                "close_date TEXT NOT NULL UNIQUE, "
-                                "opening_float REAL NOT NULL, "
-                                "cash_sales REAL NOT NULL, "
-                                "upi_sales REAL NOT NULL, "
-                                "card_sales REAL NOT NULL, "
-                                "credit_sales REAL NOT NULL, "
-                                "cash_received REAL NOT NULL, "
-                                "upi_received REAL NOT NULL, "
-                                "card_received REAL NOT NULL, "
-                                "expected_cash REAL NOT NULL, "
-                                "counted_cash REAL NOT NULL, "
-                                "closed_by INTEGER NOT NULL REFERENCES users(id), "
-                                "closed_at TEXT NOT NULL)"_s;
-
-void upgradeTo12(StoreConnection &db)
-{
-    db.execute(u"ALTER TABLE items ADD COLUMN code TEXT"_s);
-    db.execute(u"ALTER TABLE items ADD COLUMN lead_days INTEGER"_s);
-    db.execute(u"ALTER TABLE items ADD COLUMN cover_days INTEGER"_s);
-    db.execute(u"CREATE UNIQUE INDEX IF NOT EXISTS idx_item_code ON items (code COLLATE NOCASE) "
-               "WHERE code IS NOT NULL"_s);
-    db.execute(u"ALTER TABLE purchases ADD COLUMN expiry_date TEXT"_s);
-    db.execute(u"ALTER TABLE buyers ADD COLUMN credit_limit REAL"_s);
-    db.execute(CreateSalePayments);
-    db.execute(index(u"idx_salepay_txn", u"sale_payments", u"transaction_id"));
-    db.execute(index(u"idx_salepay_date", u"sale_payments", u"payment_date, mode, amount"));
-    db.execute(index(u"idx_salepay_buyer", u"sale_payments", u"buyer_id, mode, payment_date, amount"));
-    db.execute(CreateBuyerPayments);
-    db.execute(index(u"idx_bpay_buyer", u"buyer_payments", u"buyer_id, payment_date"));
-    db.execute(index(u"idx_bpay_date", u"buyer_payments", u"payment_date, mode, amount"));
-    db.execute(CreateDayCloses);
-}
-
-// The tables of the current schema version.
-const QStringList SchemaTables{u"app_settings"_s, u"users"_s,           u"business"_s,   u"items"_s,
-                               u"purchases"_s,    u"sales"_s,           u"buyers"_s,     u"demand_log"_s,
-                               u"partners"_s,     u"purchase_returns"_s, u"sale_payments"_s, u"buyer_payments"_s,
-                               u"day_closes"_s};
-
 // A store that cannot be written would let the sign-in screen appear and then fail every
 // sign-in: try a write and take it back, so nothing in the file changes.
 void requireWritable(StoreConnection &db)
@@ -232,17 +33,12 @@ void requireSchemaTables(StoreConnection &db)
     for (const Row &row : db.rawQuery(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s))
         present.append(row.toText(u"name"_s));
     QStringList missing;
-    for (const QString &table : SchemaTables)
+    for (const QString &table : DatabaseService::schemaTables())
         if (!present.contains(table))
             missing.append(table);
     if (!missing.isEmpty())
         throw StoreError(u"The data file is missing the table(s) "_s + missing.join(u", "_s)
                          + u". It was left as it was."_s);
-}
-
-QString cutoffText(const QDateTime &cutoff)
-{
-    return cutoff.toString(Qt::ISODate).left(10);
 }
 
 } // namespace
@@ -310,16 +106,6 @@ StoreConnection &DatabaseService::db()
     if (!connection_)
         throw StoreError(u"The data file is not open."_s);
     return *connection_;
-}
-
-QStringList DatabaseService::schemaTables()
-{
-    return SchemaTables;
-}
-
-void DatabaseService::createSchema(StoreConnection &db)
-{
-    migrate(db, 0);
 }
 
 void DatabaseService::openOnStoreThread(const QString &path)
@@ -431,134 +217,6 @@ QString DatabaseService::previousStorePath(const QString &storePath)
     return storePath + u".previous"_s;
 }
 
-void DatabaseService::ensureExtraIndexes(StoreConnection &db)
-{
-    // Beyond the schema's own indexes; created on every open without a version change.
-    // Listing lots with their sold quantities looks sales up by lot.
-    db.execute(index(u"idx_sale_purchase", u"sales", u"purchase_id"));
-    // Covering indexes of the stock queries: sold quantity per lot and per item, returned
-    // quantity per lot, purchase totals and the latest price per item, and the open or
-    // archived lots in list order.
-    db.execute(index(u"idx_sale_purchase_qty", u"sales", u"purchase_id, quantity"));
-    db.execute(index(u"idx_sale_item_qty", u"sales", u"item_id, quantity"));
-    db.execute(index(u"idx_ret_purchase_qty", u"purchase_returns", u"purchase_id, return_qty"));
-    db.execute(index(u"idx_pur_item_latest", u"purchases",
-                     u"item_id, purchase_date, id, quantity, purchase_price, loss_qty"));
-    db.execute(index(u"idx_pur_archived_date", u"purchases", u"is_archived, purchase_date, id"));
-    // The open lots of one item, few at any time: the kept sums and the reports add them up,
-    // and the sale form lists them in date order.
-    db.execute(u"CREATE INDEX IF NOT EXISTS idx_pur_open_item ON purchases (item_id, quantity, loss_qty) "
-               "WHERE is_archived = 0"_s);
-    // Buyers' dues: their sales on credit and the payments received, summed per buyer over
-    // these alone rather than over every payment of every sale.
-    db.execute(u"CREATE INDEX IF NOT EXISTS idx_salepay_credit ON sale_payments (buyer_id, payment_date, amount) "
-               "WHERE mode = 'credit'"_s);
-    db.execute(index(u"idx_bpay_buyer_amount", u"buyer_payments", u"buyer_id, amount"));
-    db.execute(u"CREATE INDEX IF NOT EXISTS idx_pur_open_date ON purchases (item_id, purchase_date, id) "
-               "WHERE is_archived = 0"_s);
-    // Covering indexes of the reports: a range of days is read from its own stretch of each
-    // date index, without visiting the rows, so a day costs the same on any length of history.
-    db.execute(index(u"idx_sale_date_report", u"sales",
-                     u"sale_date, item_id, buyer_id, quantity, sale_price_per_unit, purchase_price_ref, transaction_id"));
-    db.execute(index(u"idx_pur_date_report", u"purchases", u"purchase_date, item_id, quantity, purchase_price, loss_qty"));
-    db.execute(index(u"idx_ret_item_qty", u"purchase_returns", u"item_id, return_qty"));
-    db.execute(index(u"idx_dem_date_report", u"demand_log", u"demand_date, is_approved, buyer_id, item_id, quantity"));
-    // One item's recent demand, in date order (the forecast): its own stretch of the index,
-    // already sorted, the item's older years never read.
-    db.execute(index(u"idx_dem_item_date", u"demand_log", u"item_id, demand_date"));
-    // The open approved demand of each item (what suggested purchases add), a few rows per
-    // item whatever the length of the log.
-    db.execute(u"CREATE INDEX IF NOT EXISTS idx_dem_open_item ON demand_log (item_id, quantity) "
-               "WHERE is_approved = 1 AND is_converted = 0"_s);
-    // A day's close is written once and kept as written, whoever opens the file.
-    db.execute(u"CREATE TRIGGER IF NOT EXISTS day_closes_kept_update BEFORE UPDATE ON day_closes BEGIN "
-               "SELECT RAISE(ABORT, 'A day close cannot be changed'); END"_s);
-    db.execute(u"CREATE TRIGGER IF NOT EXISTS day_closes_kept_delete BEFORE DELETE ON day_closes BEGIN "
-               "SELECT RAISE(ABORT, 'A day close cannot be deleted'); END"_s);
-    KeptSums::ensure(db);
-    KeptDues::ensure(db);
-}
-
-void DatabaseService::onCreate(StoreConnection &db)
-{
-    db.execute(CreateAppSettings);
-    db.execute(CreateUsers);
-    db.execute(CreateBusiness);
-    db.execute(CreateItems);
-    db.execute(CreatePurchases);
-    db.execute(index(u"idx_pur_item", u"purchases", u"item_id"));
-    db.execute(index(u"idx_pur_date", u"purchases", u"purchase_date"));
-    db.execute(CreateSales);
-    createSalesIndexes(db);
-    db.execute(CreateBuyers);
-    db.execute(CreateDemandLog);
-    createDemandIndexes(db);
-    db.execute(CreatePartners);
-    db.execute(CreatePurchaseReturns);
-    createReturnIndexes(db);
-    upgradeTo12(db);
-    db.rawInsert(u"INSERT INTO app_settings (key, value) VALUES (?, ?)"_s, {u"theme"_s, u"light"_s});
-}
-
-void DatabaseService::onUpgrade(StoreConnection &db, int oldVersion)
-{
-    if (oldVersion < 2)
-        db.execute(u"ALTER TABLE sales ADD COLUMN purchase_id INTEGER REFERENCES purchases(id)"_s);
-    if (oldVersion < 3) {
-        db.execute(u"ALTER TABLE sales RENAME TO sales_v2"_s);
-        db.execute(u"CREATE TABLE sales ("_s + SalesColumnsV3 + u", created_at TEXT NOT NULL)"_s);
-        db.execute(u"INSERT INTO sales (id, item_id, quantity, sale_price_per_unit, purchase_price_ref, "
-                   "margin_used, sale_date, receipt_number, transaction_id, notes, sold_by, purchase_id, "
-                   "created_at) SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, "
-                   "margin_used, sale_date, receipt_number, receipt_number, notes, sold_by, purchase_id, "
-                   "created_at FROM sales_v2"_s);
-        db.execute(u"DROP TABLE sales_v2"_s);
-        createSalesIndexes(db);
-    }
-    if (oldVersion < 4) {
-        db.execute(u"ALTER TABLE demand_log ADD COLUMN vendor TEXT NOT NULL DEFAULT ''"_s);
-        db.execute(u"ALTER TABLE demand_log ADD COLUMN is_approved INTEGER NOT NULL DEFAULT 0"_s);
-        db.execute(u"ALTER TABLE demand_log ADD COLUMN approved_by INTEGER"_s);
-        db.execute(u"ALTER TABLE demand_log ADD COLUMN approved_at TEXT"_s);
-    }
-    if (oldVersion < 5) {
-        db.execute(CreateBuyers);
-        db.execute(u"INSERT OR IGNORE INTO buyers (name, created_at) "
-                   "SELECT DISTINCT TRIM(vendor), datetime('now') FROM demand_log "
-                   "WHERE TRIM(vendor) != ''"_s);
-        db.execute(u"CREATE TABLE demand_log_new ("_s + DemandColumnsV5 + u')');
-        db.execute(u"INSERT INTO demand_log_new (id, item_id, demand_date, quantity, buyer_id, notes, "
-                   "recorded_by, created_at, is_approved, approved_by, approved_at) "
-                   "SELECT d.id, d.item_id, d.demand_date, d.quantity, "
-                   "(SELECT b.id FROM buyers b WHERE b.name = TRIM(d.vendor) ORDER BY b.id LIMIT 1), "
-                   "d.notes, d.recorded_by, d.created_at, d.is_approved, d.approved_by, d.approved_at "
-                   "FROM demand_log d"_s);
-        db.execute(u"DROP TABLE demand_log"_s);
-        db.execute(u"ALTER TABLE demand_log_new RENAME TO demand_log"_s);
-        createDemandIndexes(db);
-    }
-    if (oldVersion < 6) {
-        db.execute(u"ALTER TABLE demand_log ADD COLUMN is_converted INTEGER NOT NULL DEFAULT 0"_s);
-        db.execute(u"ALTER TABLE demand_log ADD COLUMN converted_at TEXT"_s);
-        db.execute(u"ALTER TABLE demand_log ADD COLUMN converted_by INTEGER"_s);
-    }
-    if (oldVersion < 7)
-        db.execute(u"ALTER TABLE sales ADD COLUMN buyer_id INTEGER REFERENCES buyers(id)"_s);
-    if (oldVersion < 8) {
-        db.execute(u"ALTER TABLE purchases ADD COLUMN loss_qty REAL NOT NULL DEFAULT 0.0"_s);
-        db.execute(u"ALTER TABLE purchases ADD COLUMN is_archived INTEGER NOT NULL DEFAULT 0"_s);
-    }
-    if (oldVersion < 9)
-        db.execute(CreatePartners);
-    if (oldVersion < 10) {
-        db.execute(CreatePurchaseReturns);
-        createReturnIndexes(db);
-    }
-    // Version 11 changed no table or index.
-    if (oldVersion < 12)
-        upgradeTo12(db);
-}
-
 std::optional<QString> DatabaseService::getSetting(const QString &key)
 {
     const Rows rows = db().query(u"app_settings"_s, u"key = ?"_s, {key});
@@ -570,37 +228,4 @@ std::optional<QString> DatabaseService::getSetting(const QString &key)
 void DatabaseService::setSetting(const QString &key, const QString &value)
 {
     db().insert(u"app_settings"_s, {{u"key"_s, key}, {u"value"_s, value}}, StoreConnection::Conflict::Replace);
-}
-
-TableCounts DatabaseService::countDataOlderThan(const QDateTime &cutoff)
-{
-    const QString text = cutoffText(cutoff);
-    auto count = [&](const QString &sql) { return db().scalar(sql, {text}).toLongLong(); };
-    return {
-        {u"sales"_s, count(u"SELECT COUNT(*) AS n FROM sales WHERE sale_date < ?"_s)},
-        {u"purchases"_s, count(u"SELECT COUNT(*) AS n FROM purchases WHERE purchase_date < ?"_s)},
-        {u"purchase_returns"_s, count(u"SELECT COUNT(*) AS n FROM purchase_returns WHERE return_date < ?"_s)},
-        {u"demand_log"_s, count(u"SELECT COUNT(*) AS n FROM demand_log WHERE demand_date < ?"_s)},
-    };
-}
-
-TableCounts DatabaseService::purgeDataOlderThan(const QDateTime &cutoff)
-{
-    const QString text = cutoffText(cutoff);
-    return db().transaction([&](StoreConnection &db) {
-        TableCounts deleted;
-        deleted.append({u"demand_log"_s, db.rawDelete(u"DELETE FROM demand_log WHERE demand_date < ?"_s, {text})});
-        deleted.append({u"sales"_s, db.rawDelete(u"DELETE FROM sales WHERE sale_date < ?"_s, {text})});
-        // How those sales were paid goes with them, except what is still on a buyer's account:
-        // their credit stays, as the payments received against it do.
-        db.rawDelete(u"DELETE FROM sale_payments WHERE payment_date < ? AND mode != 'credit'"_s, {text});
-        deleted.append({u"purchase_returns"_s,
-                        db.rawDelete(u"DELETE FROM purchase_returns WHERE return_date < ?"_s, {text})});
-        deleted.append({u"purchases"_s,
-                        db.rawDelete(u"DELETE FROM purchases WHERE purchase_date < ? "
-                                     "AND id NOT IN (SELECT purchase_id FROM sales WHERE purchase_id IS NOT NULL) "
-                                     "AND id NOT IN (SELECT purchase_id FROM purchase_returns)"_s,
-                                     {text})});
-        return deleted;
-    });
 }

@@ -1,0 +1,44 @@
+#include "services/database_service.h"
+
+using namespace Qt::StringLiterals;
+
+// The purge of records older than a date, and the count of what it would delete.
+namespace {
+QString cutoffText(const QDateTime &cutoff)
+{
+    return cutoff.toString(Qt::ISODate).left(10);
+}
+} // namespace
+
+TableCounts DatabaseService::countDataOlderThan(const QDateTime &cutoff)
+{
+    const QString text = cutoffText(cutoff);
+    auto count = [&](const QString &sql) { return db().scalar(sql, {text}).toLongLong(); };
+    return {
+        {u"sales"_s, count(u"SELECT COUNT(*) AS n FROM sales WHERE sale_date < ?"_s)},
+        {u"purchases"_s, count(u"SELECT COUNT(*) AS n FROM purchases WHERE purchase_date < ?"_s)},
+        {u"purchase_returns"_s, count(u"SELECT COUNT(*) AS n FROM purchase_returns WHERE return_date < ?"_s)},
+        {u"demand_log"_s, count(u"SELECT COUNT(*) AS n FROM demand_log WHERE demand_date < ?"_s)},
+    };
+}
+
+TableCounts DatabaseService::purgeDataOlderThan(const QDateTime &cutoff)
+{
+    const QString text = cutoffText(cutoff);
+    return db().transaction([&](StoreConnection &db) {
+        TableCounts deleted;
+        deleted.append({u"demand_log"_s, db.rawDelete(u"DELETE FROM demand_log WHERE demand_date < ?"_s, {text})});
+        deleted.append({u"sales"_s, db.rawDelete(u"DELETE FROM sales WHERE sale_date < ?"_s, {text})});
+        // How those sales were paid goes with them, except what is still on a buyer's account:
+        // their credit stays, as the payments received against it do.
+        db.rawDelete(u"DELETE FROM sale_payments WHERE payment_date < ? AND mode != 'credit'"_s, {text});
+        deleted.append({u"purchase_returns"_s,
+                        db.rawDelete(u"DELETE FROM purchase_returns WHERE return_date < ?"_s, {text})});
+        deleted.append({u"purchases"_s,
+                        db.rawDelete(u"DELETE FROM purchases WHERE purchase_date < ? "
+                                     "AND id NOT IN (SELECT purchase_id FROM sales WHERE purchase_id IS NOT NULL) "
+                                     "AND id NOT IN (SELECT purchase_id FROM purchase_returns)"_s,
+                                     {text})});
+        return deleted;
+    });
+}
