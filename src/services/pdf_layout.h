@@ -30,6 +30,10 @@ namespace PdfLayout {
 
 // Material swatches: grey 500, 700, 300 and 100; green and red 800 for money; red, orange and
 // blue 500 for states; red and green 50 for row tints.
+// Content blocks of a report besides its table rows (header block, rules, header and total
+// rows, summary line): for the share of the work done.
+inline constexpr qsizetype ReportBlocks = 6;
+
 inline const QColor Black(0x00, 0x00, 0x00);
 inline const QColor White(0xFF, 0xFF, 0xFF);
 inline const QColor Grey(0x9E, 0x9E, 0x9E);
