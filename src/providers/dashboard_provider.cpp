@@ -93,7 +93,7 @@ QCoro::Task<QList<DemandVsSaleRow>> DashboardProvider::getDemandVsSale(QString f
 
 QFuture<QByteArray> DashboardProvider::pnlReportPdf(const QString &title) const
 {
-    const bool byItem = mode_ == DateRangeMode::Today;
+    const bool byItem = pnlByItem();
     return DocumentBuild::start([byItem, rows = pnlRows_, days = stats_ ? stats_->dailyStats : QList<DailyStat>{},
                                  title](const std::optional<Business> &business, const PdfProgress &progress) {
         return byItem ? PdfService::instance().generateDashboardItemWise(rows, business, title, progress)

@@ -31,6 +31,8 @@ public:
     QString toDate() const { return toDate_; }
     const std::optional<DashboardStats> &stats() const { return stats_; }
     const QList<PnlItemRow> &pnlRows() const { return pnlRows_; }
+    // A day's P&L is printed item by item, a longer range's date by date.
+    bool pnlByItem() const { return mode_ == DateRangeMode::Today; }
     bool isLoading() const { return loading_; }
     // The failure of the last load, empty once a load succeeds.
     QString error() const { return error_; }

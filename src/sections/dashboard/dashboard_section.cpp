@@ -446,7 +446,7 @@ void DashboardSection::redraw()
                     u"Purchase cost of items sold"_s);
     redrawCharts(s);
 
-    const bool byItem = provider.mode() == DateRangeMode::Today;
+    const bool byItem = provider.pnlByItem();
     pnlTitle_->setText(pnlTitle(provider.mode(), provider.fromDate(), provider.toDate()));
     itemModel_->setRows(byItem ? provider.pnlRows() : QList<PnlItemRow>{});
     dateModel_->setDays(byItem ? QList<DailyStat>{} : s.dailyStats);
@@ -627,8 +627,7 @@ QCoro::Task<> DashboardSection::print()
     QPointer<DashboardSection> self(this);
     printButton_->setBusy(true);
     const QString title = pnlTitle(provider.mode(), provider.fromDate(), provider.toDate());
-    const bool byItem = provider.mode() == DateRangeMode::Today;
-    auto task = printStockDocument(this, title, byItem ? u"pnl-by-item"_s : u"pnl-by-date"_s,
+    auto task = printStockDocument(this, title, provider.pnlByItem() ? u"pnl-by-item"_s : u"pnl-by-date"_s,
                                    Providers::dashboard().pnlReportPdf(title));
     co_await task;
     if (!self)
