@@ -262,7 +262,10 @@ const bool registered = [] {
     // to the end of the log and back to a day in the middle. Run alone, in a process of its own.
     BenchCase memory{"sales_log_peak_mb", 60, [] {}, 1};
     memory.figure = [] {
-        static QWidget window;
+        // Kept to the end of the process and never destroyed: a widget must not outlive the
+        // application object, which a static one would.
+        static QWidget *const shown = new QWidget;
+        QWidget &window = *shown;
         window.resize(1200, 800);
         auto *section = new SalesSection(&window);
         section->resize(window.size());
