@@ -145,6 +145,23 @@ void StoreConnection::forEachRow(const QString &sql, const QVariantList &args,
     });
 }
 
+void StoreConnection::forEachStep(const QString &sql, const QVariantList &args,
+                                  const std::function<void(SQLite::Statement &)> &fn)
+{
+    guarded([&] {
+        auto stmt = prepare(sql, args);
+        while (stmt->executeStep())
+            fn(*stmt);
+        stmt->reset();
+    });
+}
+
+QString StoreConnection::text(const SQLite::Statement &stmt, int index)
+{
+    const SQLite::Column column = stmt.getColumn(index);
+    return QString::fromUtf8(column.getText(), column.getBytes());
+}
+
 Rows StoreConnection::query(const QString &table, const QString &where, const QVariantList &whereArgs,
                             const QString &orderBy)
 {

@@ -36,6 +36,10 @@ public:
     // Hands each result row to fn as it is read, without keeping them all: for long lists
     // turned straight into records.
     void forEachRow(const QString &sql, const QVariantList &args, const std::function<void(const Row &)> &fn);
+    // Hands the statement itself to fn at each result row, for hot reads that take their
+    // columns by position (getColumn(i)) instead of building a Row; use text() for text.
+    void forEachStep(const QString &sql, const QVariantList &args, const std::function<void(SQLite::Statement &)> &fn);
+    static QString text(const SQLite::Statement &stmt, int index);
     Rows query(const QString &table, const QString &where = {}, const QVariantList &whereArgs = {},
                const QString &orderBy = {});
     // First column of the first row, or a null QVariant.

@@ -2,9 +2,13 @@
 
 #include "services/database_service.h"
 #include "services/purchase_service.h"
+#include "services/store_connection.h"
 #include "utils/number_utils.h"
 
 #include <QHash>
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
 #include <cmath>
@@ -57,58 +61,63 @@ QList<Suggestion> SuggestionService::getSuggestions(const QDate &today, const St
     const QDate from = today.addDays(1 - RateDays);
     const QString fromText = from.toString(Qt::ISODate), todayText = today.toString(Qt::ISODate);
 
-    // Sold per item over the window, read from the covering date index: the "+" keeps SQLite
-    // from walking the item index over every sale ever made to group them.
+    // Every read below takes its columns by position: the list covers the whole catalog, so
+    // what each item costs beyond the window's sales decides how the tab grows with the shop.
+
+    // Sold per item over the window, read from the covering date index and summed here:
+    // grouping in SQL would sort every line of the window first (half the time of the tab).
     QHash<qint64, double> sold;
-    db.forEachRow(u"SELECT item_id, SUM(quantity) AS qty FROM sales WHERE sale_date >= ? AND sale_date <= ? "
-                  "GROUP BY +item_id"_s,
-                  {fromText, todayText},
-                  [&sold](const Row &row) { sold.insert(row.toInt(u"item_id"_s), row.toReal(u"qty"_s)); });
+    db.forEachStep(u"SELECT item_id, quantity FROM sales WHERE sale_date >= ? AND sale_date <= ?"_s,
+                   {fromText, todayText},
+                   [&sold](SQLite::Statement &q) { sold[q.getColumn(0).getInt64()] += q.getColumn(1).getDouble(); });
 
     // Approved demand not yet converted, per item: read in item order from the index of open
     // demand alone (idx_dem_open_item), never from the whole log.
     QHash<qint64, double> demand;
-    db.forEachRow(u"SELECT item_id, SUM(quantity) AS qty FROM demand_log WHERE is_approved = 1 AND is_converted = 0 "
-                  "GROUP BY item_id"_s,
-                  {}, [&demand](const Row &row) { demand.insert(row.toInt(u"item_id"_s), row.toReal(u"qty"_s)); });
+    db.forEachStep(u"SELECT item_id, SUM(quantity) FROM demand_log WHERE is_approved = 1 AND is_converted = 0 "
+                   "GROUP BY item_id"_s,
+                   {}, [&demand](SQLite::Statement &q) { demand.insert(q.getColumn(0).getInt64(), q.getColumn(1).getDouble()); });
 
     // Every active item with its kept stock sums, first purchase and latest price.
     static const QString sql =
         u"SELECT i.id, i.name, i.unit, i.lead_days, i.cover_days, "
         "COALESCE(t.quantity, 0.0) - COALESCE(t.loss_qty, 0.0) - COALESCE(t.sold_qty, 0.0) "
-        "- COALESCE(t.return_qty, 0.0) AS stock, "
-        "(SELECT MIN(p.purchase_date) FROM purchases p WHERE p.item_id = i.id) AS first_bought, "
+        "- COALESCE(t.return_qty, 0.0), "
+        "(SELECT MIN(p.purchase_date) FROM purchases p WHERE p.item_id = i.id), "
         "COALESCE((SELECT lp.purchase_price FROM purchases lp WHERE lp.item_id = i.id "
-        "ORDER BY lp.purchase_date DESC, lp.id DESC LIMIT 1), 0.0) AS last_price "
+        "ORDER BY lp.purchase_date DESC, lp.id DESC LIMIT 1), 0.0) "
         "FROM items i LEFT JOIN item_stock_sums t ON t.item_id = i.id WHERE i.is_active = 1"_s;
     QList<Suggestion> list;
-    db.forEachRow(sql, {}, [&](const Row &row) {
+    db.forEachStep(sql, {}, [&](SQLite::Statement &q) {
         Suggestion s;
-        s.itemId = row.toInt(u"id"_s);
-        s.itemName = row.toText(u"name"_s);
-        s.unit = row.toText(u"unit"_s);
-        s.lastPrice = row.toReal(u"last_price"_s);
+        s.itemId = q.getColumn(0).getInt64();
         SuggestionInput in;
-        in.unit = s.unit;
-        in.stock = row.toReal(u"stock"_s);
+        in.unit = StoreConnection::text(q, 2);
+        in.stock = q.getColumn(5).getDouble();
         in.openDemand = demand.value(s.itemId);
-        in.leadDays = row.isNull(u"lead_days"_s) ? settings.leadDays : int(row.toInt(u"lead_days"_s));
-        in.coverDays = row.isNull(u"cover_days"_s) ? settings.coverDays : int(row.toInt(u"cover_days"_s));
+        in.leadDays = q.isColumnNull(3) ? settings.leadDays : q.getColumn(3).getInt();
+        in.coverDays = q.isColumnNull(4) ? settings.coverDays : q.getColumn(4).getInt();
         in.days = RateDays;
         in.soldInWindow = sold.value(s.itemId);
         // Bought first within the window: measured from that day, and only its sales since.
-        const QDate first = QDate::fromString(row.toText(u"first_bought"_s), Qt::ISODate);
-        if (first.isValid() && first > from) {
-            in.days = int(std::max<qint64>(1, first.daysTo(today) + 1));
-            if (in.soldInWindow > 0)
-                in.soldInWindow = db.scalar(u"SELECT COALESCE(SUM(quantity), 0.0) FROM sales WHERE item_id = ? "
-                                            "AND sale_date >= ? AND sale_date <= ?"_s,
-                                            {s.itemId, first.toString(Qt::ISODate), todayText})
-                                      .toDouble();
+        if (!q.isColumnNull(6)) {
+            const QDate first = QDate::fromString(StoreConnection::text(q, 6), Qt::ISODate);
+            if (first.isValid() && first > from) {
+                in.days = int(std::max<qint64>(1, first.daysTo(today) + 1));
+                if (in.soldInWindow > 0)
+                    in.soldInWindow = db.scalar(u"SELECT COALESCE(SUM(quantity), 0.0) FROM sales WHERE item_id = ? "
+                                                "AND sale_date >= ? AND sale_date <= ?"_s,
+                                                {s.itemId, first.toString(Qt::ISODate), todayText})
+                                          .toDouble();
+            }
         }
         computeSuggestion(in, s);
-        if (s.quantity > 0)
-            list.append(std::move(s));
+        if (!(s.quantity > 0))
+            return;
+        s.itemName = StoreConnection::text(q, 1);
+        s.unit = in.unit;
+        s.lastPrice = q.getColumn(7).getDouble();
+        list.append(std::move(s));
     });
     std::sort(list.begin(), list.end(), [](const Suggestion &a, const Suggestion &b) {
         if (a.value() != b.value())
