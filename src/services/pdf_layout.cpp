@@ -129,14 +129,26 @@ QFont Document::font(double size, bool bold) const
     return f;
 }
 
+Document::Measure &Document::measure(const QFont &font) const
+{
+    for (const auto &m : measures_)
+        if (m->font == font)
+            return *m;
+    const QFont deviceFont(font, writer_.get());
+    measures_.push_back(std::make_unique<Measure>(Measure{font, deviceFont, QFontMetricsF(deviceFont, writer_.get()), {}}));
+    return *measures_.back();
+}
+
 double Document::textWidth(const QString &text, const QFont &font) const
 {
-    return QFontMetricsF(font, writer_.get()).horizontalAdvance(text) / Unit;
+    if (text.contains(u'\n'))
+        return measure(font).metrics.horizontalAdvance(text) / Unit;
+    return shaped(text, font).width;
 }
 
 double Document::lineHeight(const QFont &font) const
 {
-    return QFontMetricsF(font, writer_.get()).height() / Unit;
+    return measure(font).metrics.height() / Unit;
 }
 
 double Document::textHeight(const QString &text, const QFont &font, double width, bool wrap) const
@@ -145,8 +157,7 @@ double Document::textHeight(const QString &text, const QFont &font, double width
     if (text.isEmpty())
         return one;
     const int flags = wrap ? Qt::TextWordWrap : 0;
-    const QRectF box = QFontMetricsF(font, writer_.get())
-                           .boundingRect(QRectF(0, 0, std::max(width, 1.0) * Unit, 1e9), flags, text);
+    const QRectF box = measure(font).metrics.boundingRect(QRectF(0, 0, std::max(width, 1.0) * Unit, 1e9), flags, text);
     return std::max(one, box.height() / Unit);
 }
 
@@ -171,7 +182,7 @@ void Document::drawTracked(const QRectF &rect, Qt::Alignment align, const QStrin
         x = rect.right() - width;
     else if (align & Qt::AlignHCenter)
         x = rect.left() + (rect.width() - width) / 2;
-    const QFontMetricsF metrics(font, writer_.get());
+    const QFontMetricsF &metrics = measure(font).metrics;
     const double baseline = rect.top() + metrics.ascent() / Unit;
     QFont outlineFont = font;
     outlineFont.setPixelSize(qRound(font.pointSizeF() * Unit));
@@ -245,22 +256,17 @@ void Document::flushPageLines()
     pageLines_.clear();
 }
 
-const Document::Shaped &Document::shaped(const QString &text, const QFont &font)
+const Document::Shaped &Document::shaped(const QString &text, const QFont &font) const
 {
-    auto byFont = std::find_if(shapedByFont_.begin(), shapedByFont_.end(),
-                               [&font](const auto &entry) { return entry.first == font; });
-    if (byFont == shapedByFont_.end()) {
-        shapedByFont_.append({font, {}});
-        byFont = std::prev(shapedByFont_.end());
-    }
-    auto &cache = byFont->second;
+    Measure &m = measure(font);
+    auto &cache = m.shaped;
     auto it = cache.constFind(text);
     if (it == cache.cend()) {
         // A long table of texts that seldom repeat (names, receipt numbers) would keep every
         // one: the cache starts over now and then.
         if (cache.size() >= 20000)
             cache.clear();
-        QTextLayout layout(text, font, writer_.get());
+        QTextLayout layout(text, m.deviceFont, writer_.get());
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
         layout.setTextOption(option);
@@ -280,7 +286,7 @@ const Document::Shaped &Document::shaped(const QString &text, const QFont &font)
     return *it;
 }
 
-QSizeF Document::lineSize(const QString &text, const QFont &font)
+QSizeF Document::lineSize(const QString &text, const QFont &font) const
 {
     const Shaped &s = shaped(text, font);
     return {s.width, s.height};

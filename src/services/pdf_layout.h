@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
 #include <QLineF>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QPdfWriter;
 
@@ -115,7 +117,7 @@ public:
     };
     void drawLines(const QList<PlacedLine> &lines, const QFont &font, const QColor &color);
     // Width and height of such a line.
-    QSizeF lineSize(const QString &text, const QFont &font);
+    QSizeF lineSize(const QString &text, const QFont &font) const;
 
 private:
     struct ShapedRun
@@ -131,7 +133,19 @@ private:
         double height = 0;
     };
     void start(const QPageLayout &layout, const QSizeF &page, double margin);
-    const Shaped &shaped(const QString &text, const QFont &font);
+    // A font as the writer sets it, its metrics and its shaped lines, made once per font: a
+    // QFontMetricsF or a QTextLayout made afresh for the writer looks the font up in the font
+    // database again, and a long table measures and shapes cell by cell.
+    struct Measure
+    {
+        QFont font;
+        QFont deviceFont;
+        QFontMetricsF metrics;
+        QHash<QString, Shaped> shaped;
+    };
+    Measure &measure(const QFont &font) const;
+    // The same cache serves measuring and drawing: a cell is shaped once.
+    const Shaped &shaped(const QString &text, const QFont &font) const;
     void reportProgress(double done);
     void flushPageLines();
 
@@ -154,10 +168,9 @@ private:
         QList<QLineF> verticals;
     };
     QList<PageLines> pageLines_;
-    // Shaped lines per font (a document uses a handful of fonts).
-    QList<std::pair<QFont, QHash<QString, Shaped>>> shapedByFont_;
     // Fonts by size and weight, made once: a table asks for them cell by cell.
     mutable QList<std::pair<std::pair<double, bool>, QFont>> fonts_;
+    mutable std::vector<std::unique_ptr<Measure>> measures_;
 };
 
 // Content laid out top to bottom: each block has a height known in advance and is moved to the
