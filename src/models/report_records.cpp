@@ -24,20 +24,6 @@ ItemStat ItemStat::fromMap(const Row &r)
     return i;
 }
 
-PnlItemRow PnlItemRow::fromMap(const Row &r)
-{
-    PnlItemRow p;
-    p.itemName = r.toText(u"item_name"_s);
-    p.unit = r.toText(u"unit"_s);
-    p.soldQty = r.toReal(u"sold_qty"_s);
-    p.inventoryOnHand = r.toReal(u"inventory_on_hand"_s);
-    p.lossQty = r.toReal(u"loss_qty"_s);
-    p.saleValue = r.toReal(u"sale_value"_s);
-    p.lossValue = r.toReal(u"loss_value"_s);
-    p.pvOfSold = r.toReal(u"pv_of_sold"_s);
-    return p;
-}
-
 double DemandVsSaleRow::shortfall() const
 {
     return std::max(0.0, demandedQty - soldQty);

@@ -53,8 +53,6 @@ struct PnlItemRow
     double pvOfSold = 0.0;
 
     double profitLoss() const { return saleValue - pvOfSold - lossValue; }
-
-    static PnlItemRow fromMap(const Row &row);
 };
 
 // Approved demand of one buyer for one item beside what was sold to that buyer. Every

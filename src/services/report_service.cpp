@@ -2,6 +2,10 @@
 
 #include "services/database_service.h"
 #include "services/kept_totals.h"
+#include "services/store_connection.h"
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
 
 using namespace Qt::StringLiterals;
 
@@ -75,11 +79,20 @@ QList<PnlItemRow> ReportService::getPnlReport(const QString &from, const QString
           "LEFT JOIN item_stock_sums k ON k.item_id = i.id "
           "WHERE r.lines > 0 OR r.purchases > 0 "
           "ORDER BY i.name ASC"_s;
-    const Rows rows = DatabaseService::instance().db().rawQuery(sql, KeptTotals::span(from, to).args());
+    // Column by column: a row for every item sold in the range, on every change of range.
     QList<PnlItemRow> report;
-    report.reserve(rows.size());
-    for (const Row &row : rows)
-        report.append(PnlItemRow::fromMap(row));
+    DatabaseService::instance().db().forEachStep(sql, KeptTotals::span(from, to).args(), [&report](SQLite::Statement &q) {
+        PnlItemRow p;
+        p.itemName = StoreConnection::text(q, 0);
+        p.unit = StoreConnection::text(q, 1);
+        p.soldQty = q.getColumn(2).getDouble();
+        p.saleValue = q.getColumn(3).getDouble();
+        p.pvOfSold = q.getColumn(4).getDouble();
+        p.lossQty = q.getColumn(5).getDouble();
+        p.lossValue = q.getColumn(6).getDouble();
+        p.inventoryOnHand = q.getColumn(7).getDouble();
+        report.append(std::move(p));
+    });
     return report;
 }
 
