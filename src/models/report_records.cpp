@@ -6,16 +6,6 @@
 
 using namespace Qt::StringLiterals;
 
-DailyStat DailyStat::fromMap(const Row &r)
-{
-    DailyStat d;
-    d.date = r.toText(u"date"_s);
-    d.revenue = r.toReal(u"revenue"_s);
-    d.cost = r.toReal(u"cost"_s);
-    d.soldQty = r.toReal(u"sold_qty"_s);
-    return d;
-}
-
 ItemStat ItemStat::fromMap(const Row &r)
 {
     ItemStat i;

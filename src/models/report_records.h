@@ -14,8 +14,6 @@ struct DailyStat
     double soldQty = 0.0;
 
     double profit() const { return revenue - cost; }
-
-    static DailyStat fromMap(const Row &row);
 };
 
 // Sales value of one item in a range.

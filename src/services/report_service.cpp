@@ -43,12 +43,13 @@ DashboardStats ReportService::getStats(const QString &from, const QString &to)
     stats.purchaseTotal = t.toReal(u"bought"_s) - returned;
     stats.profit = stats.revenue - stats.cost - t.toReal(u"damage"_s);
 
-    const Rows days = db.rawQuery(u"SELECT day AS date, revenue, cost, sold_qty FROM day_sums "
-                                  "WHERE day BETWEEN ? AND ? AND lines > 0 ORDER BY day ASC"_s,
-                                  range);
-    stats.dailyStats.reserve(days.size());
-    for (const Row &row : days)
-        stats.dailyStats.append(DailyStat::fromMap(row));
+    // Column by column: a row per day of the range, years of them for the whole history.
+    db.forEachStep(u"SELECT day, revenue, cost, sold_qty FROM day_sums WHERE day BETWEEN ? AND ? AND lines > 0 "
+                   "ORDER BY day ASC"_s,
+                   range, [&stats](SQLite::Statement &q) {
+                       stats.dailyStats.append({StoreConnection::text(q, 0), q.getColumn(1).getDouble(),
+                                                q.getColumn(2).getDouble(), q.getColumn(3).getDouble()});
+                   });
 
     const Rows top = db.rawQuery(u"SELECT i.name AS item_name, t.revenue AS revenue, t.cnt AS cnt FROM "
                                  "(SELECT item_id, TOTAL(revenue) AS revenue, SUM(lines) AS cnt FROM ("_s
