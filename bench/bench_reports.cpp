@@ -60,10 +60,7 @@ Range wholeHistory()
 // What DashboardProvider.loadStats reads for a range.
 void dashboard(const Range &r)
 {
-    const auto figures = onStore([r] {
-        auto &reports = ReportService::instance();
-        return std::make_pair(reports.getStats(r.from, r.to), reports.getPnlReport(r.from, r.to));
-    });
+    const auto figures = onStore([r] { return ReportService::instance().getDashboard(r.from, r.to); });
     if (figures.first.transactionCount == 0) {
         std::fprintf(stderr, "reports: no sales in %s to %s\n", qPrintable(r.from), qPrintable(r.to));
         std::exit(1);

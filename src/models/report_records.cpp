@@ -6,14 +6,6 @@
 
 using namespace Qt::StringLiterals;
 
-ItemStat ItemStat::fromMap(const Row &r)
-{
-    ItemStat i;
-    i.itemName = r.toText(u"item_name"_s);
-    i.revenue = r.toReal(u"revenue"_s);
-    return i;
-}
-
 double DemandVsSaleRow::shortfall() const
 {
     return std::max(0.0, demandedQty - soldQty);

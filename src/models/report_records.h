@@ -21,8 +21,6 @@ struct ItemStat
 {
     QString itemName;
     double revenue = 0.0;
-
-    static ItemStat fromMap(const Row &row);
 };
 
 // The figures of one date range; put together from several queries, so it has no fromMap.

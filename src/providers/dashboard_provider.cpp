@@ -50,11 +50,8 @@ QCoro::Task<> DashboardProvider::loadStats(std::optional<DateRangeMode> mode, co
 
     QPointer<DashboardProvider> self(this);
     auto future = DatabaseService::instance().attempt([from, to] {
-        auto &reports = ReportService::instance();
-        RangeFigures figures;
-        figures.stats = reports.getStats(from, to);
-        figures.pnlRows = reports.getPnlReport(from, to);
-        return figures;
+        auto [stats, pnlRows] = ReportService::instance().getDashboard(from, to);
+        return RangeFigures{std::move(stats), std::move(pnlRows)};
     });
     StoreOutcome<RangeFigures> outcome = co_await future;
     if (!self)

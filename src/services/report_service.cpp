@@ -7,6 +7,8 @@
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 ReportService &ReportService::instance()
@@ -15,33 +17,104 @@ ReportService &ReportService::instance()
     return service;
 }
 
-DashboardStats ReportService::getStats(const QString &from, const QString &to)
+namespace {
+
+// One item's figures over a range, from the kept totals: every item sold or bought in it.
+struct ItemTotals
 {
-    // Read from the kept totals: a day's row per day of the range, and per item the rows of its
-    // whole years, its other whole months and its edge days, so that the whole history costs a
-    // few rows per item and day.
-    // Returns to suppliers are few (a few a week) and are read as they are.
-    StoreConnection &db = DatabaseService::instance().db();
-    const KeptTotals::Span span = KeptTotals::span(from, to);
+    qint64 itemId = 0;
+    bool active = false;
+    qint64 lines = 0;
+    PnlItemRow row;
+};
+
+// Per item the rows of its whole years, its other whole months and its edge days, so that the
+// whole history costs a few rows per item; the all-time stock from the kept stock sums. By name.
+QList<ItemTotals> readItemTotals(StoreConnection &db, const QString &from, const QString &to)
+{
+    static const QString sql =
+        u"WITH r AS (SELECT item_id, TOTAL(sold_qty) AS sold_qty, TOTAL(revenue) AS sale_value, "
+        "TOTAL(cost) AS pv_of_sold, TOTAL(loss_qty) AS loss_qty, TOTAL(damage) AS loss_value, "
+        "SUM(lines) AS lines, SUM(purchases) AS purchases FROM ("_s
+        + KeptTotals::itemRowsSql()
+        + u") GROUP BY item_id) "
+          "SELECT i.id, i.is_active, i.name, i.unit, r.sold_qty, r.sale_value, r.pv_of_sold, r.loss_qty, "
+          "r.loss_value, COALESCE(k.quantity - k.loss_qty - k.sold_qty - k.return_qty, 0), r.lines "
+          "FROM r JOIN items i ON i.id = r.item_id "
+          "LEFT JOIN item_stock_sums k ON k.item_id = i.id "
+          "WHERE r.lines > 0 OR r.purchases > 0 "
+          "ORDER BY i.name ASC"_s;
+    // Column by column: a row for every item sold in the range, on every change of range.
+    QList<ItemTotals> items;
+    db.forEachStep(sql, KeptTotals::span(from, to).args(), [&items](SQLite::Statement &q) {
+        ItemTotals t;
+        t.itemId = q.getColumn(0).getInt64();
+        t.active = q.getColumn(1).getInt64() == 1;
+        PnlItemRow &p = t.row;
+        p.itemName = StoreConnection::text(q, 2);
+        p.unit = StoreConnection::text(q, 3);
+        p.soldQty = q.getColumn(4).getDouble();
+        p.saleValue = q.getColumn(5).getDouble();
+        p.pvOfSold = q.getColumn(6).getDouble();
+        p.lossQty = q.getColumn(7).getDouble();
+        p.lossValue = q.getColumn(8).getDouble();
+        p.inventoryOnHand = q.getColumn(9).getDouble();
+        t.lines = q.getColumn(10).getInt64();
+        items.append(std::move(t));
+    });
+    return items;
+}
+
+// Active items sold or bought in the range, by name.
+QList<PnlItemRow> pnlRows(const QList<ItemTotals> &items)
+{
+    QList<PnlItemRow> rows;
+    rows.reserve(items.size());
+    for (const ItemTotals &t : items)
+        if (t.active)
+            rows.append(t.row);
+    return rows;
+}
+
+// The six items with the highest revenue among those sold, inactive ones too.
+QList<ItemStat> topItems(const QList<ItemTotals> &items)
+{
+    QList<const ItemTotals *> sold;
+    for (const ItemTotals &t : items)
+        if (t.lines > 0)
+            sold.append(&t);
+    std::stable_sort(sold.begin(), sold.end(), [](const ItemTotals *a, const ItemTotals *b) {
+        if (a->row.saleValue != b->row.saleValue)
+            return a->row.saleValue > b->row.saleValue;
+        return a->itemId < b->itemId;
+    });
+    QList<ItemStat> top;
+    for (qsizetype i = 0; i < sold.size() && i < 6; ++i)
+        top.append({sold.at(i)->row.itemName, sold.at(i)->row.saleValue});
+    return top;
+}
+
+// Everything of the dashboard but its items: read from the kept totals per day.
+// Returns to suppliers are few (a few a week) and are read as they are.
+DashboardStats rangeStats(StoreConnection &db, const QString &from, const QString &to)
+{
     const QVariantList range{from, to};
     DashboardStats stats;
-
-    const Rows totals = db.rawQuery(u"SELECT TOTAL(revenue) AS revenue, TOTAL(cost) AS cost, TOTAL(damage) AS damage, "
-                                    "TOTAL(bought) AS bought, TOTAL(purchases) AS cnt "
-                                    "FROM day_sums WHERE day BETWEEN ? AND ?"_s,
-                                    range);
-    const Row &t = totals.first();
-    stats.revenue = t.toReal(u"revenue"_s);
-    stats.cost = t.toReal(u"cost"_s);
+    db.forEachStep(u"SELECT TOTAL(revenue), TOTAL(cost), TOTAL(damage), TOTAL(bought), TOTAL(purchases) "
+                   "FROM day_sums WHERE day BETWEEN ? AND ?"_s,
+                   range, [&stats](SQLite::Statement &q) {
+                       stats.revenue = q.getColumn(0).getDouble();
+                       stats.cost = q.getColumn(1).getDouble();
+                       stats.profit = stats.revenue - stats.cost - q.getColumn(2).getDouble();
+                       stats.purchaseTotal = q.getColumn(3).getDouble();
+                       stats.purchaseCount = qRound(q.getColumn(4).getDouble());
+                   });
     stats.transactionCount = qRound(db.scalar(KeptTotals::transactionCountSql(), range).toDouble());
-    stats.purchaseCount = qRound(t.toReal(u"cnt"_s));
-    const double returned = db.scalar(u"SELECT COALESCE(SUM(r.return_qty * p.purchase_price), 0) "
-                                      "FROM purchase_returns r JOIN purchases p ON p.id = r.purchase_id "
-                                      "WHERE r.return_date BETWEEN ? AND ?"_s,
-                                      range)
-                                .toDouble();
-    stats.purchaseTotal = t.toReal(u"bought"_s) - returned;
-    stats.profit = stats.revenue - stats.cost - t.toReal(u"damage"_s);
+    stats.purchaseTotal -= db.scalar(u"SELECT COALESCE(SUM(r.return_qty * p.purchase_price), 0) "
+                                     "FROM purchase_returns r JOIN purchases p ON p.id = r.purchase_id "
+                                     "WHERE r.return_date BETWEEN ? AND ?"_s,
+                                     range)
+                               .toDouble();
 
     // Column by column: a row per day of the range, years of them for the whole history.
     db.forEachStep(u"SELECT day, revenue, cost, sold_qty FROM day_sums WHERE day BETWEEN ? AND ? AND lines > 0 "
@@ -50,51 +123,31 @@ DashboardStats ReportService::getStats(const QString &from, const QString &to)
                        stats.dailyStats.append({StoreConnection::text(q, 0), q.getColumn(1).getDouble(),
                                                 q.getColumn(2).getDouble(), q.getColumn(3).getDouble()});
                    });
+    return stats;
+}
 
-    const Rows top = db.rawQuery(u"SELECT i.name AS item_name, t.revenue AS revenue, t.cnt AS cnt FROM "
-                                 "(SELECT item_id, TOTAL(revenue) AS revenue, SUM(lines) AS cnt FROM ("_s
-                                     + KeptTotals::itemRowsSql()
-                                     + u") GROUP BY item_id HAVING SUM(lines) > 0) t "
-                                       "JOIN items i ON i.id = t.item_id "
-                                       "ORDER BY t.revenue DESC LIMIT 6"_s,
-                                 span.args());
-    for (const Row &row : top)
-        stats.topItems.append(ItemStat::fromMap(row));
+} // namespace
+
+DashboardStats ReportService::getStats(const QString &from, const QString &to)
+{
+    StoreConnection &db = DatabaseService::instance().db();
+    DashboardStats stats = rangeStats(db, from, to);
+    stats.topItems = topItems(readItemTotals(db, from, to));
     return stats;
 }
 
 QList<PnlItemRow> ReportService::getPnlReport(const QString &from, const QString &to)
 {
-    // The range's figures per item from the kept totals; the all-time stock of the items
-    // listed from their kept stock sums.
-    static const QString sql =
-        u"WITH r AS (SELECT item_id, TOTAL(sold_qty) AS sold_qty, TOTAL(revenue) AS sale_value, "
-        "TOTAL(cost) AS pv_of_sold, TOTAL(loss_qty) AS loss_qty, TOTAL(damage) AS loss_value, "
-        "SUM(lines) AS lines, SUM(purchases) AS purchases FROM ("_s
-        + KeptTotals::itemRowsSql()
-        + u") GROUP BY item_id) "
-          "SELECT i.name AS item_name, i.unit AS unit, r.sold_qty AS sold_qty, r.sale_value AS sale_value, "
-          "r.pv_of_sold AS pv_of_sold, r.loss_qty AS loss_qty, r.loss_value AS loss_value, "
-          "COALESCE(k.quantity - k.loss_qty - k.sold_qty - k.return_qty, 0) AS inventory_on_hand "
-          "FROM r JOIN items i ON i.id = r.item_id AND i.is_active = 1 "
-          "LEFT JOIN item_stock_sums k ON k.item_id = i.id "
-          "WHERE r.lines > 0 OR r.purchases > 0 "
-          "ORDER BY i.name ASC"_s;
-    // Column by column: a row for every item sold in the range, on every change of range.
-    QList<PnlItemRow> report;
-    DatabaseService::instance().db().forEachStep(sql, KeptTotals::span(from, to).args(), [&report](SQLite::Statement &q) {
-        PnlItemRow p;
-        p.itemName = StoreConnection::text(q, 0);
-        p.unit = StoreConnection::text(q, 1);
-        p.soldQty = q.getColumn(2).getDouble();
-        p.saleValue = q.getColumn(3).getDouble();
-        p.pvOfSold = q.getColumn(4).getDouble();
-        p.lossQty = q.getColumn(5).getDouble();
-        p.lossValue = q.getColumn(6).getDouble();
-        p.inventoryOnHand = q.getColumn(7).getDouble();
-        report.append(std::move(p));
-    });
-    return report;
+    return pnlRows(readItemTotals(DatabaseService::instance().db(), from, to));
+}
+
+std::pair<DashboardStats, QList<PnlItemRow>> ReportService::getDashboard(const QString &from, const QString &to)
+{
+    StoreConnection &db = DatabaseService::instance().db();
+    DashboardStats stats = rangeStats(db, from, to);
+    const QList<ItemTotals> items = readItemTotals(db, from, to);
+    stats.topItems = topItems(items);
+    return {std::move(stats), pnlRows(items)};
 }
 
 QList<DemandVsSaleRow> ReportService::getDemandVsSale(const QString &from, const QString &to)

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 // Figures of a date range for the dashboard and the demand-versus-sale view. Reads only;
 // synchronous, runs on the store thread inside DatabaseService::run. Ranges are two
 // "yyyy-MM-dd" texts, both days included.
@@ -18,6 +20,8 @@ public:
     DashboardStats getStats(const QString &from, const QString &to);
     // Active items sold or bought in the range, by name; stock on hand is of all time.
     QList<PnlItemRow> getPnlReport(const QString &from, const QString &to);
+    // Both of the above, the items' totals read once: what the dashboard shows for a range.
+    std::pair<DashboardStats, QList<PnlItemRow>> getDashboard(const QString &from, const QString &to);
     // Approved demand with a buyer beside the sales to that buyer, by buyer, then item.
     QList<DemandVsSaleRow> getDemandVsSale(const QString &from, const QString &to);
 

@@ -278,10 +278,7 @@ private slots:
         makeShop();
         exec(u"INSERT INTO purchase_returns (purchase_id, item_id, return_qty, return_date, returned_by, created_at) "
              "VALUES (1, 1, 4, '2025-02-01', 1, 't')"_s);
-        const auto [stats, pnl] = TempStore::sync([=] {
-            auto &reports = ReportService::instance();
-            return std::pair{reports.getStats(from, to), reports.getPnlReport(from, to)};
-        });
+        const auto [stats, pnl] = TempStore::sync([=] { return ReportService::instance().getDashboard(from, to); });
         const Plain plain = plainFigures(from, to);
         const Row &t = plain.totals.first();
         QVERIFY(same(stats.revenue, t.toReal(u"rev"_s)));
