@@ -61,7 +61,7 @@ bool SaleTransaction::comesBefore(const SaleTransaction &other) const
 }
 
 namespace {
-QString transactionKey(const Sale &s)
+const QString &transactionKey(const Sale &s)
 {
     return s.transactionId.isEmpty() ? s.receiptNumber : s.transactionId;
 }
@@ -107,18 +107,23 @@ QList<SaleTransaction> groupByTransaction(const QList<Sale> &sales)
 
 void SaleLogBuilder::add(const Sale &s)
 {
-    const QString key = transactionKey(s);
-    auto it = pendingByKey_.constFind(key);
-    if (it == pendingByKey_.cend()) {
-        it = pendingByKey_.insert(key, pending_.size());
-        pending_.append(openTransaction(s, key));
+    const QString &key = transactionKey(s);
+    // The lines of a transaction mostly come one after another: the last one is tried first.
+    if (last_ < 0 || key != pending_.at(last_).key) {
+        auto it = pendingByKey_.constFind(key);
+        if (it == pendingByKey_.cend()) {
+            it = pendingByKey_.insert(key, pending_.size());
+            pending_.append(openTransaction(s, key));
+        }
+        last_ = it.value();
     }
-    pending_[it.value()].addLine(logLine(s));
+    pending_[last_].addLine(logLine(s));
 }
 
 QList<SaleTransaction> SaleLogBuilder::take()
 {
     pendingByKey_.clear();
+    last_ = -1;
     for (SaleTransaction &t : pending_)
         t.lines.squeeze();
     return std::exchange(pending_, {});

@@ -98,4 +98,5 @@ public:
 private:
     QList<SaleTransaction> pending_;
     QHash<QString, qsizetype> pendingByKey_;
+    qsizetype last_ = -1; // where the last line went
 };

@@ -4,8 +4,6 @@
 #include "services/kept_totals.h"
 #include "services/store_connection.h"
 
-#include <SQLiteCpp/Column.h>
-#include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
 
@@ -46,20 +44,20 @@ QList<ItemTotals> readItemTotals(StoreConnection &db, const QString &from, const
           "ORDER BY i.name ASC"_s;
     // Column by column: a row for every item sold in the range, on every change of range.
     QList<ItemTotals> items;
-    db.forEachStep(sql, KeptTotals::span(from, to).args(), [&items](SQLite::Statement &q) {
+    db.forEachStep(sql, KeptTotals::span(from, to).args(), [&items](const StepRow &q) {
         ItemTotals t;
-        t.itemId = q.getColumn(0).getInt64();
-        t.active = q.getColumn(1).getInt64() == 1;
+        t.itemId = q.integer(0);
+        t.active = q.integer(1) == 1;
         PnlItemRow &p = t.row;
-        p.itemName = StoreConnection::text(q, 2);
-        p.unit = StoreConnection::text(q, 3);
-        p.soldQty = q.getColumn(4).getDouble();
-        p.saleValue = q.getColumn(5).getDouble();
-        p.pvOfSold = q.getColumn(6).getDouble();
-        p.lossQty = q.getColumn(7).getDouble();
-        p.lossValue = q.getColumn(8).getDouble();
-        p.inventoryOnHand = q.getColumn(9).getDouble();
-        t.lines = q.getColumn(10).getInt64();
+        p.itemName = q.text(2);
+        p.unit = q.text(3);
+        p.soldQty = q.real(4);
+        p.saleValue = q.real(5);
+        p.pvOfSold = q.real(6);
+        p.lossQty = q.real(7);
+        p.lossValue = q.real(8);
+        p.inventoryOnHand = q.real(9);
+        t.lines = q.integer(10);
         items.append(std::move(t));
     });
     return items;
@@ -102,12 +100,12 @@ DashboardStats rangeStats(StoreConnection &db, const QString &from, const QStrin
     DashboardStats stats;
     db.forEachStep(u"SELECT TOTAL(revenue), TOTAL(cost), TOTAL(damage), TOTAL(bought), TOTAL(purchases) "
                    "FROM day_sums WHERE day BETWEEN ? AND ?"_s,
-                   range, [&stats](SQLite::Statement &q) {
-                       stats.revenue = q.getColumn(0).getDouble();
-                       stats.cost = q.getColumn(1).getDouble();
-                       stats.profit = stats.revenue - stats.cost - q.getColumn(2).getDouble();
-                       stats.purchaseTotal = q.getColumn(3).getDouble();
-                       stats.purchaseCount = qRound(q.getColumn(4).getDouble());
+                   range, [&stats](const StepRow &q) {
+                       stats.revenue = q.real(0);
+                       stats.cost = q.real(1);
+                       stats.profit = stats.revenue - stats.cost - q.real(2);
+                       stats.purchaseTotal = q.real(3);
+                       stats.purchaseCount = qRound(q.real(4));
                    });
     stats.transactionCount = qRound(db.scalar(KeptTotals::transactionCountSql(), range).toDouble());
     stats.purchaseTotal -= db.scalar(u"SELECT COALESCE(SUM(r.return_qty * p.purchase_price), 0) "
@@ -119,9 +117,9 @@ DashboardStats rangeStats(StoreConnection &db, const QString &from, const QStrin
     // Column by column: a row per day of the range, years of them for the whole history.
     db.forEachStep(u"SELECT day, revenue, cost, sold_qty FROM day_sums WHERE day BETWEEN ? AND ? AND lines > 0 "
                    "ORDER BY day ASC"_s,
-                   range, [&stats](SQLite::Statement &q) {
-                       stats.dailyStats.append({StoreConnection::text(q, 0), q.getColumn(1).getDouble(),
-                                                q.getColumn(2).getDouble(), q.getColumn(3).getDouble()});
+                   range, [&stats](const StepRow &q) {
+                       stats.dailyStats.append({q.text(0), q.real(1),
+                                                q.real(2), q.real(3)});
                    });
     return stats;
 }

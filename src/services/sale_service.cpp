@@ -8,15 +8,11 @@
 #include "utils/money.h"
 #include "utils/number_utils.h"
 
-#include <SQLiteCpp/Column.h>
-#include <SQLiteCpp/Exception.h>
-#include <SQLiteCpp/Statement.h>
 
 #include <QHash>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -252,38 +248,23 @@ QList<Sale> SaleService::getSales(std::optional<qint64> purchaseId)
 namespace {
 // The text of a column, made into a QString only when it differs from the row before: lines
 // of one transaction, and transactions of one day, then share one string.
-void readText(const SQLite::Column &column, QByteArray &previous, QString &out)
+void readText(QByteArrayView text, QByteArray &previous, QString &out)
 {
-    const char *text = column.getText();
-    const int size = column.getBytes();
-    if (size == previous.size() && std::memcmp(previous.constData(), text, std::size_t(size)) == 0)
+    if (text == QByteArrayView(previous))
         return;
-    previous = QByteArray(text, size);
+    previous = text.toByteArray();
     out = QString::fromUtf8(previous);
-}
-
-QString columnText(const SQLite::Column &column)
-{
-    return QString::fromUtf8(column.getText(), column.getBytes());
 }
 
 // Column by column: a catalog of hundreds of items is read on every first screen of the log.
 void readNames(StoreConnection &db, SaleLogBuilder::Names &names)
 {
-    try {
-        SQLite::Statement items(db.sqlite(), "SELECT id, name, unit FROM items");
-        while (items.executeStep())
-            names.items.insert(items.getColumn(0).getInt64(),
-                               {columnText(items.getColumn(1)), columnText(items.getColumn(2))});
-        SQLite::Statement users(db.sqlite(), "SELECT id, display_name FROM users");
-        while (users.executeStep())
-            names.users.insert(users.getColumn(0).getInt64(), columnText(users.getColumn(1)));
-        SQLite::Statement buyers(db.sqlite(), "SELECT id, name FROM buyers");
-        while (buyers.executeStep())
-            names.buyers.insert(buyers.getColumn(0).getInt64(), columnText(buyers.getColumn(1)));
-    } catch (const SQLite::Exception &e) {
-        throw StoreError(QString::fromUtf8(e.what()));
-    }
+    db.forEachStep(u"SELECT id, name, unit FROM items"_s, {},
+                   [&names](const StepRow &q) { names.items.insert(q.integer(0), {q.text(1), q.text(2)}); });
+    db.forEachStep(u"SELECT id, display_name FROM users"_s, {},
+                   [&names](const StepRow &q) { names.users.insert(q.integer(0), q.text(1)); });
+    db.forEachStep(u"SELECT id, name FROM buyers"_s, {},
+                   [&names](const StepRow &q) { names.buyers.insert(q.integer(0), q.text(1)); });
     names.loaded = true;
 }
 
@@ -298,14 +279,9 @@ QList<SaleLogDay> SaleService::readSalesLogDays()
 {
     // Column by column: one row for every day of the history.
     QList<SaleLogDay> days;
-    try {
-        SQLite::Statement q(DatabaseService::instance().db().sqlite(),
-                            "SELECT day, transactions, lines FROM day_sums WHERE transactions > 0 ORDER BY day DESC");
-        while (q.executeStep())
-            days.append({columnText(q.getColumn(0)), q.getColumn(1).getInt(), qsizetype(q.getColumn(2).getInt64())});
-    } catch (const SQLite::Exception &e) {
-        throw StoreError(QString::fromUtf8(e.what()));
-    }
+    DatabaseService::instance().db().forEachStep(
+        u"SELECT day, transactions, lines FROM day_sums WHERE transactions > 0 ORDER BY day DESC"_s, {},
+        [&days](const StepRow &q) { days.append({q.text(0), int(q.integer(1)), qsizetype(q.integer(2))}); });
     return days;
 }
 
@@ -333,64 +309,57 @@ QList<SaleTransaction> SaleService::readSalesLogTransactions(const QString &firs
         transactions.append(std::move(day));
     };
     // Read column by column, without a map per row, from the date index backwards.
-    try {
-        SQLite::Statement q(db.sqlite(),
-                            "SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
-                            "sale_date, receipt_number, transaction_id, notes, sold_by, purchase_id, buyer_id FROM sales "
-                            "WHERE sale_date BETWEEN ? AND ? ORDER BY sale_date DESC, id DESC");
-        q.bind(1, first.toStdString());
-        q.bind(2, last.toStdString());
-        Sale s;
-        QByteArray date, receipt, transaction, notes;
-        while (q.executeStep()) {
-            s.id = q.getColumn(0).getInt64();
-            s.itemId = q.getColumn(1).getInt64();
-            s.quantity = q.getColumn(2).getDouble();
-            s.salePricePerUnit = q.getColumn(3).getDouble();
-            s.purchasePriceRef = q.getColumn(4).getDouble();
-            s.marginUsed = q.getColumn(5).getDouble();
-            const QString previousDay = s.saleDate;
-            readText(q.getColumn(6), date, s.saleDate);
-            if (s.saleDate != previousDay)
-                takeDay();
-            readText(q.getColumn(7), receipt, s.receiptNumber);
-            if (q.getColumn(8).isNull())
-                s.transactionId = s.receiptNumber;
-            else
-                readText(q.getColumn(8), transaction, s.transactionId);
-            readText(q.getColumn(9), notes, s.notes);
-            s.soldBy = q.getColumn(10).getInt64();
-            s.purchaseId = q.getColumn(11).isNull() ? std::nullopt : std::optional<qint64>(q.getColumn(11).getInt64());
-            s.buyerId = q.getColumn(12).isNull() ? std::nullopt : std::optional<qint64>(q.getColumn(12).getInt64());
+    Sale s;
+    QByteArray date, receipt, transaction, notes;
+    db.forEachStep(u"SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
+                   "sale_date, receipt_number, transaction_id, notes, sold_by, purchase_id, buyer_id FROM sales "
+                   "WHERE sale_date BETWEEN ? AND ? ORDER BY sale_date DESC, id DESC"_s,
+                   {first, last}, [&](const StepRow &q) {
+                       s.id = q.integer(0);
+                       s.itemId = q.integer(1);
+                       s.quantity = q.real(2);
+                       s.salePricePerUnit = q.real(3);
+                       s.purchasePriceRef = q.real(4);
+                       s.marginUsed = q.real(5);
+                       const QString previousDay = s.saleDate;
+                       readText(q.bytes(6), date, s.saleDate);
+                       if (s.saleDate != previousDay)
+                           takeDay();
+                       readText(q.bytes(7), receipt, s.receiptNumber);
+                       if (q.isNull(8))
+                           s.transactionId = s.receiptNumber;
+                       else
+                           readText(q.bytes(8), transaction, s.transactionId);
+                       readText(q.bytes(9), notes, s.notes);
+                       s.soldBy = q.integer(10);
+                       s.purchaseId = q.isNull(11) ? std::nullopt : std::optional<qint64>(q.integer(11));
+                       s.buyerId = q.isNull(12) ? std::nullopt : std::optional<qint64>(q.integer(12));
 
-            auto item = names.items.constFind(s.itemId);
-            if (item == names.items.cend()) {
-                const Rows rows = db.rawQuery(u"SELECT name, unit FROM items WHERE id = ?"_s, {s.itemId});
-                item = names.items.insert(s.itemId, rows.isEmpty() ? std::pair<QString, QString>{}
-                                                                   : std::pair{rows.first().toText(u"name"_s),
-                                                                               rows.first().toText(u"unit"_s)});
-            }
-            s.itemName = item->first;
-            s.itemUnit = item->second;
-            auto user = names.users.constFind(s.soldBy);
-            if (user == names.users.cend())
-                user =
-                    names.users.insert(s.soldBy, lateName(db, "SELECT display_name FROM users WHERE id = ?", s.soldBy));
-            s.soldByName = user.value();
-            if (s.buyerId) {
-                auto buyer = names.buyers.constFind(*s.buyerId);
-                if (buyer == names.buyers.cend())
-                    buyer = names.buyers.insert(*s.buyerId,
-                                                lateName(db, "SELECT name FROM buyers WHERE id = ?", *s.buyerId));
-                s.buyerName = buyer.value();
-            } else {
-                s.buyerName.clear();
-            }
-            builder.add(s);
-        }
-    } catch (const SQLite::Exception &e) {
-        throw StoreError(QString::fromUtf8(e.what()));
-    }
+                       auto item = names.items.constFind(s.itemId);
+                       if (item == names.items.cend()) {
+                           const Rows rows = db.rawQuery(u"SELECT name, unit FROM items WHERE id = ?"_s, {s.itemId});
+                           item = names.items.insert(s.itemId, rows.isEmpty() ? std::pair<QString, QString>{}
+                                                                              : std::pair{rows.first().toText(u"name"_s),
+                                                                                          rows.first().toText(u"unit"_s)});
+                       }
+                       s.itemName = item->first;
+                       s.itemUnit = item->second;
+                       auto user = names.users.constFind(s.soldBy);
+                       if (user == names.users.cend())
+                           user = names.users.insert(s.soldBy,
+                                                     lateName(db, "SELECT display_name FROM users WHERE id = ?", s.soldBy));
+                       s.soldByName = user.value();
+                       if (s.buyerId) {
+                           auto buyer = names.buyers.constFind(*s.buyerId);
+                           if (buyer == names.buyers.cend())
+                               buyer = names.buyers.insert(*s.buyerId,
+                                                           lateName(db, "SELECT name FROM buyers WHERE id = ?", *s.buyerId));
+                           s.buyerName = buyer.value();
+                       } else {
+                           s.buyerName.clear();
+                       }
+                       builder.add(s);
+                   });
     takeDay();
     attachPayments(transactions);
     return transactions;

@@ -93,6 +93,8 @@ StoreConnection::StoreConnection(const QString &path) : path_(path)
 StoreConnection::~StoreConnection()
 {
     statements_.clear();
+    for (sqlite3_stmt *stmt : std::as_const(steps_))
+        sqlite3_finalize(stmt);
 }
 
 std::shared_ptr<SQLite::Statement> StoreConnection::prepare(const QString &sql, const QVariantList &args)
@@ -145,21 +147,97 @@ void StoreConnection::forEachRow(const QString &sql, const QVariantList &args,
     });
 }
 
-void StoreConnection::forEachStep(const QString &sql, const QVariantList &args,
-                                  const std::function<void(SQLite::Statement &)> &fn)
+qint64 StepRow::integer(int column) const
 {
-    guarded([&] {
-        auto stmt = prepare(sql, args);
-        while (stmt->executeStep())
-            fn(*stmt);
-        stmt->reset();
-    });
+    return sqlite3_column_int64(stmt_, column);
 }
 
-QString StoreConnection::text(const SQLite::Statement &stmt, int index)
+double StepRow::real(int column) const
 {
-    const SQLite::Column column = stmt.getColumn(index);
-    return QString::fromUtf8(column.getText(), column.getBytes());
+    return sqlite3_column_double(stmt_, column);
+}
+
+bool StepRow::isNull(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+QByteArrayView StepRow::bytes(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+    return {text, sqlite3_column_bytes(stmt_, column)};
+}
+
+QString StepRow::text(int column) const
+{
+    return QString::fromUtf8(bytes(column));
+}
+
+void StoreConnection::forEachStep(const QString &sql, const QVariantList &args,
+                                  const std::function<void(const StepRow &)> &fn)
+{
+    sqlite3 *const handle = db_->getHandle();
+    const auto check = [handle](int rc) {
+        if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw StoreError(QString::fromUtf8(sqlite3_errmsg(handle)), sqlite3_extended_errcode(handle));
+    };
+    // A statement still being stepped by an outer call is not reused: that call gets one of its own.
+    sqlite3_stmt *stmt = steps_.value(sql);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> own(nullptr, sqlite3_finalize);
+    if (!stmt || sqlite3_stmt_busy(stmt)) {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt *made = nullptr;
+        check(sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &made, nullptr));
+        if (!stmt)
+            steps_.insert(sql, made);
+        else
+            own.reset(made);
+        stmt = made;
+    }
+    // Left reset, with nothing bound, however the read ends.
+    const std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt *)> done(stmt, [](sqlite3_stmt *s) {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    });
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QVariant &value = args.at(i);
+        const int index = int(i + 1);
+        if (value.isNull()) {
+            check(sqlite3_bind_null(stmt, index));
+            continue;
+        }
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            check(sqlite3_bind_int64(stmt, index, value.toLongLong()));
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            check(sqlite3_bind_double(stmt, index, value.toDouble()));
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            check(sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT));
+            break;
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            check(sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT));
+            break;
+        }
+        }
+    }
+    const StepRow row(stmt);
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        fn(row);
+    check(rc);
 }
 
 Rows StoreConnection::query(const QString &table, const QString &where, const QVariantList &whereArgs,

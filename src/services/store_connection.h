@@ -2,6 +2,7 @@
 
 #include "models/row.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QVariantList>
@@ -14,6 +15,25 @@ namespace SQLite {
 class Database;
 class Statement;
 } // namespace SQLite
+struct sqlite3_stmt;
+
+// One result row, read by position straight from SQLite's statement: for hot reads of long
+// lists, without a Row per row or a SQLiteCpp Column (which shares the statement's ownership)
+// per value. Valid only inside the call it is handed to.
+class StepRow final
+{
+public:
+    explicit StepRow(sqlite3_stmt *stmt) : stmt_(stmt) {}
+    qint64 integer(int column) const;
+    double real(int column) const;
+    bool isNull(int column) const;
+    QString text(int column) const;
+    // The UTF-8 bytes of a text, until the next step.
+    QByteArrayView bytes(int column) const;
+
+private:
+    sqlite3_stmt *stmt_;
+};
 
 // A LIMIT bound to this reads every row (SQLite takes a negative limit as none).
 constexpr int NoLimit = -1;
@@ -36,10 +56,8 @@ public:
     // Hands each result row to fn as it is read, without keeping them all: for long lists
     // turned straight into records.
     void forEachRow(const QString &sql, const QVariantList &args, const std::function<void(const Row &)> &fn);
-    // Hands the statement itself to fn at each result row, for hot reads that take their
-    // columns by position (getColumn(i)) instead of building a Row; use text() for text.
-    void forEachStep(const QString &sql, const QVariantList &args, const std::function<void(SQLite::Statement &)> &fn);
-    static QString text(const SQLite::Statement &stmt, int index);
+    // Hands each result row to fn as a StepRow, columns by position.
+    void forEachStep(const QString &sql, const QVariantList &args, const std::function<void(const StepRow &)> &fn);
     Rows query(const QString &table, const QString &where = {}, const QVariantList &whereArgs = {},
                const QString &orderBy = {});
     // First column of the first row, or a null QVariant.
@@ -99,5 +117,7 @@ private:
     QString path_;
     std::unique_ptr<SQLite::Database> db_;
     QHash<QString, std::shared_ptr<SQLite::Statement>> statements_;
+    // forEachStep's statements, kept prepared; finalized before the connection closes.
+    QHash<QString, sqlite3_stmt *> steps_;
     int depth_ = 0;
 };

@@ -7,8 +7,6 @@
 
 #include <QHash>
 
-#include <SQLiteCpp/Column.h>
-#include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
 #include <cmath>
@@ -69,14 +67,14 @@ QList<Suggestion> SuggestionService::getSuggestions(const QDate &today, const St
     QHash<qint64, double> sold;
     db.forEachStep(u"SELECT item_id, quantity FROM sales WHERE sale_date >= ? AND sale_date <= ?"_s,
                    {fromText, todayText},
-                   [&sold](SQLite::Statement &q) { sold[q.getColumn(0).getInt64()] += q.getColumn(1).getDouble(); });
+                   [&sold](const StepRow &q) { sold[q.integer(0)] += q.real(1); });
 
     // Approved demand not yet converted, per item: read in item order from the index of open
     // demand alone (idx_dem_open_item), never from the whole log.
     QHash<qint64, double> demand;
     db.forEachStep(u"SELECT item_id, SUM(quantity) FROM demand_log WHERE is_approved = 1 AND is_converted = 0 "
                    "GROUP BY item_id"_s,
-                   {}, [&demand](SQLite::Statement &q) { demand.insert(q.getColumn(0).getInt64(), q.getColumn(1).getDouble()); });
+                   {}, [&demand](const StepRow &q) { demand.insert(q.integer(0), q.real(1)); });
 
     // Every active item with its kept stock sums, first purchase and latest price.
     static const QString sql =
@@ -88,20 +86,20 @@ QList<Suggestion> SuggestionService::getSuggestions(const QDate &today, const St
         "ORDER BY lp.purchase_date DESC, lp.id DESC LIMIT 1), 0.0) "
         "FROM items i LEFT JOIN item_stock_sums t ON t.item_id = i.id WHERE i.is_active = 1"_s;
     QList<Suggestion> list;
-    db.forEachStep(sql, {}, [&](SQLite::Statement &q) {
+    db.forEachStep(sql, {}, [&](const StepRow &q) {
         Suggestion s;
-        s.itemId = q.getColumn(0).getInt64();
+        s.itemId = q.integer(0);
         SuggestionInput in;
-        in.unit = StoreConnection::text(q, 2);
-        in.stock = q.getColumn(5).getDouble();
+        in.unit = q.text(2);
+        in.stock = q.real(5);
         in.openDemand = demand.value(s.itemId);
-        in.leadDays = q.isColumnNull(3) ? settings.leadDays : q.getColumn(3).getInt();
-        in.coverDays = q.isColumnNull(4) ? settings.coverDays : q.getColumn(4).getInt();
+        in.leadDays = q.isNull(3) ? settings.leadDays : int(q.integer(3));
+        in.coverDays = q.isNull(4) ? settings.coverDays : int(q.integer(4));
         in.days = RateDays;
         in.soldInWindow = sold.value(s.itemId);
         // Bought first within the window: measured from that day, and only its sales since.
-        if (!q.isColumnNull(6)) {
-            const QDate first = QDate::fromString(StoreConnection::text(q, 6), Qt::ISODate);
+        if (!q.isNull(6)) {
+            const QDate first = QDate::fromString(q.text(6), Qt::ISODate);
             if (first.isValid() && first > from) {
                 in.days = int(std::max<qint64>(1, first.daysTo(today) + 1));
                 if (in.soldInWindow > 0)
@@ -114,9 +112,9 @@ QList<Suggestion> SuggestionService::getSuggestions(const QDate &today, const St
         computeSuggestion(in, s);
         if (!(s.quantity > 0))
             return;
-        s.itemName = StoreConnection::text(q, 1);
+        s.itemName = q.text(1);
         s.unit = in.unit;
-        s.lastPrice = q.getColumn(7).getDouble();
+        s.lastPrice = q.real(7);
         list.append(std::move(s));
     });
     std::sort(list.begin(), list.end(), [](const Suggestion &a, const Suggestion &b) {
