@@ -20,12 +20,13 @@ auto guarded(F &&fn) -> decltype(fn())
     }
 }
 
-void bindValue(SQLite::Statement &stmt, int index, const QVariant &value)
+// How a value is bound: as an integer, a real, bytes, text or null.
+enum class Bound { Null, Integer, Real, Blob, Text };
+
+Bound boundAs(const QVariant &value)
 {
-    if (value.isNull()) {
-        stmt.bind(index);
-        return;
-    }
+    if (value.isNull())
+        return Bound::Null;
     switch (value.typeId()) {
     case QMetaType::Bool:
     case QMetaType::Int:
@@ -35,18 +36,35 @@ void bindValue(SQLite::Statement &stmt, int index, const QVariant &value)
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
-        stmt.bind(index, static_cast<int64_t>(value.toLongLong()));
-        break;
+        return Bound::Integer;
     case QMetaType::Double:
     case QMetaType::Float:
+        return Bound::Real;
+    case QMetaType::QByteArray:
+        return Bound::Blob;
+    default:
+        return Bound::Text;
+    }
+}
+
+void bindValue(SQLite::Statement &stmt, int index, const QVariant &value)
+{
+    switch (boundAs(value)) {
+    case Bound::Null:
+        stmt.bind(index);
+        break;
+    case Bound::Integer:
+        stmt.bind(index, static_cast<int64_t>(value.toLongLong()));
+        break;
+    case Bound::Real:
         stmt.bind(index, value.toDouble());
         break;
-    case QMetaType::QByteArray: {
+    case Bound::Blob: {
         const QByteArray bytes = value.toByteArray();
         stmt.bind(index, bytes.constData(), static_cast<int>(bytes.size()));
         break;
     }
-    default:
+    case Bound::Text:
         stmt.bind(index, value.toString().toStdString());
         break;
     }
@@ -202,31 +220,22 @@ void StoreConnection::forEachStep(const QString &sql, const QVariantList &args,
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QVariant &value = args.at(i);
         const int index = int(i + 1);
-        if (value.isNull()) {
+        switch (boundAs(value)) {
+        case Bound::Null:
             check(sqlite3_bind_null(stmt, index));
-            continue;
-        }
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
+            break;
+        case Bound::Integer:
             check(sqlite3_bind_int64(stmt, index, value.toLongLong()));
             break;
-        case QMetaType::Double:
-        case QMetaType::Float:
+        case Bound::Real:
             check(sqlite3_bind_double(stmt, index, value.toDouble()));
             break;
-        case QMetaType::QByteArray: {
+        case Bound::Blob: {
             const QByteArray bytes = value.toByteArray();
             check(sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT));
             break;
         }
-        default: {
+        case Bound::Text: {
             const QByteArray text = value.toString().toUtf8();
             check(sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT));
             break;
