@@ -19,17 +19,34 @@ QColor profitColor(double value)
     return value >= 0 ? StatusColors::Green : StatusColors::Red;
 }
 
-QVariant alignment(bool right)
-{
-    return int((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-}
-
 QVariant totalsBackground()
 {
     return AppTheme::current().surfaceContainerHigh;
 }
 
 } // namespace
+
+QVariant PnlTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role == Qt::FontRole && orientation == Qt::Horizontal && section >= 0 && section < columnCount())
+        return weightedFont(QFont::Bold);
+    return ColumnTableModel::headerData(section, orientation, role);
+}
+
+ItemPnlModel::ItemPnlModel(QObject *parent)
+    : PnlTableModel({{u"#"_s, Right},
+                     {u"Item"_s},
+                     {u"Unit"_s},
+                     {u"Sold\nQty"_s, Right},
+                     {u"Stock\non Hand"_s, Right},
+                     {u"Dmg\nQty"_s, Right},
+                     {u"Sale\nValue"_s, Right},
+                     {u"Dmg\nValue"_s, Right},
+                     {u"Cost\nof Sold"_s, Right},
+                     {u"Profit /\nLoss"_s, Right}},
+                    parent)
+{
+}
 
 void ItemPnlModel::setRows(const QList<PnlItemRow> &rows)
 {
@@ -50,11 +67,6 @@ void ItemPnlModel::setRows(const QList<PnlItemRow> &rows)
 int ItemPnlModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() || rows_.isEmpty() ? 0 : int(rows_.size()) + 1;
-}
-
-int ItemPnlModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant ItemPnlModel::data(const QModelIndex &index, int role) const
@@ -82,7 +94,7 @@ QVariant ItemPnlModel::data(const QModelIndex &index, int role) const
     case BadgeDelegate::BadgeColorRole:
         return totals && column == ProfitLoss ? QVariant(profitColor(r.profitLoss())) : QVariant();
     case Qt::TextAlignmentRole:
-        return alignment(column == Number || column >= SoldQty);
+        return columnAlignment(column);
     case Qt::FontRole:
         if (totals || column == ProfitLoss)
             return weightedFont(QFont::Bold);
@@ -99,20 +111,14 @@ QVariant ItemPnlModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
-QVariant ItemPnlModel::headerData(int section, Qt::Orientation orientation, int role) const
+DatePnlModel::DatePnlModel(QObject *parent)
+    : PnlTableModel({{u"Date"_s},
+                     {u"Sold Qty"_s, Right},
+                     {u"Sale Amount"_s, Right},
+                     {u"Cost of Sold"_s, Right},
+                     {u"Profit / Loss"_s, Right}},
+                    parent)
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return {};
-    static const QStringList headers{u"#"_s,          u"Item"_s,          u"Unit"_s,           u"Sold\nQty"_s,
-                                     u"Stock\non Hand"_s, u"Dmg\nQty"_s,   u"Sale\nValue"_s,    u"Dmg\nValue"_s,
-                                     u"Cost\nof Sold"_s, u"Profit /\nLoss"_s};
-    if (role == Qt::DisplayRole)
-        return headers[section];
-    if (role == Qt::TextAlignmentRole)
-        return alignment(section == Number || section >= SoldQty);
-    if (role == Qt::FontRole)
-        return weightedFont(QFont::Bold);
-    return {};
 }
 
 void DatePnlModel::setDays(const QList<DailyStat> &days)
@@ -131,11 +137,6 @@ void DatePnlModel::setDays(const QList<DailyStat> &days)
 int DatePnlModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() || days_.isEmpty() ? 0 : int(days_.size()) + 1;
-}
-
-int DatePnlModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant DatePnlModel::data(const QModelIndex &index, int role) const
@@ -158,7 +159,7 @@ QVariant DatePnlModel::data(const QModelIndex &index, int role) const
     case BadgeDelegate::BadgeColorRole:
         return totals && column == ProfitLoss ? QVariant(profitColor(d.profit())) : QVariant();
     case Qt::TextAlignmentRole:
-        return alignment(column != Date);
+        return columnAlignment(column);
     case Qt::FontRole:
         return totals || column == ProfitLoss ? QVariant(weightedFont(QFont::Bold)) : QVariant();
     case Qt::ForegroundRole:
@@ -170,20 +171,5 @@ QVariant DatePnlModel::data(const QModelIndex &index, int role) const
             return QString((d.profit() >= 0 ? u"Profit "_s : u"Loss "_s) + formatCurrency(std::abs(d.profit())));
         return data(index, Qt::DisplayRole);
     }
-    return {};
-}
-
-QVariant DatePnlModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return {};
-    static const QStringList headers{u"Date"_s, u"Sold Qty"_s, u"Sale Amount"_s, u"Cost of Sold"_s,
-                                     u"Profit / Loss"_s};
-    if (role == Qt::DisplayRole)
-        return headers[section];
-    if (role == Qt::TextAlignmentRole)
-        return alignment(section != Date);
-    if (role == Qt::FontRole)
-        return weightedFont(QFont::Bold);
     return {};
 }

@@ -11,6 +11,19 @@
 
 using namespace Qt::StringLiterals;
 
+InventoryTableModel::InventoryTableModel(QObject *parent)
+    : KeyedTableModel({{u"Item"_s},
+                       {u"Unit"_s},
+                       {u"Purchased"_s, Right},
+                       {u"Damaged"_s, Right},
+                       {u"Sold"_s, Right},
+                       {u"Returned"_s, Right},
+                       {u"Stock On Hand"_s, Right},
+                       {u"Est. Value"_s, Right}},
+                      parent)
+{
+}
+
 void InventoryTableModel::setEntries(const QList<InventoryEntry> &entries)
 {
     replaceRows(entries_, entries, [](const InventoryEntry &e) { return e.itemId; });
@@ -19,11 +32,6 @@ void InventoryTableModel::setEntries(const QList<InventoryEntry> &entries)
 int InventoryTableModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(entries_.size());
-}
-
-int InventoryTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant InventoryTableModel::data(const QModelIndex &index, int role) const
@@ -94,26 +102,20 @@ QVariant InventoryTableModel::data(const QModelIndex &index, int role) const
             return weightedFont(QFont::Bold);
         return {};
     case Qt::TextAlignmentRole:
-        return int((column >= Purchased ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        return columnAlignment(column);
     default:
         return {};
     }
 }
 
-QVariant InventoryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    static const QStringList headings{u"Item"_s,     u"Unit"_s,          u"Purchased"_s, u"Damaged"_s,
-                                      u"Sold"_s,     u"Returned"_s,      u"Stock On Hand"_s, u"Est. Value"_s};
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return {};
-    if (role == Qt::DisplayRole)
-        return headings.at(section);
-    if (role == Qt::TextAlignmentRole)
-        return int((section >= Purchased ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    return {};
-}
-
 // --- expiring lots
+
+ExpiringLotsModel::ExpiringLotsModel(QObject *parent)
+    : KeyedTableModel(
+          {{u"Item"_s}, {u"Purchased"_s}, {u"Expiry"_s}, {u"Remaining"_s, Right}, {u"Value"_s, Right}, {u"Actions"_s}},
+          parent)
+{
+}
 
 void ExpiringLotsModel::setLots(const QList<Purchase> &lots)
 {
@@ -123,11 +125,6 @@ void ExpiringLotsModel::setLots(const QList<Purchase> &lots)
 int ExpiringLotsModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(lots_.size());
-}
-
-int ExpiringLotsModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant ExpiringLotsModel::data(const QModelIndex &index, int role) const
@@ -183,7 +180,7 @@ QVariant ExpiringLotsModel::data(const QModelIndex &index, int role) const
             return weightedFont(QFont::Bold);
         return {};
     case Qt::TextAlignmentRole:
-        return int((column == Remaining || column == Value ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        return columnAlignment(column);
     case RowActionsDelegate::ActionsRole:
         if (column != Actions || !expired)
             return {};
@@ -191,16 +188,4 @@ QVariant ExpiringLotsModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
-}
-
-QVariant ExpiringLotsModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    static const QStringList headings{u"Item"_s, u"Purchased"_s, u"Expiry"_s, u"Remaining"_s, u"Value"_s, u"Actions"_s};
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return {};
-    if (role == Qt::DisplayRole)
-        return headings.at(section);
-    if (role == Qt::TextAlignmentRole)
-        return int((section == Remaining || section == Value ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    return {};
 }
