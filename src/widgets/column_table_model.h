@@ -7,12 +7,8 @@
 // One column of a table: its heading, and how its cells (and its heading) are aligned.
 struct TableColumn
 {
-    static constexpr Qt::Alignment Left = Qt::AlignLeft | Qt::AlignVCenter;
-    static constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
-    static constexpr Qt::Alignment Centre = Qt::AlignCenter;
-
     QString heading;
-    Qt::Alignment alignment = Left;
+    Qt::Alignment alignment;
 };
 
 // A table with a fixed list of columns: the column count and the horizontal headings come from
@@ -22,9 +18,6 @@ class ColumnTableModel : public QAbstractTableModel
 public:
     // Whether a heading stands as its cells do, or where the header places it by default.
     enum class Headings { Aligned, Unaligned };
-    // For the column tables of derived models: amounts to the right, a few marks in the middle.
-    static constexpr Qt::Alignment Right = TableColumn::Right;
-    static constexpr Qt::Alignment Centre = TableColumn::Centre;
 
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -32,6 +25,12 @@ public:
 protected:
     explicit ColumnTableModel(QObject *parent = nullptr);
     ColumnTableModel(QList<TableColumn> columns, QObject *parent, Headings headings = Headings::Aligned);
+
+    // The columns of a derived model, by where their cells stand: text to the left, amounts to
+    // the right, a few marks in the middle.
+    static TableColumn left(QString heading) { return {std::move(heading), Qt::AlignLeft | Qt::AlignVCenter}; }
+    static TableColumn right(QString heading) { return {std::move(heading), Qt::AlignRight | Qt::AlignVCenter}; }
+    static TableColumn centred(QString heading) { return {std::move(heading), Qt::AlignCenter}; }
 
     // For Qt::TextAlignmentRole of a cell in the column.
     QVariant columnAlignment(int column) const;

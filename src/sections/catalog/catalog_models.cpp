@@ -8,9 +8,9 @@
 using namespace Qt::StringLiterals;
 
 CatalogTableModel::CatalogTableModel(QObject *parent)
-    : KeyedTableModel(
-          {{u"Item Name"_s}, {u"Code"_s}, {u"Description"_s}, {u"Unit"_s}, {u"Margin %"_s, Right}, {u"Actions"_s}},
-          parent)
+    : KeyedTableModel({left(u"Item Name"_s), left(u"Code"_s), left(u"Description"_s), left(u"Unit"_s),
+                       right(u"Margin %"_s), left(u"Actions"_s)},
+                      parent)
 {
 }
 
@@ -97,7 +97,8 @@ QVariant CatalogTableModel::data(const QModelIndex &index, int role) const
 }
 
 CsvPreviewModel::CsvPreviewModel(QObject *parent)
-    : ColumnTableModel({{u"#"_s}, {u"Name"_s}, {u"Unit"_s}, {u"Margin %"_s, Right}, {u"Status"_s}}, parent)
+    : ColumnTableModel({left(u"#"_s), left(u"Name"_s), left(u"Unit"_s), right(u"Margin %"_s), left(u"Status"_s)},
+                       parent)
 {
 }
 

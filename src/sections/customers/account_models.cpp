@@ -18,13 +18,8 @@ QString money(qint64 paise)
 } // namespace
 
 AccountTableModel::AccountTableModel(QObject *parent)
-    : KeyedTableModel({{u"Date"_s},
-                       {u"Entry"_s},
-                       {u"Received By"_s},
-                       {u"Credit"_s, Right},
-                       {u"Paid"_s, Right},
-                       {u"Dues"_s, Right},
-                       {u"Actions"_s}},
+    : KeyedTableModel({left(u"Date"_s), left(u"Entry"_s), left(u"Received By"_s), right(u"Credit"_s), right(u"Paid"_s),
+                       right(u"Dues"_s), left(u"Actions"_s)},
                       parent, Headings::Unaligned)
 {
 }
@@ -112,16 +107,10 @@ QVariant AccountTableModel::data(const QModelIndex &index, int role) const
 }
 
 DuesTableModel::DuesTableModel(QObject *parent)
-    : ColumnTableModel(
-          {{u"Buyer"_s},
-           {u"Phone"_s},
-           {u"Oldest Unpaid"_s},
-           {u"Days"_s, TableColumn::Right},
-           {duesAgeLabel(DuesAge::UpTo30), TableColumn::Right},
-           {duesAgeLabel(DuesAge::UpTo60), TableColumn::Right},
-           {duesAgeLabel(DuesAge::UpTo90), TableColumn::Right},
-           {duesAgeLabel(DuesAge::Over90), TableColumn::Right}},
-          parent, Headings::Unaligned)
+    : ColumnTableModel({left(u"Buyer"_s), left(u"Phone"_s), left(u"Oldest Unpaid"_s), right(u"Days"_s),
+                        right(duesAgeLabel(DuesAge::UpTo30)), right(duesAgeLabel(DuesAge::UpTo60)),
+                        right(duesAgeLabel(DuesAge::UpTo90)), right(duesAgeLabel(DuesAge::Over90))},
+                       parent, Headings::Unaligned)
 {
 }
 

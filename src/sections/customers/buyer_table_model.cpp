@@ -10,8 +10,8 @@
 using namespace Qt::StringLiterals;
 
 BuyerTableModel::BuyerTableModel(QObject *parent)
-    : KeyedTableModel({{u"Name"_s}, {u"Phone"_s}, {u"Address"_s}, {u"Dues"_s, Right}, {u"Actions"_s}}, parent,
-                      Headings::Unaligned)
+    : KeyedTableModel({left(u"Name"_s), left(u"Phone"_s), left(u"Address"_s), right(u"Dues"_s), left(u"Actions"_s)},
+                      parent, Headings::Unaligned)
 {
 }
 

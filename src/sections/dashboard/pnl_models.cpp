@@ -34,16 +34,9 @@ QVariant PnlTableModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 ItemPnlModel::ItemPnlModel(QObject *parent)
-    : PnlTableModel({{u"#"_s, Right},
-                     {u"Item"_s},
-                     {u"Unit"_s},
-                     {u"Sold\nQty"_s, Right},
-                     {u"Stock\non Hand"_s, Right},
-                     {u"Dmg\nQty"_s, Right},
-                     {u"Sale\nValue"_s, Right},
-                     {u"Dmg\nValue"_s, Right},
-                     {u"Cost\nof Sold"_s, Right},
-                     {u"Profit /\nLoss"_s, Right}},
+    : PnlTableModel({right(u"#"_s), left(u"Item"_s), left(u"Unit"_s), right(u"Sold\nQty"_s), right(u"Stock\non Hand"_s),
+                     right(u"Dmg\nQty"_s), right(u"Sale\nValue"_s), right(u"Dmg\nValue"_s), right(u"Cost\nof Sold"_s),
+                     right(u"Profit /\nLoss"_s)},
                     parent)
 {
 }
@@ -112,11 +105,8 @@ QVariant ItemPnlModel::data(const QModelIndex &index, int role) const
 }
 
 DatePnlModel::DatePnlModel(QObject *parent)
-    : PnlTableModel({{u"Date"_s},
-                     {u"Sold Qty"_s, Right},
-                     {u"Sale Amount"_s, Right},
-                     {u"Cost of Sold"_s, Right},
-                     {u"Profit / Loss"_s, Right}},
+    : PnlTableModel({left(u"Date"_s), right(u"Sold Qty"_s), right(u"Sale Amount"_s), right(u"Cost of Sold"_s),
+                     right(u"Profit / Loss"_s)},
                     parent)
 {
 }

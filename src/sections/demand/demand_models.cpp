@@ -58,13 +58,8 @@ QColor statusColor(DemandStatus status)
 // --- log
 
 DemandLogModel::DemandLogModel(QObject *parent)
-    : ColumnTableModel({{u"Date"_s},
-                        {u"Item"_s},
-                        {u"Buyer"_s},
-                        {u"Quantity"_s, Right},
-                        {u"Recorded By"_s},
-                        {u"Status"_s},
-                        {u"Actions"_s}},
+    : ColumnTableModel({left(u"Date"_s), left(u"Item"_s), left(u"Buyer"_s), right(u"Quantity"_s),
+                        left(u"Recorded By"_s), left(u"Status"_s), left(u"Actions"_s)},
                        parent)
 {
 }

@@ -12,14 +12,8 @@
 using namespace Qt::StringLiterals;
 
 InventoryTableModel::InventoryTableModel(QObject *parent)
-    : KeyedTableModel({{u"Item"_s},
-                       {u"Unit"_s},
-                       {u"Purchased"_s, Right},
-                       {u"Damaged"_s, Right},
-                       {u"Sold"_s, Right},
-                       {u"Returned"_s, Right},
-                       {u"Stock On Hand"_s, Right},
-                       {u"Est. Value"_s, Right}},
+    : KeyedTableModel({left(u"Item"_s), left(u"Unit"_s), right(u"Purchased"_s), right(u"Damaged"_s), right(u"Sold"_s),
+                       right(u"Returned"_s), right(u"Stock On Hand"_s), right(u"Est. Value"_s)},
                       parent)
 {
 }
@@ -111,9 +105,9 @@ QVariant InventoryTableModel::data(const QModelIndex &index, int role) const
 // --- expiring lots
 
 ExpiringLotsModel::ExpiringLotsModel(QObject *parent)
-    : KeyedTableModel(
-          {{u"Item"_s}, {u"Purchased"_s}, {u"Expiry"_s}, {u"Remaining"_s, Right}, {u"Value"_s, Right}, {u"Actions"_s}},
-          parent)
+    : KeyedTableModel({left(u"Item"_s), left(u"Purchased"_s), left(u"Expiry"_s), right(u"Remaining"_s),
+                       right(u"Value"_s), left(u"Actions"_s)},
+                      parent)
 {
 }
 

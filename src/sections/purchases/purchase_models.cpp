@@ -50,17 +50,9 @@ QColor expiryColor(ExpiryState state)
 // --- by lot
 
 LotTableModel::LotTableModel(QObject *parent)
-    : KeyedTableModel({{u"Date"_s},
-                       {u"Item"_s},
-                       {u"Purchased"_s, Right},
-                       {u"Sold"_s, Right},
-                       {u"Damage"_s, Right},
-                       {u"Returned"_s, Right},
-                       {u"Remaining"_s, Right},
-                       {u"Price/Unit"_s, Right},
-                       {u"Total"_s, Right},
-                       {u"Expiry"_s},
-                       {u"Actions"_s}},
+    : KeyedTableModel({left(u"Date"_s), left(u"Item"_s), right(u"Purchased"_s), right(u"Sold"_s), right(u"Damage"_s),
+                       right(u"Returned"_s), right(u"Remaining"_s), right(u"Price/Unit"_s), right(u"Total"_s),
+                       left(u"Expiry"_s), left(u"Actions"_s)},
                       parent)
 {
 }
@@ -206,12 +198,8 @@ QVariant LotTableModel::data(const QModelIndex &index, int role) const
 // --- consolidated
 
 ConsolidatedModel::ConsolidatedModel(QObject *parent)
-    : ColumnTableModel({{u"Date"_s},
-                        {u"Item"_s},
-                        {u"Unit"_s},
-                        {u"Purchased Qty"_s, Right},
-                        {u"Remaining Qty"_s, Right},
-                        {u"Total Value"_s, Right}},
+    : ColumnTableModel({left(u"Date"_s), left(u"Item"_s), left(u"Unit"_s), right(u"Purchased Qty"_s),
+                        right(u"Remaining Qty"_s), right(u"Total Value"_s)},
                        parent)
 {
 }
@@ -308,8 +296,9 @@ QVariant ConsolidatedModel::data(const QModelIndex &index, int role) const
 // --- return log
 
 ReturnLogModel::ReturnLogModel(QObject *parent)
-    : ColumnTableModel({{u"Return Date"_s}, {u"Item"_s}, {u"Return Qty"_s, Right}, {u"Reason"_s}, {u"Returned By"_s}},
-                       parent)
+    : ColumnTableModel(
+          {left(u"Return Date"_s), left(u"Item"_s), right(u"Return Qty"_s), left(u"Reason"_s), left(u"Returned By"_s)},
+          parent)
 {
 }
 
@@ -373,13 +362,8 @@ QVariant ReturnLogModel::data(const QModelIndex &index, int role) const
 // --- sales log
 
 SalesLogModel::SalesLogModel(QObject *parent)
-    : ColumnTableModel({{u"Date"_s},
-                        {u"Buyer"_s},
-                        {u"Qty"_s, Right},
-                        {u"Price/Unit"_s, Right},
-                        {u"Amount"_s, Right},
-                        {u"Receipt#"_s},
-                        {u"Sold By"_s}},
+    : ColumnTableModel({left(u"Date"_s), left(u"Buyer"_s), right(u"Qty"_s), right(u"Price/Unit"_s), right(u"Amount"_s),
+                        left(u"Receipt#"_s), left(u"Sold By"_s)},
                        parent)
 {
 }

@@ -39,15 +39,9 @@ QString daysLeftText(const Suggestion &s)
 // --- model
 
 SuggestionModel::SuggestionModel(QObject *parent)
-    : ColumnTableModel({{u"Order"_s},
-                        {u"Item"_s},
-                        {u"Rate/Day"_s, Right},
-                        {u"Stock"_s, Right},
-                        {u"Open Demand"_s, Right},
-                        {u"Days Left"_s, Right},
-                        {u"Suggested"_s, Right},
-                        {u"Price/Unit"_s, Right},
-                        {u"Value"_s, Right}},
+    : ColumnTableModel({left(u"Order"_s), left(u"Item"_s), right(u"Rate/Day"_s), right(u"Stock"_s),
+                        right(u"Open Demand"_s), right(u"Days Left"_s), right(u"Suggested"_s), right(u"Price/Unit"_s),
+                        right(u"Value"_s)},
                        parent)
 {
 }

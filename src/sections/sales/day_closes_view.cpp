@@ -25,13 +25,8 @@ using namespace Qt::StringLiterals;
 
 // Amounts to the right; the difference, a word and an amount, stands apart in the middle.
 DayCloseTableModel::DayCloseTableModel(QObject *parent)
-    : KeyedTableModel({{u"Date"_s},
-                       {u"Close"_s},
-                       {u"Expected"_s, Right},
-                       {u"Counted"_s, Right},
-                       {u"Difference"_s, Centre},
-                       {u"Closed By"_s},
-                       {u"Actions"_s, Centre}},
+    : KeyedTableModel({left(u"Date"_s), left(u"Close"_s), right(u"Expected"_s), right(u"Counted"_s),
+                       centred(u"Difference"_s), left(u"Closed By"_s), centred(u"Actions"_s)},
                       parent)
 {
 }

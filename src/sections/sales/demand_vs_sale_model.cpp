@@ -32,13 +32,8 @@ QColor demandStatusColor(const DemandVsSaleRow &row)
 }
 
 DemandVsSaleModel::DemandVsSaleModel(QObject *parent)
-    : ColumnTableModel({{u"Buyer"_s},
-                        {u"Item"_s},
-                        {u"Unit"_s},
-                        {u"Demanded"_s, Right},
-                        {u"Sold"_s, Right},
-                        {u"Shortfall"_s, Right},
-                        {u"Status"_s}},
+    : ColumnTableModel({left(u"Buyer"_s), left(u"Item"_s), left(u"Unit"_s), right(u"Demanded"_s), right(u"Sold"_s),
+                        right(u"Shortfall"_s), left(u"Status"_s)},
                        parent)
 {
 }

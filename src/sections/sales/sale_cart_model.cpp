@@ -34,13 +34,8 @@ double CartLine::quantity() const
 }
 
 SaleCartModel::SaleCartModel(QObject *parent)
-    : ColumnTableModel({{u"#"_s},
-                        {u"Item"_s},
-                        {u"Purchase Lot"_s},
-                        {u"Quantity"_s, Centre},
-                        {u"Rate"_s, Right},
-                        {u"Amount"_s, Right},
-                        {QString()}},
+    : ColumnTableModel({left(u"#"_s), left(u"Item"_s), left(u"Purchase Lot"_s), centred(u"Quantity"_s),
+                        right(u"Rate"_s), right(u"Amount"_s), left(QString())},
                        parent)
 {
 }
