@@ -15,7 +15,6 @@ class KeyedTableModel : public ColumnTableModel
 protected:
     using ColumnTableModel::ColumnTableModel;
 
-protected:
     template <typename Record, typename KeyOf>
     void replaceRows(QList<Record> &rows, const QList<Record> &incoming, KeyOf keyOf)
     {
