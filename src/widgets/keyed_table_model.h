@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "widgets/column_table_model.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -9,12 +10,11 @@
 // changes that lead to it: rows removed, rows inserted and rows updated, so that the selection,
 // the current row and the scroll position of the views survive an added lot or a return. A new
 // order of the rows that stay is told as a reset.
-class KeyedTableModel : public QAbstractTableModel
+class KeyedTableModel : public ColumnTableModel
 {
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
 protected:
+    using ColumnTableModel::ColumnTableModel;
+
     template <typename Record, typename KeyOf>
     void replaceRows(QList<Record> &rows, const QList<Record> &incoming, KeyOf keyOf)
     {

@@ -320,10 +320,10 @@ LeftNavPane::LeftNavPane(int selectedIndex, bool isAdmin, QWidget *parent)
     layout->addStretch();
     layout->addWidget(divider(this));
     layout->addSpacing(8);
-    signOut_ = new PlainTile(u"Sign Out"_s, "logout"_icon, true, this);
-    signOut_->setObjectName(u"navSignOut"_s);
-    layout->addWidget(signOut_);
-    connect(signOut_, &QAbstractButton::clicked, this, [this] { detach(this, signOut()); });
+    auto *signOutTile = new PlainTile(u"Sign Out"_s, "logout"_icon, true, this);
+    signOutTile->setObjectName(u"navSignOut"_s);
+    layout->addWidget(signOutTile);
+    connect(signOutTile, &QAbstractButton::clicked, this, [this] { detach(this, signOut()); });
 
     InventoryProvider &inventory = Providers::inventory();
     connect(&inventory, &InventoryProvider::changed, this, &LeftNavPane::refreshBadge);

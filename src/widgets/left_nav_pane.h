@@ -100,7 +100,6 @@ private:
     QLabel *name_;
     QAbstractButton *moreHeader_;
     QWidget *moreGroup_;
-    QAbstractButton *signOut_;
     WindowMover mover_;
     bool restyling_ = false;
 };

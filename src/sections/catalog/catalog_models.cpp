@@ -7,6 +7,13 @@
 
 using namespace Qt::StringLiterals;
 
+CatalogTableModel::CatalogTableModel(QObject *parent)
+    : KeyedTableModel({left(u"Item Name"_s), left(u"Code"_s), left(u"Description"_s), left(u"Unit"_s),
+                       right(u"Margin %"_s), left(u"Actions"_s)},
+                      parent)
+{
+}
+
 void CatalogTableModel::setItems(const QList<Item> &items)
 {
     items_ = items;
@@ -38,16 +45,6 @@ void CatalogTableModel::refilter()
     replaceRows(shown_, shown, [](const Item &i) { return i.id; });
 }
 
-int CatalogTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(shown_.size());
-}
-
-int CatalogTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
 QVariant CatalogTableModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
@@ -74,9 +71,7 @@ QVariant CatalogTableModel::data(const QModelIndex &index, int role) const
             return weightedFont(QFont::Medium);
         return {};
     case Qt::TextAlignmentRole:
-        if (index.column() == Margin)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
+        return columnAlignment(index.column());
     case CsvValueRole:
         switch (index.column()) {
         case Name:
@@ -101,17 +96,10 @@ QVariant CatalogTableModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant CatalogTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+CsvPreviewModel::CsvPreviewModel(QObject *parent)
+    : ColumnTableModel({left(u"#"_s), left(u"Name"_s), left(u"Unit"_s), right(u"Margin %"_s), left(u"Status"_s)},
+                       parent)
 {
-    if (orientation != Qt::Horizontal)
-        return {};
-    if (role == Qt::TextAlignmentRole)
-        return int((section == Margin ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole)
-        return {};
-    static const QStringList headings{u"Item Name"_s, u"Code"_s, u"Description"_s, u"Unit"_s, u"Margin %"_s,
-                                      u"Actions"_s};
-    return section >= 0 && section < ColumnCount ? QVariant(headings.at(section)) : QVariant();
 }
 
 void CsvPreviewModel::setRows(const QList<CsvItemRow> &rows)
@@ -119,16 +107,6 @@ void CsvPreviewModel::setRows(const QList<CsvItemRow> &rows)
     beginResetModel();
     rows_ = rows;
     endResetModel();
-}
-
-int CsvPreviewModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(rows_.size());
-}
-
-int CsvPreviewModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant CsvPreviewModel::data(const QModelIndex &index, int role) const
@@ -167,20 +145,8 @@ QVariant CsvPreviewModel::data(const QModelIndex &index, int role) const
             return row.warning;
         return {};
     case Qt::TextAlignmentRole:
-        if (column == Margin)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
+        return columnAlignment(column);
     default:
         return {};
     }
-}
-
-QVariant CsvPreviewModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
-        return int((section == Margin ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    static const QStringList headings{u"#"_s, u"Name"_s, u"Unit"_s, u"Margin %"_s, u"Status"_s};
-    return section >= 0 && section < ColumnCount ? QVariant(headings.at(section)) : QVariant();
 }

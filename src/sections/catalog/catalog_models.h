@@ -4,8 +4,6 @@
 #include "models/item.h"
 #include "utils/csv_utils.h"
 
-#include <QAbstractTableModel>
-
 // The item master table: the held items whose name or code contains the search text.
 class CatalogTableModel final : public KeyedTableModel
 {
@@ -15,7 +13,7 @@ public:
     enum Column { Name, Code, Description, Unit, Margin, Actions, ColumnCount };
     enum Action { EditAction, RemoveAction };
 
-    using KeyedTableModel::KeyedTableModel;
+    explicit CatalogTableModel(QObject *parent = nullptr);
 
     void setItems(const QList<Item> &items);
     // Case-insensitive, on names only; empty passes every item.
@@ -23,10 +21,8 @@ public:
     void setAdmin(bool admin);
     const Item &itemAt(int row) const { return shown_.at(row); }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
+    int rowCount(const QModelIndex &parent = {}) const override { return flatRows(parent, shown_.size()); }
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     void refilter();
@@ -38,7 +34,7 @@ private:
 };
 
 // The preview of a picked CSV file.
-class CsvPreviewModel final : public QAbstractTableModel
+class CsvPreviewModel final : public ColumnTableModel
 {
     Q_OBJECT
 
@@ -46,14 +42,12 @@ public:
     enum Column { RowNumber, Name, Unit, Margin, Status, ColumnCount };
     static constexpr int DescriptionRole = Qt::UserRole + 1;
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit CsvPreviewModel(QObject *parent = nullptr);
 
     void setRows(const QList<CsvItemRow> &rows);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
+    int rowCount(const QModelIndex &parent = {}) const override { return flatRows(parent, rows_.size()); }
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     QList<CsvItemRow> rows_;

@@ -28,8 +28,6 @@ CatalogSection::CatalogSection(QWidget *parent)
     : QWidget(parent),
       search_(new QLineEdit),
       importButton_(new QPushButton(u"Import CSV"_s)),
-      addButton_(new QPushButton(u"Add Item"_s)),
-      exportButton_(new ExportCsvButton),
       stack_(new QStackedWidget),
       model_(new CatalogTableModel(this)),
       table_(new StockTable)
@@ -48,18 +46,20 @@ CatalogSection::CatalogSection(QWidget *parent)
     search_->addAction(Icons::icon("search"_icon, 18, &ThemeColors::onSurfaceVariant),
                        QLineEdit::LeadingPosition);
     tools->addWidget(search_, 1);
-    exportButton_->setSource(model_, {CatalogTableModel::Actions});
-    exportButton_->setBaseName(u"items"_s);
-    tools->addWidget(exportButton_);
+    auto *exportButton = new ExportCsvButton;
+    exportButton->setSource(model_, {CatalogTableModel::Actions});
+    exportButton->setBaseName(u"items"_s);
+    tools->addWidget(exportButton);
     importButton_->setObjectName(u"importCsvButton"_s);
     importButton_->setIcon(Icons::icon("upload"_icon, 18, &ThemeColors::primary));
     tools->addWidget(importButton_);
-    addButton_->setObjectName(u"addItemButton"_s);
-    addButton_->setToolTip(u"Add Item (Ctrl+N)"_s);
-    addButton_->setShortcut(QKeySequence::New);
-    addButton_->setProperty("filled", true);
-    addButton_->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));
-    tools->addWidget(addButton_);
+    auto *addButton = new QPushButton(u"Add Item"_s);
+    addButton->setObjectName(u"addItemButton"_s);
+    addButton->setToolTip(u"Add Item (Ctrl+N)"_s);
+    addButton->setShortcut(QKeySequence::New);
+    addButton->setProperty("filled", true);
+    addButton->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));
+    tools->addWidget(addButton);
     column->addLayout(tools);
 
     auto *empty = new EmptyState("inventory_2"_icon, u"No items in catalog"_s, u"Add items to get started"_s);
@@ -77,7 +77,7 @@ CatalogSection::CatalogSection(QWidget *parent)
     column->addWidget(stack_, 1);
 
     connect(search_, &QLineEdit::textChanged, model_, &CatalogTableModel::setSearch);
-    connect(addButton_, &QPushButton::clicked, this, [this] { openItemForm(std::nullopt); });
+    connect(addButton, &QPushButton::clicked, this, [this] { openItemForm(std::nullopt); });
     connect(importButton_, &QPushButton::clicked, this, [this] {
         auto *dialog = new CsvImportDialog(this);
         dialog->open();

@@ -8,7 +8,6 @@
 #include <optional>
 
 class CatalogTableModel;
-class ExportCsvButton;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -33,8 +32,6 @@ private:
 
     QLineEdit *search_;
     QPushButton *importButton_;
-    QPushButton *addButton_;
-    ExportCsvButton *exportButton_;
     QStackedWidget *stack_;
     CatalogTableModel *model_;
     StockTable *table_;

@@ -89,8 +89,27 @@ CsvImportDialog::CsvImportDialog(QWidget *context)
     setObjectName(u"csvImportDialog"_s);
     // The content area is 600 by 440; title and actions come on top of it.
     body()->parentWidget()->setFixedHeight(440);
-    const ThemeColors &c = AppTheme::current();
 
+    body()->addWidget(buildFormatBox());
+
+    hint_->setObjectName(u"csvHint"_s);
+    hint_->setAlignment(Qt::AlignCenter);
+    hint_->setWordWrap(true);
+    body_->addWidget(hint_);
+
+    body_->addWidget(buildPreviewPage());
+    body_->addWidget(buildDonePage());
+    body_->addWidget(buildReadingPage());
+    body()->addWidget(body_, 1);
+
+    buildActions();
+    refresh();
+}
+
+// The expected columns and units, and "Choose CSV File" with the chosen file's name.
+QFrame *CsvImportDialog::buildFormatBox()
+{
+    const ThemeColors &c = AppTheme::current();
     auto *format = new QFrame(card());
     format->setObjectName(u"csvFormatBox"_s);
     format->setStyleSheet(u"QFrame#csvFormatBox { background: %1; border-radius: 8px; }"_s.arg(c.surfaceContainer.name()));
@@ -116,13 +135,12 @@ CsvImportDialog::CsvImportDialog(QWidget *context)
     pickRow->addWidget(fileName_, 1);
     formatColumn->addSpacing(6);
     formatColumn->addLayout(pickRow);
-    body()->addWidget(format);
+    return format;
+}
 
-    hint_->setObjectName(u"csvHint"_s);
-    hint_->setAlignment(Qt::AlignCenter);
-    hint_->setWordWrap(true);
-    body_->addWidget(hint_);
-
+// The rows read, with their warnings, and the import's progress.
+QWidget *CsvImportDialog::buildPreviewPage()
+{
     auto *preview = new QWidget;
     auto *previewColumn = new QVBoxLayout(preview);
     previewColumn->setContentsMargins(0, 0, 0, 0);
@@ -149,8 +167,12 @@ CsvImportDialog::CsvImportDialog(QWidget *context)
     progress_->hide();
     previewColumn->addWidget(progressLine_);
     previewColumn->addWidget(progress_);
-    body_->addWidget(preview);
+    return preview;
+}
 
+// What the import added and skipped.
+QWidget *CsvImportDialog::buildDonePage()
+{
     auto *done = new QWidget;
     auto *doneColumn = new QVBoxLayout(done);
     auto *doneBox = new QFrame(done);
@@ -167,8 +189,12 @@ CsvImportDialog::CsvImportDialog(QWidget *context)
     doneRow->addWidget(result_, 1);
     doneColumn->addWidget(doneBox);
     doneColumn->addStretch();
-    body_->addWidget(done);
+    return done;
+}
 
+// A large file being read, with a way to stop.
+QWidget *CsvImportDialog::buildReadingPage()
+{
     auto *reading = new QWidget;
     auto *readingColumn = new QVBoxLayout(reading);
     readingColumn->addStretch();
@@ -190,13 +216,15 @@ CsvImportDialog::CsvImportDialog(QWidget *context)
     cancelRow->addStretch();
     readingColumn->addLayout(cancelRow);
     readingColumn->addStretch();
-    body_->addWidget(reading);
     connect(cancelRead_, &QPushButton::clicked, this, [this] {
         if (reading_)
             reading_->cancel();
     });
-    body()->addWidget(body_, 1);
+    return reading;
+}
 
+void CsvImportDialog::buildActions()
+{
     QPushButton *close = addTextAction(u"Close"_s);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     importButton_->setObjectName(u"csvImportButton"_s);
@@ -210,7 +238,6 @@ CsvImportDialog::CsvImportDialog(QWidget *context)
         if (reading_)
             reading_->cancel();
     });
-    refresh();
 }
 
 int CsvImportDialog::namedRowCount() const

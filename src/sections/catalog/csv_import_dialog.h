@@ -7,6 +7,7 @@
 
 class BusyButton;
 class CsvPreviewModel;
+class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -35,6 +36,11 @@ public:
     int skipped() const { return skipped_; }
 
 private:
+    QFrame *buildFormatBox();
+    QWidget *buildPreviewPage();
+    QWidget *buildDonePage();
+    QWidget *buildReadingPage();
+    void buildActions();
     void pickFile();
     void refresh();
     void showReadProgress(const QString &rows);

@@ -15,12 +15,14 @@ QString money(qint64 paise)
     return formatCurrency(fromPaise(paise));
 }
 
-QVariant alignment(bool right)
-{
-    return int((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-}
-
 } // namespace
+
+AccountTableModel::AccountTableModel(QObject *parent)
+    : KeyedTableModel({left(u"Date"_s), left(u"Entry"_s), left(u"Received By"_s), right(u"Credit"_s), right(u"Paid"_s),
+                       right(u"Dues"_s), left(u"Actions"_s)},
+                      parent, Headings::Unaligned)
+{
+}
 
 void AccountTableModel::setAccount(const BuyerAccount &account)
 {
@@ -42,11 +44,6 @@ void AccountTableModel::setAdmin(bool admin)
 bool AccountTableModel::isReversible(const AccountEntry &entry)
 {
     return entry.kind == AccountEntry::Payment && !entry.reversesId && !entry.reversed && entry.paise > 0;
-}
-
-int AccountTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(entries_.size());
 }
 
 int AccountTableModel::columnCount(const QModelIndex &parent) const
@@ -99,7 +96,7 @@ QVariant AccountTableModel::data(const QModelIndex &index, int role) const
             return weightedFont(QFont::Medium);
         return {};
     case Qt::TextAlignmentRole:
-        return alignment(index.column() >= Credit && index.column() <= Dues);
+        return columnAlignment(index.column());
     case RowActionsDelegate::ActionsRole:
         if (index.column() == Actions && admin_ && isReversible(e))
             return QVariant::fromValue(QList<int>{ReverseAction});
@@ -109,13 +106,12 @@ QVariant AccountTableModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant AccountTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+DuesTableModel::DuesTableModel(QObject *parent)
+    : ColumnTableModel({left(u"Buyer"_s), left(u"Phone"_s), left(u"Oldest Unpaid"_s), right(u"Days"_s),
+                        right(duesAgeLabel(DuesAge::UpTo30)), right(duesAgeLabel(DuesAge::UpTo60)),
+                        right(duesAgeLabel(DuesAge::UpTo90)), right(duesAgeLabel(DuesAge::Over90))},
+                       parent, Headings::Unaligned)
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    static const QStringList titles{u"Date"_s, u"Entry"_s,  u"Received By"_s, u"Credit"_s,
-                                    u"Paid"_s, u"Dues"_s, u"Actions"_s};
-    return section >= 0 && section < titles.size() ? titles.at(section) : QVariant();
 }
 
 void DuesTableModel::setReport(const DuesReport &report)
@@ -131,11 +127,6 @@ int DuesTableModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() || report_.lines.isEmpty() ? 0 : int(report_.lines.size()) + 1;
 }
 
-int DuesTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
 QVariant DuesTableModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
@@ -144,7 +135,7 @@ QVariant DuesTableModel::data(const QModelIndex &index, int role) const
     const int column = index.column();
     const int age = column - Age0;
     if (role == Qt::TextAlignmentRole)
-        return alignment(column >= Days);
+        return columnAlignment(column);
     if (role == Qt::FontRole)
         return totals ? QVariant(weightedFont(QFont::DemiBold)) : QVariant();
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != CsvValueRole)
@@ -172,23 +163,5 @@ QVariant DuesTableModel::data(const QModelIndex &index, int role) const
         if (DuesAge(age) != line.age)
             return {};
         return csv ? QVariant(fromPaise(line.duesPaise)) : QVariant(money(line.duesPaise));
-    }
-}
-
-QVariant DuesTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    switch (section) {
-    case Buyer:
-        return u"Buyer"_s;
-    case Phone:
-        return u"Phone"_s;
-    case OldestUnpaid:
-        return u"Oldest Unpaid"_s;
-    case Days:
-        return u"Days"_s;
-    default:
-        return section >= Age0 && section < ColumnCount ? QVariant(duesAgeLabel(DuesAge(section - Age0))) : QVariant();
     }
 }

@@ -177,7 +177,6 @@ BuyerAccountDialog::BuyerAccountDialog(QWidget *context, const Buyer &buyer)
     , dues_(new QLabel)
     , model_(new AccountTableModel(this))
     , table_(new StockTable)
-    , receive_(new BusyButton(u"Receive Payment"_s))
 {
     setObjectName(u"buyerAccountDialog"_s);
     auto *header = new QHBoxLayout;
@@ -210,15 +209,16 @@ BuyerAccountDialog::BuyerAccountDialog(QWidget *context, const Buyer &buyer)
     table_->setMinimumHeight(420);
     body()->addWidget(tableCard(table_), 1);
 
-    receive_->setObjectName(u"receivePaymentButton"_s);
-    receive_->setToolTip(u"Receive Payment (Ctrl+R)"_s);
-    receive_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    receive_->setFilled(true);
-    receive_->setAutoDefault(false);
+    auto *receive = new BusyButton(u"Receive Payment"_s);
+    receive->setObjectName(u"receivePaymentButton"_s);
+    receive->setToolTip(u"Receive Payment (Ctrl+R)"_s);
+    receive->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    receive->setFilled(true);
+    receive->setAutoDefault(false);
     auto *close = addTextAction(u"Close"_s);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    addAction(receive_);
-    connect(receive_, &QPushButton::clicked, this, &BuyerAccountDialog::receivePayment);
+    addAction(receive);
+    connect(receive, &QPushButton::clicked, this, &BuyerAccountDialog::receivePayment);
     connect(table_, &StockTable::rowActionTriggered, this, [this](const QModelIndex &index, int) {
         detach(this, confirmReversal(index.row()));
     });

@@ -6,7 +6,6 @@
 #include <QCoroTask>
 
 class AccountTableModel;
-class BusyButton;
 class QLabel;
 class StockTable;
 
@@ -40,7 +39,6 @@ private:
     QLabel *dues_;
     AccountTableModel *model_;
     StockTable *table_;
-    BusyButton *receive_;
 };
 
 // Opens the account of the buyer over `context`; the dialog deletes itself when closed.

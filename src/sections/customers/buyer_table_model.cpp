@@ -9,6 +9,12 @@
 
 using namespace Qt::StringLiterals;
 
+BuyerTableModel::BuyerTableModel(QObject *parent)
+    : KeyedTableModel({left(u"Name"_s), left(u"Phone"_s), left(u"Address"_s), right(u"Dues"_s), left(u"Actions"_s)},
+                      parent, Headings::Unaligned)
+{
+}
+
 void BuyerTableModel::setBuyers(const QList<Buyer> &buyers)
 {
     replaceRows(buyers_, sorted(buyers), [](const Buyer &b) { return b.id; });
@@ -61,18 +67,6 @@ void BuyerTableModel::setAdmin(bool admin)
     endResetModel();
 }
 
-int BuyerTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(buyers_.size());
-}
-
-int BuyerTableModel::columnCount(const QModelIndex &parent) const
-{
-    if (parent.isValid())
-        return 0;
-    return ColumnCount;
-}
-
 QVariant BuyerTableModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
@@ -116,33 +110,13 @@ QVariant BuyerTableModel::data(const QModelIndex &index, int role) const
             return weightedFont(QFont::Medium);
         return {};
     case Qt::TextAlignmentRole:
-        return int((index.column() == Dues ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        return columnAlignment(index.column());
     case RowActionsDelegate::ActionsRole:
         if (index.column() != Actions)
             return QVariant::fromValue(QList<int>{});
         if (admin_)
             return QVariant::fromValue(QList<int>{AccountAction, EditAction, DeleteAction});
         return QVariant::fromValue(QList<int>{AccountAction});
-    default:
-        return {};
-    }
-}
-
-QVariant BuyerTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    switch (section) {
-    case Name:
-        return u"Name"_s;
-    case Phone:
-        return u"Phone"_s;
-    case Address:
-        return u"Address"_s;
-    case Dues:
-        return u"Dues"_s;
-    case Actions:
-        return u"Actions"_s;
     default:
         return {};
     }

@@ -3,8 +3,6 @@
 #include "widgets/keyed_table_model.h"
 #include "models/buyer.h"
 
-#include <QAbstractTableModel>
-
 // The buyers table: one row per buyer in the register's order, or by dues (highest first) when
 // sorted so; every role opens a buyer's account, admins also edit and delete.
 class BuyerTableModel final : public KeyedTableModel
@@ -15,17 +13,15 @@ public:
     enum Column { Name, Phone, Address, Dues, Actions, ColumnCount };
     enum Action { AccountAction, EditAction, DeleteAction };
 
-    using KeyedTableModel::KeyedTableModel;
+    explicit BuyerTableModel(QObject *parent = nullptr);
 
     void setBuyers(const QList<Buyer> &buyers);
     void setAdmin(bool admin);
     bool isAdmin() const { return admin_; }
     const Buyer &buyerAt(int row) const { return buyers_.at(row); }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
+    int rowCount(const QModelIndex &parent = {}) const override { return flatRows(parent, buyers_.size()); }
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // By name (the register's order) or by dues; other columns keep the register's order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     int sortColumn() const { return sortColumn_; }

@@ -27,16 +27,16 @@ DuesReportDialog::DuesReportDialog(QWidget *context)
     , table_(new StockTable)
     , summary_(new QLabel(u"Reading the accounts…"_s))
     , print_(new BusyButton(u"Print"_s))
-    , export_(new ExportCsvButton)
 {
     setObjectName(u"duesReportDialog"_s);
     auto *top = new QHBoxLayout;
     summary_->setObjectName(u"duesSummary"_s);
     summary_->setWordWrap(true);
     top->addWidget(summary_, 1);
-    export_->setSource(model_);
-    export_->setBaseName(u"dues"_s);
-    top->addWidget(export_);
+    auto *exportButton = new ExportCsvButton;
+    exportButton->setSource(model_);
+    exportButton->setBaseName(u"dues"_s);
+    top->addWidget(exportButton);
     print_->setObjectName(u"printDuesButton"_s);
     print_->setToolTip(u"Print the Dues report (Ctrl+P)"_s);
     print_->setShortcut(QKeySequence::Print);

@@ -6,7 +6,6 @@
 
 class BusyButton;
 class DuesTableModel;
-class ExportCsvButton;
 class QLabel;
 class StockTable;
 
@@ -31,7 +30,6 @@ private:
     StockTable *table_;
     QLabel *summary_;
     BusyButton *print_;
-    ExportCsvButton *export_;
     bool loaded_ = false;
 };
 

@@ -217,7 +217,78 @@ DashboardSection::DashboardSection(QWidget *parent)
     column->setContentsMargins(24, 16, 24, 8);
     column->setSpacing(10);
 
-    // The range bar.
+    column->addLayout(buildRangeBar());
+
+    error_->setObjectName(u"dashboardError"_s);
+    error_->setProperty("role", u"fieldError"_s);
+    error_->setWordWrap(true);
+    error_->hide();
+    column->addWidget(error_);
+
+    // Pages: nothing yet, loading, the figures.
+    stack_->addWidget(new QWidget);
+    auto *spinnerPage = new QWidget;
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    auto *spinner = new Spinner(spinnerPage);
+    spinner->setObjectName(u"dashboardSpinner"_s);
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignHCenter | Qt::AlignTop);
+    spinnerLayout->addStretch();
+    stack_->addWidget(spinnerPage);
+
+    stack_->addWidget(buildFigures());
+    column->addWidget(stack_, 1);
+
+    revenueChart_->setRestyle([this] { redraw(); });
+    // A click, and a screen reader's toggle of a segment (which checks it without pressing it),
+    // both choose the range; the holder's own range checked back here chooses nothing.
+    connect(segments_, &QButtonGroup::idClicked, this, [this](int id) { detach(this, chooseRange(id)); });
+    connect(segments_, &QButtonGroup::idPressed, this, [this] { pressing_ = true; });
+    connect(segments_, &QButtonGroup::idReleased, this, [this] { pressing_ = false; });
+    connect(segments_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked && !checkingMode_ && !pressing_)
+            detach(this, chooseRange(id));
+    });
+    connect(printButton_, &QPushButton::clicked, this, [this] { detach(this, print()); });
+    connect(&Providers::dashboard(), &DashboardProvider::changed, this, &DashboardSection::redraw);
+    connect(&Providers::partner(), &PartnerProvider::changed, this, &DashboardSection::redrawShares);
+    redraw();
+
+    // After the first frame: today's figures; the shell reloads the range on every visit.
+    QTimer::singleShot(0, this, [this] { detach(this, load(DateRangeMode::Today)); });
+}
+
+// The figures' page: the cards, the charts, the P&L and the partners' split, scrolling.
+QScrollArea *DashboardSection::buildFigures()
+{
+    auto *content = new QWidget;
+    content->setObjectName(u"dashboardContent"_s);
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 8, 16);
+    contentLayout->setSpacing(14);
+    auto *cards = new QHBoxLayout;
+    cards->setSpacing(14);
+    for (StatCard *card : {salesCard_, purchasesCard_, profitCard_, costCard_})
+        cards->addWidget(card, 1);
+    contentLayout->addLayout(cards);
+
+    contentLayout->addLayout(buildCharts());
+    contentLayout->addWidget(buildPnlCard());
+    buildShareCard();
+    contentLayout->addWidget(shareCard_);
+    contentLayout->addStretch();
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(u"dashboardScroll"_s);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
+}
+
+// "Today", "This Month" and "Custom Range" as one segmented control, and "Print".
+QHBoxLayout *DashboardSection::buildRangeBar()
+{
     auto *bar = new QHBoxLayout;
     bar->setSpacing(0);
     const QStringList segmentNames{u"Today"_s, u"This Month"_s, u"Custom Range"_s};
@@ -238,35 +309,12 @@ DashboardSection::DashboardSection(QWidget *parent)
     printButton_->setToolTip(u"Print the P&L (Ctrl+P)"_s);
     printButton_->setShortcut(QKeySequence::Print);
     bar->addWidget(printButton_);
-    column->addLayout(bar);
+    return bar;
+}
 
-    error_->setObjectName(u"dashboardError"_s);
-    error_->setProperty("role", u"fieldError"_s);
-    error_->setWordWrap(true);
-    error_->hide();
-    column->addWidget(error_);
-
-    // Pages: nothing yet, loading, the figures.
-    stack_->addWidget(new QWidget);
-    auto *spinnerPage = new QWidget;
-    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    auto *spinner = new Spinner(spinnerPage);
-    spinner->setObjectName(u"dashboardSpinner"_s);
-    spinnerLayout->addWidget(spinner, 0, Qt::AlignHCenter | Qt::AlignTop);
-    spinnerLayout->addStretch();
-    stack_->addWidget(spinnerPage);
-
-    auto *content = new QWidget;
-    content->setObjectName(u"dashboardContent"_s);
-    auto *contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 8, 16);
-    contentLayout->setSpacing(14);
-    auto *cards = new QHBoxLayout;
-    cards->setSpacing(14);
-    for (StatCard *card : {salesCard_, purchasesCard_, profitCard_, costCard_})
-        cards->addWidget(card, 1);
-    contentLayout->addLayout(cards);
-
+// Revenue against cost by day, and the top items by revenue.
+QHBoxLayout *DashboardSection::buildCharts()
+{
     auto *charts = new QHBoxLayout;
     charts->setSpacing(14);
     revenueChart_->setObjectName(u"revenueChart"_s);
@@ -281,8 +329,12 @@ DashboardSection::DashboardSection(QWidget *parent)
     topChart_->footer()->addLayout(topList_);
     charts->addWidget(revenueChart_, 1);
     charts->addWidget(topChart_, 1);
-    contentLayout->addLayout(charts);
+    return charts;
+}
 
+// The P&L by item or by date, or that the period has no transactions.
+QFrame *DashboardSection::buildPnlCard()
+{
     auto *pnlCard = new QFrame;
     pnlCard->setObjectName(u"pnlCard"_s);
     pnlCard->setProperty("card", true);
@@ -312,8 +364,12 @@ DashboardSection::DashboardSection(QWidget *parent)
     dateTable_->setItemDelegate(new BadgeDelegate(dateTable_));
     pnlStack_->addWidget(dateTable_);
     pnlLayout->addWidget(pnlStack_);
-    contentLayout->addWidget(pnlCard);
+    return pnlCard;
+}
 
+// The partners' split of the profit.
+void DashboardSection::buildShareCard()
+{
     shareCard_->setObjectName(u"profitShareCard"_s);
     shareCard_->setProperty("card", true);
     auto *shareLayout = new QVBoxLayout(shareCard_);
@@ -334,35 +390,6 @@ DashboardSection::DashboardSection(QWidget *parent)
     shareGrid_->setContentsMargins(0, 6, 0, 0);
     shareGrid_->setHorizontalSpacing(24);
     shareLayout->addWidget(shareTable_);
-    contentLayout->addWidget(shareCard_);
-    contentLayout->addStretch();
-
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"dashboardScroll"_s);
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    stack_->addWidget(scroll);
-    column->addWidget(stack_, 1);
-
-    revenueChart_->setRestyle([this] { redraw(); });
-    // A click, and a screen reader's toggle of a segment (which checks it without pressing it),
-    // both choose the range; the holder's own range checked back here chooses nothing.
-    connect(segments_, &QButtonGroup::idClicked, this, [this](int id) { detach(this, chooseRange(id)); });
-    connect(segments_, &QButtonGroup::idPressed, this, [this] { pressing_ = true; });
-    connect(segments_, &QButtonGroup::idReleased, this, [this] { pressing_ = false; });
-    connect(segments_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (checked && !checkingMode_ && !pressing_)
-            detach(this, chooseRange(id));
-    });
-    connect(printButton_, &QPushButton::clicked, this, [this] { detach(this, print()); });
-    connect(&Providers::dashboard(), &DashboardProvider::changed, this, &DashboardSection::redraw);
-    connect(&Providers::partner(), &PartnerProvider::changed, this, &DashboardSection::redrawShares);
-    redraw();
-
-    // After the first frame: today's figures; the shell reloads the range on every visit.
-    QTimer::singleShot(0, this, [this] { detach(this, load(DateRangeMode::Today)); });
 }
 
 DashboardSection::~DashboardSection() = default;

@@ -17,7 +17,9 @@ class ItemPnlModel;
 class QButtonGroup;
 class QFrame;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 class StockTable;
@@ -39,6 +41,11 @@ public:
     ~DashboardSection() override;
 
 private:
+    QHBoxLayout *buildRangeBar();
+    QScrollArea *buildFigures();
+    QHBoxLayout *buildCharts();
+    QFrame *buildPnlCard();
+    void buildShareCard();
     void redraw();
     void redrawCharts(const DashboardStats &stats);
     void redrawShares();

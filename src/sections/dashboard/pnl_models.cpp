@@ -19,17 +19,27 @@ QColor profitColor(double value)
     return value >= 0 ? StatusColors::Green : StatusColors::Red;
 }
 
-QVariant alignment(bool right)
-{
-    return int((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-}
-
 QVariant totalsBackground()
 {
     return AppTheme::current().surfaceContainerHigh;
 }
 
 } // namespace
+
+QVariant PnlTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role == Qt::FontRole && orientation == Qt::Horizontal && section >= 0 && section < columnCount())
+        return weightedFont(QFont::Bold);
+    return ColumnTableModel::headerData(section, orientation, role);
+}
+
+ItemPnlModel::ItemPnlModel(QObject *parent)
+    : PnlTableModel({right(u"#"_s), left(u"Item"_s), left(u"Unit"_s), right(u"Sold\nQty"_s), right(u"Stock\non Hand"_s),
+                     right(u"Dmg\nQty"_s), right(u"Sale\nValue"_s), right(u"Dmg\nValue"_s), right(u"Cost\nof Sold"_s),
+                     right(u"Profit /\nLoss"_s)},
+                    parent)
+{
+}
 
 void ItemPnlModel::setRows(const QList<PnlItemRow> &rows)
 {
@@ -50,11 +60,6 @@ void ItemPnlModel::setRows(const QList<PnlItemRow> &rows)
 int ItemPnlModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() || rows_.isEmpty() ? 0 : int(rows_.size()) + 1;
-}
-
-int ItemPnlModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant ItemPnlModel::data(const QModelIndex &index, int role) const
@@ -82,7 +87,7 @@ QVariant ItemPnlModel::data(const QModelIndex &index, int role) const
     case BadgeDelegate::BadgeColorRole:
         return totals && column == ProfitLoss ? QVariant(profitColor(r.profitLoss())) : QVariant();
     case Qt::TextAlignmentRole:
-        return alignment(column == Number || column >= SoldQty);
+        return columnAlignment(column);
     case Qt::FontRole:
         if (totals || column == ProfitLoss)
             return weightedFont(QFont::Bold);
@@ -99,20 +104,11 @@ QVariant ItemPnlModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
-QVariant ItemPnlModel::headerData(int section, Qt::Orientation orientation, int role) const
+DatePnlModel::DatePnlModel(QObject *parent)
+    : PnlTableModel({left(u"Date"_s), right(u"Sold Qty"_s), right(u"Sale Amount"_s), right(u"Cost of Sold"_s),
+                     right(u"Profit / Loss"_s)},
+                    parent)
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return {};
-    static const QStringList headers{u"#"_s,          u"Item"_s,          u"Unit"_s,           u"Sold\nQty"_s,
-                                     u"Stock\non Hand"_s, u"Dmg\nQty"_s,   u"Sale\nValue"_s,    u"Dmg\nValue"_s,
-                                     u"Cost\nof Sold"_s, u"Profit /\nLoss"_s};
-    if (role == Qt::DisplayRole)
-        return headers[section];
-    if (role == Qt::TextAlignmentRole)
-        return alignment(section == Number || section >= SoldQty);
-    if (role == Qt::FontRole)
-        return weightedFont(QFont::Bold);
-    return {};
 }
 
 void DatePnlModel::setDays(const QList<DailyStat> &days)
@@ -131,11 +127,6 @@ void DatePnlModel::setDays(const QList<DailyStat> &days)
 int DatePnlModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() || days_.isEmpty() ? 0 : int(days_.size()) + 1;
-}
-
-int DatePnlModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant DatePnlModel::data(const QModelIndex &index, int role) const
@@ -158,7 +149,7 @@ QVariant DatePnlModel::data(const QModelIndex &index, int role) const
     case BadgeDelegate::BadgeColorRole:
         return totals && column == ProfitLoss ? QVariant(profitColor(d.profit())) : QVariant();
     case Qt::TextAlignmentRole:
-        return alignment(column != Date);
+        return columnAlignment(column);
     case Qt::FontRole:
         return totals || column == ProfitLoss ? QVariant(weightedFont(QFont::Bold)) : QVariant();
     case Qt::ForegroundRole:
@@ -170,20 +161,5 @@ QVariant DatePnlModel::data(const QModelIndex &index, int role) const
             return QString((d.profit() >= 0 ? u"Profit "_s : u"Loss "_s) + formatCurrency(std::abs(d.profit())));
         return data(index, Qt::DisplayRole);
     }
-    return {};
-}
-
-QVariant DatePnlModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return {};
-    static const QStringList headers{u"Date"_s, u"Sold Qty"_s, u"Sale Amount"_s, u"Cost of Sold"_s,
-                                     u"Profit / Loss"_s};
-    if (role == Qt::DisplayRole)
-        return headers[section];
-    if (role == Qt::TextAlignmentRole)
-        return alignment(section != Date);
-    if (role == Qt::FontRole)
-        return weightedFont(QFont::Bold);
     return {};
 }

@@ -1,12 +1,21 @@
 #pragma once
 
 #include "models/report_records.h"
+#include "widgets/column_table_model.h"
 
-#include <QAbstractTableModel>
+// The P&L tables: headings in bold over the columns.
+class PnlTableModel : public ColumnTableModel
+{
+public:
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+protected:
+    using ColumnTableModel::ColumnTableModel;
+};
 
 // The P&L by item, with a totals row under the items; the totals row shows its profit as a
 // badge (BadgeDelegate).
-class ItemPnlModel final : public QAbstractTableModel
+class ItemPnlModel final : public PnlTableModel
 {
     Q_OBJECT
 
@@ -14,14 +23,12 @@ public:
     enum Column { Number, Item, Unit, SoldQty, StockOnHand, DmgQty, SaleValue, DmgValue, CostOfSold, ProfitLoss,
                   ColumnCount };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit ItemPnlModel(QObject *parent = nullptr);
 
     void setRows(const QList<PnlItemRow> &rows);
 
     int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     QList<PnlItemRow> rows_;
@@ -29,24 +36,21 @@ private:
 };
 
 // The P&L by day (damage not deducted), with a totals row under the days.
-class DatePnlModel final : public QAbstractTableModel
+class DatePnlModel final : public PnlTableModel
 {
     Q_OBJECT
 
 public:
     enum Column { Date, SoldQty, SaleAmount, CostOfSold, ProfitLoss, ColumnCount };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit DatePnlModel(QObject *parent = nullptr);
 
     void setDays(const QList<DailyStat> &days);
 
     int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     QList<DailyStat> days_;
     DailyStat total_;
 };
-

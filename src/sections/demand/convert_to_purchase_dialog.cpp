@@ -74,6 +74,26 @@ ConvertToPurchaseDialog::ConvertToPurchaseDialog(QWidget *context, const QString
     setObjectName(u"convertToPurchaseDialog"_s);
     setDismissible(false);
 
+    buildBuyerRow();
+
+    auto *spinnerPage = new QWidget;
+    auto *spinnerRow = new QHBoxLayout(spinnerPage);
+    spinnerRow->addStretch();
+    spinnerRow->addWidget(new Spinner(spinnerPage, 28));
+    spinnerRow->addStretch();
+    stack_->addWidget(spinnerPage);
+
+    stack_->addWidget(buildLinesPage(lines));
+    body()->addWidget(stack_);
+
+    buildActions();
+
+    detach(this, loadPrices());
+}
+
+// Whose demand is converted.
+void ConvertToPurchaseDialog::buildBuyerRow()
+{
     auto *buyerRow = new QHBoxLayout;
     buyerRow->setSpacing(8);
     auto *personIcon = new IconLabel(Icons::icon("person"_icon, 18, &ThemeColors::primary), 18);
@@ -84,14 +104,14 @@ ConvertToPurchaseDialog::ConvertToPurchaseDialog(QWidget *context, const QString
     buyer->setAccessibleName(u"Buyer: "_s + buyerLabel_);
     buyerRow->addWidget(buyer, 1);
     body()->addLayout(buyerRow);
+    AppTheme::follow(this, [buyer] {
+        buyer->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(AppTheme::current().primary.name()));
+    });
+}
 
-    auto *spinnerPage = new QWidget;
-    auto *spinnerRow = new QHBoxLayout(spinnerPage);
-    spinnerRow->addStretch();
-    spinnerRow->addWidget(new Spinner(spinnerPage, 28));
-    spinnerRow->addStretch();
-    stack_->addWidget(spinnerPage);
-
+// The lines under their column headings.
+QWidget *ConvertToPurchaseDialog::buildLinesPage(const QList<ConvertLineInput> &lines)
+{
     auto *linesPage = new QWidget;
     auto *linesColumn = new QVBoxLayout(linesPage);
     linesColumn->setContentsMargins(0, 0, 0, 0);
@@ -111,14 +131,20 @@ ConvertToPurchaseDialog::ConvertToPurchaseDialog(QWidget *context, const QString
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     linesColumn->addWidget(divider);
-    AppTheme::follow(this, [buyer, headingLabels, divider] {
+    AppTheme::follow(this, [headingLabels, divider] {
         const ThemeColors &c = AppTheme::current();
-        buyer->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(c.primary.name()));
         for (QLabel *label : headingLabels)
             label->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(c.onSurfaceVariant.name()));
         divider->setStyleSheet(u"color: %1;"_s.arg(c.outlineVariant.name()));
     });
+    linesColumn->addWidget(buildLineList(lines));
+    return linesPage;
+}
 
+// One row per line: the item, its quantity and its purchase price, both editable; Enter in
+// either converts.
+QScrollArea *ConvertToPurchaseDialog::buildLineList(const QList<ConvertLineInput> &lines)
+{
     auto *list = new QWidget;
     auto *grid = new QGridLayout(list);
     grid->setContentsMargins(0, 0, 4, 0);
@@ -156,10 +182,11 @@ ConvertToPurchaseDialog::ConvertToPurchaseDialog(QWidget *context, const QString
     scroll->setFocusPolicy(Qt::NoFocus);
     const int lineHeight = list->sizeHint().height();
     scroll->setFixedHeight(std::min(280, lineHeight + 4));
-    linesColumn->addWidget(scroll);
-    stack_->addWidget(linesPage);
-    body()->addWidget(stack_);
+    return scroll;
+}
 
+void ConvertToPurchaseDialog::buildActions()
+{
     cancel_ = addTextAction(u"Cancel"_s);
     cancel_->setObjectName(u"convertCancelButton"_s);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
@@ -170,8 +197,6 @@ ConvertToPurchaseDialog::ConvertToPurchaseDialog(QWidget *context, const QString
     convertButton_->setEnabled(false);
     addAction(convertButton_);
     connect(convertButton_, &QPushButton::clicked, this, [this] { detach(this, convert()); });
-
-    detach(this, loadPrices());
 }
 
 QCoro::Task<> ConvertToPurchaseDialog::loadPrices()

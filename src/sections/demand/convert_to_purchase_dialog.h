@@ -9,6 +9,7 @@ class BusyButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 
 // One line handed to the conversion: an item and the quantity to buy.
@@ -42,6 +43,10 @@ private:
         QLineEdit *price = nullptr;
     };
 
+    void buildBuyerRow();
+    QWidget *buildLinesPage(const QList<ConvertLineInput> &lines);
+    QScrollArea *buildLineList(const QList<ConvertLineInput> &lines);
+    void buildActions();
     QCoro::Task<> loadPrices();
     QCoro::Task<> convert();
     void setConverting(bool converting);

@@ -115,7 +115,26 @@ DemandLogFormDialog::DemandLogFormDialog(QWidget *context, std::optional<DemandE
     if (!date_.isValid())
         date_ = QDate::currentDate();
 
-    // Date row.
+    buildDateRow();
+    QWidget *quantityBox = prepareFields();
+    if (isEditMode())
+        buildEditFields(quantityBox);
+    else
+        buildLineEntry(quantityBox);
+    connectFields();
+    buildActions();
+    item_->setFocus();
+
+    QPointer<DemandLogFormDialog> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && !Providers::buyer().isLoaded())
+            detach(self, Providers::buyer().load());
+    });
+}
+
+// The demand's date and the button that changes it.
+void DemandLogFormDialog::buildDateRow()
+{
     auto *dateRow = new QHBoxLayout;
     dateRow->setSpacing(8);
     auto *calendarIcon = new IconLabel(Icons::icon("calendar_today"_icon, 20, &ThemeColors::primary), 20);
@@ -132,7 +151,11 @@ DemandLogFormDialog::DemandLogFormDialog(QWidget *context, std::optional<DemandE
     dateRow->addStretch();
     body()->addLayout(dateRow);
     setDemandDate(date_);
+}
 
+// The line's fields, set up before either layout places them; returns the quantity with its unit.
+QWidget *DemandLogFormDialog::prepareFields()
+{
     item_->setObjectName(u"demandItemField"_s);
     for (const Item &item : std::as_const(items_))
         item_->addItem(item.name, QVariant::fromValue(item.id));
@@ -160,81 +183,96 @@ DemandLogFormDialog::DemandLogFormDialog(QWidget *context, std::optional<DemandE
     completer_->setMaxVisibleItems(MaxSuggestions);
     completer_->setWidget(buyer_);
     notes_->setObjectName(u"demandNotesField"_s);
+    return quantityBox;
+}
 
-    if (isEditMode()) {
-        for (int i = 0; i < items_.size(); ++i)
-            if (items_.at(i).id == entry_->itemId)
-                item_->setCurrentIndex(i);
-        // Written as a real number: 5 reads 5.0.
-        const QString quantity = QString::number(entry_->quantity, 'g', 15);
-        quantity_->setText(quantity.contains(u'.') || quantity.contains(u'e') ? quantity : quantity + u".0"_s);
-        notes_->setText(entry_->notes);
-        buyer_->setText(entry_->buyerName);
-        body()->addWidget(captioned(u"Item *"_s, item_, card()));
-        body()->addWidget(captioned(u"Quantity *"_s, quantityBox, card()));
-        quantity_->setAccessibleName(u"Quantity *"_s);
-        body()->addWidget(captioned(u"Buyer"_s, buyer_, card()));
-        body()->addWidget(captioned(u"Notes (optional)"_s, notes_, card()));
-    } else {
-        auto *addLabel = new QLabel(u"Add Line"_s);
-        addLabel->setStyleSheet(u"font-weight: 600;"_s);
-        body()->addWidget(addLabel);
-        auto *first = new QHBoxLayout;
-        first->setSpacing(10);
-        first->addWidget(captioned(u"Item *"_s, item_, card()), 3);
-        first->addWidget(captioned(u"Qty *"_s, quantityBox, card()), 1);
-        quantity_->setAccessibleName(u"Qty *"_s);
-        body()->addLayout(first);
-        auto *second = new QHBoxLayout;
-        second->setSpacing(10);
-        second->addWidget(captioned(u"Buyer"_s, buyer_, card()), 3);
-        second->addWidget(captioned(u"Notes"_s, notes_, card()), 2);
-        addButton_ = new QPushButton;
-        addButton_->setObjectName(u"addLineButton"_s);
-        addButton_->setIcon(Icons::icon("add"_icon, 20, &ThemeColors::onSecondaryContainer));
-        addButton_->setToolTip(u"Add Line (Enter)"_s);
-        addButton_->setAccessibleName(u"Add Line"_s);
-        addButton_->setAutoDefault(false);
-        addButton_->setProperty("tonal", true);
-        addButton_->setStyleSheet(u"QPushButton { border-radius: 8px; padding: 0; }"_s);
-        // As tall as the fields beside it.
-        buyer_->ensurePolished();
-        addButton_->setFixedSize(44, buyer_->sizeHint().height());
-        second->addWidget(addButton_, 0, Qt::AlignBottom);
-        body()->addLayout(second);
-        auto *hint = new QLabel(u"Enter adds the line · Ctrl+S saves all"_s);
-        hint->setObjectName(u"demandFormHint"_s);
-        hint->setProperty("role", u"caption"_s);
-        body()->addWidget(hint);
+// One entry's fields, filled from it, one under the other.
+void DemandLogFormDialog::buildEditFields(QWidget *quantityBox)
+{
+    for (int i = 0; i < items_.size(); ++i)
+        if (items_.at(i).id == entry_->itemId)
+            item_->setCurrentIndex(i);
+    // Written as a real number: 5 reads 5.0.
+    const QString quantity = QString::number(entry_->quantity, 'g', 15);
+    quantity_->setText(quantity.contains(u'.') || quantity.contains(u'e') ? quantity : quantity + u".0"_s);
+    notes_->setText(entry_->notes);
+    buyer_->setText(entry_->buyerName);
+    body()->addWidget(captioned(u"Item *"_s, item_, card()));
+    body()->addWidget(captioned(u"Quantity *"_s, quantityBox, card()));
+    quantity_->setAccessibleName(u"Quantity *"_s);
+    body()->addWidget(captioned(u"Buyer"_s, buyer_, card()));
+    body()->addWidget(captioned(u"Notes (optional)"_s, notes_, card()));
+}
 
-        countLabel_ = new QLabel;
-        countLabel_->setObjectName(u"demandLineCount"_s);
-        countLabel_->setStyleSheet(u"font-weight: 600;"_s);
-        body()->addWidget(countLabel_);
-        linesBox_ = new QScrollArea;
-        linesBox_->setObjectName(u"demandLines"_s);
-        auto *scroll = static_cast<QScrollArea *>(linesBox_);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setMaximumHeight(200);
-        scroll->setFocusPolicy(Qt::NoFocus);
-        auto *content = new QWidget;
-        linesColumn_ = new QVBoxLayout(content);
-        linesColumn_->setContentsMargins(0, 0, 4, 0);
-        linesColumn_->setSpacing(4);
-        scroll->setWidget(content);
-        body()->addWidget(linesBox_);
-        connect(addButton_, &QPushButton::clicked, this, &DemandLogFormDialog::addLine);
-        // Enter in any field of the line adds it (a highlighted suggestion takes Enter first).
-        for (QLineEdit *field : {quantity_, buyer_, notes_})
-            connect(field, &QLineEdit::returnPressed, this, &DemandLogFormDialog::addLine);
-        refreshLines();
-        setTabOrder(item_, quantity_);
-        setTabOrder(quantity_, buyer_);
-        setTabOrder(buyer_, notes_);
-        setTabOrder(notes_, addButton_);
-    }
+// A line's fields in two rows with "Add Line", then the lines added so far.
+void DemandLogFormDialog::buildLineEntry(QWidget *quantityBox)
+{
+    auto *addLabel = new QLabel(u"Add Line"_s);
+    addLabel->setStyleSheet(u"font-weight: 600;"_s);
+    body()->addWidget(addLabel);
+    auto *first = new QHBoxLayout;
+    first->setSpacing(10);
+    first->addWidget(captioned(u"Item *"_s, item_, card()), 3);
+    first->addWidget(captioned(u"Qty *"_s, quantityBox, card()), 1);
+    quantity_->setAccessibleName(u"Qty *"_s);
+    body()->addLayout(first);
+    auto *second = new QHBoxLayout;
+    second->setSpacing(10);
+    second->addWidget(captioned(u"Buyer"_s, buyer_, card()), 3);
+    second->addWidget(captioned(u"Notes"_s, notes_, card()), 2);
+    addButton_ = new QPushButton;
+    addButton_->setObjectName(u"addLineButton"_s);
+    addButton_->setIcon(Icons::icon("add"_icon, 20, &ThemeColors::onSecondaryContainer));
+    addButton_->setToolTip(u"Add Line (Enter)"_s);
+    addButton_->setAccessibleName(u"Add Line"_s);
+    addButton_->setAutoDefault(false);
+    addButton_->setProperty("tonal", true);
+    addButton_->setStyleSheet(u"QPushButton { border-radius: 8px; padding: 0; }"_s);
+    // As tall as the fields beside it.
+    buyer_->ensurePolished();
+    addButton_->setFixedSize(44, buyer_->sizeHint().height());
+    second->addWidget(addButton_, 0, Qt::AlignBottom);
+    body()->addLayout(second);
+    auto *hint = new QLabel(u"Enter adds the line · Ctrl+S saves all"_s);
+    hint->setObjectName(u"demandFormHint"_s);
+    hint->setProperty("role", u"caption"_s);
+    body()->addWidget(hint);
+    buildPendingLines();
+    connect(addButton_, &QPushButton::clicked, this, &DemandLogFormDialog::addLine);
+    // Enter in any field of the line adds it (a highlighted suggestion takes Enter first).
+    for (QLineEdit *field : {quantity_, buyer_, notes_})
+        connect(field, &QLineEdit::returnPressed, this, &DemandLogFormDialog::addLine);
+    refreshLines();
+    setTabOrder(item_, quantity_);
+    setTabOrder(quantity_, buyer_);
+    setTabOrder(buyer_, notes_);
+    setTabOrder(notes_, addButton_);
+}
 
+// The count of added lines and their scrolling list.
+void DemandLogFormDialog::buildPendingLines()
+{
+    countLabel_ = new QLabel;
+    countLabel_->setObjectName(u"demandLineCount"_s);
+    countLabel_->setStyleSheet(u"font-weight: 600;"_s);
+    body()->addWidget(countLabel_);
+    linesBox_ = new QScrollArea;
+    linesBox_->setObjectName(u"demandLines"_s);
+    auto *scroll = static_cast<QScrollArea *>(linesBox_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumHeight(200);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto *content = new QWidget;
+    linesColumn_ = new QVBoxLayout(content);
+    linesColumn_->setContentsMargins(0, 0, 4, 0);
+    linesColumn_->setSpacing(4);
+    scroll->setWidget(content);
+    body()->addWidget(linesBox_);
+}
+
+void DemandLogFormDialog::connectFields()
+{
     connect(item_, &QComboBox::currentIndexChanged, this, [this](int index) {
         unit_->setText(index >= 0 && index < items_.size() ? items_.at(index).unit : QString());
     });
@@ -249,7 +287,11 @@ DemandLogFormDialog::DemandLogFormDialog(QWidget *context, std::optional<DemandE
         if (buyer_->hasFocus())
             refreshSuggestions(buyer_->text());
     });
+}
 
+// "Cancel" and "Save"/"Save All", with Ctrl+S.
+void DemandLogFormDialog::buildActions()
+{
     cancel_ = addTextAction(u"Cancel"_s);
     cancel_->setObjectName(u"demandCancelButton"_s);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
@@ -265,13 +307,6 @@ DemandLogFormDialog::DemandLogFormDialog(QWidget *context, std::optional<DemandE
         for (QLineEdit *field : {quantity_, buyer_, notes_})
             connect(field, &QLineEdit::returnPressed, this, [this] { detach(this, save()); });
     }
-    item_->setFocus();
-
-    QPointer<DemandLogFormDialog> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && !Providers::buyer().isLoaded())
-            detach(self, Providers::buyer().load());
-    });
 }
 
 QStringList DemandLogFormDialog::buyerSuggestions(const QStringList &names, const QString &text)

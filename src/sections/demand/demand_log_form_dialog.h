@@ -53,6 +53,13 @@ private:
         QString notes;
     };
 
+    void buildDateRow();
+    QWidget *prepareFields();
+    void buildEditFields(QWidget *quantityBox);
+    void buildLineEntry(QWidget *quantityBox);
+    void buildPendingLines();
+    void connectFields();
+    void buildActions();
     void addLine();
     void removeLine(int index);
     void refreshLines();

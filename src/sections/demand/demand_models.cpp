@@ -57,7 +57,12 @@ QColor statusColor(DemandStatus status)
 
 // --- log
 
-DemandLogModel::DemandLogModel(QObject *parent) : QAbstractTableModel(parent) {}
+DemandLogModel::DemandLogModel(QObject *parent)
+    : ColumnTableModel({left(u"Date"_s), left(u"Item"_s), left(u"Buyer"_s), right(u"Quantity"_s),
+                        left(u"Recorded By"_s), left(u"Status"_s), left(u"Actions"_s)},
+                       parent)
+{
+}
 
 void DemandLogModel::follow(DemandProvider *provider)
 {
@@ -116,11 +121,6 @@ int DemandLogModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(log().size());
 }
 
-int DemandLogModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
 QVariant DemandLogModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
@@ -159,7 +159,7 @@ QVariant DemandLogModel::data(const QModelIndex &index, int role) const
             return weightedFont(QFont::Medium);
         return {};
     case Qt::TextAlignmentRole:
-        return int((column == Quantity ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        return columnAlignment(column);
     case StatusRole:
         return int(status());
     case RowActionsDelegate::ActionsRole:
@@ -169,19 +169,6 @@ QVariant DemandLogModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
-}
-
-QVariant DemandLogModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    static const QStringList headings{u"Date"_s,        u"Item"_s,   u"Buyer"_s,  u"Quantity"_s,
-                                      u"Recorded By"_s, u"Status"_s, u"Actions"_s};
-    if (orientation != Qt::Horizontal || section < 0 || section >= headings.size())
-        return {};
-    if (role == Qt::DisplayRole)
-        return headings.at(section);
-    if (role == Qt::TextAlignmentRole)
-        return int((section == Quantity ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    return {};
 }
 
 void StatusChipDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -3,6 +3,7 @@
 #include "models/demand_entry.h"
 #include "models/demand_grid.h"
 #include "models/demand_log.h"
+#include "widgets/column_table_model.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -20,7 +21,7 @@ QColor statusColor(DemandStatus status);
 
 // The demand log: one row per entry of DemandProvider, read from its list as it is and
 // following its changes row by row.
-class DemandLogModel final : public QAbstractTableModel
+class DemandLogModel final : public ColumnTableModel
 {
     Q_OBJECT
 
@@ -44,9 +45,7 @@ public:
     QList<int> actionsFor(const DemandEntry &entry) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     const DemandLog &log() const;

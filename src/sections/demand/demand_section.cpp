@@ -61,7 +61,6 @@ DemandSection::DemandSection(QWidget *parent)
     : QWidget(parent),
       printButton_(new BusyButton(u"Print"_s)),
       exportButton_(new ExportCsvButton),
-      recordButton_(new QPushButton(u"Record Demand"_s)),
       tabs_(new QTabBar),
       tabStack_(new QStackedWidget),
       consolidated_(new ConsolidatedDemandView),
@@ -90,13 +89,14 @@ DemandSection::DemandSection(QWidget *parent)
     exportButton_->setBaseName(u"demand-log"_s);
     exportButton_->setRowsSource(logModel_, [] { return demandLogCsv(Providers::demand().demands()); });
     tools->addWidget(exportButton_);
-    recordButton_->setObjectName(u"recordDemandButton"_s);
-    recordButton_->setToolTip(u"Record Demand (Ctrl+N)"_s);
-    recordButton_->setShortcut(QKeySequence::New);
-    recordButton_->setProperty("filled", true);
-    recordButton_->setAutoDefault(false);
-    recordButton_->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));
-    tools->addWidget(recordButton_);
+    auto *recordButton = new QPushButton(u"Record Demand"_s);
+    recordButton->setObjectName(u"recordDemandButton"_s);
+    recordButton->setToolTip(u"Record Demand (Ctrl+N)"_s);
+    recordButton->setShortcut(QKeySequence::New);
+    recordButton->setProperty("filled", true);
+    recordButton->setAutoDefault(false);
+    recordButton->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));
+    tools->addWidget(recordButton);
     column->addLayout(tools);
 
     tabs_->setObjectName(u"demandTabs"_s);
@@ -132,7 +132,7 @@ DemandSection::DemandSection(QWidget *parent)
 
     connect(logTable_, &StockTable::rowActionTriggered, this,
             [this](const QModelIndex &index, int action) { runAction(index.row(), action); });
-    connect(recordButton_, &QPushButton::clicked, this, [this] {
+    connect(recordButton, &QPushButton::clicked, this, [this] {
         auto *dialog = new DemandLogFormDialog(this);
         dialog->open();
     });

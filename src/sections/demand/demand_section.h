@@ -12,7 +12,6 @@ class DemandLogModel;
 class ExportCsvButton;
 struct CsvRows;
 class LoadingState;
-class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class StockTable;
@@ -51,7 +50,6 @@ private:
 
     BusyButton *printButton_;
     ExportCsvButton *exportButton_;
-    QPushButton *recordButton_;
     QTabBar *tabs_;
     QStackedWidget *tabStack_;
     ConsolidatedDemandView *consolidated_;

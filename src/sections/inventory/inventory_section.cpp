@@ -29,13 +29,11 @@ InventorySection::InventorySection(QWidget *parent)
     : QWidget(parent),
       printButton_(new BusyButton(u"Print"_s)),
       exportButton_(new ExportCsvButton),
-      refreshButton_(new QToolButton),
       notice_(new QFrame),
       noticeText_(new QLabel),
       stack_(new QStackedWidget),
       model_(new InventoryTableModel(this)),
       table_(new StockTable),
-      stockButton_(new QPushButton(u"Stock"_s)),
       expiringButton_(new QPushButton(u"Expiring"_s)),
       expiringStack_(new QStackedWidget),
       expiringModel_(new ExpiringLotsModel(this)),
@@ -46,6 +44,24 @@ InventorySection::InventorySection(QWidget *parent)
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
 
+    column->addLayout(buildHeader());
+    buildNotice();
+    column->addWidget(notice_);
+    buildStockPages();
+    column->addWidget(stack_, 1);
+
+    connect(printButton_, &QPushButton::clicked, this, [this] { detach(this, printInventory()); });
+    connect(&Providers::inventory(), &InventoryProvider::changed, this, &InventorySection::redraw);
+    redraw();
+
+    // After the first frame: load once (the navigation badge counts from it too); the shell
+    // reloads on every visit.
+    QTimer::singleShot(0, this, [this] { detach(this, load()); });
+}
+
+// The title, "Stock"/"Expiring", "Print", "Export CSV" and "Refresh".
+QHBoxLayout *InventorySection::buildHeader()
+{
     auto *header = new QHBoxLayout;
     auto *title = new QLabel(u"Inventory"_s);
     title->setStyleSheet(u"font-size: 14pt; font-weight: 600;"_s);
@@ -56,22 +72,27 @@ InventorySection::InventorySection(QWidget *parent)
     header->addWidget(chip, 0, Qt::AlignVCenter);
     header->addStretch();
     // The stock per item, or the lots that expire soon or have expired.
+    auto *stockButton = new QPushButton(u"Stock"_s);
     auto *segments = new QButtonGroup(this);
     segments->setExclusive(true);
     auto *segmentRow = new QHBoxLayout;
     segmentRow->setSpacing(0);
-    for (QPushButton *b : {stockButton_, expiringButton_}) {
+    for (QPushButton *b : {stockButton, expiringButton_}) {
         b->setCheckable(true);
         b->setAutoDefault(false);
         segments->addButton(b);
         segmentRow->addWidget(b);
     }
-    stockButton_->setObjectName(u"inventoryStockButton"_s);
+    stockButton->setObjectName(u"inventoryStockButton"_s);
     expiringButton_->setObjectName(u"inventoryExpiringButton"_s);
-    stockButton_->setChecked(true);
-    stockButton_->setProperty("segment", u"first"_s);
+    stockButton->setChecked(true);
+    stockButton->setProperty("segment", u"first"_s);
     expiringButton_->setProperty("segment", u"last"_s);
     header->addLayout(segmentRow);
+    connect(segments, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool on) {
+        if (on)
+            redraw();
+    });
     printButton_->setObjectName(u"printInventoryButton"_s);
     printButton_->setToolTip(u"Print the stock (Ctrl+P)"_s);
     printButton_->setShortcut(QKeySequence::Print);
@@ -80,14 +101,20 @@ InventorySection::InventorySection(QWidget *parent)
     exportButton_->setSource(model_);
     exportButton_->setBaseName(u"inventory"_s);
     header->addWidget(exportButton_);
-    refreshButton_->setObjectName(u"refreshInventoryButton"_s);
-    refreshButton_->setIcon(Icons::icon("refresh"_icon, 20, &ThemeColors::onSurfaceVariant));
-    refreshButton_->setToolTip(u"Refresh"_s);
-    refreshButton_->setAccessibleName(u"Refresh"_s);
-    refreshButton_->setAutoRaise(true);
-    header->addWidget(refreshButton_);
-    column->addLayout(header);
+    auto *refreshButton = new QToolButton;
+    refreshButton->setObjectName(u"refreshInventoryButton"_s);
+    refreshButton->setIcon(Icons::icon("refresh"_icon, 20, &ThemeColors::onSurfaceVariant));
+    refreshButton->setToolTip(u"Refresh"_s);
+    refreshButton->setAccessibleName(u"Refresh"_s);
+    refreshButton->setAutoRaise(true);
+    header->addWidget(refreshButton);
+    connect(refreshButton, &QToolButton::clicked, this, [this] { detach(this, load()); });
+    return header;
+}
 
+// How many items are out of stock; shown only when some are.
+void InventorySection::buildNotice()
+{
     notice_->setObjectName(u"outOfStockNotice"_s);
     notice_->setProperty("role", u"warningNotice"_s);
     auto *noticeRow = new QHBoxLayout(notice_);
@@ -98,8 +125,11 @@ InventorySection::InventorySection(QWidget *parent)
     noticeText_->setObjectName(u"outOfStockText"_s);
     noticeText_->setProperty("role", u"warningText"_s);
     noticeRow->addWidget(noticeText_, 1);
-    column->addWidget(notice_);
+}
 
+// The stock per item and the expiring lots, each with its empty state.
+void InventorySection::buildStockPages()
+{
     auto *empty = new EmptyState("warehouse"_icon, u"No inventory data"_s, u"Add purchases to track inventory"_s);
     empty->setObjectName(u"inventoryEmpty"_s);
     stack_->addWidget(empty);
@@ -121,22 +151,8 @@ InventorySection::InventorySection(QWidget *parent)
                                     u"Write Off Expired"_s, QKeySequence(Qt::CTRL | Qt::Key_D)}});
     expiringStack_->addWidget(tableCard(expiringTable_));
     stack_->addWidget(expiringStack_);
-    column->addWidget(stack_, 1);
-    connect(segments, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool on) {
-        if (on)
-            redraw();
-    });
     connect(expiringTable_, &StockTable::rowActionTriggered, this,
             [this](const QModelIndex &index, int) { detach(this, writeOff(index.row())); });
-
-    connect(refreshButton_, &QToolButton::clicked, this, [this] { detach(this, load()); });
-    connect(printButton_, &QPushButton::clicked, this, [this] { detach(this, printInventory()); });
-    connect(&Providers::inventory(), &InventoryProvider::changed, this, &InventorySection::redraw);
-    redraw();
-
-    // After the first frame: load once (the navigation badge counts from it too); the shell
-    // reloads on every visit.
-    QTimer::singleShot(0, this, [this] { detach(this, load()); });
 }
 
 InventorySection::~InventorySection() = default;

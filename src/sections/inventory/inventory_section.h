@@ -9,9 +9,9 @@ class ExpiringLotsModel;
 class InventoryTableModel;
 class QPushButton;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
-class QToolButton;
 class StockTable;
 
 // The read-only stock snapshot with its out-of-stock notice.
@@ -27,6 +27,9 @@ public:
     ExpiringLotsModel *expiringModel() const { return expiringModel_; }
 
 private:
+    QHBoxLayout *buildHeader();
+    void buildNotice();
+    void buildStockPages();
     void redraw();
     QCoro::Task<> load();
     QCoro::Task<> printInventory();
@@ -35,13 +38,11 @@ private:
 
     BusyButton *printButton_;
     ExportCsvButton *exportButton_;
-    QToolButton *refreshButton_;
     QFrame *notice_;
     QLabel *noticeText_;
     QStackedWidget *stack_;
     InventoryTableModel *model_;
     StockTable *table_;
-    QPushButton *stockButton_;
     QPushButton *expiringButton_;
     QStackedWidget *expiringStack_;
     ExpiringLotsModel *expiringModel_;

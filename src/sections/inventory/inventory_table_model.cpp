@@ -11,6 +11,13 @@
 
 using namespace Qt::StringLiterals;
 
+InventoryTableModel::InventoryTableModel(QObject *parent)
+    : KeyedTableModel({left(u"Item"_s), left(u"Unit"_s), right(u"Purchased"_s), right(u"Damaged"_s), right(u"Sold"_s),
+                       right(u"Returned"_s), right(u"Stock On Hand"_s), right(u"Est. Value"_s)},
+                      parent)
+{
+}
+
 void InventoryTableModel::setEntries(const QList<InventoryEntry> &entries)
 {
     replaceRows(entries_, entries, [](const InventoryEntry &e) { return e.itemId; });
@@ -19,11 +26,6 @@ void InventoryTableModel::setEntries(const QList<InventoryEntry> &entries)
 int InventoryTableModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(entries_.size());
-}
-
-int InventoryTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant InventoryTableModel::data(const QModelIndex &index, int role) const
@@ -94,26 +96,20 @@ QVariant InventoryTableModel::data(const QModelIndex &index, int role) const
             return weightedFont(QFont::Bold);
         return {};
     case Qt::TextAlignmentRole:
-        return int((column >= Purchased ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        return columnAlignment(column);
     default:
         return {};
     }
 }
 
-QVariant InventoryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    static const QStringList headings{u"Item"_s,     u"Unit"_s,          u"Purchased"_s, u"Damaged"_s,
-                                      u"Sold"_s,     u"Returned"_s,      u"Stock On Hand"_s, u"Est. Value"_s};
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return {};
-    if (role == Qt::DisplayRole)
-        return headings.at(section);
-    if (role == Qt::TextAlignmentRole)
-        return int((section >= Purchased ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    return {};
-}
-
 // --- expiring lots
+
+ExpiringLotsModel::ExpiringLotsModel(QObject *parent)
+    : KeyedTableModel({left(u"Item"_s), left(u"Purchased"_s), left(u"Expiry"_s), right(u"Remaining"_s),
+                       right(u"Value"_s), left(u"Actions"_s)},
+                      parent)
+{
+}
 
 void ExpiringLotsModel::setLots(const QList<Purchase> &lots)
 {
@@ -123,11 +119,6 @@ void ExpiringLotsModel::setLots(const QList<Purchase> &lots)
 int ExpiringLotsModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(lots_.size());
-}
-
-int ExpiringLotsModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant ExpiringLotsModel::data(const QModelIndex &index, int role) const
@@ -183,7 +174,7 @@ QVariant ExpiringLotsModel::data(const QModelIndex &index, int role) const
             return weightedFont(QFont::Bold);
         return {};
     case Qt::TextAlignmentRole:
-        return int((column == Remaining || column == Value ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        return columnAlignment(column);
     case RowActionsDelegate::ActionsRole:
         if (column != Actions || !expired)
             return {};
@@ -191,16 +182,4 @@ QVariant ExpiringLotsModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
-}
-
-QVariant ExpiringLotsModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    static const QStringList headings{u"Item"_s, u"Purchased"_s, u"Expiry"_s, u"Remaining"_s, u"Value"_s, u"Actions"_s};
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return {};
-    if (role == Qt::DisplayRole)
-        return headings.at(section);
-    if (role == Qt::TextAlignmentRole)
-        return int((section == Remaining || section == Value ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    return {};
 }

@@ -4,8 +4,6 @@
 #include "models/inventory_entry.h"
 #include "models/purchase.h"
 
-#include <QAbstractTableModel>
-
 // The stock snapshot table; out-of-stock rows are shaded light red.
 class InventoryTableModel final : public KeyedTableModel
 {
@@ -15,14 +13,12 @@ public:
     // Purchased − Damaged − Sold − Returned = Stock On Hand, read left to right.
     enum Column { Item, Unit, Purchased, Damaged, Sold, Returned, StockOnHand, EstValue, ColumnCount };
 
-    using KeyedTableModel::KeyedTableModel;
+    explicit InventoryTableModel(QObject *parent = nullptr);
 
     void setEntries(const QList<InventoryEntry> &entries);
 
     int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     QList<InventoryEntry> entries_;
@@ -38,15 +34,13 @@ public:
     enum Column { Item, Purchased, Expiry, Remaining, Value, Actions, ColumnCount };
     enum Action { WriteOffAction };
 
-    using KeyedTableModel::KeyedTableModel;
+    explicit ExpiringLotsModel(QObject *parent = nullptr);
 
     void setLots(const QList<Purchase> &lots);
     const Purchase &lotAt(int row) const { return lots_.at(row); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     QList<Purchase> lots_;

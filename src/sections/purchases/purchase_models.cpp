@@ -21,23 +21,6 @@ QString qtyWithUnit(double qty, const QString &unit)
     return unit.isEmpty() ? formatQty(qty) : formatQty(qty) + u' ' + unit;
 }
 
-QVariant alignment(bool numeric)
-{
-    return int((numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-}
-
-QVariant heading(const QStringList &headings, int section, Qt::Orientation orientation, int role,
-                 const QList<int> &numeric)
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= headings.size())
-        return {};
-    if (role == Qt::DisplayRole)
-        return headings.at(section);
-    if (role == Qt::TextAlignmentRole)
-        return alignment(numeric.contains(section));
-    return {};
-}
-
 } // namespace
 
 QColor remainingColor(const Purchase &lot)
@@ -66,6 +49,14 @@ QColor expiryColor(ExpiryState state)
 
 // --- by lot
 
+LotTableModel::LotTableModel(QObject *parent)
+    : KeyedTableModel({left(u"Date"_s), left(u"Item"_s), right(u"Purchased"_s), right(u"Sold"_s), right(u"Damage"_s),
+                       right(u"Returned"_s), right(u"Remaining"_s), right(u"Price/Unit"_s), right(u"Total"_s),
+                       left(u"Expiry"_s), left(u"Actions"_s)},
+                      parent)
+{
+}
+
 void LotTableModel::setLots(const QList<Purchase> &lots, bool showArchived)
 {
     if (showArchived != showArchived_) {
@@ -82,11 +73,6 @@ void LotTableModel::setLots(const QList<Purchase> &lots, bool showArchived)
 int LotTableModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(lots_.size());
-}
-
-int LotTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant LotTableModel::data(const QModelIndex &index, int role) const
@@ -169,7 +155,7 @@ QVariant LotTableModel::data(const QModelIndex &index, int role) const
             return weightedFont(QFont::Bold);
         return {};
     case Qt::TextAlignmentRole:
-        return alignment(column >= Purchased && column <= Total);
+        return columnAlignment(column);
     case CsvValueRole:
         switch (column) {
         case Date:
@@ -209,16 +195,14 @@ QVariant LotTableModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant LotTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    static const QStringList headings{u"Date"_s,     u"Item"_s,      u"Purchased"_s,  u"Sold"_s,  u"Damage"_s,
-                                      u"Returned"_s, u"Remaining"_s, u"Price/Unit"_s, u"Total"_s, u"Expiry"_s,
-                                      u"Actions"_s};
-    return heading(headings, section, orientation, role,
-                   {Purchased, Sold, Damage, Returned, Remaining, PricePerUnit, Total});
-}
-
 // --- consolidated
+
+ConsolidatedModel::ConsolidatedModel(QObject *parent)
+    : ColumnTableModel({left(u"Date"_s), left(u"Item"_s), left(u"Unit"_s), right(u"Purchased Qty"_s),
+                        right(u"Remaining Qty"_s), right(u"Total Value"_s)},
+                       parent)
+{
+}
 
 void ConsolidatedModel::setLots(const QList<Purchase> &lots, bool complete)
 {
@@ -241,11 +225,6 @@ void ConsolidatedModel::setLots(const QList<Purchase> &lots, bool complete)
 int ConsolidatedModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() || rows_.isEmpty() ? 0 : int(rows_.size()) + (complete_ ? 1 : 0);
-}
-
-int ConsolidatedModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant ConsolidatedModel::data(const QModelIndex &index, int role) const
@@ -291,7 +270,7 @@ QVariant ConsolidatedModel::data(const QModelIndex &index, int role) const
             return weightedFont(QFont::Medium);
         return {};
     case Qt::TextAlignmentRole:
-        return alignment(column >= PurchasedQty);
+        return columnAlignment(column);
     case CsvValueRole:
         switch (column) {
         case Date:
@@ -314,14 +293,14 @@ QVariant ConsolidatedModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant ConsolidatedModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    static const QStringList headings{u"Date"_s,          u"Item"_s,          u"Unit"_s,
-                                      u"Purchased Qty"_s, u"Remaining Qty"_s, u"Total Value"_s};
-    return heading(headings, section, orientation, role, {PurchasedQty, RemainingQty, TotalValue});
-}
-
 // --- return log
+
+ReturnLogModel::ReturnLogModel(QObject *parent)
+    : ColumnTableModel(
+          {left(u"Return Date"_s), left(u"Item"_s), right(u"Return Qty"_s), left(u"Reason"_s), left(u"Returned By"_s)},
+          parent)
+{
+}
 
 void ReturnLogModel::setReturns(const QList<PurchaseReturn> &returns)
 {
@@ -333,11 +312,6 @@ void ReturnLogModel::setReturns(const QList<PurchaseReturn> &returns)
 int ReturnLogModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(returns_.size());
-}
-
-int ReturnLogModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant ReturnLogModel::data(const QModelIndex &index, int role) const
@@ -364,7 +338,7 @@ QVariant ReturnLogModel::data(const QModelIndex &index, int role) const
     case Qt::FontRole:
         return index.column() == Item ? QVariant(weightedFont(QFont::Medium)) : QVariant();
     case Qt::TextAlignmentRole:
-        return alignment(index.column() == ReturnQty);
+        return columnAlignment(index.column());
     case CsvValueRole:
         switch (index.column()) {
         case ReturnDate:
@@ -385,13 +359,14 @@ QVariant ReturnLogModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant ReturnLogModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    static const QStringList headings{u"Return Date"_s, u"Item"_s, u"Return Qty"_s, u"Reason"_s, u"Returned By"_s};
-    return heading(headings, section, orientation, role, {ReturnQty});
-}
-
 // --- sales log
+
+SalesLogModel::SalesLogModel(QObject *parent)
+    : ColumnTableModel({left(u"Date"_s), left(u"Buyer"_s), right(u"Qty"_s), right(u"Price/Unit"_s), right(u"Amount"_s),
+                        left(u"Receipt#"_s), left(u"Sold By"_s)},
+                       parent)
+{
+}
 
 void SalesLogModel::setSales(const QList<Sale> &sales)
 {
@@ -403,11 +378,6 @@ void SalesLogModel::setSales(const QList<Sale> &sales)
 int SalesLogModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(sales_.size());
-}
-
-int SalesLogModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant SalesLogModel::data(const QModelIndex &index, int role) const
@@ -446,15 +416,8 @@ QVariant SalesLogModel::data(const QModelIndex &index, int role) const
         }
         return {};
     case Qt::TextAlignmentRole:
-        return alignment(column == Qty || column == PricePerUnit || column == Amount);
+        return columnAlignment(column);
     default:
         return {};
     }
-}
-
-QVariant SalesLogModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    static const QStringList headings{u"Date"_s,   u"Buyer"_s,    u"Qty"_s,    u"Price/Unit"_s,
-                                      u"Amount"_s, u"Receipt#"_s, u"Sold By"_s};
-    return heading(headings, section, orientation, role, {Qty, PricePerUnit, Amount});
 }

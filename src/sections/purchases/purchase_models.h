@@ -6,7 +6,6 @@
 #include "models/purchase_return.h"
 #include "models/sale.h"
 
-#include <QAbstractTableModel>
 #include <QColor>
 #include <QSet>
 
@@ -36,7 +35,7 @@ public:
     };
     enum Action { DamageAction, ReturnAction, SalesLogAction, ExpiryAction };
 
-    using KeyedTableModel::KeyedTableModel;
+    explicit LotTableModel(QObject *parent = nullptr);
 
     void setLots(const QList<Purchase> &lots, bool showArchived);
     // Lots shown as new: tinted, "New" after the item's name.
@@ -46,9 +45,7 @@ public:
     const Purchase &lotAt(int row) const { return lots_.at(row); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     QList<Purchase> lots_;
@@ -62,23 +59,21 @@ private:
 QColor expiryColor(ExpiryState state);
 
 // The consolidated view, with its TOTAL row last.
-class ConsolidatedModel final : public QAbstractTableModel
+class ConsolidatedModel final : public ColumnTableModel
 {
     Q_OBJECT
 
 public:
     enum Column { Date, Item, Unit, PurchasedQty, RemainingQty, TotalValue, ColumnCount };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit ConsolidatedModel(QObject *parent = nullptr);
 
     // `complete` false: the lots are the newest ones of a longer list (newest date first); the
     // rows shown are the dates read in whole, without the total row.
     void setLots(const QList<Purchase> &lots, bool complete = true);
 
     int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     QList<ConsolidatedRow> rows_;
@@ -87,42 +82,38 @@ private:
 };
 
 // The return log.
-class ReturnLogModel final : public QAbstractTableModel
+class ReturnLogModel final : public ColumnTableModel
 {
     Q_OBJECT
 
 public:
     enum Column { ReturnDate, Item, ReturnQty, Reason, ReturnedBy, ColumnCount };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit ReturnLogModel(QObject *parent = nullptr);
 
     void setReturns(const QList<PurchaseReturn> &returns);
 
     int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     QList<PurchaseReturn> returns_;
 };
 
 // The sales drawn from one lot.
-class SalesLogModel final : public QAbstractTableModel
+class SalesLogModel final : public ColumnTableModel
 {
     Q_OBJECT
 
 public:
     enum Column { Date, Buyer, Qty, PricePerUnit, Amount, Receipt, SoldBy, ColumnCount };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit SalesLogModel(QObject *parent = nullptr);
 
     void setSales(const QList<Sale> &sales);
 
     int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     QList<Sale> sales_;

@@ -38,13 +38,11 @@ enum TabPage { PurchasesTab, ReturnLogTab, SuggestedTab };
 
 PurchasesSection::PurchasesSection(QWidget *parent)
     : QWidget(parent),
-      recordButton_(new QPushButton(u"Record Purchase"_s)),
       listTools_(new QWidget),
       archivedIcon_(new IconLabel({}, 20)),
       archivedSwitch_(new ToggleSwitch(u"Show Archived"_s)),
       switchSpinner_(new Spinner(nullptr, 20)),
       consolidatedButton_(new QPushButton(u"Consolidated"_s)),
-      byLotButton_(new QPushButton(u"By Lot"_s)),
       printButton_(new BusyButton(u"Print"_s)),
       exportButton_(new ExportCsvButton),
       tabs_(new QTabBar),
@@ -66,14 +64,56 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
 
+    column->addLayout(buildHeader());
+
+    tabs_->setObjectName(u"purchaseTabs"_s);
+    tabs_->setAccessibleName(u"Purchases, Return Log or Suggested"_s);
+    addUnderlineTabs(column, tabs_, {u"Purchases"_s, u"Return Log"_s, u"Suggested"_s});
+
+    buildPurchasesTab();
+    buildReturnsTab();
+    tabStack_->addWidget(suggested_);
+    column->addWidget(tabStack_, 1);
+
+    connectTabsAndRows();
+    connect(&Providers::purchase(), &PurchaseProvider::changed, this, &PurchasesSection::redraw);
+    redraw();
+
+    // After the first frame: load once.
+    QTimer::singleShot(0, this, [this] {
+        if (!Providers::purchase().isLoaded())
+            detach(this, load());
+        if (!Providers::catalog().isLoaded())
+            detach(this, loadCatalog());
+    });
+}
+
+// "Record Purchase", then the list's tools and "Export CSV".
+QHBoxLayout *PurchasesSection::buildHeader()
+{
     auto *header = new QHBoxLayout;
-    recordButton_->setObjectName(u"recordPurchaseButton"_s);
-    recordButton_->setToolTip(u"Record Purchase (Ctrl+N)"_s);
-    recordButton_->setShortcut(QKeySequence::New);
-    recordButton_->setProperty("filled", true);
-    recordButton_->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));
-    header->addWidget(recordButton_);
+    auto *recordButton = new QPushButton(u"Record Purchase"_s);
+    recordButton->setObjectName(u"recordPurchaseButton"_s);
+    recordButton->setToolTip(u"Record Purchase (Ctrl+N)"_s);
+    recordButton->setShortcut(QKeySequence::New);
+    recordButton->setProperty("filled", true);
+    recordButton->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));
+    header->addWidget(recordButton);
+    connect(recordButton, &QPushButton::clicked, this, [this] {
+        auto *dialog = new PurchaseFormDialog(this);
+        dialog->open();
+    });
     header->addStretch();
+    buildListTools();
+    header->addWidget(listTools_);
+    header->addWidget(exportButton_);
+    return header;
+}
+
+// The archived switch with its spinner, "Consolidated"/"By Lot" and "Print": tools of the
+// Purchases tab only.
+void PurchasesSection::buildListTools()
+{
     auto *tools = new QHBoxLayout(listTools_);
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(12);
@@ -89,37 +129,44 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     staleRows_->setOpacity(0.4);
     staleRows_->setEnabled(false);
     purchasesStack_->setGraphicsEffect(staleRows_);
+    auto *byLotButton = new QPushButton(u"By Lot"_s);
     auto *segments = new QButtonGroup(this);
     segments->setExclusive(true);
-    for (QPushButton *b : {consolidatedButton_, byLotButton_}) {
+    for (QPushButton *b : {consolidatedButton_, byLotButton}) {
         b->setCheckable(true);
         b->setAutoDefault(false);
         segments->addButton(b);
     }
     consolidatedButton_->setObjectName(u"consolidatedButton"_s);
-    byLotButton_->setObjectName(u"byLotButton"_s);
+    byLotButton->setObjectName(u"byLotButton"_s);
     consolidatedButton_->setChecked(true);
     consolidatedButton_->setProperty("segment", u"first"_s);
-    byLotButton_->setProperty("segment", u"last"_s);
+    byLotButton->setProperty("segment", u"last"_s);
     auto *segmentRow = new QHBoxLayout;
     segmentRow->setSpacing(0);
     segmentRow->addWidget(consolidatedButton_);
-    segmentRow->addWidget(byLotButton_);
+    segmentRow->addWidget(byLotButton);
     tools->addLayout(segmentRow);
     printButton_->setObjectName(u"printPurchasesButton"_s);
     printButton_->setToolTip(u"Print the purchases (Ctrl+P)"_s);
     printButton_->setShortcut(QKeySequence::Print);
     printButton_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
     tools->addWidget(printButton_);
-    header->addWidget(listTools_);
-    header->addWidget(exportButton_);
-    column->addLayout(header);
+    connect(archivedSwitch_, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on != Providers::purchase().showArchived())
+            detach(this, Providers::purchase().setShowArchived(on));
+    });
+    // Toggled, not clicked: a screen reader's toggle action switches the view too.
+    connect(segments, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool on) {
+        if (on)
+            redraw();
+    });
+    connect(printButton_, &QPushButton::clicked, this, [this] { detach(this, printPurchases()); });
+}
 
-    tabs_->setObjectName(u"purchaseTabs"_s);
-    tabs_->setAccessibleName(u"Purchases, Return Log or Suggested"_s);
-    addUnderlineTabs(column, tabs_, {u"Purchases"_s, u"Return Log"_s, u"Suggested"_s});
-
-    // Purchases tab: two empty states, the by-lot table, the consolidated table.
+// The Purchases tab: two empty states, the by-lot table, the consolidated table.
+void PurchasesSection::buildPurchasesTab()
+{
     auto *emptyRecorded = new EmptyState("shopping_cart"_icon, u"No purchases recorded"_s);
     emptyRecorded->setObjectName(u"purchasesEmpty"_s);
     auto *emptyArchived = new EmptyState("shopping_cart"_icon, u"No archived purchases"_s);
@@ -148,7 +195,10 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     consolidatedTable_->setColumnWidths({100, -1, 55, 110, 110, 110});
     purchasesStack_->addWidget(tableCard(consolidatedTable_));
     tabStack_->addWidget(purchasesStack_);
+}
 
+void PurchasesSection::buildReturnsTab()
+{
     auto *emptyReturns = new EmptyState("undo"_icon, u"No returns recorded"_s);
     emptyReturns->setObjectName(u"returnsEmpty"_s);
     returnsStack_->addWidget(emptyReturns);
@@ -158,23 +208,10 @@ PurchasesSection::PurchasesSection(QWidget *parent)
     returnTable_->setColumnWidths({100, -1, 100, -1, 130});
     returnsStack_->addWidget(tableCard(returnTable_));
     tabStack_->addWidget(returnsStack_);
-    tabStack_->addWidget(suggested_);
-    column->addWidget(tabStack_, 1);
+}
 
-    connect(recordButton_, &QPushButton::clicked, this, [this] {
-        auto *dialog = new PurchaseFormDialog(this);
-        dialog->open();
-    });
-    connect(archivedSwitch_, &QAbstractButton::toggled, this, [this](bool on) {
-        if (on != Providers::purchase().showArchived())
-            detach(this, Providers::purchase().setShowArchived(on));
-    });
-    // Toggled, not clicked: a screen reader's toggle action switches the view too.
-    connect(segments, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool on) {
-        if (on)
-            redraw();
-    });
-    connect(printButton_, &QPushButton::clicked, this, [this] { detach(this, printPurchases()); });
+void PurchasesSection::connectTabsAndRows()
+{
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
         tabStack_->setCurrentIndex(index);
         // Read again on every visit: purchases, sales and demand move it.
@@ -194,16 +231,6 @@ PurchasesSection::PurchasesSection(QWidget *parent)
         else
             dialog = new PurchaseSalesLogDialog(this, lot);
         dialog->open();
-    });
-    connect(&Providers::purchase(), &PurchaseProvider::changed, this, &PurchasesSection::redraw);
-    redraw();
-
-    // After the first frame: load once.
-    QTimer::singleShot(0, this, [this] {
-        if (!Providers::purchase().isLoaded())
-            detach(this, load());
-        if (!Providers::catalog().isLoaded())
-            detach(this, loadCatalog());
     });
 }
 

@@ -9,6 +9,7 @@ class ConsolidatedModel;
 class IconLabel;
 class LotTableModel;
 class QGraphicsOpacityEffect;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -36,18 +37,21 @@ public:
     bool isConsolidated() const;
 
 private:
+    QHBoxLayout *buildHeader();
+    void buildListTools();
+    void buildPurchasesTab();
+    void buildReturnsTab();
+    void connectTabsAndRows();
     void redraw();
     QCoro::Task<> load();
     QCoro::Task<> loadCatalog();
     QCoro::Task<> printPurchases();
 
-    QPushButton *recordButton_;
     QWidget *listTools_;
     IconLabel *archivedIcon_;
     ToggleSwitch *archivedSwitch_;
     Spinner *switchSpinner_;
     QPushButton *consolidatedButton_;
-    QPushButton *byLotButton_;
     BusyButton *printButton_;
     ExportCsvButton *exportButton_;
     QTabBar *tabs_;

@@ -38,6 +38,14 @@ QString daysLeftText(const Suggestion &s)
 
 // --- model
 
+SuggestionModel::SuggestionModel(QObject *parent)
+    : ColumnTableModel({left(u"Order"_s), left(u"Item"_s), right(u"Rate/Day"_s), right(u"Stock"_s),
+                        right(u"Open Demand"_s), right(u"Days Left"_s), right(u"Suggested"_s), right(u"Price/Unit"_s),
+                        right(u"Value"_s)},
+                       parent)
+{
+}
+
 void SuggestionModel::setSuggestions(const QList<Suggestion> &suggestions)
 {
     beginResetModel();
@@ -71,16 +79,6 @@ void SuggestionModel::toggle(int row)
     if (row < 0 || row >= lines_.size())
         return;
     setData(index(row, Order), lines_.at(row).chosen ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-}
-
-int SuggestionModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(lines_.size());
-}
-
-int SuggestionModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant SuggestionModel::data(const QModelIndex &index, int role) const
@@ -164,7 +162,7 @@ QVariant SuggestionModel::data(const QModelIndex &index, int role) const
             return u"Needed %1 %2 over %3 + %4 days"_s.arg(formatQty(s.needed), s.unit).arg(s.leadDays).arg(s.coverDays);
         return {};
     case Qt::TextAlignmentRole:
-        return int((column >= RatePerDay ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        return columnAlignment(column);
     default:
         return {};
     }
@@ -196,25 +194,12 @@ bool SuggestionModel::setData(const QModelIndex &index, const QVariant &value, i
 
 Qt::ItemFlags SuggestionModel::flags(const QModelIndex &index) const
 {
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    Qt::ItemFlags f = ColumnTableModel::flags(index);
     if (index.column() == Order)
         f |= Qt::ItemIsUserCheckable;
     if (index.column() == Suggested)
         f |= Qt::ItemIsEditable;
     return f;
-}
-
-QVariant SuggestionModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    static const QStringList headings{u"Order"_s,     u"Item"_s,      u"Rate/Day"_s,   u"Stock"_s, u"Open Demand"_s,
-                                      u"Days Left"_s, u"Suggested"_s, u"Price/Unit"_s, u"Value"_s};
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return {};
-    if (role == Qt::DisplayRole)
-        return headings.at(section);
-    if (role == Qt::TextAlignmentRole)
-        return int((section >= RatePerDay ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    return {};
 }
 
 // --- view

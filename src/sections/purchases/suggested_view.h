@@ -2,8 +2,8 @@
 
 #include "models/stock_settings.h"
 #include "models/suggestion.h"
+#include "widgets/column_table_model.h"
 
-#include <QAbstractTableModel>
 #include <QCoroTask>
 #include <QWidget>
 
@@ -14,7 +14,7 @@ class StockTable;
 
 // The suggested purchases with a tick and an editable quantity per line; all lines start ticked
 // with the suggested quantity.
-class SuggestionModel final : public QAbstractTableModel
+class SuggestionModel final : public ColumnTableModel
 {
     Q_OBJECT
 
@@ -28,7 +28,7 @@ public:
         double quantity = 0.0; // what the owner orders; the suggestion until changed
     };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit SuggestionModel(QObject *parent = nullptr);
 
     void setSuggestions(const QList<Suggestion> &suggestions);
     const QList<Line> &lines() const { return lines_; }
@@ -36,12 +36,10 @@ public:
     int chosenCount() const;
     void toggle(int row);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
+    int rowCount(const QModelIndex &parent = {}) const override { return flatRows(parent, lines_.size()); }
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 signals:
     void choiceChanged();

@@ -23,36 +23,17 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
 // Amounts to the right; the difference, a word and an amount, stands apart in the middle.
-int alignmentOf(int column)
+DayCloseTableModel::DayCloseTableModel(QObject *parent)
+    : KeyedTableModel({left(u"Date"_s), left(u"Close"_s), right(u"Expected"_s), right(u"Counted"_s),
+                       centred(u"Difference"_s), left(u"Closed By"_s), centred(u"Actions"_s)},
+                      parent)
 {
-    switch (column) {
-    case DayCloseTableModel::Expected:
-    case DayCloseTableModel::Counted:
-        return int(Qt::AlignRight | Qt::AlignVCenter);
-    case DayCloseTableModel::Difference:
-    case DayCloseTableModel::Actions:
-        return int(Qt::AlignCenter);
-    default:
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
-    }
 }
-} // namespace
 
 void DayCloseTableModel::setCloses(const QList<DayClose> &closes)
 {
     replaceRows(closes_, closes, [](const DayClose &c) { return c.id; });
-}
-
-int DayCloseTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(closes_.size());
-}
-
-int DayCloseTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant DayCloseTableModel::data(const QModelIndex &index, int role) const
@@ -107,7 +88,7 @@ QVariant DayCloseTableModel::data(const QModelIndex &index, int role) const
             return weightedFont(QFont::Medium);
         return {};
     case Qt::TextAlignmentRole:
-        return alignmentOf(index.column());
+        return columnAlignment(index.column());
     case RowActionsDelegate::ActionsRole:
         if (index.column() == Actions)
             return QVariant::fromValue(QList<int>{ViewAction});
@@ -117,23 +98,9 @@ QVariant DayCloseTableModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant DayCloseTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal)
-        return {};
-    if (role == Qt::TextAlignmentRole)
-        return alignmentOf(section);
-    if (role != Qt::DisplayRole)
-        return {};
-    static const QStringList titles{u"Date"_s,       u"Close"_s,     u"Expected"_s, u"Counted"_s,
-                                    u"Difference"_s, u"Closed By"_s, u"Actions"_s};
-    return titles.value(section);
-}
-
 DayClosesView::DayClosesView(QWidget *parent)
     : QWidget(parent)
     , print_(new BusyButton(u"Print"_s))
-    , export_(new ExportCsvButton)
     , stack_(new QStackedWidget)
     , model_(new DayCloseTableModel(this))
     , table_(new StockTable)
@@ -147,10 +114,11 @@ DayClosesView::DayClosesView(QWidget *parent)
     print_->setObjectName(u"printDayClosesButton"_s);
     print_->setToolTip(u"Print the list of day closes"_s);
     tools->addWidget(print_);
-    export_->setObjectName(u"exportDayClosesButton"_s);
-    export_->setSource(model_, {DayCloseTableModel::Actions});
-    export_->setBaseName(u"day-closes"_s);
-    tools->addWidget(export_);
+    auto *exportButton = new ExportCsvButton;
+    exportButton->setObjectName(u"exportDayClosesButton"_s);
+    exportButton->setSource(model_, {DayCloseTableModel::Actions});
+    exportButton->setBaseName(u"day-closes"_s);
+    tools->addWidget(exportButton);
     tools->addStretch(1);
     column->addLayout(tools);
 

@@ -7,7 +7,6 @@
 #include <QWidget>
 
 class BusyButton;
-class ExportCsvButton;
 class QStackedWidget;
 class StockTable;
 
@@ -21,15 +20,13 @@ public:
     enum Column { Date, Number, Expected, Counted, Difference, ClosedBy, Actions, ColumnCount };
     enum Action { ViewAction };
 
-    using KeyedTableModel::KeyedTableModel;
+    explicit DayCloseTableModel(QObject *parent = nullptr);
 
     void setCloses(const QList<DayClose> &closes);
     const DayClose &closeAt(int row) const { return closes_.at(row); }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
+    int rowCount(const QModelIndex &parent = {}) const override { return flatRows(parent, closes_.size()); }
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     QList<DayClose> closes_;
@@ -53,7 +50,6 @@ private:
     QCoro::Task<> print();
 
     BusyButton *print_;
-    ExportCsvButton *export_;
     QStackedWidget *stack_;
     DayCloseTableModel *model_;
     StockTable *table_;

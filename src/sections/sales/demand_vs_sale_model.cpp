@@ -31,21 +31,18 @@ QColor demandStatusColor(const DemandVsSaleRow &row)
     return StatusColors::Blue;
 }
 
+DemandVsSaleModel::DemandVsSaleModel(QObject *parent)
+    : ColumnTableModel({left(u"Buyer"_s), left(u"Item"_s), left(u"Unit"_s), right(u"Demanded"_s), right(u"Sold"_s),
+                        right(u"Shortfall"_s), left(u"Status"_s)},
+                       parent)
+{
+}
+
 void DemandVsSaleModel::setRows(const QList<DemandVsSaleRow> &rows)
 {
     beginResetModel();
     rows_ = rows;
     endResetModel();
-}
-
-int DemandVsSaleModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(rows_.size());
-}
-
-int DemandVsSaleModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant DemandVsSaleModel::data(const QModelIndex &index, int role) const
@@ -71,7 +68,7 @@ QVariant DemandVsSaleModel::data(const QModelIndex &index, int role) const
         // The buyer is named on every row for a screen reader.
         return column == Buyer ? r.buyerName : data(index, Qt::DisplayRole);
     case Qt::TextAlignmentRole:
-        return int((column >= Demanded && column <= Shortfall ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        return columnAlignment(column);
     case Qt::FontRole:
         switch (column) {
         case Buyer: return weightedFont(QFont::Bold);
@@ -105,18 +102,5 @@ QVariant DemandVsSaleModel::data(const QModelIndex &index, int role) const
     case BadgeDelegate::BadgeColorRole:
         return column == Status ? QVariant(demandStatusColor(r)) : QVariant();
     }
-    return {};
-}
-
-QVariant DemandVsSaleModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return {};
-    static const QStringList headers{u"Buyer"_s, u"Item"_s,      u"Unit"_s,  u"Demanded"_s,
-                                     u"Sold"_s,  u"Shortfall"_s, u"Status"_s};
-    if (role == Qt::DisplayRole)
-        return headers[section];
-    if (role == Qt::TextAlignmentRole)
-        return int((section >= Demanded && section <= Shortfall ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     return {};
 }

@@ -33,6 +33,13 @@ double CartLine::quantity() const
     return readQuantity(quantityText);
 }
 
+SaleCartModel::SaleCartModel(QObject *parent)
+    : ColumnTableModel({left(u"#"_s), left(u"Item"_s), left(u"Purchase Lot"_s), centred(u"Quantity"_s),
+                        right(u"Rate"_s), right(u"Amount"_s), left(QString())},
+                       parent)
+{
+}
+
 void SaleCartModel::append(const CartLine &line)
 {
     const int row = int(lines_.size());
@@ -93,16 +100,6 @@ double SaleCartModel::availableForLine(int row) const
     return availableForLot(line.lot) + line.quantity();
 }
 
-int SaleCartModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(lines_.size());
-}
-
-int SaleCartModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
 QVariant SaleCartModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
@@ -138,15 +135,7 @@ QVariant SaleCartModel::data(const QModelIndex &index, int role) const
     case Qt::FontRole:
         return index.column() == Amount ? QVariant(weightedFont(QFont::DemiBold)) : QVariant();
     case Qt::TextAlignmentRole:
-        switch (index.column()) {
-        case Quantity:
-            return int(Qt::AlignCenter);
-        case Rate:
-        case Amount:
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        default:
-            return int(Qt::AlignLeft | Qt::AlignVCenter);
-        }
+        return columnAlignment(index.column());
     case Qt::ToolTipRole:
         return index.column() == Quantity ? u"Type to change the quantity"_s : QVariant();
     case RowActionsDelegate::ActionsRole:
@@ -178,35 +167,4 @@ Qt::ItemFlags SaleCartModel::flags(const QModelIndex &index) const
     if (index.column() == Quantity)
         f |= Qt::ItemIsEditable;
     return f;
-}
-
-QVariant SaleCartModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal)
-        return {};
-    if (role == Qt::TextAlignmentRole) {
-        if (section == Quantity)
-            return int(Qt::AlignCenter);
-        if (section == Rate || section == Amount)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
-    }
-    if (role != Qt::DisplayRole)
-        return {};
-    switch (section) {
-    case Number:
-        return u"#"_s;
-    case ItemName:
-        return u"Item"_s;
-    case Lot:
-        return u"Purchase Lot"_s;
-    case Quantity:
-        return u"Quantity"_s;
-    case Rate:
-        return u"Rate"_s;
-    case Amount:
-        return u"Amount"_s;
-    default:
-        return QString();
-    }
 }

@@ -2,8 +2,7 @@
 
 #include "models/item.h"
 #include "models/purchase.h"
-
-#include <QAbstractTableModel>
+#include "widgets/column_table_model.h"
 
 // One line of the till's cart: the item, the lot as read when the item was chosen, and the
 // quantity as typed.
@@ -27,7 +26,7 @@ double readQuantity(const QString &text);
 
 // The cart of the till. The quantity is edited in place; every edit is taken at once so that
 // the amounts and the total follow while typing.
-class SaleCartModel final : public QAbstractTableModel
+class SaleCartModel final : public ColumnTableModel
 {
     Q_OBJECT
 
@@ -35,7 +34,7 @@ public:
     enum Column { Number, ItemName, Lot, Quantity, Rate, Amount, Remove, ColumnCount };
     enum Action { RemoveAction };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit SaleCartModel(QObject *parent = nullptr);
 
     const QList<CartLine> &lines() const { return lines_; }
     void append(const CartLine &line);
@@ -50,12 +49,10 @@ public:
     // lines drawn from it.
     double availableForLine(int row) const;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
+    int rowCount(const QModelIndex &parent = {}) const override { return flatRows(parent, lines_.size()); }
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 signals:
     // The lines or a quantity changed: counts, total and hints follow.

@@ -179,6 +179,13 @@ QLabel *chip(const QString &objectName, bool highlighted)
     return label;
 }
 
+void setDemiBold(QLabel *label)
+{
+    QFont font = label->font();
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+}
+
 QString chipText(const QString &caption, const QString &value)
 {
     return u"<span style=\"font-size:small\">%1</span>&nbsp;&nbsp;<b>%2</b>"_s.arg(caption.toHtmlEscaped(),
@@ -204,7 +211,6 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     , quantity_(new QLineEdit(u"1"_s))
     , quantityUnit_(new QLabel)
     , maxHint_(new QLabel)
-    , addButton_(new QPushButton(u"Add to Sale"_s))
     , cartCount_(new QLabel)
     , cartArea_(new QStackedWidget)
     , cart_(new SaleCartModel(this))
@@ -212,14 +218,49 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     , total_(new QLabel)
     , payment_(new PaymentPanel)
     , notes_(new TextField(u"Notes (optional)"_s))
-    , cancel_(nullptr)
     , complete_(new BusyButton(u"Complete Sale"_s))
 {
     setObjectName(u"saleFormDialog"_s);
     setWindowTitle(u"New Sale"_s);
-    const ThemeColors &c = AppTheme::current();
+    buildHeader();
+    buildPickerPanel();
+    buildCart();
+    buildPaymentAndActions();
+    connectKeysAndSignals();
 
-    // 1. Header: title, buyer, date.
+    fillItems();
+    fillBuyers();
+    redraw();
+    itemPicker_->setFocus();
+
+    QPointer<SaleFormDialog> self(this);
+    if (!Providers::auth().showZeroStockItems()) {
+        detach(this, [](QPointer<SaleFormDialog> form) -> QCoro::Task<> {
+            auto read = Providers::sale().itemIdsWithStock();
+            const std::optional<QSet<qint64>> ids = co_await storeCall(form, std::move(read));
+            if (form && ids) {
+                form->stockedIds_ = *ids;
+                form->fillItems();
+            }
+        }(self));
+    }
+    // After the first frame.
+    QTimer::singleShot(0, this, [this] {
+        if (!Providers::buyer().isLoaded()) {
+            auto load = Providers::buyer().load();
+            detach(this, std::move(load));
+        }
+        if (!Providers::catalog().isLoaded()) {
+            auto load = Providers::catalog().load();
+            detach(this, std::move(load));
+        }
+    });
+}
+
+// Title, buyer and date.
+void SaleFormDialog::buildHeader()
+{
+    const ThemeColors &c = AppTheme::current();
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
     auto *title = new QLabel(u"New Sale"_s);
@@ -242,8 +283,12 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     warnOnClosedDay(date_);
     header->addWidget(date_);
     body()->addLayout(header);
+}
 
-    // 2. The picker panel.
+// Item and lot pickers; once a lot is chosen, its prices, the quantity and "Add to Sale".
+void SaleFormDialog::buildPickerPanel()
+{
+    const ThemeColors &c = AppTheme::current();
     auto *panel = new QFrame;
     panel->setObjectName(u"addItemPanel"_s);
     panel->setFrameShape(QFrame::StyledPanel);
@@ -258,11 +303,19 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     panelColumn->setSpacing(10);
     auto *panelTitle = new QLabel(u"Add Item"_s);
     panelTitle->setObjectName(u"addItemTitle"_s);
-    QFont semi = panelTitle->font();
-    semi.setWeight(QFont::DemiBold);
-    panelTitle->setFont(semi);
+    setDemiBold(panelTitle);
     panelColumn->addWidget(panelTitle);
 
+    panelColumn->addLayout(buildPickRow(panel));
+    buildLotDetails();
+    panelColumn->addWidget(lotRow_);
+    body()->addWidget(panel);
+}
+
+// The item picker (with why a scanned code added nothing) beside the lot picker, which shows
+// nothing, the lots loading, "no stock" or the lots.
+QHBoxLayout *SaleFormDialog::buildPickRow(QWidget *panel)
+{
     auto *pickRow = new QHBoxLayout;
     pickRow->setSpacing(12);
     auto *itemColumn = new QVBoxLayout;
@@ -317,9 +370,12 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     lotArea_->addWidget(lotPicker_);
     lotColumn->addWidget(lotArea_);
     pickRow->addLayout(lotColumn, 2);
-    panelColumn->addLayout(pickRow);
+    return pickRow;
+}
 
-    // The chips, the quantity and "Add to Sale" once a lot is chosen.
+// The chips, the quantity and "Add to Sale", shown once a lot is chosen.
+void SaleFormDialog::buildLotDetails()
+{
     lotRow_->setObjectName(u"lotDetailsRow"_s);
     auto *detailRow = new QHBoxLayout(lotRow_);
     detailRow->setContentsMargins(0, 0, 0, 0);
@@ -351,17 +407,21 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     qtyHolder->setLayout(qtyColumn);
     qtyColumn->setContentsMargins(0, 0, 0, 0);
     detailRow->addWidget(qtyHolder);
-    addButton_->setObjectName(u"addToSaleButton"_s);
-    addButton_->setAutoDefault(false);
-    addButton_->setToolTip(u"Add to Sale (Enter in Qty)"_s);
-    detailRow->addWidget(addButton_, 0, Qt::AlignVCenter);
-    panelColumn->addWidget(lotRow_);
-    body()->addWidget(panel);
+    auto *addButton = new QPushButton(u"Add to Sale"_s);
+    addButton->setObjectName(u"addToSaleButton"_s);
+    addButton->setAutoDefault(false);
+    addButton->setToolTip(u"Add to Sale (Enter in Qty)"_s);
+    detailRow->addWidget(addButton, 0, Qt::AlignVCenter);
+    connect(addButton, &QPushButton::clicked, this, &SaleFormDialog::addToCart);
+}
 
-    // 3. and 4. The cart.
+// The cart's heading with its count, and the cart or, while it is empty, a hint.
+void SaleFormDialog::buildCart()
+{
+    const ThemeColors &c = AppTheme::current();
     auto *cartHeader = new QHBoxLayout;
     auto *cartLabel = new QLabel(u"Sale Items"_s);
-    cartLabel->setFont(semi);
+    setDemiBold(cartLabel);
     cartHeader->addWidget(cartLabel);
     cartCount_->setObjectName(u"cartCountBadge"_s);
     cartCount_->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 9px; padding: 1px 8px; }"_s.arg(
@@ -412,8 +472,12 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     cartColumn->addWidget(total_);
     cartArea_->addWidget(cartCard);
     body()->addWidget(cartArea_);
+}
 
-    // 5. Payment and footer.
+// Payment, notes and the dialog's buttons.
+void SaleFormDialog::buildPaymentAndActions()
+{
+    const ThemeColors &c = AppTheme::current();
     body()->addWidget(payment_);
     // "Received" is one Tab from the cart.
     QWidget::setTabOrder(cartTable_, payment_->firstField());
@@ -424,8 +488,9 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     footer->addWidget(notes_, 1);
     body()->addLayout(footer);
 
-    cancel_ = addTextAction(u"Cancel"_s);
-    cancel_->setObjectName(u"saleCancelButton"_s);
+    QPushButton *cancel = addTextAction(u"Cancel"_s);
+    cancel->setObjectName(u"saleCancelButton"_s);
+    connect(cancel, &QPushButton::clicked, this, &SaleFormDialog::reject);
     auto *shortcutHint = new QLabel(u"Ctrl+Enter"_s);
     shortcutHint->setObjectName(u"completeShortcutHint"_s);
     shortcutHint->setProperty("role", u"caption"_s);
@@ -436,7 +501,10 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     complete_->setToolTip(u"Complete Sale (Ctrl+Enter)"_s);
     complete_->setIcon(Icons::icon("check_circle"_icon, 18, c.onPrimary));
     addAction(complete_);
+}
 
+void SaleFormDialog::connectKeysAndSignals()
+{
     // Keyboard: Enter moves on, Ctrl+Enter completes, Delete takes a cart line out.
     // Enter in the item picker; with the completer's list open the key reaches the field
     // directly, so the signal is the one path that always comes.
@@ -458,43 +526,13 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
             chooseLot(index);
     });
     connect(quantity_, &QLineEdit::textChanged, this, &SaleFormDialog::redraw);
-    connect(addButton_, &QPushButton::clicked, this, &SaleFormDialog::addToCart);
     connect(cartTable_, &StockTable::rowActionTriggered, this,
             [this](const QModelIndex &index, int) { removeLine(index.row()); });
     connect(cart_, &SaleCartModel::cartChanged, this, &SaleFormDialog::redraw);
-    connect(cancel_, &QPushButton::clicked, this, &SaleFormDialog::reject);
     connect(complete_, &QPushButton::clicked, this, [this] { detach(this, save()); });
     connect(buyer_, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
     connect(&Providers::buyer(), &BuyerProvider::changed, this, &SaleFormDialog::fillBuyers);
     connect(&Providers::catalog(), &CatalogProvider::changed, this, &SaleFormDialog::fillItems);
-
-    fillItems();
-    fillBuyers();
-    redraw();
-    itemPicker_->setFocus();
-
-    QPointer<SaleFormDialog> self(this);
-    if (!Providers::auth().showZeroStockItems()) {
-        detach(this, [](QPointer<SaleFormDialog> form) -> QCoro::Task<> {
-            auto read = Providers::sale().itemIdsWithStock();
-            const std::optional<QSet<qint64>> ids = co_await storeCall(form, std::move(read));
-            if (form && ids) {
-                form->stockedIds_ = *ids;
-                form->fillItems();
-            }
-        }(self));
-    }
-    // After the first frame.
-    QTimer::singleShot(0, this, [this] {
-        if (!Providers::buyer().isLoaded()) {
-            auto load = Providers::buyer().load();
-            detach(this, std::move(load));
-        }
-        if (!Providers::catalog().isLoaded()) {
-            auto load = Providers::catalog().load();
-            detach(this, std::move(load));
-        }
-    });
 }
 
 SaleFormDialog::~SaleFormDialog() = default;

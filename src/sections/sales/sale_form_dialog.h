@@ -16,10 +16,10 @@ class BusyButton;
 class PaymentPanel;
 class QComboBox;
 class QDateEdit;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QPushButton;
 class QStackedWidget;
 class StockTable;
 class SaleCartModel;
@@ -58,6 +58,13 @@ protected:
     bool closingBlocked() const override { return saving_; }
 
 private:
+    void buildHeader();
+    void buildPickerPanel();
+    QHBoxLayout *buildPickRow(QWidget *panel);
+    void buildLotDetails();
+    void buildCart();
+    void buildPaymentAndActions();
+    void connectKeysAndSignals();
     void fillItems();
     void fillBuyers();
     void itemTextEntered();
@@ -96,7 +103,6 @@ private:
     QLineEdit *quantity_;
     QLabel *quantityUnit_;
     QLabel *maxHint_;
-    QPushButton *addButton_;
     QLabel *cartCount_;
     QStackedWidget *cartArea_;
     SaleCartModel *cart_;
@@ -104,7 +110,6 @@ private:
     QLabel *total_;
     PaymentPanel *payment_;
     TextField *notes_;
-    QPushButton *cancel_;
     BusyButton *complete_;
 };
 

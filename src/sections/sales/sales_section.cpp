@@ -82,34 +82,7 @@ SalesSection::SalesSection(QWidget *parent)
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
 
-    auto *tools = new QHBoxLayout;
-    tools->setSpacing(12);
-    badge_->setObjectName(u"transactionBadge"_s);
-    tools->addWidget(badge_);
-    print_->setObjectName(u"printSalesLogButton"_s);
-    print_->setToolTip(u"Print the sales log (Ctrl+P)"_s);
-    print_->setShortcut(QKeySequence::Print);
-    tools->addWidget(print_);
-    export_->setBaseName(u"sales-log"_s);
-    export_->setRowsSource(model_, [] { return salesLogCsv(Providers::sale().daysBetween({}, {})); });
-    tools->addWidget(export_);
-    goToLabel_->setBuddy(goTo_);
-    tools->addSpacing(8);
-    tools->addWidget(goToLabel_);
-    goTo_->setObjectName(u"salesLogGoToDate"_s);
-    goTo_->setToolTip(u"The log from the sales of this day"_s);
-    tools->addWidget(goTo_);
-    tools->addStretch(1);
-    closeDay_->setObjectName(u"closeDayButton"_s);
-    closeDay_->setToolTip(u"Close Day: count the drawer and close the day's sales (Ctrl+Shift+D)"_s);
-    closeDay_->setShortcut(QKeySequence(u"Ctrl+Shift+D"_s));
-    tools->addWidget(closeDay_);
-    newSale_->setObjectName(u"newSaleButton"_s);
-    newSale_->setProperty("filled", true);
-    newSale_->setToolTip(u"New Sale (Ctrl+N)"_s);
-    newSale_->setShortcut(QKeySequence::New);
-    tools->addWidget(newSale_);
-    column->addLayout(tools);
+    column->addLayout(buildTools());
 
     tabs_->setObjectName(u"salesTabs"_s);
     tabs_->setAccessibleName(u"Sales views"_s);
@@ -160,6 +133,39 @@ SalesSection::SalesSection(QWidget *parent)
             detach(this, std::move(task));
         }
     });
+}
+
+// The count of transactions, "Print", "Export CSV", "Go to date", "Close Day" and "New Sale".
+QHBoxLayout *SalesSection::buildTools()
+{
+    auto *tools = new QHBoxLayout;
+    tools->setSpacing(12);
+    badge_->setObjectName(u"transactionBadge"_s);
+    tools->addWidget(badge_);
+    print_->setObjectName(u"printSalesLogButton"_s);
+    print_->setToolTip(u"Print the sales log (Ctrl+P)"_s);
+    print_->setShortcut(QKeySequence::Print);
+    tools->addWidget(print_);
+    export_->setBaseName(u"sales-log"_s);
+    export_->setRowsSource(model_, [] { return salesLogCsv(Providers::sale().daysBetween({}, {})); });
+    tools->addWidget(export_);
+    goToLabel_->setBuddy(goTo_);
+    tools->addSpacing(8);
+    tools->addWidget(goToLabel_);
+    goTo_->setObjectName(u"salesLogGoToDate"_s);
+    goTo_->setToolTip(u"The log from the sales of this day"_s);
+    tools->addWidget(goTo_);
+    tools->addStretch(1);
+    closeDay_->setObjectName(u"closeDayButton"_s);
+    closeDay_->setToolTip(u"Close Day: count the drawer and close the day's sales (Ctrl+Shift+D)"_s);
+    closeDay_->setShortcut(QKeySequence(u"Ctrl+Shift+D"_s));
+    tools->addWidget(closeDay_);
+    newSale_->setObjectName(u"newSaleButton"_s);
+    newSale_->setProperty("filled", true);
+    newSale_->setToolTip(u"New Sale (Ctrl+N)"_s);
+    newSale_->setShortcut(QKeySequence::New);
+    tools->addWidget(newSale_);
+    return tools;
 }
 
 SalesSection::~SalesSection() = default;

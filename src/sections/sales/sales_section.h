@@ -10,6 +10,7 @@ class BusyButton;
 class DateField;
 class ExportCsvButton;
 struct CsvRows;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -40,6 +41,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    QHBoxLayout *buildTools();
     void redraw();
     void showTab(int index);
     QCoro::Task<> newSale(QString scannedCode = {});
