@@ -76,7 +76,7 @@ DemandLog DemandService::readDemandLog(const std::optional<LogCursor> &after, in
                       "| ((d.approved_at IS NOT NULL) << 5) | ((d.converted_at IS NOT NULL) << 6), "
                       "d.demand_date, d.notes, d.created_at, d.approved_at, d.converted_at FROM demand_log d";
     if (after)
-        sql += " WHERE d.demand_date < ? OR (d.demand_date = ? AND d.id < ?)";
+        sql += " WHERE (d.demand_date, d.id) < (?, ?)";
     sql += " ORDER BY d.demand_date DESC, d.id DESC LIMIT ?";
     DemandLog log;
     try {
@@ -91,9 +91,7 @@ DemandLog DemandService::readDemandLog(const std::optional<LogCursor> &after, in
         SQLite::Statement q(db.sqlite(), sql);
         int arg = 1;
         if (after) {
-            const std::string date = after->demandDate.toStdString();
-            q.bind(arg++, date);
-            q.bind(arg++, date);
+            q.bind(arg++, after->key.toStdString());
             q.bind(arg++, static_cast<int64_t>(after->id));
         }
         q.bind(arg, limit);
