@@ -30,11 +30,12 @@ QList<InventoryEntry> InventoryService::getStockSnapshot(int limit, const std::o
         u"SELECT t.*, i.name AS item_name, i.unit AS unit, i.profit_margin AS profit_margin, "
         "COALESCE((SELECT lp.purchase_price FROM purchases lp WHERE lp.item_id = i.id "
         "ORDER BY lp.purchase_date DESC, lp.id DESC LIMIT 1), 0) AS latest_purchase_price "
-        "FROM ("_s + ItemTotals + u") t JOIN items i ON i.id = t.item_id"_s;
-    static const QString order = u" ORDER BY i.name ASC, i.id ASC LIMIT ?"_s;
-    const Rows rows = after ? DatabaseService::instance().db().rawQuery(
-                                  select + u" WHERE (i.name, i.id) > (?, ?)"_s + order, {after->key, after->id, limit})
-                            : DatabaseService::instance().db().rawQuery(select + order, {limit});
+        "FROM ("_s + ItemTotals + u") t JOIN items i ON i.id = t.item_id WHERE "_s;
+    QVariantList args;
+    const QString sql = select + pageAfter(after, u"i.name, i.id"_s, args, /*descending=*/false)
+        + u" ORDER BY i.name ASC, i.id ASC LIMIT ?"_s;
+    args << limit;
+    const Rows rows = DatabaseService::instance().db().rawQuery(sql, args);
     QList<InventoryEntry> entries;
     entries.reserve(rows.size());
     for (const Row &row : rows)
