@@ -147,8 +147,9 @@ public:
         if (rows.isEmpty())
             return;
         emit aboutToInsert(int(at), int(at + rows.size() - 1));
-        for (qsizetype i = 0; i < rows.size(); ++i)
-            rows_.insert(at + i, rows.at(i));
+        // The last first, each at `at`: on top of a long list each is a cheap prepend.
+        for (qsizetype i = rows.size() - 1; i >= 0; --i)
+            rows_.insert(at, rows.at(i));
         ++edits_;
         emit inserted();
         emit changed();
