@@ -108,7 +108,7 @@ void showRows(SaleProvider &provider, int row)
         failed = true;
         loop.quit();
     });
-    QObject::connect(&provider, &SaleProvider::rowsRead, &loop, [&] {
+    QObject::connect(&provider, &SaleProvider::rowsChanged, &loop, [&] {
         if (provider.transactionAt(row) && provider.transactionAt(last))
             loop.quit();
     });

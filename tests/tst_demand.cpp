@@ -555,7 +555,7 @@ private slots:
     void logModelFollowsThePagedLoad()
     {
         const qint64 rice = TempStore::sync([] { return StockFixture::item(u"Rice"_s, u"kg"_s); });
-        const int total = DemandProvider::FirstScreenCount + 5;
+        const int total = Providers::FirstScreenRows + 5;
         TempStore::sync([rice] {
             for (int i = 0; i < total; ++i)
                 TempStore::db().rawInsert(u"INSERT INTO demand_log (item_id, demand_date, quantity, notes, recorded_by, "
@@ -803,7 +803,7 @@ private slots:
     // a reload (as after a restore) brings the whole log back, not its first screen.
     void gridIsWholeAcrossReloads()
     {
-        const int total = DemandProvider::FirstScreenCount + 12;
+        const int total = Providers::FirstScreenRows + 12;
         TempStore::sync([&] {
             const qint64 rice = StockFixture::item(u"Rice"_s, u"kg"_s);
             const qint64 oil = StockFixture::item(u"Oil"_s, u"l"_s);

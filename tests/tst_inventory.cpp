@@ -200,14 +200,14 @@ void TestInventory::providerCountsOutOfStock()
     QSignalSpy spy(&inv, &InventoryProvider::changed);
     letRun(inv.load());
     QTRY_VERIFY(inv.isLoaded());
-    QCOMPARE(spy.count(), 2); // the first screen, then the whole list
+    QCOMPARE(spy.count(), 2); // the load starting, then its first screen: the whole list
     QCOMPARE(inv.entries().size(), 3);
     QCOMPARE(inv.lowStockCount(), 2);
 
     // A removed item leaves the snapshot, and with it the count.
     TempStore::sync([] { TempStore::db().rawUpdate(u"UPDATE items SET is_active = 0 WHERE name IN ('B', 'C')"_s); });
     letRun(inv.load());
-    QTRY_COMPARE(spy.count(), 3); // loaded before: the whole list at once
+    QTRY_COMPARE(spy.count(), 4); // loaded before: the whole list at once, after the load starts
     QCOMPARE(inv.entries().size(), 1);
     QCOMPARE(inv.lowStockCount(), 0);
 }

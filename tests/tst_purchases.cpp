@@ -287,11 +287,14 @@ void TestPurchases::firstScreenComesFirst()
     // Connected after the section: each entry is what the consolidated view shows after a change.
     QList<std::tuple<int, bool, bool>> seen; // rows, whole, print or export enabled
     connect(&provider, &PurchaseProvider::changed, section, [&] {
-        seen.append({section->consolidatedModel()->rowCount(), provider.isComplete(),
+        seen.append({section->consolidatedModel()->rowCount(), provider.isLoaded(),
                      print->isEnabled() || exportButton->isEnabled()});
     });
     window_->show();
-    QTRY_VERIFY(provider.isComplete() && provider.purchases().size() == Lots);
+    QTRY_VERIFY(provider.isLoaded() && provider.purchases().size() == Lots);
+    // The load starting shows nothing yet.
+    while (!seen.isEmpty() && std::get<0>(seen.first()) == 0)
+        seen.removeFirst();
     QVERIFY(seen.size() >= 2);
     // One lot a day: the first screen's oldest day may lack lots, so it waits with the total.
     QCOMPARE(seen.first(), std::tuple(PurchaseProvider::FirstScreenRows - 1, false, false));

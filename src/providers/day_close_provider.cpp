@@ -13,17 +13,21 @@
 
 using namespace Qt::StringLiterals;
 
-DayCloseProvider::DayCloseProvider(QObject *parent) : QObject(parent)
+DayCloseProvider::DayCloseProvider(QObject *parent) : QObject(parent), closes_(this)
 {
+    connect(&closes_, &ListSignals::changed, this, &DayCloseProvider::changed);
 }
 
 QCoro::Task<> DayCloseProvider::load()
 {
-    auto future = DatabaseService::instance().run([] { return DayCloseService::instance().getCloses(); });
-    QList<DayClose> closes = co_await future;
-    closes_ = std::move(closes);
-    isLoaded_ = true;
-    emit changed();
+    auto task = closes_.load([](std::optional<DayClose> after, int count) {
+        std::optional<ListCursor> cursor;
+        if (after)
+            cursor = ListCursor{after->closeDate, after->id};
+        return DatabaseService::instance().run(
+            [cursor, count] { return DayCloseService::instance().getCloses(count, cursor); });
+    });
+    co_await std::move(task);
 }
 
 QCoro::Task<QString> DayCloseProvider::dayToClose()
@@ -55,9 +59,10 @@ QCoro::Task<DayClose> DayCloseProvider::closeDay(QString date, std::optional<dou
     });
     const DayClose close = co_await future;
     // Newest first: a close is always of a later day than those before it.
-    if (isLoaded_)
-        closes_.prepend(close);
-    emit changed();
+    if (closes_.isLoaded() || closes_.isLoading())
+        closes_.insert(0, {close});
+    else
+        emit changed();
     co_return close;
 }
 
@@ -72,7 +77,7 @@ QCoro::Task<QByteArray> DayCloseProvider::closePdf(DayClose close)
 QFuture<QByteArray> DayCloseProvider::closesPdf() const
 {
     return DocumentBuild::start(
-        [closes = closes_](const std::optional<Business> &business, const PdfProgress &progress) {
+        [closes = closes_.rows()](const std::optional<Business> &business, const PdfProgress &progress) {
             return PdfService::instance().generateDayClosesReport(closes, business, progress);
         });
 }

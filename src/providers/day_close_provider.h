@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/day_close.h"
+#include "providers/paged_list.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -19,9 +20,12 @@ class DayCloseProvider final : public QObject
 public:
     explicit DayCloseProvider(QObject *parent = nullptr);
 
-    const QList<DayClose> &closes() const { return closes_; }
-    bool isLoaded() const { return isLoaded_; }
+    const QList<DayClose> &closes() const { return closes_.rows(); }
+    // The whole list has landed (PagedList::isLoaded).
+    bool isLoaded() const { return closes_.isLoaded(); }
+    bool isLoading() const { return closes_.isLoading(); }
 
+    // A first screen, then the rest.
     QCoro::Task<> load();
     // The day a close is proposed for and its figures.
     QCoro::Task<QString> dayToClose();
@@ -41,6 +45,5 @@ signals:
     void changed();
 
 private:
-    QList<DayClose> closes_;
-    bool isLoaded_ = false;
+    PagedList<QList<DayClose>> closes_;
 };

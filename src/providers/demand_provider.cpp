@@ -15,8 +15,9 @@
 #include <QPointer>
 #include <QSet>
 
-DemandProvider::DemandProvider(QObject *parent) : QObject(parent)
+DemandProvider::DemandProvider(QObject *parent) : QObject(parent), log_(this)
 {
+    connect(&log_, &ListSignals::changed, this, &DemandProvider::changed);
     connect(&Providers::auth(), &AuthProvider::changed, this, &DemandProvider::rowActionsChanged);
 }
 
@@ -39,89 +40,16 @@ QList<DemandRowAction> DemandProvider::rowActions(bool approved, bool converted)
 // await these without nesting tasks in tasks.
 QCoro::Task<> DemandProvider::load()
 {
-    // A later load (a reload after a restore, say) supersedes this one: what this one reads
-    // may already be out of date, and only the latest lands.
-    const quint64 generation = ++generation_;
-    QPointer<DemandProvider> self(this);
-    const auto current = [self, generation] { return self && self->generation_ == generation; };
-    loadFailed_ = false;
-    if (!loading_) {
-        loading_ = true;
-        emit changed();
-    }
-    // The first screen comes first; the rest follows without holding up the window.
-    auto headCall = DatabaseService::instance().attempt(
-        [] { return DemandService::instance().readDemandLog(std::nullopt, FirstScreenCount); });
-    auto head = co_await headCall;
-    if (!current())
-        co_return;
-    if (!head.ok()) {
-        loading_ = false;
-        loadFailed_ = true;
-        emit changed();
-        throw StoreError(head.error);
-    }
-    emit aboutToReset();
-    log_ = std::move(*head.value);
-    // Loaded means the whole log is in: a first screen alone is not.
-    isLoaded_ = log_.size() < FirstScreenCount;
-    loading_ = !isLoaded_;
-    emit resetDone();
-    emit changed();
-    if (isLoaded_)
-        co_return;
-
-    // The whole log is put together on the store thread, so that the window only takes it
-    // over, unless the first screen changed meanwhile. An entry edited meanwhile may have moved
-    // behind the first screen: it is listed once.
-    const qsizetype last = log_.size() - 1;
-    const DemandService::LogCursor cursor{log_.demandDate(last), log_.id(last)};
-    const quint64 editsBefore = edits_;
-    auto more = DatabaseService::instance().attempt([cursor, whole = log_]() mutable {
-        QSet<qint64> shown;
-        for (qsizetype row = 0; row < whole.size(); ++row)
-            shown.insert(whole.id(row));
-        const qsizetype headRows = whole.size();
-        const DemandLog rest = DemandService::instance().readDemandLog(cursor, -1);
-        whole.reserve(headRows + rest.size());
-        whole.append(rest);
-        for (qsizetype row = whole.size() - 1; row >= headRows; --row)
-            if (shown.contains(whole.id(row)))
-                whole.removeAt(row);
-        return std::pair{std::move(whole), headRows};
-    });
-    auto tail = co_await more;
-    if (!current())
-        co_return;
-    loading_ = false;
-    if (!tail.ok()) {
-        // The first screen stays, not loaded: the next visit reads the log again.
-        loadFailed_ = true;
-        emit changed();
-        throw StoreError(tail.error);
-    }
-    auto &[whole, headRows] = *tail.value;
-    if (edits_ != editsBefore) {
-        // An entry recorded meanwhile may be read with the rest: it is listed once.
-        QSet<qint64> listed;
-        for (qsizetype row = 0; row < log_.size(); ++row)
-            listed.insert(log_.id(row));
-        for (qsizetype row = whole.size() - 1; row >= headRows; --row)
-            if (listed.contains(whole.id(row)))
-                whole.removeAt(row);
-    }
-    const int first = int(log_.size());
-    const int added = int(whole.size() - headRows);
-    if (added > 0)
-        emit aboutToInsert(first, added);
-    if (edits_ == editsBefore)
-        log_ = std::move(whole);
-    else
-        log_.append(whole, headRows);
-    isLoaded_ = true;
-    if (added > 0)
-        emit inserted();
-    emit changed();
+    auto task = log_.load(
+        [](std::optional<DemandEntry> after, int count) {
+            std::optional<ListCursor> cursor;
+            if (after)
+                cursor = ListCursor{after->demandDate, after->id};
+            return DatabaseService::instance().run(
+                [cursor, count] { return DemandService::instance().readDemandLog(cursor, count); });
+        },
+        StepRows);
+    co_await task;
 }
 
 QCoro::Task<DemandEntry> DemandProvider::addDemand(std::optional<qint64> buyerId, QString demandDate,
@@ -133,13 +61,8 @@ QCoro::Task<DemandEntry> DemandProvider::addDemand(std::optional<qint64> buyerId
         return DemandService::instance().addDemand(buyerId, demandDate, itemId, notes, quantity, recordedBy);
     });
     DemandEntry entry = co_await future;
-    if (self) {
-        emit aboutToInsert(0, 1);
-        log_.insert(0, entry);
-        ++edits_;
-        emit inserted();
-        emit changed();
-    }
+    if (self)
+        log_.insert(0, {entry});
     co_return entry;
 }
 
@@ -179,14 +102,10 @@ QCoro::Task<QList<DemandEntry>> DemandProvider::addDemands(QList<DemandLine> lin
     SavedDemand saved = co_await future;
     for (const Buyer &buyer : std::as_const(saved.buyers))
         Providers::buyer().include(buyer);
-    if (self && !saved.entries.isEmpty()) {
-        // Each written entry stands on top, as if written one after another.
-        emit aboutToInsert(0, static_cast<int>(saved.entries.size()));
-        for (const DemandEntry &entry : std::as_const(saved.entries))
-            log_.insert(0, entry);
-        ++edits_;
-        emit inserted();
-        emit changed();
+    if (self) {
+        // Each written entry stands on top, as if written one after another: the last first.
+        QList<DemandEntry> onTop(saved.entries.crbegin(), saved.entries.crend());
+        log_.insert(0, onTop);
     }
     co_return saved.entries;
 }
@@ -207,13 +126,11 @@ QCoro::Task<DemandEntry> DemandProvider::updateDemandLine(qint64 id, DemandLine 
 
 void DemandProvider::replace(const DemandEntry &entry)
 {
-    const qsizetype row = log_.indexOf(entry.id);
-    if (row >= 0) {
+    const qsizetype row = log_.rows().indexOf(entry.id);
+    if (row >= 0)
         log_.replace(row, entry);
-        ++edits_;
-        emit rowChanged(int(row));
-    }
-    emit changed();
+    else
+        emit changed();
 }
 
 QCoro::Task<> DemandProvider::deleteDemand(qint64 id)
@@ -224,15 +141,11 @@ QCoro::Task<> DemandProvider::deleteDemand(qint64 id)
     co_await future;
     if (!self)
         co_return;
-    for (int row = static_cast<int>(log_.size()) - 1; row >= 0; --row) {
-        if (log_.id(row) == id) {
-            emit aboutToRemove(row);
-            log_.removeAt(row);
-            ++edits_;
-            emit removed();
-        }
-    }
-    emit changed();
+    const qsizetype row = log_.rows().indexOf(id);
+    if (row >= 0)
+        log_.removeAt(row);
+    else
+        emit changed();
 }
 
 void DemandProvider::setConverted(const QList<qint64> &ids, qint64 convertedBy)
@@ -242,12 +155,11 @@ void DemandProvider::setConverted(const QList<qint64> &ids, qint64 convertedBy)
     // Each id stands once in the list, and open demand is mostly recent: the scan stops at the
     // last one found rather than read the whole history.
     qsizetype found = 0;
-    for (int row = 0; row < log_.size() && found < wanted.size(); ++row) {
-        if (wanted.contains(log_.id(row))) {
-            log_.setConverted(row, now, convertedBy);
+    const DemandLog &log = log_.rows();
+    for (qsizetype row = 0; row < log.size() && found < wanted.size(); ++row) {
+        if (wanted.contains(log.id(row))) {
+            log_.change(row, [&](DemandLog &rows, qsizetype r) { rows.setConverted(r, now, convertedBy); });
             ++found;
-            ++edits_;
-            emit rowChanged(row);
         }
     }
     emit changed();
@@ -295,7 +207,7 @@ QCoro::Task<QList<DemandEntry>> DemandProvider::getDemandHistoryForItem(qint64 i
 
 QFuture<QByteArray> DemandProvider::consolidatedDemandPdf() const
 {
-    QList<DemandEntry> open = DemandGrid::openDemand(log_);
+    QList<DemandEntry> open = DemandGrid::openDemand(log_.rows());
     return DocumentBuild::start(
         [open = std::move(open)](const std::optional<Business> &business, const PdfProgress &progress) {
             return PdfService::instance().generateConsolidatedDemandReport(open, business, progress);

@@ -4,6 +4,7 @@
 #include "models/demand_log.h"
 #include "models/purchase.h"
 #include "models/demand_lines.h"
+#include "providers/paged_list.h"
 #include "providers/providers.h"
 
 #include <QCoroTask>
@@ -13,27 +14,27 @@
 #include <QObject>
 
 // All demand entries, newest demand date first, then highest id first; new entries on top.
-// Besides changed(), every change is announced around the rows it touches, so a table model
-// can read the list itself and follow it row by row.
+// The log announces every change around the rows it touches (log()), so a table model can read
+// the list itself and follow it row by row; changed() follows.
 class DemandProvider final : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int FirstScreenCount = Providers::FirstScreenRows;
+    // Entries read in one step after the first screen.
+    static constexpr int StepRows = 25000;
 
     explicit DemandProvider(QObject *parent = nullptr);
 
-    const DemandLog &demands() const { return log_; }
-    // True once the whole log has been read; false again while a reload has only its first screen.
-    bool isLoaded() const { return isLoaded_; }
-    // True from the start of a load until the whole log is in (or the load failed).
-    bool isLoading() const { return loading_; }
-    // True when the last load failed (until the next one starts).
-    bool loadFailed() const { return loadFailed_; }
+    const DemandLog &demands() const { return log_.rows(); }
+    const PagedList<DemandLog> &log() const { return log_; }
+    // The whole log has landed (PagedList::isLoaded).
+    bool isLoaded() const { return log_.isLoaded(); }
+    bool isLoading() const { return log_.isLoading(); }
+    bool loadFailed() const { return log_.loadFailed(); }
 
-    // Reads the first screen, shows it, then reads the rest; a load started meanwhile supersedes
-    // it. Failures pass to the caller; the list stays as it was.
+    // Reads the first screen, shows it, then reads the rest in steps; a load started meanwhile
+    // supersedes it. Failures pass to the caller; what was read stays.
     QCoro::Task<> load();
     // The actions an entry in this state offers to the signed-in user: anyone edits what is not
     // converted and converts what is approved; only administrators approve and delete.
@@ -62,26 +63,12 @@ public:
 signals:
     // Another user signed in: the rows' actions may differ.
     void rowActionsChanged();
+    // After every change of the log.
     void changed();
-    // Before and after the list changes, then changed().
-    void aboutToReset();
-    void resetDone();
-    void aboutToInsert(int first, int count);
-    void inserted();
-    void aboutToRemove(int row);
-    void removed();
-    // After the entry of that row changed, before changed().
-    void rowChanged(int row);
 
 private:
     void replace(const DemandEntry &entry);
     void setConverted(const QList<qint64> &ids, qint64 convertedBy);
 
-    DemandLog log_;
-    bool isLoaded_ = false;
-    bool loading_ = false;
-    bool loadFailed_ = false;
-    quint64 generation_ = 0;
-    // Counts the changes made to the list here, so that a load can tell it was changed meanwhile.
-    quint64 edits_ = 0;
+    PagedList<DemandLog> log_;
 };

@@ -14,68 +14,51 @@
 using namespace Qt::StringLiterals;
 
 #include <algorithm>
-#include <exception>
-
-InventoryProvider::InventoryProvider(QObject *parent) : QObject(parent) {}
+#include <memory>
 
 namespace {
-struct Snapshot
-{
-    QList<InventoryEntry> entries;
-    QList<Purchase> expiring;
-    int warningDays = 0;
-};
-
-Snapshot readSnapshot()
+ExpiringLots readExpiring()
 {
     auto &purchases = PurchaseService::instance();
-    Snapshot s;
-    s.entries = InventoryService::instance().getStockSnapshot();
-    s.warningDays = purchases.stockSettings().expiryWarningDays;
-    s.expiring = purchases.getExpiringLots(QDate::currentDate().addDays(s.warningDays).toString(Qt::ISODate));
-    return s;
+    ExpiringLots e;
+    e.warningDays = purchases.stockSettings().expiryWarningDays;
+    e.lots = purchases.getExpiringLots(QDate::currentDate().addDays(e.warningDays).toString(Qt::ISODate));
+    return e;
 }
 } // namespace
 
+InventoryProvider::InventoryProvider(QObject *parent) : QObject(parent), entries_(this)
+{
+    // The count and the expiring lots follow the whole list as it lands, before the views hear
+    // of it.
+    connect(&entries_, &ListSignals::changed, this, [this] {
+        if (expiringRead_ && entries_.isLoaded() && !entries_.isLoading() && !entries_.loadFailed()) {
+            expiring_ = std::move(expiringRead_->lots);
+            warningDays_ = expiringRead_->warningDays;
+            expiringRead_.reset();
+            const QList<InventoryEntry> &all = entries_.rows();
+            lowStock_ = int(std::count_if(all.cbegin(), all.cend(), [](const InventoryEntry &e) { return e.isLowStock(); }));
+        }
+        emit changed();
+    });
+}
+
 QCoro::Task<> InventoryProvider::load()
 {
-    QPointer<InventoryProvider> self(this);
-    // A load while another runs reads the whole list at once: its read is queued now, behind
-    // the other's, and sees every write made before this call.
-    const bool firstScreen = !isLoaded_ && loads_ == 0;
-    ++loads_;
-    std::exception_ptr failure;
-    try {
-        if (firstScreen) {
-            QList<InventoryEntry> first = co_await DatabaseService::instance().run(
-                [] { return InventoryService::instance().getStockSnapshot(FirstScreenRows); });
-            if (!self)
-                co_return;
-            entries_ = std::move(first);
-            complete_ = false;
-            emit changed();
-        }
-        Snapshot snapshot = co_await DatabaseService::instance().run(readSnapshot);
-        if (!self)
-            co_return;
-        entries_ = std::move(snapshot.entries);
-        expiring_ = std::move(snapshot.expiring);
-        warningDays_ = snapshot.warningDays;
-        complete_ = true;
-        isLoaded_ = true;
-        lowStock_ = static_cast<int>(std::count_if(entries_.cbegin(), entries_.cend(),
-                                                   [](const InventoryEntry &e) { return e.isLowStock(); }));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    --loads_;
-    // A failed load keeps the last snapshot (or the first screen of it, to be read again on the
-    // next visit) and passes the failure on.
-    emit changed();
-    if (failure)
-        std::rethrow_exception(failure);
+    // Read with every part of the list, so that they are as fresh as its last part.
+    auto expiring = std::make_shared<ExpiringLots>();
+    expiringRead_ = expiring;
+    auto task = entries_.load([expiring](std::optional<InventoryEntry> after, int count) {
+        std::optional<ListCursor> cursor;
+        if (after)
+            cursor = ListCursor{after->itemName, after->itemId};
+        return DatabaseService::instance().run([expiring, cursor, count] {
+            *expiring = readExpiring();
+            return InventoryService::instance().getStockSnapshot(count, cursor);
+        });
+    });
+    // A failed load keeps what was read and passes the failure on.
+    co_await std::move(task);
 }
 
 QCoro::Task<> InventoryProvider::writeOffExpired(Purchase lot)
@@ -89,7 +72,7 @@ QCoro::Task<> InventoryProvider::writeOffExpired(Purchase lot)
 
 QFuture<QByteArray> InventoryProvider::inventoryReportPdf() const
 {
-    return DocumentBuild::start([entries = entries_](const std::optional<Business> &business, const PdfProgress &progress) {
+    return DocumentBuild::start([entries = entries_.rows()](const std::optional<Business> &business, const PdfProgress &progress) {
         return PdfService::instance().generateInventoryReport(entries, business, progress);
     });
 }

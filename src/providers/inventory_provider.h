@@ -2,12 +2,22 @@
 
 #include "models/inventory_entry.h"
 #include "models/purchase.h"
+#include "providers/paged_list.h"
 #include "providers/providers.h"
 
 #include <QCoroTask>
 #include <QFuture>
 #include <QList>
 #include <QObject>
+
+#include <memory>
+
+// The lots about to expire and the warning period, as read with the stock list.
+struct ExpiringLots
+{
+    QList<Purchase> lots;
+    int warningDays = 0;
+};
 
 // The stock snapshot of every active item, and the out-of-stock count of the navigation badge.
 class InventoryProvider final : public QObject
@@ -17,12 +27,11 @@ class InventoryProvider final : public QObject
 public:
     explicit InventoryProvider(QObject *parent = nullptr);
 
-    const QList<InventoryEntry> &entries() const { return entries_; }
-    bool isLoaded() const { return isLoaded_; }
-    bool isLoading() const { return loads_ > 0; }
-    // False while the list holds only its first screen and the rest is being read: the count
-    // below, printing and export wait for the whole list.
-    bool isComplete() const { return complete_; }
+    const QList<InventoryEntry> &entries() const { return entries_.rows(); }
+    // The whole list has landed (PagedList::isLoaded), with the expiring lots read beside it:
+    // the count below, printing and export wait for it.
+    bool isLoaded() const { return entries_.isLoaded(); }
+    bool isLoading() const { return entries_.isLoading(); }
     // Items whose stock on hand is 0 or less, counted over the last whole list.
     int lowStockCount() const { return lowStock_; }
     // Open lots with stock that have expired or expire within the warning period, the first to
@@ -32,7 +41,8 @@ public:
 
     static constexpr int FirstScreenRows = Providers::FirstScreenRows;
 
-    // The first load shows a first screen before the rest.
+    // The first load shows a first screen before the rest; a reload keeps the list shown until
+    // the whole new one is in.
     QCoro::Task<> load();
     // Writes off what is left of an expired lot as damage, then reloads.
     QCoro::Task<> writeOffExpired(Purchase lot);
@@ -44,11 +54,10 @@ signals:
     void changed();
 
 private:
-    QList<InventoryEntry> entries_;
-    bool isLoaded_ = false;
-    int loads_ = 0;
-    bool complete_ = true;
+    PagedList<QList<InventoryEntry>> entries_;
     int lowStock_ = 0;
     QList<Purchase> expiring_;
     int warningDays_ = 30;
+    // What the latest load reads beside the list, taken over when the whole list has landed.
+    std::shared_ptr<ExpiringLots> expiringRead_;
 };

@@ -106,10 +106,12 @@ QCoro::Task<> reloadLoaded()
     QStringList failures;
     auto &h = holders();
     co_await reloadIfHeld(h.catalog && h.catalog->isLoaded(), catalog(), &CatalogProvider::load, failures);
-    co_await reloadIfHeld(h.purchase && h.purchase->isLoaded(), purchase(), &PurchaseProvider::load, failures);
-    co_await reloadIfHeld(h.sale && h.sale->isLoaded(), sale(), &SaleProvider::load, failures);
-    co_await reloadIfHeld(h.inventory && h.inventory->isLoaded(), inventory(), &InventoryProvider::load, failures);
     // A load under way read the store as it was: it is started again.
+    co_await reloadIfHeld(h.purchase && (h.purchase->isLoaded() || h.purchase->isLoading()), purchase(),
+                          &PurchaseProvider::load, failures);
+    co_await reloadIfHeld(h.sale && h.sale->isLoaded(), sale(), &SaleProvider::load, failures);
+    co_await reloadIfHeld(h.inventory && (h.inventory->isLoaded() || h.inventory->isLoading()), inventory(),
+                          &InventoryProvider::load, failures);
     co_await reloadIfHeld(h.demand && (h.demand->isLoaded() || h.demand->isLoading()), demand(), &DemandProvider::load,
                           failures);
     co_await reloadIfHeld(h.buyer && h.buyer->isLoaded(), buyer(), &BuyerProvider::load, failures);

@@ -10,9 +10,6 @@
 
 #include <QCoroFuture>
 #include <QPointer>
-#include <QScopeGuard>
-
-PurchaseProvider::PurchaseProvider(QObject *parent) : QObject(parent) {}
 
 namespace {
 struct Lists
@@ -22,59 +19,87 @@ struct Lists
     StockSettings settings;
 };
 
-Lists fetchLists(bool archived, int limit = NoLimit)
+Lists fetchLists(bool archived)
 {
     auto &service = PurchaseService::instance();
     Lists lists;
     lists.settings = service.stockSettings();
-    lists.purchases = service.getPurchases(archived, limit);
-    lists.returns = service.getReturns(limit);
+    lists.purchases = service.getPurchases(archived);
+    lists.returns = service.getReturns();
     return lists;
 }
+
+QFuture<QList<Purchase>> readLots(bool archived, std::optional<Purchase> after, int count)
+{
+    std::optional<ListCursor> cursor;
+    if (after)
+        cursor = ListCursor{after->purchaseDate, after->id};
+    return DatabaseService::instance().run(
+        [archived, cursor, count] { return PurchaseService::instance().getPurchases(archived, count, cursor); });
+}
+
+QFuture<QList<PurchaseReturn>> readReturns(std::optional<PurchaseReturn> after, int count)
+{
+    std::optional<ListCursor> cursor;
+    if (after)
+        cursor = ListCursor{after->returnDate, after->id};
+    return DatabaseService::instance().run(
+        [cursor, count] { return PurchaseService::instance().getReturns(count, cursor); });
+}
 } // namespace
+
+PurchaseProvider::PurchaseProvider(QObject *parent) : QObject(parent), lots_(this), returns_(this)
+{
+    connect(&lots_, &ListSignals::changed, this, &PurchaseProvider::changed);
+    connect(&returns_, &ListSignals::changed, this, &PurchaseProvider::changed);
+    // Lots read from the store stand in date order: none is new among them any more, and the
+    // lots of a switch have arrived.
+    connect(&lots_, &ListSignals::aboutToReset, this, [this] {
+        newLots_.clear();
+        switching_ = false;
+    });
+}
 
 // Every operation awaits one store call that writes and reads back together; none awaits
 // another task, so the views can await these without nesting tasks in tasks.
 QCoro::Task<> PurchaseProvider::load()
 {
     QPointer<PurchaseProvider> self(this);
-    const bool archived = showArchived_;
-    // A load while another runs reads the whole lists at once: its read is queued now, behind
-    // the other's, and sees every write made before this call.
-    const bool firstScreen = !isLoaded_ && loads_ == 0;
-    ++loads_;
-    const auto done = qScopeGuard([self] {
+    auto settings = DatabaseService::instance().run([] { return PurchaseService::instance().stockSettings(); });
+    auto lots = lots_.load([archived = showArchived_](std::optional<Purchase> after,
+                                                      int count) { return readLots(archived, after, count); });
+    auto returns = returns_.load(readReturns);
+    // Each part lands on its own; the first failure passes on once the others are done.
+    std::exception_ptr failure;
+    try {
+        const StockSettings read = co_await settings;
         if (self)
-            --self->loads_;
-    });
-    if (firstScreen) {
-        Lists first = co_await DatabaseService::instance().run(
-            [archived] { return fetchLists(archived, FirstScreenRows); });
-        if (!self)
-            co_return;
-        apply(archived, std::move(first.purchases), std::move(first.returns), first.settings, /*complete=*/false);
+            settings_ = read;
+    } catch (...) {
+        failure = std::current_exception();
     }
-    Lists lists = co_await DatabaseService::instance().run([archived] { return fetchLists(archived); });
-    if (self)
-        apply(archived, std::move(lists.purchases), std::move(lists.returns), lists.settings);
+    try {
+        co_await std::move(lots);
+    } catch (...) {
+        failure = failure ? failure : std::current_exception();
+    }
+    try {
+        co_await std::move(returns);
+    } catch (...) {
+        failure = failure ? failure : std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void PurchaseProvider::apply(bool archived, QList<Purchase> purchases, QList<PurchaseReturn> returns,
-                             const StockSettings &settings, bool complete)
+                             const StockSettings &settings)
 {
     settings_ = settings;
     // The switch moved while this ran: the load it started brings the right lots.
-    const bool current = archived == showArchived_;
-    if (current) {
-        purchases_ = std::move(purchases);
-        newLots_.clear();
-        complete_ = complete;
-        // Loaded once the whole lists are in; a first screen alone is read again on the next visit.
-        isLoaded_ = isLoaded_ || complete;
-    }
-    if (current || complete)
-        returns_ = std::move(returns);
-    emit changed();
+    if (archived == showArchived_)
+        lots_.reset(std::move(purchases));
+    returns_.reset(std::move(returns));
 }
 
 QCoro::Task<> PurchaseProvider::setShowArchived(bool archived)
@@ -83,30 +108,25 @@ QCoro::Task<> PurchaseProvider::setShowArchived(bool archived)
         co_return;
     showArchived_ = archived;
     QPointer<PurchaseProvider> self(this);
-    ++switching_;
+    switching_ = true;
     emit changed();
-    // The switch ends however the read ends, failure included.
-    auto switched = qScopeGuard([self] {
-        if (self) {
-            --self->switching_;
-            emit self->changed();
+    // The other lots' first screen ends the switch (see the constructor); the rest follows.
+    auto task = lots_.load(
+        [archived](std::optional<Purchase> after, int count) { return readLots(archived, after, count); }, -1,
+        /*anew=*/true);
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        // A failure ends it too, unless another switch followed.
+        if (self && showArchived_ == archived) {
+            switching_ = false;
+            emit changed();
         }
-    });
-    // The other lots' first screen ends the switch; the rest follows.
-    Lists first = co_await DatabaseService::instance().run([archived] { return fetchLists(archived, FirstScreenRows); });
-    if (!self)
-        co_return;
-    --switching_;
-    switched.dismiss();
-    apply(archived, std::move(first.purchases), std::move(first.returns), first.settings, /*complete=*/false);
-    // Until the whole lists are in, a later visit reads them again.
-    auto incomplete = qScopeGuard([self] {
-        if (self && !self->complete_)
-            self->isLoaded_ = false;
-    });
-    Lists lists = co_await DatabaseService::instance().run([archived] { return fetchLists(archived); });
-    if (self)
-        apply(archived, std::move(lists.purchases), std::move(lists.returns), lists.settings);
+        throw;
+    }
+    // A first visit that began with the switch has no return log yet.
+    if (self && !returns_.isLoaded() && !returns_.isLoading())
+        co_await returns_.load(readReturns);
 }
 
 QCoro::Task<Purchase> PurchaseProvider::addPurchase(qint64 itemId, QString notes, QString purchaseDate,
@@ -124,10 +144,9 @@ QCoro::Task<Purchase> PurchaseProvider::addPurchase(qint64 itemId, QString notes
     if (self) {
         // A new lot is open: it does not belong in the archived view.
         if (!showArchived_) {
-            purchases_.prepend(purchase);
             newLots_.insert(purchase.id);
+            lots_.insert(0, {purchase});
         }
-        emit changed();
     }
     co_return purchase;
 }
@@ -223,13 +242,10 @@ QCoro::Task<> PurchaseProvider::setStockSettings(StockSettings settings)
 
 void PurchaseProvider::includeLots(const QList<Purchase> &lots)
 {
-    if (lots.isEmpty())
-        return;
-    // New lots are open: they do not belong in the archived view.
+    // New lots are open: they do not belong in the archived view. Each stands on top, as if
+    // recorded one after another: the last first.
     if (!showArchived_)
-        for (const Purchase &lot : lots)
-            purchases_.prepend(lot);
-    emit changed();
+        lots_.insert(0, QList<Purchase>(lots.crbegin(), lots.crend()));
 }
 
 QCoro::Task<QList<Sale>> PurchaseProvider::salesOfLot(qint64 purchaseId)
@@ -240,7 +256,7 @@ QCoro::Task<QList<Sale>> PurchaseProvider::salesOfLot(qint64 purchaseId)
 
 QFuture<QByteArray> PurchaseProvider::purchaseSummaryPdf() const
 {
-    return DocumentBuild::start([lots = purchases_](const std::optional<Business> &business, const PdfProgress &progress) {
+    return DocumentBuild::start([lots = lots_.rows()](const std::optional<Business> &business, const PdfProgress &progress) {
         return PdfService::instance().generateConsolidatedPurchases(lots, business, progress);
     });
 }

@@ -6,6 +6,7 @@
 #include "models/sale.h"
 #include "models/suggestion.h"
 #include "models/stock_settings.h"
+#include "providers/paged_list.h"
 #include "providers/providers.h"
 
 #include <QCoroTask>
@@ -22,26 +23,24 @@ class PurchaseProvider final : public QObject
 public:
     explicit PurchaseProvider(QObject *parent = nullptr);
 
-    const QList<Purchase> &purchases() const { return purchases_; }
-    const QList<PurchaseReturn> &returns() const { return returns_; }
+    const QList<Purchase> &purchases() const { return lots_.rows(); }
+    const QList<PurchaseReturn> &returns() const { return returns_.rows(); }
     bool showArchived() const { return showArchived_; }
     // As read with the lists (or last saved): marks lots that expire soon.
     const StockSettings &settings() const { return settings_; }
     // Lots recorded since the last load: they stand on top, out of date order, until then.
     const QSet<qint64> &newLots() const { return newLots_; }
-    // The whole lists have been read once (a first screen alone does not count).
-    bool isLoaded() const { return isLoaded_; }
-    // After the switch between open and archived lots, until the other lots have been read:
-    // the lists still hold the ones shown before.
-    bool isSwitching() const { return switching_ > 0; }
-    // False while the lists hold only their first screen and the rest is being read: totals,
-    // printing and export wait for the whole lists.
-    bool isComplete() const { return complete_; }
+    // Both lists have landed whole (PagedList::isLoaded): totals, printing and export wait for it.
+    bool isLoaded() const { return lots_.isLoaded() && returns_.isLoaded(); }
+    bool isLoading() const { return lots_.isLoading() || returns_.isLoading(); }
+    // After the switch between open and archived lots, until the other lots' first screen has
+    // been read: the lots held are still the ones shown before.
+    bool isSwitching() const { return switching_; }
 
     static constexpr int FirstScreenRows = Providers::FirstScreenRows;
 
-    // Failures pass to the caller; the lists stay as they were. The first load, and the switch
-    // between open and archived lots, show a first screen before the rest.
+    // Failures pass to the caller; what was read stays. The first load, and the switch between
+    // open and archived lots, show a first screen before the rest.
     QCoro::Task<> load();
     QCoro::Task<> setShowArchived(bool archived);
     QCoro::Task<Purchase> addPurchase(qint64 itemId, QString notes,
@@ -74,16 +73,13 @@ signals:
     void changed();
 
 private:
-    void apply(bool archived, QList<Purchase> purchases, QList<PurchaseReturn> returns, const StockSettings &settings,
-               bool complete = true);
+    // The lists as a write read them back, whole.
+    void apply(bool archived, QList<Purchase> purchases, QList<PurchaseReturn> returns, const StockSettings &settings);
 
-    QList<Purchase> purchases_;
-    QList<PurchaseReturn> returns_;
+    PagedList<QList<Purchase>> lots_;
+    PagedList<QList<PurchaseReturn>> returns_;
     QSet<qint64> newLots_;
     StockSettings settings_;
     bool showArchived_ = false;
-    bool isLoaded_ = false;
-    bool complete_ = true;
-    int switching_ = 0;
-    int loads_ = 0;
+    bool switching_ = false;
 };

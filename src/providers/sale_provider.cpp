@@ -38,7 +38,7 @@ bool soldBetween(const QString &date, const QString &from, const QString &to)
 }
 } // namespace
 
-SaleProvider::SaleProvider(QObject *parent) : QObject(parent)
+SaleProvider::SaleProvider(QObject *parent) : ListSignals(parent)
 {
 }
 
@@ -312,7 +312,7 @@ void SaleProvider::settle(const QString &date, QList<SaleTransaction> transactio
     settled.transactions = std::move(transactions);
     settled.read = true;
     if (settled.count > 0)
-        emit rowsRead(settled.first, settled.first + settled.count - 1);
+        emit rowsChanged(settled.first, settled.first + settled.count - 1);
 }
 
 void SaleProvider::resize(qsizetype i, int count)

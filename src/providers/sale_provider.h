@@ -4,6 +4,7 @@
 #include "models/sale.h"
 #include "models/sale_log.h"
 #include "models/sale_payment.h"
+#include "providers/paged_list.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -23,9 +24,9 @@ struct SaleLogNames;
 // many transactions each holds (the kept day totals) are read whole: they give every row its
 // place, so the log's length and a jump to any row or date cost no more than its first screen.
 // The transactions themselves are read a few days at a time around the rows asked for and
-// forgotten again far from them. Every change is announced row by row for the log's model, and
-// changed() follows each one.
-class SaleProvider final : public QObject
+// forgotten again far from them. Every change is announced row by row for the log's model, in
+// the words every long list uses (ListSignals), and changed() follows each one.
+class SaleProvider final : public ListSignals
 {
     Q_OBJECT
 
@@ -36,12 +37,14 @@ public:
     // Rows of the log: one per transaction and day.
     int transactionCount() const { return rowCount_; }
     qsizetype lineCount() const { return lineCount_; }
-    // True once the days and the first screen have arrived.
+    // Every row of the log is in: the days, which give each row its place, and the first screen
+    // have arrived. The transactions of the other rows are read as they are asked for
+    // (requestRows); rowsChanged() tells when they are in.
     bool isLoaded() const { return isLoaded_; }
     // The transaction of a row, or none while its day is not read (requestRows reads it).
     const SaleTransaction *transactionAt(int row) const;
     // Reads the days of these rows, and a margin around them, unless held or on their way;
-    // rowsRead() tells when they are in. Asks made one after another are read together when
+    // rowsChanged() tells when they are in. Asks made one after another are read together when
     // their rows lie together.
     void requestRows(int first, int last);
     // The first row sold on `date` or, without sales that day, on the nearest day before it
@@ -92,15 +95,7 @@ public:
     void setWindow(int marginRows, int keptDays);
 
 signals:
-    void changed();
-    void aboutToReset();
-    void resetDone();
-    void aboutToInsert(int first, int last);
-    void inserted();
-    void aboutToRemove(int first, int last);
-    void removed();
-    // The transactions of these rows have been read.
-    void rowsRead(int first, int last);
+    // A read of transactions failed after the load.
     void loadFailed(const QString &message);
 
 private:

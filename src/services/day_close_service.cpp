@@ -175,10 +175,13 @@ DayClose DayCloseService::closeDay(const QString &date, std::optional<double> op
     });
 }
 
-QList<DayClose> DayCloseService::getCloses()
+QList<DayClose> DayCloseService::getCloses(int limit, const std::optional<ListCursor> &after)
 {
     QList<DayClose> closes;
-    DatabaseService::instance().db().forEachRow(CloseColumns + u" ORDER BY c.close_date DESC"_s, {},
-                                                [&](const Row &row) { closes.append(DayClose::fromMap(row)); });
+    QVariantList args;
+    const QString sql = CloseColumns + u" WHERE "_s + pageAfter(after, u"c.close_date, c.id"_s, args)
+        + u" ORDER BY c.close_date DESC, c.id DESC LIMIT ?"_s;
+    args << limit;
+    DatabaseService::instance().db().forEachRow(sql, args, [&](const Row &row) { closes.append(DayClose::fromMap(row)); });
     return closes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/day_close.h"
+#include "services/store_connection.h"
 
 #include <QList>
 #include <QString>
@@ -38,8 +39,9 @@ public:
     DayClose closeDay(const QString &date, std::optional<double> openingFloat, double countedCash, qint64 closedBy,
                       const QString &today);
 
-    // Every close, newest first, with the name of who closed it.
-    QList<DayClose> getCloses();
+    // Every close, newest first, with the name of who closed it; at most `limit`, those after
+    // `after` (its key the close date) when given.
+    QList<DayClose> getCloses(int limit = NoLimit, const std::optional<ListCursor> &after = {});
 
 private:
     DayCloseService() = default;

@@ -5,11 +5,13 @@
 #include "services/purchase_service.h"
 #include "utils/date_utils.h"
 
-#include <SQLiteCpp/Column.h>
-#include <SQLiteCpp/Exception.h>
-#include <SQLiteCpp/Statement.h>
+#include <memory>
 
 #include <QSet>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -76,7 +78,7 @@ DemandLog DemandService::readDemandLog(const std::optional<LogCursor> &after, in
                       "| ((d.approved_at IS NOT NULL) << 5) | ((d.converted_at IS NOT NULL) << 6), "
                       "d.demand_date, d.notes, d.created_at, d.approved_at, d.converted_at FROM demand_log d";
     if (after)
-        sql += " WHERE d.demand_date < ? OR (d.demand_date = ? AND d.id < ?)";
+        sql += " WHERE (d.demand_date, d.id) < (?, ?)";
     sql += " ORDER BY d.demand_date DESC, d.id DESC LIMIT ?";
     DemandLog log;
     try {
@@ -88,58 +90,85 @@ DemandLog DemandService::readDemandLog(const std::optional<LogCursor> &after, in
             users.insert(r.toInt(u"id"_s), log.intern(r.toText(u"display_name"_s)));
         for (const Row &r : db.rawQuery(u"SELECT id, name FROM buyers"_s))
             buyers.insert(r.toInt(u"id"_s), log.intern(r.toText(u"name"_s)));
-        SQLite::Statement q(db.sqlite(), sql);
+        // Read straight from SQLite's statement: a SQLiteCpp Column per value shares the
+        // statement's ownership, which costs more than the value on a long log.
+        sqlite3 *const handle = db.sqlite().getHandle();
+        sqlite3_stmt *prepared = nullptr;
+        const auto check = [handle](int rc) {
+            if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+                throw StoreError(QString::fromUtf8(sqlite3_errmsg(handle)), sqlite3_extended_errcode(handle));
+        };
+        check(sqlite3_prepare_v2(handle, sql.c_str(), int(sql.size()), &prepared, nullptr));
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owned(prepared, sqlite3_finalize);
+        sqlite3_stmt *const stmt = prepared;
         int arg = 1;
         if (after) {
-            const std::string date = after->demandDate.toStdString();
-            q.bind(arg++, date);
-            q.bind(arg++, date);
-            q.bind(arg++, static_cast<int64_t>(after->id));
+            const QByteArray date = after->key.toUtf8();
+            check(sqlite3_bind_text(stmt, arg++, date.constData(), int(date.size()), SQLITE_TRANSIENT));
+            check(sqlite3_bind_int64(stmt, arg++, after->id));
         }
-        q.bind(arg, limit);
+        check(sqlite3_bind_int(stmt, arg, limit));
+        if (limit > 0)
+            log.reserve(limit);
+        const auto int64 = [stmt](int column) { return qint64(sqlite3_column_int64(stmt, column)); };
+        const auto text = [stmt](int column) {
+            const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+            return QByteArrayView(bytes, sqlite3_column_bytes(stmt, column));
+        };
         QHash<QByteArray, int> repeated; // dates and notes
         const int empty = log.intern(QString());
-        const auto interned = [&](const SQLite::Column &c) {
-            if (c.getBytes() == 0)
+        // Dates come in order and notes often repeat the row before: the last text of each
+        // column is compared before the table of all of them is searched.
+        struct Last
+        {
+            QByteArray bytes;
+            int key = -1;
+        };
+        const auto interned = [&](QByteArrayView bytes, Last &last) {
+            if (bytes.isEmpty())
                 return empty;
-            const QByteArray bytes = QByteArray::fromRawData(static_cast<const char *>(c.getBlob()), c.getBytes());
-            auto it = repeated.constFind(bytes);
+            if (last.key >= 0 && bytes == last.bytes)
+                return last.key;
+            auto it = repeated.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
             if (it == repeated.cend())
-                it = repeated.insert(QByteArray(bytes.constData(), bytes.size()), log.intern(QString::fromUtf8(bytes)));
+                it = repeated.insert(bytes.toByteArray(), log.intern(QString::fromUtf8(bytes)));
+            last = {it.key(), *it};
             return *it;
         };
+        Last lastDate, lastNotes;
         const auto named = [empty](const QHash<qint64, int> &names, qint64 id) { return names.value(id, empty); };
-        while (q.executeStep()) {
+        const auto stamp = [&log, &text](int column) {
+            const QByteArrayView bytes = text(column);
+            return log.stamp(bytes.data(), bytes.size());
+        };
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
             DemandLog::Row r;
-            const qint64 bits = q.getColumn(7).getInt64();
+            const qint64 bits = int64(7);
             const auto has = [bits](int bit) { return (bits & (qint64(1) << bit)) != 0; };
-            r.id = q.getColumn(0).getInt64();
-            r.itemId = q.getColumn(1).getInt64();
-            r.recordedBy = q.getColumn(4).getInt64();
+            r.id = int64(0);
+            r.itemId = int64(1);
+            r.recordedBy = int64(4);
             // As an inner join would: an entry whose item or recorder is gone is not listed.
             const auto item = items.constFind(r.itemId);
             if (item == items.cend() || !users.contains(r.recordedBy))
                 continue;
-            r.quantity = q.getColumn(2).getDouble();
+            r.quantity = sqlite3_column_double(stmt, 2);
             if (has(2))
-                r.buyerId = q.getColumn(3).getInt64();
+                r.buyerId = int64(3);
             if (has(3))
-                r.approvedBy = q.getColumn(5).getInt64();
+                r.approvedBy = int64(5);
             if (has(4))
-                r.convertedBy = q.getColumn(6).getInt64();
+                r.convertedBy = int64(6);
             r.approved = has(0);
             r.converted = has(1);
-            r.date = interned(q.getColumn(8));
-            r.notes = interned(q.getColumn(9));
-            const auto stamp = [&log](const SQLite::Column &c) {
-                const char *bytes = static_cast<const char *>(c.getBlob());
-                return log.stamp(bytes, c.getBytes());
-            };
-            r.createdAt = stamp(q.getColumn(10));
+            r.date = interned(text(8), lastDate);
+            r.notes = interned(text(9), lastNotes);
+            r.createdAt = stamp(10);
             if (has(5))
-                r.approvedAt = stamp(q.getColumn(11));
+                r.approvedAt = stamp(11);
             if (has(6))
-                r.convertedAt = stamp(q.getColumn(12));
+                r.convertedAt = stamp(12);
             r.itemName = item->first;
             r.itemUnit = item->second;
             r.recordedByName = named(users, r.recordedBy);
@@ -147,6 +176,7 @@ DemandLog DemandService::readDemandLog(const std::optional<LogCursor> &after, in
             r.buyerName = r.buyerId ? named(buyers, *r.buyerId) : empty;
             log.append(std::move(r));
         }
+        check(step);
     } catch (const SQLite::Exception &e) {
         throw StoreError(QString::fromUtf8(e.what()));
     }

@@ -4,6 +4,7 @@
 #include "models/demand_entry.h"
 #include "models/demand_lines.h"
 #include "models/demand_log.h"
+#include "models/list_cursor.h"
 #include "models/purchase.h"
 
 #include <QHash>
@@ -23,11 +24,7 @@ public:
     // Every entry, newest demand date first, then highest id first.
     QList<DemandEntry> getDemands();
     // Where a page of the demand log ends: the last entry's demand date and id.
-    struct LogCursor
-    {
-        QString demandDate;
-        qint64 id = 0;
-    };
+    using LogCursor = ListCursor;
     // The entries of getDemands' order that follow `after` (from the top without one), at most
     // `limit` of them (all when negative), read as columns: pages of the demand log.
     DemandLog readDemandLog(const std::optional<LogCursor> &after, int limit);

@@ -22,17 +22,20 @@ const QString ItemTotals =
 
 } // namespace
 
-QList<InventoryEntry> InventoryService::getStockSnapshot(int limit)
+QList<InventoryEntry> InventoryService::getStockSnapshot(int limit, const std::optional<ListCursor> &after)
 {
     // In name order straight from the index of names, so a first screen reads only its items;
     // the latest price is one index probe per item (latest date, then highest id).
-    static const QString sql =
+    static const QString select =
         u"SELECT t.*, i.name AS item_name, i.unit AS unit, i.profit_margin AS profit_margin, "
         "COALESCE((SELECT lp.purchase_price FROM purchases lp WHERE lp.item_id = i.id "
         "ORDER BY lp.purchase_date DESC, lp.id DESC LIMIT 1), 0) AS latest_purchase_price "
-        "FROM ("_s + ItemTotals + u") t JOIN items i ON i.id = t.item_id "
-        "ORDER BY i.name ASC LIMIT ?"_s;
-    const Rows rows = DatabaseService::instance().db().rawQuery(sql, {limit});
+        "FROM ("_s + ItemTotals + u") t JOIN items i ON i.id = t.item_id WHERE "_s;
+    QVariantList args;
+    const QString sql = select + pageAfter(after, u"i.name, i.id"_s, args, /*descending=*/false)
+        + u" ORDER BY i.name ASC, i.id ASC LIMIT ?"_s;
+    args << limit;
+    const Rows rows = DatabaseService::instance().db().rawQuery(sql, args);
     QList<InventoryEntry> entries;
     entries.reserve(rows.size());
     for (const Row &row : rows)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/inventory_entry.h"
+#include "models/list_cursor.h"
 #include "services/store_connection.h"
 
 #include <QList>
@@ -14,8 +15,9 @@ public:
     static InventoryService &instance();
 
     // One entry per active item, by name, with stock on hand = purchased − damaged − sold −
-    // returned. With a limit: the first entries only (a first screen).
-    QList<InventoryEntry> getStockSnapshot(int limit = NoLimit);
+    // returned. With a limit: the first entries only (a first screen); with `after` (its key the
+    // item's name), the entries that follow it.
+    QList<InventoryEntry> getStockSnapshot(int limit = NoLimit, const std::optional<ListCursor> &after = {});
     // Active items whose stock on hand is above 0.
     QSet<qint64> getItemIdsWithStock();
 

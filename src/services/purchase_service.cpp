@@ -78,31 +78,37 @@ PurchaseService &PurchaseService::instance()
     return service;
 }
 
-QList<Purchase> PurchaseService::getPurchases(bool archived, int limit)
+QList<Purchase> PurchaseService::getPurchases(bool archived, int limit, const std::optional<ListCursor> &from)
 {
     // Archived lots never change again: their sums are kept (see KeptSums) rather than added up
     // over every sale of the shop's history.
     static const QString openSql = u"SELECT p.*, i.name AS item_name, i.unit AS item_unit, "_s + SoldSum
         + u" AS sold_qty, "_s + ReturnSum
-        + u" AS return_qty FROM purchases p JOIN items i ON i.id = p.item_id WHERE p.is_archived = 0 "
-          "ORDER BY p.purchase_date DESC, p.id DESC LIMIT ?"_s;
+        + u" AS return_qty FROM purchases p JOIN items i ON i.id = p.item_id WHERE p.is_archived = 0 AND "_s;
     static const QString archivedSql =
         u"SELECT p.*, i.name AS item_name, i.unit AS item_unit, k.sold_qty AS sold_qty, k.return_qty AS return_qty "
         "FROM purchases p JOIN items i ON i.id = p.item_id JOIN archived_lot_sums k ON k.purchase_id = p.id "
-        "WHERE p.is_archived = 1 ORDER BY p.purchase_date DESC, p.id DESC LIMIT ?"_s;
+        "WHERE p.is_archived = 1 AND "_s;
+    QVariantList args;
+    const QString sql = (archived ? archivedSql : openSql) + pageAfter(from, u"p.purchase_date, p.id"_s, args)
+        + u" ORDER BY p.purchase_date DESC, p.id DESC LIMIT ?"_s;
+    args << limit;
     QList<Purchase> purchases;
-    DatabaseService::instance().db().forEachRow(archived ? archivedSql : openSql, {limit},
+    DatabaseService::instance().db().forEachRow(sql, args,
                                                 [&purchases](const Row &row) { purchases.append(Purchase::fromMap(row)); });
     return purchases;
 }
 
-QList<PurchaseReturn> PurchaseService::getReturns(int limit)
+QList<PurchaseReturn> PurchaseService::getReturns(int limit, const std::optional<ListCursor> &from)
 {
-    static const QString sql =
+    QVariantList args;
+    const QString sql =
         u"SELECT r.*, i.name AS item_name, i.unit AS item_unit, u.display_name AS returned_by_name "
         "FROM purchase_returns r JOIN purchases p ON p.id = r.purchase_id JOIN items i ON i.id = r.item_id "
-        "JOIN users u ON u.id = r.returned_by ORDER BY r.return_date DESC, r.id DESC LIMIT ?"_s;
-    const Rows rows = DatabaseService::instance().db().rawQuery(sql, {limit});
+        "JOIN users u ON u.id = r.returned_by WHERE "_s
+        + pageAfter(from, u"r.return_date, r.id"_s, args) + u" ORDER BY r.return_date DESC, r.id DESC LIMIT ?"_s;
+    args << limit;
+    const Rows rows = DatabaseService::instance().db().rawQuery(sql, args);
     QList<PurchaseReturn> returns;
     returns.reserve(rows.size());
     for (const Row &row : rows)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/list_cursor.h"
 #include "models/purchase.h"
 #include "models/purchase_return.h"
 #include "models/stock_settings.h"
@@ -14,10 +15,11 @@ class PurchaseService final
 public:
     static PurchaseService &instance();
 
-    // Open or archived lots, newest purchase date first, then latest recorded.
-    QList<Purchase> getPurchases(bool archived, int limit = NoLimit);
-    // Every return, newest return date first.
-    QList<PurchaseReturn> getReturns(int limit = NoLimit);
+    // Open or archived lots, newest purchase date first, then latest recorded; at most `limit`,
+    // those after `after` (its key the purchase date) when given.
+    QList<Purchase> getPurchases(bool archived, int limit = NoLimit, const std::optional<ListCursor> &after = {});
+    // Every return, newest return date first, then latest recorded; paged as above.
+    QList<PurchaseReturn> getReturns(int limit = NoLimit, const std::optional<ListCursor> &after = {});
     // The expiry date ("yyyy-MM-dd", empty for none) may not be before the purchase date.
     Purchase addPurchase(qint64 createdBy, qint64 itemId, const QString &notes, const QString &purchaseDate,
                          const QString &supplier, double pricePerUnit, double quantity,

@@ -97,6 +97,14 @@ QString placeholders(qsizetype n)
 
 } // namespace
 
+QString pageAfter(const std::optional<ListCursor> &after, const QString &order, QVariantList &args, bool descending)
+{
+    if (!after)
+        return u"1"_s;
+    args << after->key << after->id;
+    return u"("_s + order + (descending ? u") < (?, ?)"_s : u") > (?, ?)"_s);
+}
+
 StoreConnection::StoreConnection(const QString &path) : path_(path)
 {
     guarded([&] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/list_cursor.h"
 #include "models/row.h"
 
 #include <QByteArrayView>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace SQLite {
 class Database;
@@ -37,6 +39,12 @@ private:
 
 // A LIMIT bound to this reads every row (SQLite takes a negative limit as none).
 constexpr int NoLimit = -1;
+
+// The condition of a page of a long list that starts after `after`: its rows come after it in
+// `order` (a sort key and an id; newest first, or oldest first when not `descending`). Adds
+// its values to `args`; "1" (every row) without a cursor.
+QString pageAfter(const std::optional<ListCursor> &after, const QString &order, QVariantList &args,
+                  bool descending = true);
 
 // The one open SQLite connection and the operations every service uses on it. Lives on the
 // store thread; values are always bound, never spliced into SQL text.

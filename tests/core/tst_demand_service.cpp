@@ -120,7 +120,7 @@ private slots:
 
     void longLogLoadsFirstScreenThenTheRest()
     {
-        const int total = DemandProvider::FirstScreenCount * 2 + 7;
+        const int total = Providers::FirstScreenRows * 2 + 7;
         TempStore::sync([this] {
             StoreConnection::Transaction t(TempStore::db());
             for (int i = 0; i < total; ++i)
@@ -133,7 +133,7 @@ private slots:
         connect(&provider, &DemandProvider::changed, this, [&] { sizes << int(provider.demands().size()); });
         await(provider.load());
         // Loading is announced first, with nothing read yet.
-        QCOMPARE(sizes, (QList<int>{0, DemandProvider::FirstScreenCount, total}));
+        QCOMPARE(sizes, (QList<int>{0, Providers::FirstScreenRows, total}));
         QVERIFY(provider.isLoaded());
         const QList<DemandEntry> all = TempStore::sync([] { return service().getDemands(); });
         QCOMPARE(provider.demands().size(), all.size());
@@ -187,7 +187,7 @@ private slots:
     // An entry recorded while the rest of the log is being read stands on top, listed once.
     void entryRecordedWhileTheRestLoadsIsListedOnce()
     {
-        const int total = DemandProvider::FirstScreenCount + 20;
+        const int total = Providers::FirstScreenRows + 20;
         TempStore::sync([this] {
             StoreConnection::Transaction t(TempStore::db());
             for (int i = 0; i < total; ++i)

@@ -312,7 +312,7 @@ private slots:
             groupByTransaction(TempStore::sync([] { return SaleService::instance().getSales(); }));
         SaleProvider provider;
         provider.setWindow(2, 2);
-        QSignalSpy read(&provider, &SaleProvider::rowsRead);
+        QSignalSpy read(&provider, &SaleProvider::rowsChanged);
         await(provider.load());
         QVERIFY(provider.isLoaded());
         QCOMPARE(provider.transactionCount(), 18);

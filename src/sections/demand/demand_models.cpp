@@ -71,22 +71,26 @@ void DemandLogModel::follow(DemandProvider *provider)
         disconnect(provider_, nullptr, this, nullptr);
     provider_ = provider;
     endResetModel();
-    connect(provider, &DemandProvider::aboutToReset, this, [this] { beginResetModel(); });
-    connect(provider, &DemandProvider::resetDone, this, [this] { endResetModel(); });
-    connect(provider, &DemandProvider::aboutToInsert, this,
-            [this](int first, int count) { beginInsertRows({}, first, first + count - 1); });
-    connect(provider, &DemandProvider::inserted, this, [this] { endInsertRows(); });
-    connect(provider, &DemandProvider::aboutToRemove, this, [this](int row) { beginRemoveRows({}, row, row); });
-    connect(provider, &DemandProvider::removed, this, [this] { endRemoveRows(); });
+    const ListSignals *rows = &provider->log();
+    if (rows_)
+        disconnect(rows_, nullptr, this, nullptr);
+    rows_ = rows;
+    connect(rows, &ListSignals::aboutToReset, this, [this] { beginResetModel(); });
+    connect(rows, &ListSignals::resetDone, this, [this] { endResetModel(); });
+    connect(rows, &ListSignals::aboutToInsert, this, [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(rows, &ListSignals::inserted, this, [this] { endInsertRows(); });
+    connect(rows, &ListSignals::aboutToRemove, this, [this](int first, int last) { beginRemoveRows({}, first, last); });
+    connect(rows, &ListSignals::removed, this, [this] { endRemoveRows(); });
+    connect(rows, &ListSignals::rowsChanged, this,
+            [this](int first, int last) { emit dataChanged(index(first, 0), index(last, ColumnCount - 1)); });
     connect(provider, &DemandProvider::rowActionsChanged, this, [this] {
         if (rowCount() > 0)
             emit dataChanged(index(0, Actions), index(rowCount() - 1, Actions));
     });
-    connect(provider, &DemandProvider::rowChanged, this,
-            [this](int row) { emit dataChanged(index(row, 0), index(row, ColumnCount - 1)); });
     connect(provider, &QObject::destroyed, this, [this] {
         beginResetModel();
         provider_ = nullptr;
+        rows_ = nullptr;
         endResetModel();
     });
 }

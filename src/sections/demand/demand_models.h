@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 
 class DemandProvider;
+class ListSignals;
 
 
 // Status of an entry as its chip shows it.
@@ -52,6 +53,8 @@ private:
     QList<int> actionsFor(bool approved, bool converted) const;
 
     DemandProvider *provider_ = nullptr;
+    // The provider's log, whose rows the model follows.
+    const ListSignals *rows_ = nullptr;
 };
 
 // Draws the status as a rounded pill with a light tint and a border of its colour.

@@ -176,8 +176,8 @@ void InventorySection::redraw()
     const bool expiring = showsExpiring();
     stack_->setCurrentIndex(expiring ? 2 : (inventory.entries().isEmpty() ? 0 : 1));
     printButton_->setVisible(!expiring);
-    printButton_->setEnabled(inventory.isComplete() && !inventory.entries().isEmpty() && !printButton_->isBusy());
-    exportButton_->setListComplete(inventory.isComplete());
+    printButton_->setEnabled(inventory.isLoaded() && !inventory.entries().isEmpty() && !printButton_->isBusy());
+    exportButton_->setListComplete(inventory.isLoaded());
     if (expiring) {
         exportButton_->setSource(expiringModel_, {ExpiringLotsModel::Actions});
         exportButton_->setBaseName(u"expiring-lots"_s);
@@ -203,7 +203,7 @@ QCoro::Task<> InventorySection::writeOff(int row)
 
 QCoro::Task<> InventorySection::printInventory()
 {
-    if (Providers::inventory().entries().isEmpty() || !Providers::inventory().isComplete() || printButton_->isBusy())
+    if (Providers::inventory().entries().isEmpty() || !Providers::inventory().isLoaded() || printButton_->isBusy())
         co_return;
     QPointer<InventorySection> self(this);
     printButton_->setBusy(true);
@@ -214,5 +214,5 @@ QCoro::Task<> InventorySection::printInventory()
     if (!self)
         co_return;
     printButton_->setBusy(false);
-    printButton_->setEnabled(Providers::inventory().isComplete() && !Providers::inventory().entries().isEmpty());
+    printButton_->setEnabled(Providers::inventory().isLoaded() && !Providers::inventory().entries().isEmpty());
 }

@@ -81,7 +81,7 @@ PurchasesSection::PurchasesSection(QWidget *parent)
 
     // After the first frame: load once.
     QTimer::singleShot(0, this, [this] {
-        if (!Providers::purchase().isLoaded())
+        if (!Providers::purchase().isLoaded() && !Providers::purchase().isLoading())
             detach(this, load());
         if (!Providers::catalog().isLoaded())
             detach(this, loadCatalog());
@@ -270,7 +270,7 @@ void PurchasesSection::redraw()
     const bool switching = provider.isSwitching();
     // The lots' first screen is shown while the rest is read; the consolidated total, printing
     // and export wait for all of them.
-    const bool complete = provider.isComplete();
+    const bool complete = provider.isLoaded();
     switchSpinner_->setVisible(switching || !complete);
     staleRows_->setEnabled(switching);
     purchasesStack_->setEnabled(!switching);
@@ -311,7 +311,7 @@ void PurchasesSection::redraw()
 
 QCoro::Task<> PurchasesSection::printPurchases()
 {
-    if (Providers::purchase().purchases().isEmpty() || !Providers::purchase().isComplete() || printButton_->isBusy())
+    if (Providers::purchase().purchases().isEmpty() || !Providers::purchase().isLoaded() || printButton_->isBusy())
         co_return;
     QPointer<PurchasesSection> self(this);
     printButton_->setBusy(true);
@@ -323,5 +323,5 @@ QCoro::Task<> PurchasesSection::printPurchases()
         co_return;
     printButton_->setBusy(false);
     const auto &provider = Providers::purchase();
-    printButton_->setEnabled(provider.isComplete() && !provider.isSwitching() && !provider.purchases().isEmpty());
+    printButton_->setEnabled(provider.isLoaded() && !provider.isSwitching() && !provider.purchases().isEmpty());
 }

@@ -146,7 +146,7 @@ DayClosesView::DayClosesView(QWidget *parent)
 
 void DayClosesView::loadOnce()
 {
-    if (!Providers::dayClose().isLoaded())
+    if (!Providers::dayClose().isLoaded() && !Providers::dayClose().isLoading())
         detach(this, Providers::dayClose().load());
 }
 
@@ -157,12 +157,14 @@ void DayClosesView::redraw()
     stack_->setCurrentIndex(closes.isEmpty() ? 0 : 1);
     print_->setBusy(printing_);
     print_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
-    print_->setEnabled(!printing_ && !closes.isEmpty());
+    // The document and the file list every close: not while the older ones are being read.
+    print_->setEnabled(!printing_ && !closes.isEmpty() && Providers::dayClose().isLoaded());
+    export_->setListComplete(Providers::dayClose().isLoaded());
 }
 
 QCoro::Task<> DayClosesView::print()
 {
-    if (printing_ || Providers::dayClose().closes().isEmpty())
+    if (printing_ || Providers::dayClose().closes().isEmpty() || !Providers::dayClose().isLoaded())
         co_return;
     QPointer<DayClosesView> self(this);
     printing_ = true;

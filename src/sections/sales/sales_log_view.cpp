@@ -91,7 +91,7 @@ SaleTransactionsModel::SaleTransactionsModel(SaleProvider &provider, QObject *pa
     connect(&provider_, &SaleProvider::aboutToRemove, this,
             [this](int first, int last) { beginRemoveRows({}, first, last); });
     connect(&provider_, &SaleProvider::removed, this, [this] { endRemoveRows(); });
-    connect(&provider_, &SaleProvider::rowsRead, this, [this](int first, int last) {
+    connect(&provider_, &SaleProvider::rowsChanged, this, [this](int first, int last) {
         for (int row = first; row <= last; ++row)
             if (isExpanded(row))
                 emit dataChanged(index(row), index(row));
