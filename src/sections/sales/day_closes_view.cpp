@@ -114,11 +114,11 @@ DayClosesView::DayClosesView(QWidget *parent)
     print_->setObjectName(u"printDayClosesButton"_s);
     print_->setToolTip(u"Print the list of day closes"_s);
     tools->addWidget(print_);
-    auto *exportButton = new ExportCsvButton;
-    exportButton->setObjectName(u"exportDayClosesButton"_s);
-    exportButton->setSource(model_, {DayCloseTableModel::Actions});
-    exportButton->setBaseName(u"day-closes"_s);
-    tools->addWidget(exportButton);
+    export_ = new ExportCsvButton;
+    export_->setObjectName(u"exportDayClosesButton"_s);
+    export_->setSource(model_, {DayCloseTableModel::Actions});
+    export_->setBaseName(u"day-closes"_s);
+    tools->addWidget(export_);
     tools->addStretch(1);
     column->addLayout(tools);
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class BusyButton;
+class ExportCsvButton;
 class QStackedWidget;
 class StockTable;
 
@@ -50,6 +51,7 @@ private:
     QCoro::Task<> print();
 
     BusyButton *print_;
+    ExportCsvButton *export_;
     QStackedWidget *stack_;
     DayCloseTableModel *model_;
     StockTable *table_;
