@@ -141,9 +141,10 @@ Document::Measure &Document::measure(const QFont &font) const
 
 double Document::textWidth(const QString &text, const QFont &font) const
 {
-    if (text.contains(u'\n'))
-        return measure(font).metrics.horizontalAdvance(text) / Unit;
-    return shaped(text, font).width;
+    // A line already shaped for drawing is not measured again.
+    const Measure &m = measure(font);
+    const auto it = m.shaped.constFind(text);
+    return it != m.shaped.cend() ? it->width : m.metrics.horizontalAdvance(text) / Unit;
 }
 
 double Document::lineHeight(const QFont &font) const
@@ -549,7 +550,8 @@ Cell fitted(const Document &doc, Cell cell, double width)
     const QFont font = doc.font(cell.size, cell.bold);
     const double sides = cell.padding.left() + cell.padding.right();
     // Most cells fit on one line as they are: no word of theirs is then too wide.
-    if (!cell.text.contains(u'\n') && doc.textWidth(cell.text, font) <= width - sides)
+    // Measured as drawn: a cell set on one line is drawn from the same shaped line.
+    if (!cell.text.contains(u'\n') && doc.lineSize(cell.text, font).width() <= width - sides)
         return cell;
     const QStringList parts = cell.wrap ? cell.text.split(blanks, Qt::SkipEmptyParts) : cell.text.split(u'\n');
     double widest = 0;
@@ -588,7 +590,7 @@ void addTable(Flow &flow, const Document &doc, const TableStyle &style, const QL
             const double inner = style.widths.at(i) - c.padding.left() - c.padding.right();
             const QFont font = doc.font(c.size, c.bold);
             m.fonts.append(font);
-            const bool oneLine = !c.text.contains(u'\n') && (!c.wrap || doc.textWidth(c.text, font) <= inner);
+            const bool oneLine = !c.text.contains(u'\n') && (!c.wrap || doc.lineSize(c.text, font).width() <= inner);
             m.oneLine.append(oneLine);
             // A single line is as tall as the font's line: only wrapped text is set to be measured.
             const double text = oneLine ? doc.lineHeight(font) : doc.textHeight(c.text, font, inner, c.wrap);
