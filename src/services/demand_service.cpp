@@ -5,13 +5,7 @@
 #include "services/purchase_service.h"
 #include "utils/date_utils.h"
 
-#include <memory>
-
 #include <QSet>
-
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Exception.h>
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -71,115 +65,88 @@ DemandLog DemandService::readDemandLog(const std::optional<LogCursor> &after, in
     // is missing and the two flags come as the bits of one number.
     // The entries alone, without joins: the names come from the item, user and buyer tables
     // read whole first (a few hundred rows each), each name interned once.
-    std::string sql = "SELECT d.id, d.item_id, d.quantity, COALESCE(d.buyer_id, 0), d.recorded_by, "
-                      "COALESCE(d.approved_by, 0), COALESCE(d.converted_by, 0), "
-                      "(d.is_approved = 1) | ((d.is_converted = 1) << 1) | ((d.buyer_id IS NOT NULL) << 2) "
-                      "| ((d.approved_by IS NOT NULL) << 3) | ((d.converted_by IS NOT NULL) << 4) "
-                      "| ((d.approved_at IS NOT NULL) << 5) | ((d.converted_at IS NOT NULL) << 6), "
-                      "d.demand_date, d.notes, d.created_at, d.approved_at, d.converted_at FROM demand_log d";
-    if (after)
-        sql += " WHERE (d.demand_date, d.id) < (?, ?)";
-    sql += " ORDER BY d.demand_date DESC, d.id DESC LIMIT ?";
-    DemandLog log;
-    try {
-        QHash<qint64, std::pair<int, int>> items; // name, unit
-        QHash<qint64, int> users, buyers;
-        for (const Row &r : db.rawQuery(u"SELECT id, name, unit FROM items"_s))
-            items.insert(r.toInt(u"id"_s), {log.intern(r.toText(u"name"_s)), log.intern(r.toText(u"unit"_s))});
-        for (const Row &r : db.rawQuery(u"SELECT id, display_name FROM users"_s))
-            users.insert(r.toInt(u"id"_s), log.intern(r.toText(u"display_name"_s)));
-        for (const Row &r : db.rawQuery(u"SELECT id, name FROM buyers"_s))
-            buyers.insert(r.toInt(u"id"_s), log.intern(r.toText(u"name"_s)));
-        // Read straight from SQLite's statement: a SQLiteCpp Column per value shares the
-        // statement's ownership, which costs more than the value on a long log.
-        sqlite3 *const handle = db.sqlite().getHandle();
-        sqlite3_stmt *prepared = nullptr;
-        const auto check = [handle](int rc) {
-            if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-                throw StoreError(QString::fromUtf8(sqlite3_errmsg(handle)), sqlite3_extended_errcode(handle));
-        };
-        check(sqlite3_prepare_v2(handle, sql.c_str(), int(sql.size()), &prepared, nullptr));
-        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> owned(prepared, sqlite3_finalize);
-        sqlite3_stmt *const stmt = prepared;
-        int arg = 1;
-        if (after) {
-            const QByteArray date = after->key.toUtf8();
-            check(sqlite3_bind_text(stmt, arg++, date.constData(), int(date.size()), SQLITE_TRANSIENT));
-            check(sqlite3_bind_int64(stmt, arg++, after->id));
-        }
-        check(sqlite3_bind_int(stmt, arg, limit));
-        if (limit > 0)
-            log.reserve(limit);
-        const auto int64 = [stmt](int column) { return qint64(sqlite3_column_int64(stmt, column)); };
-        const auto text = [stmt](int column) {
-            const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-            return QByteArrayView(bytes, sqlite3_column_bytes(stmt, column));
-        };
-        QHash<QByteArray, int> repeated; // dates and notes
-        const int empty = log.intern(QString());
-        // Dates come in order and notes often repeat the row before: the last text of each
-        // column is compared before the table of all of them is searched.
-        struct Last
-        {
-            QByteArray bytes;
-            int key = -1;
-        };
-        const auto interned = [&](QByteArrayView bytes, Last &last) {
-            if (bytes.isEmpty())
-                return empty;
-            if (last.key >= 0 && bytes == last.bytes)
-                return last.key;
-            auto it = repeated.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
-            if (it == repeated.cend())
-                it = repeated.insert(bytes.toByteArray(), log.intern(QString::fromUtf8(bytes)));
-            last = {it.key(), *it};
-            return *it;
-        };
-        Last lastDate, lastNotes;
-        const auto named = [empty](const QHash<qint64, int> &names, qint64 id) { return names.value(id, empty); };
-        const auto stamp = [&log, &text](int column) {
-            const QByteArrayView bytes = text(column);
-            return log.stamp(bytes.data(), bytes.size());
-        };
-        int step = SQLITE_ROW;
-        while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
-            DemandLog::Row r;
-            const qint64 bits = int64(7);
-            const auto has = [bits](int bit) { return (bits & (qint64(1) << bit)) != 0; };
-            r.id = int64(0);
-            r.itemId = int64(1);
-            r.recordedBy = int64(4);
-            // As an inner join would: an entry whose item or recorder is gone is not listed.
-            const auto item = items.constFind(r.itemId);
-            if (item == items.cend() || !users.contains(r.recordedBy))
-                continue;
-            r.quantity = sqlite3_column_double(stmt, 2);
-            if (has(2))
-                r.buyerId = int64(3);
-            if (has(3))
-                r.approvedBy = int64(5);
-            if (has(4))
-                r.convertedBy = int64(6);
-            r.approved = has(0);
-            r.converted = has(1);
-            r.date = interned(text(8), lastDate);
-            r.notes = interned(text(9), lastNotes);
-            r.createdAt = stamp(10);
-            if (has(5))
-                r.approvedAt = stamp(11);
-            if (has(6))
-                r.convertedAt = stamp(12);
-            r.itemName = item->first;
-            r.itemUnit = item->second;
-            r.recordedByName = named(users, r.recordedBy);
-            r.approvedByName = r.approvedBy ? named(users, *r.approvedBy) : empty;
-            r.buyerName = r.buyerId ? named(buyers, *r.buyerId) : empty;
-            log.append(std::move(r));
-        }
-        check(step);
-    } catch (const SQLite::Exception &e) {
-        throw StoreError(QString::fromUtf8(e.what()));
+    QString sql = u"SELECT d.id, d.item_id, d.quantity, COALESCE(d.buyer_id, 0), d.recorded_by, "
+                  "COALESCE(d.approved_by, 0), COALESCE(d.converted_by, 0), "
+                  "(d.is_approved = 1) | ((d.is_converted = 1) << 1) | ((d.buyer_id IS NOT NULL) << 2) "
+                  "| ((d.approved_by IS NOT NULL) << 3) | ((d.converted_by IS NOT NULL) << 4) "
+                  "| ((d.approved_at IS NOT NULL) << 5) | ((d.converted_at IS NOT NULL) << 6), "
+                  "d.demand_date, d.notes, d.created_at, d.approved_at, d.converted_at FROM demand_log d"_s;
+    QVariantList args;
+    if (after) {
+        sql += u" WHERE (d.demand_date, d.id) < (?, ?)"_s;
+        args << after->key << after->id;
     }
+    sql += u" ORDER BY d.demand_date DESC, d.id DESC LIMIT ?"_s;
+    args << limit;
+    DemandLog log;
+    QHash<qint64, std::pair<int, int>> items; // name, unit
+    QHash<qint64, int> users, buyers;
+    db.forEachStep(u"SELECT id, name, unit FROM items"_s, {}, [&](const StepRow &q) {
+        items.insert(q.integer(0), {log.intern(q.text(1)), log.intern(q.text(2))});
+    });
+    db.forEachStep(u"SELECT id, display_name FROM users"_s, {},
+                   [&](const StepRow &q) { users.insert(q.integer(0), log.intern(q.text(1))); });
+    db.forEachStep(u"SELECT id, name FROM buyers"_s, {},
+                   [&](const StepRow &q) { buyers.insert(q.integer(0), log.intern(q.text(1))); });
+    if (limit > 0)
+        log.reserve(limit);
+    QHash<QByteArray, int> repeated; // dates and notes
+    const int empty = log.intern(QString());
+    // Dates come in order and notes often repeat the row before: the last text of each
+    // column is compared before the table of all of them is searched.
+    struct Last
+    {
+        QByteArray bytes;
+        int key = -1;
+    };
+    const auto interned = [&](QByteArrayView bytes, Last &last) {
+        if (bytes.isEmpty())
+            return empty;
+        if (last.key >= 0 && bytes == last.bytes)
+            return last.key;
+        auto it = repeated.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        if (it == repeated.cend())
+            it = repeated.insert(bytes.toByteArray(), log.intern(QString::fromUtf8(bytes)));
+        last = {it.key(), *it};
+        return *it;
+    };
+    Last lastDate, lastNotes;
+    const auto named = [empty](const QHash<qint64, int> &names, qint64 id) { return names.value(id, empty); };
+    const auto stamp = [&log](QByteArrayView bytes) { return log.stamp(bytes.data(), bytes.size()); };
+    db.forEachStep(sql, args, [&](const StepRow &q) {
+        DemandLog::Row r;
+        const qint64 bits = q.integer(7);
+        const auto has = [bits](int bit) { return (bits & (qint64(1) << bit)) != 0; };
+        r.id = q.integer(0);
+        r.itemId = q.integer(1);
+        r.recordedBy = q.integer(4);
+        // As an inner join would: an entry whose item or recorder is gone is not listed.
+        const auto item = items.constFind(r.itemId);
+        if (item == items.cend() || !users.contains(r.recordedBy))
+            return;
+        r.quantity = q.real(2);
+        if (has(2))
+            r.buyerId = q.integer(3);
+        if (has(3))
+            r.approvedBy = q.integer(5);
+        if (has(4))
+            r.convertedBy = q.integer(6);
+        r.approved = has(0);
+        r.converted = has(1);
+        r.date = interned(q.bytes(8), lastDate);
+        r.notes = interned(q.bytes(9), lastNotes);
+        r.createdAt = stamp(q.bytes(10));
+        if (has(5))
+            r.approvedAt = stamp(q.bytes(11));
+        if (has(6))
+            r.convertedAt = stamp(q.bytes(12));
+        r.itemName = item->first;
+        r.itemUnit = item->second;
+        r.recordedByName = named(users, r.recordedBy);
+        r.approvedByName = r.approvedBy ? named(users, *r.approvedBy) : empty;
+        r.buyerName = r.buyerId ? named(buyers, *r.buyerId) : empty;
+        log.append(std::move(r));
+    });
     return log;
 }
 
