@@ -1,6 +1,9 @@
 #pragma once
 
+#include "services/database_service.h"
+
 #include <functional>
+#include <type_traits>
 
 // What a figure stands for. Waited: what a user waits for (a screen's first rows, a form's
 // data, a write), to stay within 1.5x of its one-year value on the five-year store. Whole: a
@@ -32,3 +35,14 @@ struct BenchCase
 //   static const bool registered = addBench({"open_lots", 100, [] { ... }});
 bool addBench(BenchCase benchCase);
 bool addBench(BenchCase benchCase, Measure measure);
+
+// Runs fn on the store thread and waits for it; its result, if it has one.
+template <typename F>
+auto onStore(F fn)
+{
+    auto future = DatabaseService::instance().run(std::move(fn));
+    if constexpr (std::is_void_v<std::invoke_result_t<F>>)
+        future.waitForFinished();
+    else
+        return future.result();
+}

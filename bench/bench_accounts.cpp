@@ -18,11 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename F>
-auto onStore(F fn)
-{
-    return DatabaseService::instance().run(std::move(fn)).result();
-}
 
 // The buyer with the most credit sales: the longest account.
 qint64 busiestAccount()

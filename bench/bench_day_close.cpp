@@ -16,14 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename F> auto onStore(F fn)
-{
-    auto future = DatabaseService::instance().run(std::move(fn));
-    if constexpr (std::is_void_v<std::invoke_result_t<F>>)
-        future.waitForFinished();
-    else
-        return future.result();
-}
 
 // The latest day with sales: a full day's figures, after the whole history.
 const QString &lastSaleDay()

@@ -29,11 +29,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename F>
-auto onStore(F fn)
-{
-    return DatabaseService::instance().run(std::move(fn)).result();
-}
 
 std::vector<double> &demandPdfRuns()
 {

@@ -18,11 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename F>
-auto onStore(F fn)
-{
-    return DatabaseService::instance().run(std::move(fn)).result();
-}
 
 // The store's last day with sales stands for "today"; its month for "this month".
 struct Range

@@ -39,14 +39,6 @@ struct SaleBench
 
 namespace {
 
-template <typename F> auto onStore(F fn)
-{
-    auto future = DatabaseService::instance().run(std::move(fn));
-    if constexpr (std::is_void_v<std::invoke_result_t<F>>)
-        future.waitForFinished();
-    else
-        return future.result();
-}
 
 struct SaleSetup
 {

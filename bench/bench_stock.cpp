@@ -22,11 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename F>
-auto onStore(F fn)
-{
-    return DatabaseService::instance().run(std::move(fn)).result();
-}
 
 template <typename T>
 void expectRows(const char *name, const T &rows)
