@@ -67,11 +67,20 @@ struct Key
     QString day;
     QString item;
     QString when;
+    // Only a row's old key can lose its last line or lot: the new key holds the row itself.
+    bool mayEmpty = true;
 };
+
 
 QString guarded(const QString &condition, const Key &k)
 {
     return k.when.isEmpty() ? condition : condition + u" AND ("_s + k.when + u')';
+}
+
+// Takes away the key's kept row once nothing is left in it.
+QString dropEmpty(const QString &remove, const Key &k)
+{
+    return k.mayEmpty ? guarded(remove, k) + u';' : QString();
 }
 
 QString dayItem(const Source &source, const Key &k)
@@ -79,8 +88,7 @@ QString dayItem(const Source &source, const Key &k)
     const QString select = u"SELECT %1, %2, %3 FROM %4 WHERE %5 = %1 AND item_id = %2"_s.arg(
         k.day, k.item, source.figures, source.table, source.date);
     return upsert(u"day_item_sums"_s, u"day, item_id"_s, source.columns.split(u", "_s), only(select, k.when))
-        + guarded(u"DELETE FROM day_item_sums WHERE day = %1 AND item_id = %2 AND %3"_s.arg(k.day, k.item, Empty), k)
-        + u';';
+        + dropEmpty(u"DELETE FROM day_item_sums WHERE day = %1 AND item_id = %2 AND %3"_s.arg(k.day, k.item, Empty), k);
 }
 
 // A longer period's totals per item, added up from the item's rows of the shorter periods in it.
@@ -107,8 +115,7 @@ QString period(const Period &p, const Source &source, const Key &k)
     const QString select = u"SELECT %1, %2, %3 FROM %4 WHERE item_id = %2 AND %5 BETWEEN %1 || '%6' AND %1 || '%7' "
                            "AND %8"_s.arg(key, k.item, totals(columns), p.parts, p.partKey, p.first, p.last, p.wanted);
     return upsert(p.table, p.key + u", item_id"_s, columns, only(select, guarded(IsDate.arg(k.day), k)))
-        + guarded(u"DELETE FROM %1 WHERE %2 = %3 AND item_id = %4 AND %5"_s.arg(p.table, p.key, key, k.item, Empty), k)
-        + u';';
+        + dropEmpty(u"DELETE FROM %1 WHERE %2 = %3 AND item_id = %4 AND %5"_s.arg(p.table, p.key, key, k.item, Empty), k);
 }
 
 QString day(const Source &source, const Key &k)
@@ -122,16 +129,18 @@ QString day(const Source &source, const Key &k)
 
 QString emptyDay(const Key &k)
 {
-    return guarded(u"DELETE FROM day_sums WHERE day = %1 AND %2"_s.arg(k.day, Empty), k) + u';';
+    return dropEmpty(u"DELETE FROM day_sums WHERE day = %1 AND %2"_s.arg(k.day, Empty), k);
 }
 
-// The days of transaction `id` when its lines are dated on more than one day.
-QString splitTransaction(const QString &id)
+// The days of transaction `id` when its lines are dated on more than one day. A line added
+// only adds a day: the days already listed stay.
+QString splitTransaction(const QString &id, bool added)
 {
-    return u"DELETE FROM split_transaction_sums WHERE transaction_id = %1;"
-           "INSERT INTO split_transaction_sums (transaction_id, day) SELECT DISTINCT transaction_id, sale_date "
-           "FROM sales WHERE transaction_id = %1 "
-           "AND (SELECT MIN(sale_date) <> MAX(sale_date) FROM sales WHERE transaction_id = %1);"_s.arg(id);
+    return (added ? u"INSERT OR IGNORE"_s
+                  : u"DELETE FROM split_transaction_sums WHERE transaction_id = %1;INSERT"_s.arg(id))
+        + u" INTO split_transaction_sums (transaction_id, day) SELECT DISTINCT transaction_id, sale_date "
+          "FROM sales WHERE transaction_id = %1 "
+          "AND (SELECT MIN(sale_date) <> MAX(sale_date) FROM sales WHERE transaction_id = %1);"_s.arg(id);
 }
 
 QString changed(const QStringList &columns)
@@ -148,7 +157,8 @@ QList<Key> keys(const QStringList &refs, const QString &date, const QStringList 
 {
     QList<Key> list;
     for (const QString &ref : refs)
-        list.append({ref + u'.' + date, ref + u".item_id"_s, refs.size() > 1 ? changed(columns) : QString()});
+        list.append({ref + u'.' + date, ref + u".item_id"_s, refs.size() > 1 ? changed(columns) : QString(),
+                     ref == u"OLD"_s});
     return list;
 }
 
@@ -188,7 +198,7 @@ QString KeptTotals::afterSale(const QStringList &refs)
             + moved + u';';
     QString sql = refresh(Sales, keys(refs, Sales.date, {}), counted);
     for (const QString &ref : refs)
-        sql += splitTransaction(ref + u".transaction_id"_s);
+        sql += splitTransaction(ref + u".transaction_id"_s, refs == QStringList{u"NEW"_s});
     return sql;
 }
 

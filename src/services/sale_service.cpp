@@ -78,12 +78,25 @@ SaleService &SaleService::instance()
 
 QString SaleService::generateReceiptNumber(const QString &saleDate)
 {
-    const qint64 count =
-        DatabaseService::instance()
-            .db()
-            .scalar(u"SELECT COUNT(DISTINCT transaction_id) AS cnt FROM sales WHERE sale_date = ?"_s, {saleDate})
-            .toLongLong();
-    return u"DS-"_s + QString(saleDate).remove(u'-') + u'-' + u"%1"_s.arg(count + 1, 4, 10, QLatin1Char('0'));
+    auto &db = DatabaseService::instance().db();
+    const auto receipt = [&](qint64 serial) -> QString {
+        return u"DS-"_s + QString(saleDate).remove(u'-') + u'-' + u"%1"_s.arg(serial, 4, 10, QLatin1Char('0'));
+    };
+    const auto taken = [&](const QString &number) {
+        return db.scalar(u"SELECT 1 FROM sales WHERE transaction_id = ? LIMIT 1"_s, {number}).isValid();
+    };
+    // The day's transactions are kept counted; counting the day's lines is the fallback should
+    // the kept count name a receipt already used.
+    qint64 serial = db.scalar(u"SELECT transactions FROM day_sums WHERE day = ?"_s, {saleDate}).toLongLong() + 1;
+    if (taken(receipt(serial)))
+        serial = db.scalar(u"SELECT COUNT(DISTINCT transaction_id) AS cnt FROM sales WHERE sale_date = ?"_s,
+                           {saleDate})
+                     .toLongLong()
+            + 1;
+    // Never two transactions under one number.
+    while (taken(receipt(serial)))
+        ++serial;
+    return receipt(serial);
 }
 
 QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const QString &buyerName,

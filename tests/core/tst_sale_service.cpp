@@ -159,6 +159,38 @@ private slots:
                  u"DS-20261102-0001"_s);
     }
 
+    // The serial comes from the day's kept count of transactions; a count that names a receipt
+    // already used never puts a sale under another transaction's number.
+    void receiptNumberIsNeverReused_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // serials of the day's transactions
+        QTest::addColumn<int>("keptCount");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("kept count right") << QStringList{u"0001"_s, u"0002"_s} << 2 << u"DS-20261214-0003"_s;
+        QTest::newRow("kept count behind") << QStringList{u"0001"_s, u"0002"_s} << 0 << u"DS-20261214-0003"_s;
+        QTest::newRow("a serial skipped") << QStringList{u"0001"_s, u"0003"_s} << 2 << u"DS-20261214-0004"_s;
+    }
+    void receiptNumberIsNeverReused()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(int, keptCount);
+        QFETCH(QString, expected);
+        Shop shop;
+        TempStore::sync([&] {
+            auto &db = TempStore::db();
+            for (const QString &serial : stored) {
+                const QString r = u"DS-20261214-"_s + serial;
+                db.rawInsert(u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, "
+                             "margin_used, sale_date, receipt_number, transaction_id, sold_by, created_at) "
+                             "VALUES (?, 0.0001, 1, 1, 0, '2026-12-14', ?, ?, ?, 't')"_s,
+                             {shop.item, r, r, shop.user});
+            }
+            db.rawUpdate(u"UPDATE day_sums SET transactions = ? WHERE day = '2026-12-14'"_s, {keptCount});
+        });
+        QCOMPARE(sell({line(shop.item, shop.lot, 1)}, u"2026-12-14"_s, std::nullopt, shop.user).first().receiptNumber,
+                 expected);
+    }
+
     void receiptSerialGrowsPastFourDigits()
     {
         Shop shop;
