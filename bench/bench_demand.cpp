@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QString>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,7 +62,24 @@ void fail(const char *name, const char *why)
     std::exit(1);
 }
 
-// Processes events until `done` holds; fails after a minute.
+// Sleeps on the event loop until `done` holds, as the window waits for the store: a waiting
+// loop that spins would take a core from the store thread. Fails after a minute.
+template <typename F>
+void waitUntil(const char *name, F done)
+{
+    QElapsedTimer limit;
+    limit.start();
+    QTimer wake; // wakes the wait now and then to look at the time limit
+    wake.start(100);
+    while (!done()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (limit.elapsed() > 60000)
+            fail(name, "timed out");
+    }
+}
+
+// Processes events without sleeping until `done` holds, so that the gaps between its turns are
+// the window's stalls; fails after a minute.
 template <typename F>
 void spinUntil(const char *name, F done)
 {
@@ -120,10 +138,10 @@ const bool registered = [] {
                   auto section = std::make_unique<DemandSection>();
                   section->resize(1100, 760);
                   section->show();
-                  spinUntil("demand_first_screen", [&] { return section->logModel()->rowCount() > 0; });
+                  waitUntil("demand_first_screen", [&] { return section->logModel()->rowCount() > 0; });
               }, 7, [] {
                   // The rest of the previous run's load finishes untimed.
-                  spinUntil("demand_first_screen", [] { return !Providers::demand().isLoading(); });
+                  waitUntil("demand_first_screen", [] { return !Providers::demand().isLoading(); });
               }}, Measure::Waited);
     // The whole log in the holder.
     addBench({"demand_all_loaded", 500, [] {
@@ -131,7 +149,7 @@ const bool registered = [] {
                   auto &provider = Providers::demand();
                   // Waited for below by its effect on the holder.
                   [[maybe_unused]] auto loading = provider.load();
-                  spinUntil("demand_all_loaded", [&] { return provider.isLoaded(); });
+                  waitUntil("demand_all_loaded", [&] { return provider.isLoaded(); });
                   if (provider.demands().size() != allEntries().size())
                       fail("demand_all_loaded", "not every entry was loaded");
               }});

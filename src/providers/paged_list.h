@@ -81,14 +81,16 @@ public:
             loading_ = true;
             emit changed();
         }
-        std::optional<Row> after;
         int count = loaded_ && !anew ? -1 : Providers::FirstScreenRows;
+        // Each step is asked for as soon as the one before lands, before that one is merged:
+        // the store reads on while the list takes the rows in.
+        QFuture<List> pending = read(std::nullopt, count);
+        quint64 editsBefore = edits_;
         for (bool first = true;; first = false) {
-            const quint64 editsBefore = edits_;
             std::exception_ptr failure;
             List step;
             try {
-                step = co_await read(after, count);
+                step = co_await pending;
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -101,6 +103,12 @@ public:
                 std::rethrow_exception(failure);
             }
             const bool whole = count < 0 || step.size() < count;
+            const quint64 editsDuringRead = editsBefore;
+            if (!whole) {
+                count = stepRows;
+                editsBefore = edits_;
+                pending = read(std::optional<Row>(step.last()), count);
+            }
             if (first) {
                 emit aboutToReset();
                 rows_ = std::move(step);
@@ -108,7 +116,7 @@ public:
                 emit resetDone();
             } else {
                 // A row edited meanwhile may have moved behind the rows read: it is listed once.
-                if (edits_ != editsBefore)
+                if (edits_ != editsDuringRead)
                     dropHeld(step);
                 const int from = int(rows_.size());
                 const int added = int(step.size());
@@ -123,8 +131,6 @@ public:
             emit changed();
             if (whole)
                 co_return true;
-            after = rows_.isEmpty() ? std::nullopt : std::optional<Row>(rows_.last());
-            count = stepRows;
         }
     }
 
