@@ -143,7 +143,7 @@ double Document::textWidth(const QString &text, const QFont &font) const
 {
     // A line already shaped for drawing is not measured again.
     const Measure &m = measure(font);
-    const auto it = m.shaped.constFind(text);
+    const auto it = m.shaped.constFind(TextKey{text});
     return it != m.shaped.cend() ? it->width : m.metrics.horizontalAdvance(text) / Unit;
 }
 
@@ -261,7 +261,7 @@ const Document::Shaped &Document::shaped(const QString &text, const QFont &font)
 {
     Measure &m = measure(font);
     auto &cache = m.shaped;
-    auto it = cache.constFind(text);
+    auto it = cache.constFind(TextKey{text});
     if (it == cache.cend()) {
         // A long table of texts that seldom repeat (names, receipt numbers) would keep every
         // one: the cache starts over now and then.
@@ -282,7 +282,7 @@ const Document::Shaped &Document::shaped(const QString &text, const QFont &font)
                 s.runs.append({run.rawFont(), run.glyphIndexes(), run.positions()});
             s.width = line.naturalTextWidth() / Unit;
         }
-        it = cache.insert(text, s);
+        it = cache.insert(TextKey{text}, s);
     }
     return *it;
 }
