@@ -110,9 +110,9 @@ void SaleLogBuilder::add(const Sale &s)
     const QString &key = transactionKey(s);
     // The lines of a transaction mostly come one after another: the last one is tried first.
     if (last_ < 0 || key != pending_.at(last_).key) {
-        auto it = pendingByKey_.constFind(key);
+        auto it = pendingByKey_.constFind(TextKey{key});
         if (it == pendingByKey_.cend()) {
-            it = pendingByKey_.insert(key, pending_.size());
+            it = pendingByKey_.insert(TextKey{key}, pending_.size());
             pending_.append(openTransaction(s, key));
         }
         last_ = it.value();

@@ -2,6 +2,7 @@
 
 #include "models/sale.h"
 #include "models/sale_payment.h"
+#include "utils/text_key.h"
 
 #include <QHash>
 #include <QList>
@@ -97,6 +98,6 @@ public:
 
 private:
     QList<SaleTransaction> pending_;
-    QHash<QString, qsizetype> pendingByKey_;
+    QHash<TextKey, qsizetype> pendingByKey_;
     qsizetype last_ = -1; // where the last line went
 };

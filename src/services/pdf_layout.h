@@ -2,6 +2,7 @@
 
 #include "models/business.h"
 #include "services/pdf_service.h"
+#include "utils/text_key.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -136,21 +137,6 @@ private:
     // A font as the writer sets it, its metrics and its shaped lines, made once per font: a
     // QFontMetricsF or a QTextLayout made afresh for the writer looks the font up in the font
     // database again, and a long table measures and shapes cell by cell.
-    // The key of a shaped line. A long table looks up each of its cells twice (measured, then
-    // drawn), mostly short texts that seldom repeat: a plain multiplicative hash of their
-    // characters costs a fraction of QString's own, which was a sixth of such a document.
-    struct TextKey
-    {
-        QString text;
-        friend bool operator==(const TextKey &a, const TextKey &b) { return a.text == b.text; }
-        friend size_t qHash(const TextKey &key, size_t seed) noexcept
-        {
-            quint64 h = quint64(seed) ^ 0xcbf29ce484222325ULL;
-            for (const QChar c : key.text)
-                h = (h ^ c.unicode()) * 0x100000001b3ULL;
-            return size_t(h ^ (h >> 29));
-        }
-    };
     struct Measure
     {
         QFont font;

@@ -7,6 +7,7 @@
 #include "utils/date_utils.h"
 #include "utils/money.h"
 #include "utils/number_utils.h"
+#include "utils/text_key.h"
 
 
 #include <QHash>
@@ -204,25 +205,35 @@ void SaleService::attachPayments(QList<SaleTransaction> &transactions)
     if (transactions.isEmpty())
         return;
     QString first = transactions.first().saleDate, last = first;
-    QHash<QString, qsizetype> byKey;
+    QHash<TextKey, qsizetype> byKey;
+    byKey.reserve(transactions.size());
     for (qsizetype i = 0; i < transactions.size(); ++i) {
         const SaleTransaction &t = transactions.at(i);
         first = std::min(first, t.saleDate);
         last = std::max(last, t.saleDate);
-        byKey.insert(t.key, i);
+        byKey.insert(TextKey{t.key}, i);
     }
-    DatabaseService::instance().db().forEachRow(
+    // Column by column: a payment or two for every transaction of the range. The parts of one
+    // payment come one after another, so the transaction of the row before is tried first.
+    QByteArray previous;
+    QString key;
+    qsizetype at = -1;
+    DatabaseService::instance().db().forEachStep(
         u"SELECT transaction_id, mode, amount, cash_received FROM sale_payments "
         "WHERE payment_date BETWEEN ? AND ? ORDER BY id"_s,
-        {first, last}, [&](const Row &row) {
-            const auto at = byKey.constFind(row.toText(u"transaction_id"_s));
-            if (at == byKey.cend())
+        {first, last}, [&](const StepRow &q) {
+            const QByteArrayView id = q.bytes(0);
+            if (at < 0 || id != QByteArrayView(previous)) {
+                previous = id.toByteArray();
+                key = QString::fromUtf8(previous);
+                at = byKey.value(TextKey{key}, -2);
+            }
+            if (at < 0)
                 return;
-            SalePayments &payment = transactions[at.value()].payment;
-            payment.parts.append({paymentModeFromKey(row.toText(u"mode"_s)).value_or(PaymentMode::Cash),
-                                  row.toReal(u"amount"_s)});
-            if (!row.isNull(u"cash_received"_s))
-                payment.cashReceived = row.toReal(u"cash_received"_s);
+            SalePayments &payment = transactions[at].payment;
+            payment.parts.append({paymentModeFromKey(q.text(1)).value_or(PaymentMode::Cash), q.real(2)});
+            if (!q.isNull(3))
+                payment.cashReceived = q.real(3);
         });
 }
 
