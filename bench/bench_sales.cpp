@@ -250,6 +250,31 @@ const bool registered = [] {
                       std::exit(1);
               },
               3});
+    // The sales section opened afresh until its first cards are painted: the holder's days and
+    // first screen, and the list taking every row of the log.
+    addBench({"sales_section_shown", 100,
+              [] {
+                  Providers::reset();
+                  QWidget window;
+                  window.resize(1200, 800);
+                  auto *section = new SalesSection(&window);
+                  section->resize(window.size());
+                  window.show();
+                  QElapsedTimer limit;
+                  limit.start();
+                  QTimer wake; // wakes the wait now and then to look at the time limit
+                  wake.start(100);
+                  while (section->model()->rowCount() == 0 || !section->model()->isRead(0)) {
+                      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                      if (limit.elapsed() > 60000) {
+                          std::fprintf(stderr, "sales_section_shown: the log never showed\n");
+                          std::exit(1);
+                      }
+                  }
+                  section->view()->viewport()->repaint();
+              },
+              5},
+             Measure::Waited);
     // Megabytes, not milliseconds: the process's peak with the sales section shown, scrolled
     // to the end of the log and back to a day in the middle. Run alone, in a process of its own.
     BenchCase memory{"sales_log_peak_mb", 60, [] {}, 1};

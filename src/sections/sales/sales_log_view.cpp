@@ -376,23 +376,30 @@ void TransactionCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt
 
 // --- view
 
-SalesLogView::SalesLogView(QWidget *parent) : QTreeView(parent)
+SalesLogView::SalesLogView(QWidget *parent) : QTableView(parent)
 {
     setObjectName(u"salesLogList"_s);
     setAccessibleName(u"Sales log"_s);
-    setHeaderHidden(true);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(false);
+    horizontalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(TransactionCardDelegate::HeaderHeight + Gap);
+    setShowGrid(false);
+    setCornerButtonEnabled(false);
+    setWordWrap(false);
+    // Tab leaves the list, as from any other list; arrows move between the cards.
+    setTabKeyNavigation(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    // Per card: only the cards shown are measured, however long the log.
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     setItemDelegate(new TransactionCardDelegate(this));
     viewport()->setAttribute(Qt::WA_Hover);
-    setStyleSheet(u"QTreeView { background: transparent; } QTreeView::item, QTreeView::item:selected,"
-                  " QTreeView::item:hover { background: transparent; border: none; }"_s);
+    setStyleSheet(u"QTableView { background: transparent; } QTableView::item, QTableView::item:selected,"
+                  " QTableView::item:hover { background: transparent; border: none; }"_s);
 }
 
 void SalesLogView::toggle(const QModelIndex &index)
@@ -402,6 +409,37 @@ void SalesLogView::toggle(const QModelIndex &index)
     model()->setData(index, !index.data(SaleTransactionsModel::ExpandedRole).toBool(),
                      SaleTransactionsModel::ExpandedRole);
     scrollTo(index);
+}
+
+void SalesLogView::fitRow(int row)
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int height = itemDelegate()->sizeHint(option, model()->index(row, 0)).height();
+    if (rowHeight(row) != height)
+        setRowHeight(row, height);
+}
+
+void SalesLogView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+    // The holder announces only the rows whose height can have changed: expanded or collapsed
+    // cards, and expanded ones read again.
+    if (topLeft.isValid() && bottomRight.isValid())
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+            fitRow(row);
+}
+
+QModelIndex SalesLogView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // One column: Home and End go to the first and the last card, as in any list.
+    if (model() && model()->rowCount() > 0) {
+        if (cursorAction == MoveHome)
+            return model()->index(0, 0);
+        if (cursorAction == MoveEnd)
+            return model()->index(model()->rowCount() - 1, 0);
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
 }
 
 void SalesLogView::keyPressEvent(QKeyEvent *event)
@@ -417,7 +455,7 @@ void SalesLogView::keyPressEvent(QKeyEvent *event)
         emit receiptRequested(current.row());
         return;
     }
-    QTreeView::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
 }
 
 void SalesLogView::mouseReleaseEvent(QMouseEvent *event)
@@ -435,7 +473,7 @@ void SalesLogView::mouseReleaseEvent(QMouseEvent *event)
             return;
         }
     }
-    QTreeView::mouseReleaseEvent(event);
+    QTableView::mouseReleaseEvent(event);
 }
 
 void SalesLogView::contextMenuEvent(QContextMenuEvent *event)

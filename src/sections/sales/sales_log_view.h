@@ -5,7 +5,7 @@
 #include <QAbstractListModel>
 #include <QSet>
 #include <QStyledItemDelegate>
-#include <QTreeView>
+#include <QTableView>
 
 class SaleProvider;
 
@@ -77,7 +77,10 @@ public:
 
 // The list of transaction cards: arrows move between cards, Enter or Space expands one,
 // Ctrl+R (or the context menu) opens its receipt; a click on a header expands it.
-class SalesLogView final : public QTreeView
+// A table of one column, not a tree: a tree view keeps about 40 bytes for every row it lists,
+// 17 MB for the cards of ten years, where the table's row heights take 8. Every card is as high
+// as a collapsed one until it is expanded, and is measured again whenever its row changes.
+class SalesLogView final : public QTableView
 {
     Q_OBJECT
 
@@ -90,7 +93,14 @@ signals:
     void receiptRequested(int row);
 
 protected:
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    // Gives a row the height of its card.
+    void fitRow(int row);
 };
