@@ -5,6 +5,8 @@
 #include "utils/date_utils.h"
 #include "utils/number_utils.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <optional>
 
@@ -82,20 +84,57 @@ QList<Purchase> PurchaseService::getPurchases(bool archived, int limit, const st
 {
     // Archived lots never change again: their sums are kept (see KeptSums) rather than added up
     // over every sale of the shop's history.
-    static const QString openSql = u"SELECT p.*, i.name AS item_name, i.unit AS item_unit, "_s + SoldSum
-        + u" AS sold_qty, "_s + ReturnSum
-        + u" AS return_qty FROM purchases p JOIN items i ON i.id = p.item_id WHERE p.is_archived = 0 AND "_s;
+    static const QString columns = u"SELECT p.id, p.item_id, i.name, i.unit, p.quantity, p.purchase_price, "
+                                   "p.purchase_date, p.supplier, p.notes, p.created_by, p.created_at, p.loss_qty, "
+                                   "p.is_archived, p.expiry_date, "_s;
+    static const QString openSql = columns + SoldSum + u", "_s + ReturnSum
+        + u" FROM purchases p JOIN items i ON i.id = p.item_id WHERE p.is_archived = 0 AND "_s;
     static const QString archivedSql =
-        u"SELECT p.*, i.name AS item_name, i.unit AS item_unit, k.sold_qty AS sold_qty, k.return_qty AS return_qty "
-        "FROM purchases p JOIN items i ON i.id = p.item_id JOIN archived_lot_sums k ON k.purchase_id = p.id "
-        "WHERE p.is_archived = 1 AND "_s;
+        columns
+        + u"k.sold_qty, k.return_qty FROM purchases p JOIN items i ON i.id = p.item_id "
+          "JOIN archived_lot_sums k ON k.purchase_id = p.id WHERE p.is_archived = 1 AND "_s;
     QVariantList args;
     const QString sql = (archived ? archivedSql : openSql) + pageAfter(from, u"p.purchase_date, p.id"_s, args)
         + u" ORDER BY p.purchase_date DESC, p.id DESC LIMIT ?"_s;
     args << limit;
+    // Column by column: the archived lots of a long history are tens of thousands of rows. An
+    // item's name and unit, and a date, are one shared text for all the rows that repeat them.
     QList<Purchase> purchases;
-    DatabaseService::instance().db().forEachRow(sql, args,
-                                                [&purchases](const Row &row) { purchases.append(Purchase::fromMap(row)); });
+    if (limit > 0)
+        purchases.reserve(limit);
+    QHash<qint64, std::pair<QString, QString>> items;
+    QByteArray lastDate;
+    QString date;
+    const auto optionalText = [](const StepRow &q, int column) {
+        return q.isNull(column) ? std::nullopt : std::optional<QString>(q.text(column));
+    };
+    DatabaseService::instance().db().forEachStep(sql, args, [&](const StepRow &q) {
+        Purchase p;
+        p.id = q.integer(0);
+        p.itemId = q.integer(1);
+        auto item = items.constFind(p.itemId);
+        if (item == items.cend())
+            item = items.insert(p.itemId, {q.text(2), q.text(3)});
+        p.itemName = item->first;
+        p.itemUnit = item->second;
+        p.quantity = q.real(4);
+        p.purchasePrice = q.real(5);
+        if (const QByteArrayView bytes = q.bytes(6); bytes != QByteArrayView(lastDate) || date.isNull()) {
+            lastDate = bytes.toByteArray();
+            date = QString::fromUtf8(lastDate);
+        }
+        p.purchaseDate = date;
+        p.supplier = optionalText(q, 7);
+        p.notes = optionalText(q, 8);
+        p.createdBy = q.integer(9);
+        p.createdAt = q.text(10);
+        p.lossQty = q.real(11);
+        p.isArchived = !q.isNull(12) && q.integer(12) == 1;
+        p.expiryDate = q.text(13);
+        p.soldQty = q.real(14);
+        p.returnQty = q.real(15);
+        purchases.append(std::move(p));
+    });
     return purchases;
 }
 
