@@ -35,21 +35,16 @@ DemandEntry DemandLog::at(qsizetype row) const
 
 DemandLog::Stamp DemandLog::stamp(const QString &text)
 {
-    const Stamp s{qint32(stamps_.size()), qint32(text.size())};
-    stamps_ += text;
-    return s;
+    const QByteArray utf8 = text.toUtf8();
+    return stamp(utf8.constData(), utf8.size());
 }
 
 DemandLog::Stamp DemandLog::stamp(const char *utf8, qsizetype size)
 {
-    const qint32 from = qint32(stamps_.size());
-    const QByteArrayView bytes(utf8, size);
-    // Timestamps are plain ASCII; anything else is decoded in full.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
-        stamps_.append(QLatin1StringView(bytes));
-    else
-        stamps_ += QString::fromUtf8(bytes);
-    return {from, qint32(stamps_.size() - from)};
+    // Kept as the store gives them; decoded only when a row is shown or written out.
+    const Stamp s{qint32(stamps_.size()), qint32(size)};
+    stamps_.append(utf8, size);
+    return s;
 }
 
 int DemandLog::intern(const QString &text)
@@ -160,6 +155,8 @@ void DemandLog::reserve(qsizetype rows)
     createdAt_.reserve(rows);
     approvedAt_.reserve(rows);
     convertedAt_.reserve(rows);
+    // A creation time for each entry, and for most an approval time too.
+    stamps_.reserve(rows * 40);
 }
 
 void DemandLog::append(Row r)

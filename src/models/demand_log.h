@@ -2,6 +2,7 @@
 
 #include "models/demand_entry.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -102,10 +103,10 @@ private:
     QList<double> quantities_;
     QList<quint8> flags_;
     QList<int> itemNames_, itemUnits_, dates_, buyerNames_, notes_, recordedByNames_, approvedByNames_;
-    QString stampText(Stamp s) const { return stamps_.mid(s.from, s.size); }
+    QString stampText(Stamp s) const { return QString::fromUtf8(stamps_.constData() + s.from, s.size); }
 
     QList<Stamp> createdAt_, approvedAt_, convertedAt_;
-    QString stamps_;
+    QByteArray stamps_; // UTF-8
     QStringList texts_;
     QHash<QString, int> textKeys_;
 };
