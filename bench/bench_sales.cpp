@@ -47,7 +47,9 @@ struct SaleSetup
     QString busiestDate;
 };
 
-// Four open lots with stock of different items, a seller, and the date with most sales.
+// Four open lots with stock of different items (the latest delivered of the store as made, not
+// those that other figures bought by converting demand, dated back and piling up on a few
+// items), a seller, and the date with most sales.
 const SaleSetup &saleSetup()
 {
     static const SaleSetup setup = onStore([] {
@@ -61,9 +63,11 @@ const SaleSetup &saleSetup()
         db.execute(u"DROP TRIGGER IF EXISTS day_closes_kept_delete"_s);
         db.rawDelete(u"DELETE FROM day_closes WHERE close_date = ?"_s, {s.busiestDate});
         const Rows lots = db.rawQuery(
-            u"SELECT p.id, p.item_id, p.purchase_price, i.profit_margin FROM purchases p JOIN items i ON i.id = "
+            u"SELECT p.id, p.item_id, p.purchase_price, i.profit_margin, MAX(p.purchase_date) FROM purchases p "
+            "JOIN items i ON i.id = "
             "p.item_id WHERE p.is_archived = 0 AND p.quantity - p.loss_qty - COALESCE((SELECT SUM(x.quantity) "
-            "FROM sales x WHERE x.purchase_id = p.id), 0) > 1 GROUP BY p.item_id ORDER BY p.id DESC LIMIT 4"_s);
+            "FROM sales x WHERE x.purchase_id = p.id), 0) > 1 GROUP BY p.item_id "
+            "ORDER BY MAX(p.purchase_date) DESC, p.id DESC LIMIT 4"_s);
         for (const Row &r : lots) {
             const double price = r.toReal(u"purchase_price"_s);
             const double margin = r.toReal(u"profit_margin"_s);
