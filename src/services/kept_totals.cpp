@@ -71,7 +71,6 @@ struct Key
     bool mayEmpty = true;
 };
 
-
 QString guarded(const QString &condition, const Key &k)
 {
     return k.when.isEmpty() ? condition : condition + u" AND ("_s + k.when + u')';
