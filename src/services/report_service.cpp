@@ -6,6 +6,9 @@
 
 
 #include <algorithm>
+#include <limits>
+#include <numeric>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -28,39 +31,73 @@ struct ItemTotals
 
 // Per item the rows of its whole years, its other whole months and its edge days, so that the
 // whole history costs a few rows per item; the all-time stock from the kept stock sums. By name.
+// The rows are added up here, in the order read, rather than grouped by SQLite, which sorted
+// every row of the span into a temporary tree first; the names come from one read of the items.
 QList<ItemTotals> readItemTotals(StoreConnection &db, const QString &from, const QString &to)
 {
-    static const QString sql =
-        u"WITH r AS (SELECT item_id, TOTAL(sold_qty) AS sold_qty, TOTAL(revenue) AS sale_value, "
-        "TOTAL(cost) AS pv_of_sold, TOTAL(loss_qty) AS loss_qty, TOTAL(damage) AS loss_value, "
-        "SUM(lines) AS lines, SUM(purchases) AS purchases FROM ("_s
-        + KeptTotals::itemRowsSql()
-        + u") GROUP BY item_id) "
-          "SELECT i.id, i.is_active, i.name, i.unit, r.sold_qty, r.sale_value, r.pv_of_sold, r.loss_qty, "
-          "r.loss_value, COALESCE(k.quantity - k.loss_qty - k.sold_qty - k.return_qty, 0), r.lines "
-          "FROM r JOIN items i ON i.id = r.item_id "
-          "LEFT JOIN item_stock_sums k ON k.item_id = i.id "
-          "WHERE r.lines > 0 OR r.purchases > 0 "
-          "ORDER BY i.name ASC"_s;
-    // Column by column: a row for every item sold in the range, on every change of range.
-    QList<ItemTotals> items;
-    db.forEachStep(sql, KeptTotals::span(from, to).args(), [&items](const StepRow &q) {
-        ItemTotals t;
-        t.itemId = q.integer(0);
-        t.active = q.integer(1) == 1;
-        PnlItemRow &p = t.row;
-        p.itemName = q.text(2);
-        p.unit = q.text(3);
-        p.soldQty = q.real(4);
-        p.saleValue = q.real(5);
-        p.pvOfSold = q.real(6);
-        p.lossQty = q.real(7);
-        p.lossValue = q.real(8);
-        p.inventoryOnHand = q.real(9);
-        t.lines = q.integer(10);
-        items.append(std::move(t));
+    struct Sums
+    {
+        double soldQty = 0, revenue = 0, cost = 0, lossQty = 0, damage = 0;
+        qint64 lines = 0, purchases = 0;
+        bool seen = false;
+    };
+    std::vector<Sums> byItem;
+    db.forEachStep(KeptTotals::itemRowsSql(), KeptTotals::span(from, to).args(), [&byItem](const StepRow &q) {
+        const qint64 item = q.integer(0);
+        if (item < 0 || item > std::numeric_limits<int>::max())
+            return;
+        if (item >= qint64(byItem.size()))
+            byItem.resize(std::max<std::size_t>(item + 1, byItem.size() * 2));
+        Sums &s = byItem[item];
+        s.seen = true;
+        s.soldQty += q.real(1);
+        s.revenue += q.real(2);
+        s.cost += q.real(3);
+        s.lines += q.integer(4);
+        s.lossQty += q.real(5);
+        s.damage += q.real(6);
+        s.purchases += q.integer(7);
     });
-    return items;
+    QList<ItemTotals> items;
+    // The items' names as the store orders them (byte by byte), the id after a tie.
+    QList<QByteArray> names;
+    db.forEachStep(u"SELECT i.id, i.is_active, i.name, i.unit, "
+                   "COALESCE(k.quantity - k.loss_qty - k.sold_qty - k.return_qty, 0) "
+                   "FROM items i LEFT JOIN item_stock_sums k ON k.item_id = i.id"_s,
+                   {}, [&](const StepRow &q) {
+                       const qint64 id = q.integer(0);
+                       if (id < 0 || id >= qint64(byItem.size()))
+                           return;
+                       const Sums &s = byItem[id];
+                       if (!s.seen || (s.lines <= 0 && s.purchases <= 0))
+                           return;
+                       ItemTotals t;
+                       t.itemId = id;
+                       t.active = q.integer(1) == 1;
+                       t.lines = s.lines;
+                       PnlItemRow &p = t.row;
+                       p.itemName = q.text(2);
+                       p.unit = q.text(3);
+                       p.soldQty = s.soldQty;
+                       p.saleValue = s.revenue;
+                       p.pvOfSold = s.cost;
+                       p.lossQty = s.lossQty;
+                       p.lossValue = s.damage;
+                       p.inventoryOnHand = q.real(4);
+                       items.append(std::move(t));
+                       names.append(q.bytes(2).toByteArray());
+                   });
+    QList<qsizetype> order(items.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const int c = names.at(a).compare(names.at(b));
+        return c != 0 ? c < 0 : items.at(a).itemId < items.at(b).itemId;
+    });
+    QList<ItemTotals> sorted;
+    sorted.reserve(items.size());
+    for (const qsizetype i : order)
+        sorted.append(std::move(items[i]));
+    return sorted;
 }
 
 // Active items sold or bought in the range, by name.
