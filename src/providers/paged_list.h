@@ -83,16 +83,27 @@ public:
         }
         int count = loaded_ && !anew ? -1 : Providers::FirstScreenRows;
         // Each step is asked for as soon as the one before lands, before that one is merged:
-        // the store reads on while the list takes the rows in.
-        QFuture<List> pending = read(std::nullopt, count);
-        quint64 editsBefore = edits_;
-        for (bool first = true;; first = false) {
-            std::exception_ptr failure;
-            List step;
+        // the store reads on while the list takes the rows in. A read that cannot even be
+        // asked for fails as one that the store refused.
+        std::exception_ptr failure;
+        QFuture<List> pending;
+        const auto ask = [&](std::optional<Row> after, int rows) {
             try {
-                step = co_await pending;
+                pending = read(std::move(after), rows);
             } catch (...) {
                 failure = std::current_exception();
+            }
+        };
+        ask(std::nullopt, count);
+        quint64 editsBefore = edits_;
+        for (bool first = true;; first = false) {
+            List step;
+            if (!failure) {
+                try {
+                    step = co_await pending;
+                } catch (...) {
+                    failure = std::current_exception();
+                }
             }
             if (!current())
                 co_return false;
@@ -107,7 +118,7 @@ public:
             if (!whole) {
                 count = stepRows;
                 editsBefore = edits_;
-                pending = read(std::optional<Row>(step.last()), count);
+                ask(std::optional<Row>(step.last()), count);
             }
             if (first) {
                 emit aboutToReset();

@@ -221,6 +221,31 @@ private slots:
         QVERIFY(!list.loadFailed());
     }
 
+    // The next step is asked for before the one that landed is merged; a step that cannot even be
+    // asked for fails the load as a refused read does: what landed stays, and it is not loading.
+    void stepThatCannotBeAskedFails()
+    {
+        FakeStore store(250);
+        PagedList<Entries> list;
+        const PagedList<Entries>::Read storeRead = store.read();
+        int reads = 0;
+        bool askedBeforeMerge = false;
+        QSignalSpy merged(&list, &ListSignals::resetDone);
+        const auto read = [&](std::optional<Entry> after, int count) {
+            if (++reads == 2) {
+                askedBeforeMerge = merged.isEmpty();
+                throw StoreError(u"The data file is not open."_s);
+            }
+            return storeRead(after, count);
+        };
+        QCOMPARE(failureOf(list.load(read, 100)), u"The data file is not open."_s);
+        QVERIFY(askedBeforeMerge);
+        QCOMPARE(list.rows().size(), Providers::FirstScreenRows);
+        QVERIFY(list.loadFailed());
+        QVERIFY(!list.isLoading());
+        QVERIFY(!list.isLoaded());
+    }
+
     // A row edited while the rest is read may come back with it: it is listed once.
     void rowEditedMeanwhileIsListedOnce()
     {
