@@ -190,23 +190,29 @@ void SaleProvider::readLog(const QList<SaleLogDay> &days,
                            const std::function<bool(const QList<SaleTransaction> &)> &step)
 {
     auto names = std::make_shared<SaleLogNames>();
-    qsizetype next = 0;
-    while (next < days.size()) {
-        // Whole days up to a step's lines, newest first.
-        qsizetype last = next;
+    // Whole days up to a step's lines, newest first, from day `next` on; the step after is asked
+    // for before this one is handed on, so that the store reads it while the document is made.
+    const auto ask = [&days, names](qsizetype next, qsizetype &last) {
+        last = next;
         qsizetype lines = days.at(next).lines;
         while (last + 1 < days.size() && lines + days.at(last + 1).lines <= StepLines)
             lines += days.at(++last).lines;
         const QString first = days.at(last).date, newest = days.at(next).date;
-        const QList<SaleTransaction> transactions =
-            DatabaseService::instance()
-                .run([names, first, newest] {
-                    return SaleService::instance().readSalesLogTransactions(first, newest, names->names);
-                })
-                .result();
-        if (!step(transactions))
+        return DatabaseService::instance().run([names, first, newest] {
+            return SaleService::instance().readSalesLogTransactions(first, newest, names->names);
+        });
+    };
+    if (days.isEmpty())
+        return;
+    qsizetype last = 0;
+    QFuture<QList<SaleTransaction>> pending = ask(0, last);
+    while (true) {
+        const QList<SaleTransaction> transactions = pending.result();
+        const bool more = last + 1 < days.size();
+        if (more)
+            pending = ask(last + 1, last);
+        if (!step(transactions) || !more)
             return;
-        next = last + 1;
     }
 }
 

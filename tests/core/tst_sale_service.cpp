@@ -439,22 +439,24 @@ private slots:
             QVERIFY(provider.transactionAt(r - 1)->comesBefore(*provider.transactionAt(r)));
     }
 
-    // Print and export read the whole log in short store calls: a sale written while the log
-    // is read runs between two of them, not after the last.
+    // Print and export read the whole log in short store calls, each asked for before the one
+    // before is handed on: a sale written while the log is read waits for the step already
+    // asked for at most, not for the rest of the log.
     void wholeLogReadInSteps()
     {
         Shop shop;
         TempStore::sync([&] {
-            const qint64 big = StockFixture::purchase(shop.item, 5000, 10.0);
+            const qint64 big = StockFixture::purchase(shop.item, 10000, 10.0);
             const QList<SaleLineItem> lines(150, line(shop.item, big, 1));
-            for (int d = 1; d <= 20; ++d)
+            for (int d = 0; d < 40; ++d)
                 SaleService::instance().addSaleTransaction(std::nullopt, {}, lines, {},
-                                                           u"2026-09-%1"_s.arg(d, 2, 10, QLatin1Char('0')), shop.user);
+                                                           QDate(2026, 8, 1).addDays(d).toString(u"yyyy-MM-dd"_s),
+                                                           shop.user);
         });
         SaleProvider provider;
         await(provider.load());
         const QList<SaleLogDay> days = provider.daysBetween({}, {});
-        QCOMPARE(days.size(), 20);
+        QCOMPARE(days.size(), 40);
         QFuture<QList<Sale>> written;
         int steps = 0, stepAfterWrite = -1;
         qsizetype lines = 0;
@@ -476,12 +478,12 @@ private slots:
                 return true;
             });
         }).waitForFinished();
-        QVERIFY(steps > 1);
-        QCOMPARE(stepAfterWrite, 2);
-        QCOMPARE(lines, 3000);
-        QCOMPARE(dates.size(), 20);
-        QCOMPARE(dates.first(), u"2026-09-20"_s);
-        QCOMPARE(dates.last(), u"2026-09-01"_s);
+        QVERIFY(steps > 3);
+        QVERIFY2(stepAfterWrite == 2 || stepAfterWrite == 3, qPrintable(QString::number(stepAfterWrite)));
+        QCOMPARE(lines, 6000);
+        QCOMPARE(dates.size(), 40);
+        QCOMPARE(dates.first(), u"2026-09-09"_s);
+        QCOMPARE(dates.last(), u"2026-08-01"_s);
     }
 
     // A sale saved while the log is being loaded is listed once, whichever lands first.
