@@ -350,9 +350,13 @@ QList<SaleTransaction> SaleService::readSalesLogTransactions(const QString &firs
                        if (s.saleDate != previousDay)
                            takeDay();
                        readText(q.bytes(7), receipt, s.receiptNumber);
-                       if (q.isNull(8))
+                       // A transaction's id is its receipt number: one text for both. (The
+                       // last id read is then that text too, so that an id met again after a
+                       // line without one is read again.)
+                       if (q.isNull(8) || q.bytes(8) == QByteArrayView(receipt)) {
                            s.transactionId = s.receiptNumber;
-                       else
+                           transaction = receipt;
+                       } else
                            readText(q.bytes(8), transaction, s.transactionId);
                        readText(q.bytes(9), notes, s.notes);
                        s.soldBy = q.integer(10);
