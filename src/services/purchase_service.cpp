@@ -23,6 +23,55 @@ const QString ReturnSum =
 // empty counts as used up.
 constexpr double UsedUpTolerance = 1e-9;
 
+// The columns of a list of lots, in the order readLots() takes them; the lot's sold and
+// returned quantities follow them.
+const QString LotColumns = u"SELECT p.id, p.item_id, i.name, i.unit, p.quantity, p.purchase_price, "
+                           "p.purchase_date, p.supplier, p.notes, p.created_by, p.created_at, p.loss_qty, "
+                           "p.is_archived, p.expiry_date, "_s;
+
+// Lots read column by column: the archived lots of a long history are tens of thousands of
+// rows. An item's name and unit, and a date, are one shared text for all the rows that repeat
+// them.
+QList<Purchase> readLots(const QString &sql, const QVariantList &args, qsizetype expected = 0)
+{
+    QList<Purchase> purchases;
+    purchases.reserve(expected);
+    QHash<qint64, std::pair<QString, QString>> items;
+    QByteArray lastDate;
+    QString date;
+    const auto optionalText = [](const StepRow &q, int column) {
+        return q.isNull(column) ? std::nullopt : std::optional<QString>(q.text(column));
+    };
+    DatabaseService::instance().db().forEachStep(sql, args, [&](const StepRow &q) {
+        Purchase p;
+        p.id = q.integer(0);
+        p.itemId = q.integer(1);
+        auto item = items.constFind(p.itemId);
+        if (item == items.cend())
+            item = items.insert(p.itemId, {q.text(2), q.text(3)});
+        p.itemName = item->first;
+        p.itemUnit = item->second;
+        p.quantity = q.real(4);
+        p.purchasePrice = q.real(5);
+        if (const QByteArrayView bytes = q.bytes(6); bytes != QByteArrayView(lastDate) || date.isNull()) {
+            lastDate = bytes.toByteArray();
+            date = QString::fromUtf8(lastDate);
+        }
+        p.purchaseDate = date;
+        p.supplier = optionalText(q, 7);
+        p.notes = optionalText(q, 8);
+        p.createdBy = q.integer(9);
+        p.createdAt = q.text(10);
+        p.lossQty = q.real(11);
+        p.isArchived = !q.isNull(12) && q.integer(12) == 1;
+        p.expiryDate = q.text(13);
+        p.soldQty = q.real(14);
+        p.returnQty = q.real(15);
+        purchases.append(std::move(p));
+    });
+    return purchases;
+}
+
 // What is left of a lot: bought less sold, damaged and returned; none when the lot is gone.
 std::optional<double> remainingOf(StoreConnection &db, qint64 purchaseId)
 {
@@ -84,58 +133,17 @@ QList<Purchase> PurchaseService::getPurchases(bool archived, int limit, const st
 {
     // Archived lots never change again: their sums are kept (see KeptSums) rather than added up
     // over every sale of the shop's history.
-    static const QString columns = u"SELECT p.id, p.item_id, i.name, i.unit, p.quantity, p.purchase_price, "
-                                   "p.purchase_date, p.supplier, p.notes, p.created_by, p.created_at, p.loss_qty, "
-                                   "p.is_archived, p.expiry_date, "_s;
-    static const QString openSql = columns + SoldSum + u", "_s + ReturnSum
+    static const QString openSql = LotColumns + SoldSum + u", "_s + ReturnSum
         + u" FROM purchases p JOIN items i ON i.id = p.item_id WHERE p.is_archived = 0 AND "_s;
     static const QString archivedSql =
-        columns
+        LotColumns
         + u"k.sold_qty, k.return_qty FROM purchases p JOIN items i ON i.id = p.item_id "
           "JOIN archived_lot_sums k ON k.purchase_id = p.id WHERE p.is_archived = 1 AND "_s;
     QVariantList args;
     const QString sql = (archived ? archivedSql : openSql) + pageAfter(from, u"p.purchase_date, p.id"_s, args)
         + u" ORDER BY p.purchase_date DESC, p.id DESC LIMIT ?"_s;
     args << limit;
-    // Column by column: the archived lots of a long history are tens of thousands of rows. An
-    // item's name and unit, and a date, are one shared text for all the rows that repeat them.
-    QList<Purchase> purchases;
-    if (limit > 0)
-        purchases.reserve(limit);
-    QHash<qint64, std::pair<QString, QString>> items;
-    QByteArray lastDate;
-    QString date;
-    const auto optionalText = [](const StepRow &q, int column) {
-        return q.isNull(column) ? std::nullopt : std::optional<QString>(q.text(column));
-    };
-    DatabaseService::instance().db().forEachStep(sql, args, [&](const StepRow &q) {
-        Purchase p;
-        p.id = q.integer(0);
-        p.itemId = q.integer(1);
-        auto item = items.constFind(p.itemId);
-        if (item == items.cend())
-            item = items.insert(p.itemId, {q.text(2), q.text(3)});
-        p.itemName = item->first;
-        p.itemUnit = item->second;
-        p.quantity = q.real(4);
-        p.purchasePrice = q.real(5);
-        if (const QByteArrayView bytes = q.bytes(6); bytes != QByteArrayView(lastDate) || date.isNull()) {
-            lastDate = bytes.toByteArray();
-            date = QString::fromUtf8(lastDate);
-        }
-        p.purchaseDate = date;
-        p.supplier = optionalText(q, 7);
-        p.notes = optionalText(q, 8);
-        p.createdBy = q.integer(9);
-        p.createdAt = q.text(10);
-        p.lossQty = q.real(11);
-        p.isArchived = !q.isNull(12) && q.integer(12) == 1;
-        p.expiryDate = q.text(13);
-        p.soldQty = q.real(14);
-        p.returnQty = q.real(15);
-        purchases.append(std::move(p));
-    });
-    return purchases;
+    return readLots(sql, args, std::max(limit, 0));
 }
 
 QList<PurchaseReturn> PurchaseService::getReturns(int limit, const std::optional<ListCursor> &from)
@@ -276,17 +284,12 @@ QList<PurchaseLot> PurchaseService::getLotsWithRemainingForItem(qint64 itemId)
 
 QList<Purchase> PurchaseService::getExpiringLots(const QString &until)
 {
-    static const QString sql = u"SELECT p.*, i.name AS item_name, i.unit AS item_unit, "_s + SoldSum
-        + u" AS sold_qty, "_s + ReturnSum
-        + u" AS return_qty FROM purchases p JOIN items i ON i.id = p.item_id "
+    static const QString sql = LotColumns + SoldSum + u", "_s + ReturnSum
+        + u" FROM purchases p JOIN items i ON i.id = p.item_id "
           "WHERE p.is_archived = 0 AND p.expiry_date IS NOT NULL AND p.expiry_date <= ? "
           "ORDER BY p.expiry_date, p.id"_s;
-    QList<Purchase> lots;
-    DatabaseService::instance().db().forEachRow(sql, {until}, [&lots](const Row &row) {
-        Purchase lot = Purchase::fromMap(row);
-        if (lot.remainingQty() > 0)
-            lots.append(std::move(lot));
-    });
+    QList<Purchase> lots = readLots(sql, {until});
+    lots.removeIf([](const Purchase &lot) { return !(lot.remainingQty() > 0); });
     return lots;
 }
 

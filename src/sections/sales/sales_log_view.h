@@ -45,8 +45,8 @@ public:
 
 signals:
     // Rows read from the store: a card that was blank can be painted. Their size is that of a
-    // blank card unless expanded, so only expanded ones are announced as changed: a change far
-    // from the screen would make the view measure every row in between.
+    // blank card unless expanded, so only expanded ones are announced as changed (the view
+    // measures each row announced).
     void rowsArrived();
 
 private:
