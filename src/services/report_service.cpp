@@ -5,10 +5,10 @@
 #include "services/store_connection.h"
 
 
+#include <QHash>
+
 #include <algorithm>
-#include <limits>
-#include <numeric>
-#include <vector>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -39,17 +39,10 @@ QList<ItemTotals> readItemTotals(StoreConnection &db, const QString &from, const
     {
         double soldQty = 0, revenue = 0, cost = 0, lossQty = 0, damage = 0;
         qint64 lines = 0, purchases = 0;
-        bool seen = false;
     };
-    std::vector<Sums> byItem;
+    QHash<qint64, Sums> byItem;
     db.forEachStep(KeptTotals::itemRowsSql(), KeptTotals::span(from, to).args(), [&byItem](const StepRow &q) {
-        const qint64 item = q.integer(0);
-        if (item < 0 || item > std::numeric_limits<int>::max())
-            return;
-        if (item >= qint64(byItem.size()))
-            byItem.resize(std::max<std::size_t>(item + 1, byItem.size() * 2));
-        Sums &s = byItem[item];
-        s.seen = true;
+        Sums &s = byItem[q.integer(0)];
         s.soldQty += q.real(1);
         s.revenue += q.real(2);
         s.cost += q.real(3);
@@ -58,19 +51,17 @@ QList<ItemTotals> readItemTotals(StoreConnection &db, const QString &from, const
         s.damage += q.real(6);
         s.purchases += q.integer(7);
     });
-    QList<ItemTotals> items;
-    // The items' names as the store orders them (byte by byte), the id after a tie.
-    QList<QByteArray> names;
+    // Each with its name as the store orders names (byte by byte); the id after a tie.
+    QList<std::pair<QByteArray, ItemTotals>> named;
     db.forEachStep(u"SELECT i.id, i.is_active, i.name, i.unit, "
                    "COALESCE(k.quantity - k.loss_qty - k.sold_qty - k.return_qty, 0) "
                    "FROM items i LEFT JOIN item_stock_sums k ON k.item_id = i.id"_s,
                    {}, [&](const StepRow &q) {
                        const qint64 id = q.integer(0);
-                       if (id < 0 || id >= qint64(byItem.size()))
+                       const auto found = byItem.constFind(id);
+                       if (found == byItem.cend() || (found->lines <= 0 && found->purchases <= 0))
                            return;
-                       const Sums &s = byItem[id];
-                       if (!s.seen || (s.lines <= 0 && s.purchases <= 0))
-                           return;
+                       const Sums &s = *found;
                        ItemTotals t;
                        t.itemId = id;
                        t.active = q.integer(1) == 1;
@@ -84,20 +75,17 @@ QList<ItemTotals> readItemTotals(StoreConnection &db, const QString &from, const
                        p.lossQty = s.lossQty;
                        p.lossValue = s.damage;
                        p.inventoryOnHand = q.real(4);
-                       items.append(std::move(t));
-                       names.append(q.bytes(2).toByteArray());
+                       named.append({q.bytes(2).toByteArray(), std::move(t)});
                    });
-    QList<qsizetype> order(items.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const int c = names.at(a).compare(names.at(b));
-        return c != 0 ? c < 0 : items.at(a).itemId < items.at(b).itemId;
+    std::sort(named.begin(), named.end(), [](const auto &a, const auto &b) {
+        const int c = a.first.compare(b.first);
+        return c != 0 ? c < 0 : a.second.itemId < b.second.itemId;
     });
-    QList<ItemTotals> sorted;
-    sorted.reserve(items.size());
-    for (const qsizetype i : order)
-        sorted.append(std::move(items[i]));
-    return sorted;
+    QList<ItemTotals> items;
+    items.reserve(named.size());
+    for (auto &entry : named)
+        items.append(std::move(entry.second));
+    return items;
 }
 
 // Active items sold or bought in the range, by name.
