@@ -2,7 +2,16 @@
 
 #include <QtGlobal>
 
-// Money is kept as rupees in doubles; sums that must agree to the paisa (a split against its
-// total, a balance against its payments) are compared in whole paise.
+// A transaction's money has one rule: each line's amount is rounded to paise once, half away
+// from zero, and the total is the sum of those rounded lines. The till, the log, the receipts,
+// the closes, the dues and the payment checks all take their figures from here.
+//
+// Old money columns keep rupees in doubles and are read through the same rounding; new money
+// columns are whole paise.
+
+// Rupees to whole paise, half away from zero as the decimal figure reads: 2.675 is 268 paise
+// although its double lies a hair below 2.675.
 qint64 toPaise(double rupees);
 double fromPaise(qint64 paise);
+// One line's amount: quantity × rate, rounded to paise once.
+qint64 lineAmountPaise(double quantity, double rate);
