@@ -48,3 +48,18 @@ QString countText(qint64 n, const QString &one, const QString &many)
 {
     return formatCount(n) + u' ' + (n == 1 ? one : many);
 }
+
+std::optional<double> readNumber(const QString &text, NumberRange range)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    // The C locale reads "1,250.50" and refuses misplaced commas ("12,50").
+    const double value = QLocale::c().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    if ((range == NumberRange::AboveZero && !(value > 0)) || (range == NumberRange::ZeroOrMore && value < 0))
+        return std::nullopt;
+    return value == 0.0 ? 0.0 : value; // no "-0"
+}

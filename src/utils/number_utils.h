@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Whole numbers without decimals, others with exactly two.
 QString formatQty(double x);
 // "₹" and "#,##0.00" with groups of three; a minus sign follows the rupee sign.
@@ -12,3 +14,15 @@ QString formatCurrencyPdf(double x);
 QString formatCount(qint64 n);
 // The count and the noun that fits it: "1 line", "2,400 lines".
 QString countText(qint64 n, const QString &one, const QString &many);
+
+// Which numbers a field takes besides positive ones.
+enum class NumberRange {
+    AboveZero,  // quantities, prices, amounts paid
+    ZeroOrMore, // margins, limits, counted cash
+    Any,
+};
+
+// A number as a person types it: blanks around it ignored, "." as the decimal mark, commas
+// between groups of three allowed ("1,250.50"). Empty text, text that is not a number, NaN,
+// infinity, a value too large for a double and a value outside the range give nothing.
+std::optional<double> readNumber(const QString &text, NumberRange range = NumberRange::ZeroOrMore);

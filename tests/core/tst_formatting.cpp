@@ -67,6 +67,40 @@ private slots:
         QCOMPARE(countText(count, u"line"_s, u"lines"_s), counted);
     }
 
+    void typedNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("range");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<double>("value");
+        const int above = int(NumberRange::AboveZero), zero = int(NumberRange::ZeroOrMore), any = int(NumberRange::Any);
+        QTest::newRow("plain") << u"12.5"_s << zero << true << 12.5;
+        QTest::newRow("blanks around") << u"  7 "_s << above << true << 7.0;
+        QTest::newRow("groups of three") << u"1,250.50"_s << zero << true << 1250.5;
+        QTest::newRow("misplaced comma") << u"12,50"_s << zero << false << 0.0;
+        QTest::newRow("empty") << u"  "_s << any << false << 0.0;
+        QTest::newRow("letters") << u"12a"_s << any << false << 0.0;
+        QTest::newRow("nan") << u"nan"_s << any << false << 0.0;
+        QTest::newRow("infinity") << u"inf"_s << any << false << 0.0;
+        QTest::newRow("overflows a double") << u"1e400"_s << any << false << 0.0;
+        QTest::newRow("largest finite") << u"1e308"_s << zero << true << 1e308;
+        QTest::newRow("zero where above zero") << u"0"_s << above << false << 0.0;
+        QTest::newRow("zero where zero or more") << u"0"_s << zero << true << 0.0;
+        QTest::newRow("negative where zero or more") << u"-50"_s << zero << false << 0.0;
+        QTest::newRow("negative where any") << u"-50"_s << any << true << -50.0;
+    }
+    void typedNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, range);
+        QFETCH(bool, read);
+        QFETCH(double, value);
+        const std::optional<double> got = readNumber(text, NumberRange(range));
+        QCOMPARE(got.has_value(), read);
+        if (read)
+            QCOMPARE(*got, value);
+    }
+
     void date_data()
     {
         QTest::addColumn<QString>("input");

@@ -109,9 +109,8 @@ private:
     {
         if (save_->isBusy())
             co_return;
-        bool ok = false;
-        const double amount = QLocale::c().toDouble(amount_->text().trimmed(), &ok);
-        if (!ok || !std::isfinite(amount) || toPaise(amount) <= 0) {
+        const double amount = readNumber(amount_->text(), NumberRange::AboveZero).value_or(0.0);
+        if (toPaise(amount) <= 0) {
             amount_->setError(u"Enter an amount above zero"_s);
             amount_->lineEdit()->setFocus();
             co_return;

@@ -8,6 +8,7 @@
 #include "sections/customers/buyer_table_model.h"
 #include "sections/customers/dues_report_dialog.h"
 #include "theme/app_theme.h"
+#include "utils/number_utils.h"
 #include "widgets/busy_button.h"
 #include "widgets/card_dialog.h"
 #include "widgets/confirm_dialog.h"
@@ -137,9 +138,8 @@ private:
         name_->setError({});
         std::optional<double> limit;
         if (const QString typed = limit_->text().trimmed(); !typed.isEmpty()) {
-            bool ok = false;
-            limit = QLocale::c().toDouble(typed, &ok);
-            if (!ok || *limit < 0) {
+            limit = readNumber(typed, NumberRange::ZeroOrMore);
+            if (!limit) {
                 limit_->setError(u"Enter an amount, or leave it empty for no limit"_s);
                 co_return;
             }

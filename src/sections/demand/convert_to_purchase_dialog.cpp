@@ -29,15 +29,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<double> readNumber(const QString &text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 // A field with a fixed text before or after it, drawn as one box.
 QWidget *affixed(QLineEdit *edit, const QString &prefix, const QString &suffix)
 {

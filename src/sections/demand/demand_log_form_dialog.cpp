@@ -40,11 +40,7 @@ constexpr int MaxSuggestions = 8;
 
 std::optional<double> positiveNumber(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value <= 0)
-        return std::nullopt;
-    return value;
+    return readNumber(text, NumberRange::AboveZero);
 }
 
 // A field under its caption.

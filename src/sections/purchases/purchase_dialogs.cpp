@@ -53,11 +53,7 @@ DateField *datePicker(const QDate &date, const QString &format, const QString &n
 // A positive finite number read from trimmed text.
 std::optional<double> positiveNumber(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value <= 0)
-        return std::nullopt;
-    return value;
+    return readNumber(text, NumberRange::AboveZero);
 }
 
 // Keeps a unit label at the right end of a field, inside its frame.

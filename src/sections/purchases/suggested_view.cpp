@@ -180,11 +180,10 @@ bool SuggestionModel::setData(const QModelIndex &index, const QVariant &value, i
         return true;
     }
     if (index.column() == Suggested && role == Qt::EditRole) {
-        bool ok = false;
-        const double qty = value.toString().trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(qty) || qty <= 0)
+        const std::optional<double> qty = readNumber(value.toString(), NumberRange::AboveZero);
+        if (!qty)
             return false;
-        line.quantity = qty;
+        line.quantity = *qty;
         emit dataChanged(this->index(index.row(), 0), this->index(index.row(), ColumnCount - 1));
         emit choiceChanged();
         return true;

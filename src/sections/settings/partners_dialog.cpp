@@ -4,6 +4,7 @@
 #include "providers/partner_provider.h"
 #include "providers/providers.h"
 #include "theme/app_theme.h"
+#include "utils/number_utils.h"
 #include "widgets/busy_button.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/store_call.h"
@@ -288,11 +289,11 @@ bool PartnerFormDialog::validate()
 
     const QString text = share_->text().trimmed();
     QString shareError;
-    bool number = false;
-    const double share = text.toDouble(&number);
+    const std::optional<double> read = readNumber(text, NumberRange::AboveZero);
+    const double share = read.value_or(0.0);
     if (text.isEmpty())
         shareError = u"Share % is required"_s;
-    else if (!number || !(share > 0))
+    else if (!read)
         shareError = u"Must be greater than 0"_s;
     else if (share > 100)
         shareError = u"Cannot exceed 100%"_s;
@@ -310,7 +311,7 @@ QCoro::Task<> PartnerFormDialog::save()
     formError_->hide();
     saveButton_->setBusy(true);
     const QString name = name_->text().trimmed();
-    const double share = share_->text().trimmed().toDouble();
+    const double share = readNumber(share_->text()).value_or(0.0);
     PartnerProvider &provider = Providers::partner();
     auto task = partner_ ? provider.updatePartner(partner_->id, name, share) : provider.addPartner(name, share);
     // The store has the last word (a removed partner keeps its name): its refusal stays in the form.
