@@ -111,8 +111,9 @@ void AccountService::checkCreditLimit(qint64 buyerId, qint64 creditPaise, bool a
 AccountEntry AccountService::receivePayment(qint64 buyerId, double amount, PaymentMode mode,
                                             const QString &paymentDate, const QString &note, qint64 receivedBy)
 {
-    if (!std::isfinite(amount) || toPaise(amount) <= 0)
-        throw StoreError::ruleBroken(u"The amount received must be more than zero"_s);
+    if (const QString error = moneyFigureError(amount, u"The amount received"_s, MoneyFigure::AboveZero);
+        !error.isEmpty())
+        throw StoreError::ruleBroken(error);
     if (mode == PaymentMode::Credit)
         throw StoreError::ruleBroken(u"A payment is received in cash, by UPI or by card"_s);
     const QDate day = QDate::fromString(paymentDate, u"yyyy-MM-dd"_s);

@@ -83,8 +83,10 @@ Buyer BuyerService::updateBuyer(qint64 id, const QString &name, const QString &a
 Buyer BuyerService::saveBuyer(std::optional<qint64> id, const QString &name, const QString &address,
                               const QString &phone, std::optional<double> creditLimit)
 {
-    if (creditLimit && (!std::isfinite(*creditLimit) || toPaise(*creditLimit) < 0))
-        throw StoreError::ruleBroken(u"A credit limit cannot be below zero"_s);
+    if (creditLimit)
+        if (const QString error = moneyFigureError(*creditLimit, u"The credit limit"_s, MoneyFigure::ZeroOrMore);
+            !error.isEmpty())
+            throw StoreError::ruleBroken(error);
     return DatabaseService::instance().db().transaction([&](StoreConnection &t) {
         Buyer buyer;
         if (id) {

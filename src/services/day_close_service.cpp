@@ -23,8 +23,8 @@ const QString CloseColumns = u"SELECT c.*, u.display_name AS closed_by_name FROM
 // A usable amount of money entered at the close: a number, not below zero.
 void requireAmount(double amount, const QString &what)
 {
-    if (!std::isfinite(amount) || toPaise(amount) < 0)
-        throw StoreError::ruleBroken(u"The %1 cannot be less than zero"_s.arg(what));
+    if (const QString error = moneyFigureError(amount, u"The "_s + what, MoneyFigure::ZeroOrMore); !error.isEmpty())
+        throw StoreError::ruleBroken(error);
 }
 } // namespace
 

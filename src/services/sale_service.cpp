@@ -114,6 +114,9 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
         QList<Sale> sales;
         sales.reserve(lines.size());
         for (const SaleLineItem &line : lines) {
+            for (const double figure : {line.salePricePerUnit, line.purchasePriceRef, line.marginUsed})
+                if (!std::isfinite(figure))
+                    throw StoreError::ruleBroken(u"A sale price must be a number"_s);
             const Rows items = t.query(u"items"_s, u"id = ?"_s, {line.itemId});
             const QString name = items.isEmpty() ? QString() : items.first().toText(u"name"_s);
             const QString unit = items.isEmpty() ? QString() : items.first().toText(u"unit"_s);

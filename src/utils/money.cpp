@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 qint64 toPaise(double rupees)
 {
     // A product such as 1.005 × 100 lands a few ulps short of the half; a nudge of a billionth
@@ -18,4 +20,18 @@ double fromPaise(qint64 paise)
 qint64 lineAmountPaise(double quantity, double rate)
 {
     return toPaise(quantity * rate);
+}
+
+QString moneyFigureError(double rupees, const QString &what, MoneyFigure rule)
+{
+    if (!std::isfinite(rupees))
+        return u"%1 must be a number"_s.arg(what);
+    if (std::abs(rupees) > MaxMoneyFigure)
+        return u"%1 is too large"_s.arg(what);
+    const qint64 paise = toPaise(rupees);
+    if (rule == MoneyFigure::AboveZero && paise <= 0)
+        return u"%1 must be more than zero"_s.arg(what);
+    if (paise < 0)
+        return u"%1 cannot be less than zero"_s.arg(what);
+    return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 // A transaction's money has one rule: each line's amount is rounded to paise once, half away
@@ -15,3 +16,15 @@ qint64 toPaise(double rupees);
 double fromPaise(qint64 paise);
 // One line's amount: quantity × rate, rounded to paise once.
 qint64 lineAmountPaise(double quantity, double rate);
+
+// The largest sum of money one figure can be (a limit, a payment, a count, a price), in
+// rupees: far past a shop's, and its paise still add up exactly in a double.
+inline constexpr double MaxMoneyFigure = 1e12;
+
+// Whether a figure may be zero.
+enum class MoneyFigure { ZeroOrMore, AboveZero };
+
+// Why `rupees` cannot be the figure named `what` ("The credit limit"), or nothing:
+// "The credit limit must be a number" (NaN, infinity), "... is too large", "... cannot be less than
+// zero", "... must be more than zero".
+QString moneyFigureError(double rupees, const QString &what, MoneyFigure rule);

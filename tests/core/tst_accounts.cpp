@@ -230,6 +230,48 @@ private slots:
         QCOMPARE(written, refusal.isEmpty() ? lines + 1 : lines);
     }
 
+    void creditLimitRules_data()
+    {
+        QTest::addColumn<double>("limit");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("not a number") << qQNaN() << u"The credit limit must be a number"_s;
+        QTest::newRow("infinite") << qInf() << u"The credit limit must be a number"_s;
+        QTest::newRow("too large") << 1e308 << u"The credit limit is too large"_s;
+        QTest::newRow("below zero") << -0.01 << u"The credit limit cannot be less than zero"_s;
+        QTest::newRow("zero") << 0.0 << QString();
+        QTest::newRow("a shop's") << 25000.0 << QString();
+    }
+
+    void creditLimitRules()
+    {
+        QFETCH(double, limit);
+        QFETCH(QString, refusal);
+        signIn(u"admin"_s);
+        const QString error =
+            failureOf(Providers::buyer().saveBuyer(std::nullopt, u"ASHA"_s, {}, {}, std::optional<double>(limit)));
+        QCOMPARE(error, refusal);
+        QCOMPARE(TempStore::sync([] { return count(u"buyers"_s); }), refusal.isEmpty() ? 1 : 0);
+    }
+
+    void salePriceMustBeANumber_data()
+    {
+        QTest::addColumn<double>("price");
+        QTest::newRow("not a number") << qQNaN();
+        QTest::newRow("infinite") << qInf();
+    }
+
+    void salePriceMustBeANumber()
+    {
+        QFETCH(double, price);
+        signIn(u"admin"_s);
+        const qint64 item = TempStore::sync([] { return StockFixture::item(u"Rice"_s); });
+        const QString error = failureOf(
+            Providers::sale().addSaleTransaction(std::nullopt, {}, {{item, 0, 1, price, 0, 0}}, {}, daysAgo(0),
+                                                 {{{PaymentMode::Cash, 10}}, std::nullopt}, false));
+        QCOMPARE(error, u"A sale price must be a number"_s);
+        QCOMPARE(TempStore::sync([] { return count(u"sales"_s); }), 0);
+    }
+
     void paymentRules_data()
     {
         QTest::addColumn<double>("amount");
@@ -241,7 +283,11 @@ private slots:
         QTest::newRow("negative") << -5.0 << int(PaymentMode::Cash) << daysAgo(0)
                                   << u"The amount received must be more than zero"_s;
         QTest::newRow("not a number") << std::nan("") << int(PaymentMode::Cash) << daysAgo(0)
-                                      << u"The amount received must be more than zero"_s;
+                                      << u"The amount received must be a number"_s;
+        QTest::newRow("infinite") << qInf() << int(PaymentMode::Cash) << daysAgo(0)
+                                  << u"The amount received must be a number"_s;
+        QTest::newRow("too large") << 1e308 << int(PaymentMode::Cash) << daysAgo(0)
+                                   << u"The amount received is too large"_s;
         QTest::newRow("credit") << 5.0 << int(PaymentMode::Credit) << daysAgo(0)
                                 << u"A payment is received in cash, by UPI or by card"_s;
         QTest::newRow("tomorrow") << 5.0 << int(PaymentMode::Upi) << daysAgo(-1)

@@ -184,7 +184,10 @@ private slots:
         QTest::newRow("counted below zero")
             << u"2026-12-16"_s << -1.0 << -0.01 << u"The cash counted cannot be less than zero"_s;
         QTest::newRow("counted not a number")
-            << u"2026-12-16"_s << -1.0 << qQNaN() << u"The cash counted cannot be less than zero"_s;
+            << u"2026-12-16"_s << -1.0 << qQNaN() << u"The cash counted must be a number"_s;
+        QTest::newRow("counted infinite")
+            << u"2026-12-16"_s << -1.0 << qInf() << u"The cash counted must be a number"_s;
+        QTest::newRow("counted too large") << u"2026-12-16"_s << -1.0 << 1e308 << u"The cash counted is too large"_s;
         QTest::newRow("the next day") << u"2026-12-16"_s << -1.0 << 0.0 << QString();
         QTest::newRow("today") << Today << -1.0 << 10.0 << QString();
     }
