@@ -100,9 +100,16 @@ void TestCsvParser::parse_data()
     QTest::newRow("empty name") << u" ,desc,kg\n"_s << QStringList{u"1||desc|kg|0|Item name is empty"_s};
     QTest::newRow("empty name wins over unknown unit") << u",desc,tray\n"_s
                                                        << QStringList{u"1||desc|Nos|0|Item name is empty"_s};
-    QTest::newRow("margin not validated") << u"A,x,g,-4\nB,x,g,12%\nC,x,g,nan\nD,x,g, 7.5 \n"_s
-                                          << QStringList{u"1|A|x|g|-4|"_s, u"2|B|x|g|0|"_s, u"3|C|x|g|0|"_s,
-                                                         u"4|D|x|g|7.5|"_s};
+    // The item form's rule for every row: a number from 0 to 10,000, empty for 0.
+    QTest::newRow("margin by the form's rule")
+        << u"A,x,g,-50\nB,x,g,12%\nC,x,g,nan\nD,x,g, 7.5 \nE,x,g,1e308\nF,x,g,\nG,x,g,10000\n"_s
+        << QStringList{u"1|A|x|g|-50|Margin \"-50\": Enter a valid positive number — row skipped"_s,
+                       u"2|B|x|g|0|Margin \"12%\": Enter a valid positive number — row skipped"_s,
+                       u"3|C|x|g|0|Margin \"nan\": Enter a valid positive number — row skipped"_s,
+                       u"4|D|x|g|7.5|"_s,
+                       u"5|E|x|g|1e+308|Margin \"1e308\": At most 10,000% — row skipped"_s,
+                       u"6|F|x|g|0|"_s,
+                       u"7|G|x|g|10000|"_s};
     QTest::newRow("only blank lines") << u"\n  \r\n\r"_s << QStringList{};
     QTest::newRow("only a header") << u"name,description,unit,profit_margin"_s << QStringList{};
 }
@@ -226,13 +233,16 @@ void TestCsvParser::importCountsAddedAndSkipped()
         if (!r.skipped)
             items.append({r.name, r.description, r.unit, r.margin, r.code});
     QCOMPARE(items.size(), 5);
+    // Rows that did not come through the parser meet the same margin rule at the store.
+    items.append({u"Mace"_s, u"x"_s, u"g"_s, -50.0, {}});
+    items.append({u"Nutmeg"_s, u"x"_s, u"g"_s, 1e308, {}});
     QList<int> progress;
     const ImportResult result = TempStore::sync([&] {
         return CatalogService::instance().importItems(items, [&](int done) { progress.append(done); });
     });
     QCOMPARE(result.added, 2);
-    QCOMPARE(result.skipped, 3);
-    QCOMPARE(progress.last(), 5);
+    QCOMPARE(result.skipped, 5);
+    QCOMPARE(progress.last(), 7);
     const auto names = TempStore::sync([] {
         QStringList out;
         for (const Item &i : CatalogService::instance().getItems())

@@ -40,6 +40,20 @@ inline constexpr int MaxItemCodeLength = 32;
 // Why `code` (trimmed) cannot be an item's code, or nothing; an empty code is allowed.
 QString itemCodeError(const QString &code);
 
+// The largest profit margin an item can have, in percent: far past any shop's, well short of
+// figures that only a typing slip or a broken file gives.
+inline constexpr double MaxProfitMargin = 10000.0;
+// The margin of an item's form or of an imported row read from its text (empty is 0.0), or why it
+// cannot be an item's: "Enter a valid positive number", "At most 10,000%".
+struct MarginText
+{
+    double margin = 0.0;
+    QString error;
+};
+MarginText readProfitMargin(const QString &text);
+// Why `margin` cannot be an item's (the same texts), or nothing.
+QString profitMarginError(double margin);
+
 // The ten units the forms offer, in their order; "Nos" is the default.
 const QStringList &itemUnits();
 

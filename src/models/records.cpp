@@ -10,8 +10,12 @@
 #include "models/purchase_return.h"
 #include "models/sale.h"
 #include "utils/date_utils.h"
+#include "utils/number_utils.h"
+
+#include <QtNumeric>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +54,25 @@ QString itemCodeError(const QString &raw)
         if (!(c == u'-' || (c.unicode() < 128 && c.isLetterOrNumber())))
             return u"A code has only letters, digits and -"_s;
     return {};
+}
+
+QString profitMarginError(double margin)
+{
+    if (!std::isfinite(margin) || margin < 0)
+        return u"Enter a valid positive number"_s;
+    if (margin > MaxProfitMargin)
+        return u"At most %1%"_s.arg(formatCount(qint64(MaxProfitMargin)));
+    return {};
+}
+
+MarginText readProfitMargin(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    const std::optional<double> margin = readNumber(text, NumberRange::Any);
+    if (!margin)
+        return {0.0, profitMarginError(qQNaN())};
+    return {*margin, profitMarginError(*margin)};
 }
 
 double lotRemaining(double quantity, double sold, double loss, double returned)

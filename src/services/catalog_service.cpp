@@ -46,11 +46,18 @@ QVariant optionalDays(const std::optional<int> &days)
     return days ? QVariant(*days) : QVariant();
 }
 
+void requireMargin(double margin)
+{
+    if (const QString error = profitMarginError(margin); !error.isEmpty())
+        throw StoreError::ruleBroken(u"Profit margin: "_s + error);
+}
+
 } // namespace
 
 Item CatalogService::createItem(const ItemFields &fields)
 {
     requireNameLength(fields.name, u"item"_s);
+    requireMargin(fields.profitMargin);
     const QString now = nowTimestamp();
     const QVariant code = checkedCode(fields.code, std::nullopt);
     Item item;
@@ -82,6 +89,7 @@ Item CatalogService::createItem(const ItemFields &fields)
 void CatalogService::updateItem(qint64 id, const ItemFields &fields)
 {
     requireNameLength(fields.name, u"item"_s);
+    requireMargin(fields.profitMargin);
     const QVariant code = checkedCode(fields.code, id);
     DatabaseService::instance().db().update(u"items"_s,
                                             {
@@ -122,21 +130,20 @@ ImportResult CatalogService::importItems(const QList<NewItem> &items, const std:
     StoreConnection::Transaction transaction(db);
     int done = 0;
     for (const NewItem &item : items) {
-        // A name too long for an item is left out like a name already taken.
-        if (!nameLengthError(item.name).isEmpty()) {
+        // A name too long or a margin the item form refuses is left out like a name already taken.
+        if (!nameLengthError(item.name).isEmpty() || !profitMarginError(item.profitMargin).isEmpty()) {
             ++result.skipped;
-            ++done;
-            continue;
-        }
-        try {
-            StoreConnection::Transaction row(db);
-            createItem({item.name, item.description, item.unit, item.profitMargin, item.code, {}, {}});
-            row.commit();
-            ++result.added;
-        } catch (const StoreError &e) {
-            if (!e.isConstraint())
-                throw;
-            ++result.skipped;
+        } else {
+            try {
+                StoreConnection::Transaction row(db);
+                createItem({item.name, item.description, item.unit, item.profitMargin, item.code, {}, {}});
+                row.commit();
+                ++result.added;
+            } catch (const StoreError &e) {
+                if (!e.isConstraint())
+                    throw;
+                ++result.skipped;
+            }
         }
         ++done;
         if (progress && (done % 200 == 0 || done == items.size()))

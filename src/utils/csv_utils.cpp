@@ -61,14 +61,6 @@ bool isHeader(QStringView line)
 // How many kept lines pass between two progress reports.
 constexpr qsizetype ProgressEvery = 2048;
 
-double readMargin(const QString &text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    // "nan" and "inf" read as numbers but cannot be stored as one.
-    return ok && std::isfinite(value) ? value : 0.0;
-}
-
 } // namespace
 
 QList<CsvItemRow> parseCsv(QStringView text, const CsvParseProgress &progress)
@@ -115,8 +107,10 @@ QList<CsvItemRow> parseCsv(QStringView text, const CsvParseProgress &progress)
             else
                 unknownUnit = true;
         }
+        MarginText margin;
         if (fields.size() > 3)
-            row.margin = readMargin(fields.at(3).trimmed());
+            margin = readProfitMargin(fields.at(3));
+        row.margin = margin.margin;
         if (codeField >= 0 && fields.size() > codeField)
             row.code = fields.at(codeField).trimmed();
         const QString codeError = itemCodeError(row.code);
@@ -133,6 +127,9 @@ QList<CsvItemRow> parseCsv(QStringView text, const CsvParseProgress &progress)
             row.warning = (codeRow > 0 ? u"Code \"%1\" is also on row %2"_s.arg(row.code).arg(codeRow)
                                        : u"Code \"%1\": %2"_s.arg(row.code, codeError))
                 + u" — row skipped"_s;
+            row.skipped = true;
+        } else if (!margin.error.isEmpty()) {
+            row.warning = u"Margin \"%1\": %2 — row skipped"_s.arg(fields.at(3).trimmed(), margin.error);
             row.skipped = true;
         } else if (unknownUnit)
             row.warning = u"Unknown unit \"%1\" — defaulted to Nos. Valid: %2"_s.arg(unitText, units.join(u", "_s));

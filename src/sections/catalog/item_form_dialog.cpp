@@ -122,15 +122,9 @@ bool ItemFormDialog::validate()
     const QString nameError = name_->text().trimmed().isEmpty() ? u"Required"_s : nameLengthError(name_->text());
     name_->setError(nameError);
     ok = nameError.isEmpty();
-    const QString marginText = margin_->text().trimmed();
-    bool number = true;
-    const double margin = marginText.toDouble(&number);
-    if (!marginText.isEmpty() && (!number || !(margin >= 0) || !std::isfinite(margin))) {
-        margin_->setError(u"Enter a valid positive number"_s);
-        ok = false;
-    } else {
-        margin_->setError({});
-    }
+    const QString marginError = readProfitMargin(margin_->text()).error;
+    margin_->setError(marginError);
+    ok = ok && marginError.isEmpty();
     const QString codeError = itemCodeError(code_->text());
     code_->setError(codeError);
     ok = ok && codeError.isEmpty();
@@ -148,10 +142,7 @@ QCoro::Task<> ItemFormDialog::save()
         co_return;
     QPointer<ItemFormDialog> self(this);
     saveButton_->setBusy(true);
-    bool number = false;
-    double margin = margin_->text().trimmed().toDouble(&number);
-    if (!number)
-        margin = 0.0;
+    const double margin = readProfitMargin(margin_->text()).margin;
     ItemFields fields;
     fields.name = name_->text().trimmed();
     fields.description = description_->toPlainText().trimmed();
