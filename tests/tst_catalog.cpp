@@ -50,6 +50,8 @@ private slots:
     void operatorCannotNameOrPriceItems();
     void marginValidation_data();
     void marginValidation();
+    void keysSubmit_data();
+    void keysSubmit();
     void unknownUnitIsKept();
     void orderingDaysOverride();
     void duplicateNameShowsErrorAndStaysUsable();
@@ -233,6 +235,39 @@ void TestCatalog::marginValidation_data()
     QTest::newRow("zero") << u"0"_s << QString() << 0.0;
     QTest::newRow("negative") << u"-1"_s << u"Enter a valid positive number"_s << -1.0;
     QTest::newRow("text") << u"abc"_s << u"Enter a valid positive number"_s << -1.0;
+    QTest::newRow("grouped as typed") << u"1,250.50"_s << QString() << 1250.5;
+    QTest::newRow("too large") << u"1e308"_s << u"At most 10,000%"_s << -1.0;
+}
+
+void TestCatalog::keysSubmit_data()
+{
+    QTest::addColumn<QString>("field"); // where the key is pressed
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Ctrl+Enter in the description") << u"itemDescriptionField"_s << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+Enter in the margin") << u"itemMarginField"_s << int(Qt::ControlModifier);
+    QTest::newRow("Enter in the margin") << u"itemMarginField"_s << int(Qt::NoModifier);
+}
+
+// The form is saved from the keyboard wherever the focus is, and the button says how.
+void TestCatalog::keysSubmit()
+{
+    QFETCH(QString, field);
+    QFETCH(int, modifiers);
+    CatalogSection *section = showSection();
+    ItemFormDialog *form = openForm(section);
+    auto *save = form->findChild<BusyButton *>(u"itemSaveButton"_s);
+    QCOMPARE(save->toolTip(), u"Add (Ctrl+Enter)"_s);
+    QCOMPARE(save->accessibleDescription(), u"Ctrl+Enter"_s);
+    form->findChild<TextField *>(u"itemNameField"_s)->setText(u"Rice"_s);
+    QWidget *target = form->findChild<QWidget *>(field);
+    QVERIFY(target);
+    if (auto *text = qobject_cast<TextField *>(target))
+        target = text->lineEdit();
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+    QTest::keyClick(target, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(!StockUi::topLevel<ItemFormDialog>(u"itemFormDialog"_s));
+    QTRY_COMPARE(section->model()->rowCount(), 1);
 }
 
 void TestCatalog::marginValidation()

@@ -5,6 +5,7 @@
 #include "screens/auth_card.h"
 #include "widgets/store_call.h"
 #include "widgets/busy_button.h"
+#include "widgets/submit_shortcut.h"
 #include "widgets/text_field.h"
 
 #include <QLabel>
@@ -41,6 +42,7 @@ LoginScreen::LoginScreen(QWidget *parent)
     body->addWidget(button_);
 
     connect(button_, &QPushButton::clicked, this, [this] { detach(this, signIn()); });
+    addSubmitShortcut(this, button_);
     connect(username_, &TextField::submitted, this, [this] { detach(this, signIn()); });
     connect(password_, &TextField::submitted, this, [this] { detach(this, signIn()); });
     setTabOrder(username_->lineEdit(), password_->lineEdit());

@@ -6,6 +6,7 @@
 #include "widgets/store_call.h"
 #include "widgets/busy_button.h"
 #include "widgets/text_field.h"
+#include "widgets/submit_shortcut.h"
 
 #include <QCoroFuture>
 #include <QLabel>
@@ -47,6 +48,7 @@ SetupScreen::SetupScreen(QWidget *parent)
     body->addWidget(button_);
 
     connect(button_, &QPushButton::clicked, this, &SetupScreen::submit);
+    addSubmitShortcut(this, button_);
     // Enter in any field presses the button, as on the sign-in card.
     for (TextField *field : {fullName_, username_, password_, confirm_})
         connect(field, &TextField::submitted, this, &SetupScreen::submit);

@@ -9,6 +9,7 @@
 #include "widgets/busy_button.h"
 #include "widgets/message_bar.h"
 #include "widgets/text_field.h"
+#include "widgets/submit_shortcut.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -111,9 +112,11 @@ ItemFormDialog::ItemFormDialog(QWidget *context, std::optional<Item> item)
     saveButton_->setFilled(true);
     saveButton_->setAutoDefault(false);
     addAction(saveButton_);
+    addSubmitShortcut(this, saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, [this] { detach(this, save()); });
-    connect(name_, &TextField::submitted, this, [this] { detach(this, save()); });
-    connect(code_, &TextField::submitted, this, [this] { detach(this, save()); });
+    // Enter in any one-line field saves, as in the other forms.
+    for (TextField *field : {name_, margin_, code_, leadDays_, coverDays_})
+        connect(field, &TextField::submitted, this, [this] { detach(this, save()); });
 }
 
 bool ItemFormDialog::validate()

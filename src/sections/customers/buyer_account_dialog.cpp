@@ -15,6 +15,7 @@
 #include "widgets/stock_widgets.h"
 #include "widgets/store_call.h"
 #include "widgets/text_field.h"
+#include "widgets/submit_shortcut.h"
 
 #include <QComboBox>
 #include <QDoubleValidator>
@@ -85,6 +86,7 @@ public:
         save_->setFilled(true);
         save_->setAutoDefault(false);
         addAction(save_);
+        addSubmitShortcut(this, save_);
         connect(save_, &QPushButton::clicked, this, [this] { detach(this, save()); });
         // Queued: a question asked while Enter is still being handled would take that Enter
         // as its own default button's.

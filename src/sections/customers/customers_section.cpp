@@ -18,6 +18,7 @@
 #include "widgets/stock_widgets.h"
 #include "widgets/store_call.h"
 #include "widgets/text_field.h"
+#include "widgets/submit_shortcut.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -105,6 +106,7 @@ public:
         save_->setFilled(true);
         save_->setAutoDefault(false);
         addAction(save_);
+        addSubmitShortcut(this, save_);
         connect(save_, &QPushButton::clicked, this, [this] { detach(this, save()); });
         connect(name_, &TextField::submitted, this, [this] { detach(this, save()); });
         connect(phone_, &TextField::submitted, this, [this] { detach(this, save()); });

@@ -11,6 +11,7 @@
 #include "widgets/spinner.h"
 #include "widgets/store_call.h"
 #include "widgets/stock_widgets.h"
+#include "widgets/submit_shortcut.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -187,6 +188,7 @@ void ConvertToPurchaseDialog::buildActions()
     convertButton_->setIcon(Icons::icon("shopping_cart"_icon, 18, &ThemeColors::onPrimary));
     convertButton_->setEnabled(false);
     addAction(convertButton_);
+    addSubmitShortcut(this, convertButton_);
     connect(convertButton_, &QPushButton::clicked, this, [this] { detach(this, convert()); });
 }
 

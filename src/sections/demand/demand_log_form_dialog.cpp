@@ -13,6 +13,7 @@
 #include "widgets/stock_widgets.h"
 #include "widgets/store_call.h"
 #include "widgets/text_field.h"
+#include "widgets/submit_shortcut.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -296,6 +297,7 @@ void DemandLogFormDialog::buildActions()
     saveButton_->setAutoDefault(false);
     saveButton_->setToolTip(isEditMode() ? u"Save (Ctrl+S)"_s : u"Save All (Ctrl+S)"_s);
     addAction(saveButton_);
+    addSubmitShortcut(this, saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, [this] { detach(this, save()); });
     auto *saveKey = new QShortcut(QKeySequence::Save, this);
     connect(saveKey, &QShortcut::activated, this, [this] { detach(this, save()); });

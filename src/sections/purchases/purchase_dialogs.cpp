@@ -17,6 +17,7 @@
 #include "widgets/spinner.h"
 #include "widgets/store_call.h"
 #include "widgets/text_field.h"
+#include "widgets/submit_shortcut.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -224,6 +225,7 @@ PurchaseFormDialog::PurchaseFormDialog(QWidget *context)
     saveButton_->setFilled(true);
     saveButton_->setAutoDefault(false);
     addAction(saveButton_);
+    addSubmitShortcut(this, saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, [this] { detach(this, save()); });
     // Enter in any field records the purchase.
     for (TextField *field : {quantity_, price_, supplier_, notes_})
@@ -292,6 +294,7 @@ LotExpiryDialog::LotExpiryDialog(QWidget *context, const Purchase &lot)
     saveButton_->setFilled(true);
     saveButton_->setAutoDefault(false);
     addAction(saveButton_);
+    addSubmitShortcut(this, saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, [this] { detach(this, save()); });
     connect(expiry_, &ExpiryField::submitted, this, [this] { detach(this, save()); });
 }
@@ -369,6 +372,7 @@ RecordReturnDialog::RecordReturnDialog(QWidget *context, const Purchase &lot)
     saveButton_->setFilled(true);
     saveButton_->setAutoDefault(false);
     addAction(saveButton_);
+    addSubmitShortcut(this, saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, [this] { detach(this, save()); });
     connect(quantity_, &TextField::submitted, this, [this] { detach(this, save()); });
     connect(date_, &DateField::submitted, this, [this] { detach(this, save()); });
@@ -460,6 +464,7 @@ ReportLossDialog::ReportLossDialog(QWidget *context, const Purchase &lot)
     saveButton_->setFilled(true);
     saveButton_->setAutoDefault(false);
     addAction(saveButton_);
+    addSubmitShortcut(this, saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, [this] { detach(this, save()); });
     connect(quantity_, &TextField::submitted, this, [this] { detach(this, save()); });
     quantity_->lineEdit()->setFocus();

@@ -9,6 +9,7 @@
 #include "widgets/store_call.h"
 #include "widgets/spinner.h"
 #include "widgets/text_field.h"
+#include "widgets/submit_shortcut.h"
 
 #include <QComboBox>
 #include <QCoroFuture>
@@ -131,6 +132,7 @@ BusinessSetupDialog::BusinessSetupDialog(QWidget *context)
     save_->setDefault(true);
     save_->setEnabled(false);
     addAction(save_);
+    addSubmitShortcut(this, save_);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save_, &QPushButton::clicked, this, [this] { detach(this, save()); });
     connect(pick, &QPushButton::clicked, this, &BusinessSetupDialog::pickLogo);

@@ -9,6 +9,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/store_call.h"
 #include "widgets/text_field.h"
+#include "widgets/submit_shortcut.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -270,6 +271,7 @@ PartnerFormDialog::PartnerFormDialog(QWidget *context, std::optional<Partner> pa
     saveButton_->setFilled(true);
     saveButton_->setAutoDefault(false);
     addAction(saveButton_);
+    addSubmitShortcut(this, saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, [this] { detach(this, save()); });
     connect(name_, &TextField::submitted, this, [this] { detach(this, save()); });
     connect(share_, &TextField::submitted, this, [this] { detach(this, save()); });

@@ -7,6 +7,7 @@
 #include "widgets/busy_button.h"
 #include "widgets/store_call.h"
 #include "widgets/text_field.h"
+#include "widgets/submit_shortcut.h"
 
 #include <QCoroFuture>
 #include <QHBoxLayout>
@@ -130,6 +131,7 @@ ProfileDialog::ProfileDialog(QWidget *context)
     updatePassword_->setFilled(true);
     updatePassword_->setAutoDefault(false);
     addAction(updatePassword_);
+    addSubmitShortcut(this, updatePassword_);
 
     if (const auto &user = Providers::auth().currentUser())
         fullName_->setText(user->displayName);

@@ -11,6 +11,7 @@
 #include "widgets/spinner.h"
 #include "widgets/store_call.h"
 #include "widgets/text_field.h"
+#include "widgets/submit_shortcut.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -83,6 +84,7 @@ public:
         add_->setFilled(true);
         add_->setDefault(true);
         addAction(add_);
+        addSubmitShortcut(this, add_);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(add_, &QPushButton::clicked, this, [this] { detach(this, submit()); });
         setTabOrder(fullName_->lineEdit(), username_->lineEdit());
@@ -301,6 +303,7 @@ QCoro::Task<> UserManagementDialog::editUser(AppUser row)
     save->setProperty("filled", true);
     save->setDefault(true);
     dialog->addAction(save);
+    addSubmitShortcut(dialog, save);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
     name->setFocus();
@@ -338,6 +341,7 @@ QCoro::Task<> UserManagementDialog::resetPassword(AppUser row)
     reset->setProperty("filled", true);
     reset->setDefault(true);
     dialog->addAction(reset);
+    addSubmitShortcut(dialog, reset);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(reset, &QPushButton::clicked, dialog, &QDialog::accept);
     password->setFocus();
