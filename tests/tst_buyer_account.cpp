@@ -147,6 +147,20 @@ private slots:
                  u"2 buyers owe ₹107.30 in all, as of %1."_s.arg(QDate::currentDate().toString(u"dd MMM yyyy"_s)));
     }
 
+    void oneBuyerOwes()
+    {
+        TempStore::sync([user = user_] {
+            const qint64 ravi = BuyerService::instance().getOrCreate(u"RAVI"_s).id;
+            AccountService::instance().receivePayment(ravi, 7.0, PaymentMode::Cash, daysAgo(0), {}, user);
+        });
+        window_ = std::make_unique<QWidget>();
+        window_->show();
+        DuesReportDialog *report = openDuesReport(window_.get());
+        QTRY_VERIFY(report->isLoaded());
+        QCOMPARE(report->findChild<QLabel *>(u"duesSummary"_s)->text(),
+                 u"1 buyer owes ₹100.30 in all, as of %1."_s.arg(QDate::currentDate().toString(u"dd MMM yyyy"_s)));
+    }
+
 private:
     CustomersSection *showSection()
     {

@@ -66,7 +66,7 @@ void DuesReportDialog::redraw()
     if (loaded_)
         summary_->setText(report.lines.isEmpty()
                               ? u"No buyer owes anything."_s
-                              : u"%1 owe %2 in all, as of %3."_s.arg(countText(report.lines.size(), u"buyer"_s, u"buyers"_s),
+                              : u"%1 %2 in all, as of %3."_s.arg(countText(report.lines.size(), u"buyer owes"_s, u"buyers owe"_s),
                                                                     formatCurrency(fromPaise(report.totalPaise)),
                                                                     formatDate(report.asOf.toString(Qt::ISODate))));
     summary_->setAccessibleName(summary_->text());
