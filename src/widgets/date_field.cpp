@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMetaMethod>
 #include <QPainter>
 #include <QStyleOptionComboBox>
@@ -13,6 +14,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 RangeCalendar::RangeCalendar(QWidget *parent) : QCalendarWidget(parent)
 {
@@ -102,8 +105,120 @@ QSize DateField::sizeHint() const
     return {std::max(base.width(), minimumSizeHint().width()), base.height()};
 }
 
+QDate DateField::readTyped(const QString &text)
+{
+    QString typed = text.simplified();
+    // "dec", "DEC" and "Dec" alike.
+    for (qsizetype i = 0; i < typed.size(); ++i)
+        if (typed.at(i).isLetter())
+            typed[i] = (i > 0 && typed.at(i - 1).isLetter()) ? typed.at(i).toLower() : typed.at(i).toUpper();
+    for (const QString &format : {u"d MMM yyyy"_s, u"d/M/yyyy"_s, u"yyyy-M-d"_s, u"d-M-yyyy"_s, u"d.M.yyyy"_s}) {
+        const QDate date = QDate::fromString(typed, format);
+        if (date.isValid())
+            return date;
+    }
+    return {};
+}
+
+QValidator::State DateField::validate(QString &input, int &pos) const
+{
+    if (!typing_)
+        return QDateEdit::validate(input, pos);
+    const QDate date = readTyped(input);
+    if (date.isValid() && date >= minimumDate() && date <= maximumDate())
+        return QValidator::Acceptable;
+    if (input.size() > 20)
+        return QValidator::Invalid;
+    for (const QChar c : input)
+        if (!(c.isLetterOrNumber() || c == u' ' || c == u'/' || c == u'-' || c == u'.'))
+            return QValidator::Invalid;
+    return QValidator::Intermediate;
+}
+
+QDateTime DateField::dateTimeFromText(const QString &text) const
+{
+    if (typing_) {
+        const QDate date = readTyped(text);
+        if (date.isValid())
+            return date.startOfDay();
+    }
+    return QDateEdit::dateTimeFromText(text);
+}
+
+void DateField::finishTyping()
+{
+    if (!typing_)
+        return;
+    QDate typed = readTyped(text());
+    if (!typed.isValid()) {
+        // Only the day ("15"), or the day and month ("15 Dec"), keep the rest of the shown date.
+        const QString shown = date().toString(u" MMM yyyy"_s);
+        typed = readTyped(text() + shown);
+        if (!typed.isValid())
+            typed = readTyped(text() + date().toString(u" yyyy"_s));
+    }
+    typing_ = false;
+    if (typed.isValid() && typed >= minimumDate() && typed <= maximumDate())
+        setDate(typed);
+    // Shows the date in the field's format again, whatever was typed.
+    setDisplayFormat(displayFormat());
+}
+
+void DateField::focusOutEvent(QFocusEvent *event)
+{
+    finishTyping();
+    QDateEdit::focusOutEvent(event);
+}
+
+QDate DateField::monthStep(int steps) const
+{
+    return std::clamp(date().addMonths(steps), minimumDate(), maximumDate());
+}
+
+QAbstractSpinBox::StepEnabled DateField::stepEnabled() const
+{
+    if (typing_ || currentSection() != MonthSection)
+        return QDateEdit::stepEnabled();
+    StepEnabled enabled = StepNone;
+    if (monthStep(-1) != date())
+        enabled |= StepDownEnabled;
+    if (monthStep(1) != date())
+        enabled |= StepUpEnabled;
+    return enabled;
+}
+
+void DateField::stepBy(int steps)
+{
+    finishTyping();
+    if (currentSection() != MonthSection) {
+        QDateEdit::stepBy(steps);
+        return;
+    }
+    // December follows January of the year before, not of the same year.
+    setDate(monthStep(steps));
+    setSelectedSection(MonthSection);
+}
+
 void DateField::keyPressEvent(QKeyEvent *event)
 {
+    const QString text = event->text();
+    const bool typed = !text.isEmpty() && text.at(0).isPrint()
+        && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    const bool editing = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete
+        || event->key() == Qt::Key_Left || event->key() == Qt::Key_Right || event->key() == Qt::Key_Home
+        || event->key() == Qt::Key_End;
+    // A digit or letter in the first section starts a whole date typed in place of the shown
+    // one (the sections' own typing cannot take "20/12/2026"); in the others the section's
+    // typing goes on as before.
+    if (typed && !typing_ && text.at(0).isLetterOrNumber() && currentSection() == sectionAt(0)) {
+        typing_ = true;
+        lineEdit()->selectAll();
+    }
+    if (typing_ && (typed || editing)) {
+        QAbstractSpinBox::keyPressEvent(event);
+        return;
+    }
+    finishTyping();
     // F4 and Alt+Down open the calendar, as they open a drop-down's list.
     // Where a form takes Enter from the field, it is the form's; elsewhere it goes on as before.
     static const QMetaMethod submittedSignal = QMetaMethod::fromSignal(&DateField::submitted);
