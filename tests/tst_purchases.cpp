@@ -70,6 +70,7 @@ private slots:
     void datePickersAreLimited();
     void sectionViewsAndTabs();
     void purchaseFormSavesAndRecoversFromFailure();
+    void expiryOffersTheItemsShelfLife();
     void returnDialogFilterAndFailure();
     void salesLog();
     void longPrintKeepsWindowTurningAndCancels();
@@ -646,6 +647,43 @@ void TestPurchases::purchaseFormSavesAndRecoversFromFailure()
     QCOMPARE(p.createdBy, user_);
     QCOMPARE(p.purchaseDate, QDate::currentDate().toString(u"yyyy-MM-dd"_s));
     QCOMPARE(p.expiryDate, expiry.toString(Qt::ISODate));
+}
+
+// Ticked, the expiry is the next Tab stop and offers the purchase date plus the shelf life of
+// the item's latest lot with an expiry; an item without one offers the purchase date.
+void TestPurchases::expiryOffersTheItemsShelfLife()
+{
+    TempStore::sync([] {
+        const qint64 bread = F::item(u"Bread"_s);
+        F::purchase(F::item(u"Salt"_s), 5, 10, u"2026-11-01"_s);
+        const qint64 old = F::purchase(bread, 5, 10, u"2026-10-01"_s);
+        const qint64 latest = F::purchase(bread, 5, 10, u"2026-12-01"_s);
+        const qint64 unmarked = F::purchase(bread, 5, 10, u"2026-12-10"_s);
+        Q_UNUSED(unmarked);
+        TempStore::db().update(u"purchases"_s, {{u"expiry_date"_s, u"2027-10-01"_s}}, u"id = ?"_s, {old});
+        TempStore::db().update(u"purchases"_s, {{u"expiry_date"_s, u"2026-12-05"_s}}, u"id = ?"_s, {latest});
+    });
+    PurchasesSection *section = showSection();
+    waitOrEnd([] { return Providers::catalog().isLoaded(); }, 5000, "Providers::catalog().isLoaded()");
+    section->findChild<QPushButton *>(u"recordPurchaseButton"_s)->click();
+    PurchaseFormDialog *form = nullptr;
+    QTRY_VERIFY((form = StockUi::topLevel<PurchaseFormDialog>(u"purchaseFormDialog"_s)));
+    auto *expiry = form->findChild<QDateEdit *>(u"expiryDateField"_s);
+    auto *purchaseDate = form->findChild<QDateEdit *>(u"purchaseDateField"_s);
+    const QDate bought = QDate::currentDate().addDays(-2);
+    purchaseDate->setDate(bought);
+    auto *item = form->findChild<QComboBox *>(u"purchaseItemField"_s);
+    item->setCurrentIndex(item->findText(u"Bread"_s));
+    QTRY_COMPARE(expiry->date(), bought.addDays(4));
+    auto *tick = form->findChild<QCheckBox *>(u"expiryEnabled"_s);
+    tick->setFocus();
+    QTest::keyClick(tick, Qt::Key_Space);
+    QVERIFY(tick->isChecked());
+    QCOMPARE(QApplication::focusWidget(), tick);
+    QTest::keyClick(tick, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), expiry);
+    item->setCurrentIndex(item->findText(u"Salt"_s));
+    QTRY_COMPARE(expiry->date(), bought);
 }
 
 // The expiry warning period and the ordering days: read with their defaults, saved by admins

@@ -248,6 +248,12 @@ void PurchaseProvider::includeLots(const QList<Purchase> &lots)
         lots_.insert(0, QList<Purchase>(lots.crbegin(), lots.crend()));
 }
 
+QCoro::Task<std::optional<int>> PurchaseProvider::shelfLifeDays(qint64 itemId)
+{
+    auto future = DatabaseService::instance().run([itemId] { return PurchaseService::instance().shelfLifeDays(itemId); });
+    co_return co_await future;
+}
+
 QCoro::Task<QList<Sale>> PurchaseProvider::salesOfLot(qint64 purchaseId)
 {
     auto future = DatabaseService::instance().run([purchaseId] { return SaleService::instance().getSales(purchaseId); });

@@ -63,6 +63,8 @@ public:
     // Lists open lots that another holder recorded in its own store call (a conversion of
     // demand buys in one transaction with marking the demand).
     void includeLots(const QList<Purchase> &lots);
+    // The item's usual shelf life in days (PurchaseService::shelfLifeDays).
+    QCoro::Task<std::optional<int>> shelfLifeDays(qint64 itemId);
     // The sale lines drawn from one lot, newest first.
     QCoro::Task<QList<Sale>> salesOfLot(qint64 purchaseId);
     // The purchase summary of the lots listed (open or archived) with the business profile,

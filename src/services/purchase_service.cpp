@@ -264,6 +264,19 @@ bool PurchaseService::maybeAutoArchive(qint64 purchaseId)
     return true;
 }
 
+std::optional<int> PurchaseService::shelfLifeDays(qint64 itemId)
+{
+    // Walks the item's lots newest first along idx_pur_item_latest, to the first with an expiry.
+    const QVariant days = DatabaseService::instance().db().scalar(
+        u"SELECT CAST(julianday(expiry_date) - julianday(purchase_date) AS INTEGER) FROM purchases "
+        "WHERE item_id = ? AND expiry_date IS NOT NULL AND expiry_date <> '' "
+        "ORDER BY item_id DESC, purchase_date DESC, id DESC LIMIT 1"_s,
+        {itemId});
+    if (days.isNull() || !days.isValid() || days.toInt() < 0)
+        return std::nullopt;
+    return days.toInt();
+}
+
 QList<PurchaseLot> PurchaseService::getLotsWithRemainingForItem(qint64 itemId)
 {
     static const QString sql = u"SELECT p.id, p.item_id, p.quantity, p.purchase_price, p.purchase_date, p.supplier, "

@@ -8,6 +8,8 @@
 
 #include <QList>
 
+#include <optional>
+
 // Purchase lots, their returns and damage, and the archiving of used-up lots. Synchronous:
 // runs on the store thread inside DatabaseService::run.
 class PurchaseService final
@@ -39,6 +41,9 @@ public:
     // The item's open lots with stock left, the first to expire first; lots without an expiry
     // date after them, oldest first.
     QList<PurchaseLot> getLotsWithRemainingForItem(qint64 itemId);
+    // The item's usual shelf life: the days from purchase to expiry of its latest lot that has
+    // an expiry date, or nothing when none has.
+    std::optional<int> shelfLifeDays(qint64 itemId);
 
     // Open lots with stock left whose expiry date is on or before `until` ("yyyy-MM-dd"), the
     // first to expire first.

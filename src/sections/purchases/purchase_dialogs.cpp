@@ -119,27 +119,43 @@ QDate earliestStockDate()
 ExpiryField::ExpiryField(QWidget *parent)
     : QWidget(parent),
       enabled_(new QCheckBox(u"Expiry (optional)"_s)),
-      date_(new DateField(QDate::currentDate().addYears(1), QDate::currentDate(), u"dd MMM yyyy"_s,
-                          u"Expiry date"_s))
+      date_(new DateField(QDate::currentDate(), QDate::currentDate(), u"dd MMM yyyy"_s, u"Expiry date"_s)),
+      purchaseDate_(QDate::currentDate())
 {
     setObjectName(u"expiryField"_s);
     enabled_->setObjectName(u"expiryEnabled"_s);
     date_->setObjectName(u"expiryDateField"_s);
     // Any later date: goods keep for years.
     date_->setDateRange(QDate::currentDate(), QDate::currentDate().addYears(30));
-    date_->setDate(QDate::currentDate().addYears(1));
     date_->setEnabled(false);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->addWidget(enabled_);
     row->addWidget(date_, 1);
-    connect(enabled_, &QCheckBox::toggled, this, [this](bool on) {
-        date_->setEnabled(on);
-        if (on)
-            date_->setFocus();
+    // Ticked, the next Tab goes to the date beside the box.
+    setTabOrder(enabled_, date_);
+    connect(enabled_, &QCheckBox::toggled, date_, &QWidget::setEnabled);
+    connect(date_, &QDateEdit::dateChanged, this, [this] {
+        if (!offering_)
+            chosen_ = true;
     });
     connect(date_, &DateField::submitted, this, &ExpiryField::submitted);
+}
+
+void ExpiryField::offerDefault()
+{
+    if (chosen_)
+        return;
+    offering_ = true;
+    date_->setDate(purchaseDate_.addDays(shelfLife_.value_or(0)));
+    offering_ = false;
+}
+
+void ExpiryField::setShelfLife(std::optional<int> days)
+{
+    shelfLife_ = days;
+    offerDefault();
 }
 
 QString ExpiryField::expiryDate() const
@@ -151,13 +167,19 @@ void ExpiryField::setExpiryDate(const QString &text)
 {
     const QDate date = QDate::fromString(text, Qt::ISODate);
     enabled_->setChecked(date.isValid());
-    if (date.isValid())
+    if (date.isValid()) {
         date_->setDate(date);
+        chosen_ = true;
+    }
 }
 
 void ExpiryField::setEarliest(const QDate &date)
 {
+    purchaseDate_ = date;
+    offering_ = true;
     date_->setMinimumDate(date);
+    offering_ = false;
+    offerDefault();
 }
 
 // --- purchase form
@@ -217,6 +239,9 @@ PurchaseFormDialog::PurchaseFormDialog(QWidget *context)
     connect(item_, &QComboBox::currentIndexChanged, this, [this](int index) {
         const auto &items = Providers::catalog().items();
         setUnitSuffix(quantity_, index >= 0 && index < items.size() ? items.at(index).unit : QString());
+        expiry_->setShelfLife(std::nullopt);
+        if (const int row = chosenRow(item_); row >= 0)
+            detach(this, readShelfLife(item_->itemData(row).toLongLong()));
     });
 
     QPushButton *cancel = addTextAction(u"Cancel"_s);
@@ -231,6 +256,17 @@ PurchaseFormDialog::PurchaseFormDialog(QWidget *context)
     for (TextField *field : {quantity_, price_, supplier_, notes_})
         connect(field, &TextField::submitted, this, [this] { detach(this, save()); });
     connect(date_, &DateField::submitted, this, [this] { detach(this, save()); });
+}
+
+QCoro::Task<> PurchaseFormDialog::readShelfLife(qint64 itemId)
+{
+    QPointer<PurchaseFormDialog> self(this);
+    const auto days = co_await storeCall(this, Providers::purchase().shelfLifeDays(itemId));
+    if (!self || !days)
+        co_return;
+    const int row = chosenRow(item_);
+    if (row >= 0 && item_->itemData(row).toLongLong() == itemId)
+        expiry_->setShelfLife(*days);
 }
 
 bool PurchaseFormDialog::validate()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "models/purchase.h"
 #include "widgets/card_dialog.h"
 
@@ -34,16 +36,24 @@ public:
     // "yyyy-MM-dd", or empty when unticked.
     QString expiryDate() const;
     void setExpiryDate(const QString &date);
-    // The purchase date: no expiry before it.
+    // The purchase date: no expiry before it. Until a date is chosen, the one offered is the
+    // purchase date plus the item's usual shelf life (or the purchase date when it has none).
     void setEarliest(const QDate &date);
+    void setShelfLife(std::optional<int> days);
     DateField *dateField() const { return date_; }
 
 signals:
     void submitted();
 
 private:
+    void offerDefault();
+
     QCheckBox *enabled_;
     DateField *date_;
+    QDate purchaseDate_;
+    std::optional<int> shelfLife_;
+    bool chosen_ = false; // a date set by the user or from the lot, kept as it is
+    bool offering_ = false;
 };
 
 // Records a purchased lot.
@@ -57,6 +67,7 @@ public:
 private:
     bool validate();
     QCoro::Task<> save();
+    QCoro::Task<> readShelfLife(qint64 itemId);
 
     QComboBox *item_;
     QLabel *itemError_;
