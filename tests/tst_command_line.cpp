@@ -1,16 +1,18 @@
 #include "app/command_line.h"
 #include "services/database_service.h"
+#include "services/store_lock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <cstdlib>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +26,7 @@ private slots:
     void program_data();
     void program();
     void oneProgramPerStore();
+    void lockRefusalSaysWhy();
     void closingEndsTheProgramDuringALongCall();
     void longCallChild();
 };
@@ -78,7 +81,8 @@ void TestCommandLine::program_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("stdoutStart");
     QTest::addColumn<QString>("stderrHas");
-    QTest::newRow("version") << QStringList{u"--version"_s} << 0 << QStringLiteral("Quorvel " QUORVEL_VERSION) << QString();
+    QTest::newRow("version") << QStringList{u"--version"_s} << 0 << QStringLiteral("Quorvel " QUORVEL_VERSION)
+                             << QString();
     QTest::newRow("help") << QStringList{u"--help"_s} << 0 << u"Usage: quorvel"_s << QString();
     QTest::newRow("unknown") << QStringList{u"--bogus"_s} << 2 << QString() << u"Usage: quorvel"_s;
 }
@@ -106,42 +110,61 @@ void TestCommandLine::program()
         QVERIFY(err.contains(u"--bogus"_s));
 }
 
-// A second program on a store that one holds is refused and leaves the store alone; the lock of
-// a program that was killed is taken over.
+// A second program on a store that one holds is refused and leaves the store alone, whichever
+// name reaches the file (its path, another name of its folder, a symbolic or a hard link); the
+// lock of a program that was killed is let go with it.
 void TestCommandLine::oneProgramPerStore()
 {
     QTemporaryDir dir;
     const QString store = dir.filePath(u"shop/quorvel.db"_s);
     QString error;
     {
-        const std::unique_ptr<QLockFile> held = lockStore(store, error);
+        const std::unique_ptr<StoreLock> held = lockStore(store, error);
         QVERIFY2(held, qPrintable(error));
         QVERIFY(!lockStore(store, error));
         QCOMPARE(error, u"Quorvel is already open on this store"_s);
-        // The same store reached through another name of its folder.
         QVERIFY(QFile::link(dir.filePath(u"shop"_s), dir.filePath(u"alias"_s)));
-        QVERIFY(!lockStore(dir.filePath(u"alias/quorvel.db"_s), error));
+        QVERIFY(QFile::link(store, dir.filePath(u"symbolic.db"_s)));
+        QCOMPARE(
+            ::link(QFile::encodeName(store).constData(), QFile::encodeName(dir.filePath(u"hard.db"_s)).constData()), 0);
+        for (const QString &other : {u"alias/quorvel.db"_s, u"symbolic.db"_s, u"hard.db"_s}) {
+            error.clear();
+            QVERIFY2(!lockStore(dir.filePath(other), error), qPrintable(other));
+            QCOMPARE(error, u"Quorvel is already open on this store"_s);
+        }
 
-        // The program itself says so and never creates or opens the store.
+        // The program itself says so, through a hard link too, and never writes the store.
         QProcess second;
-        second.start(programPath(), {u"--store"_s, store});
+        second.start(programPath(), {u"--store"_s, dir.filePath(u"hard.db"_s)});
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT(
             (said += second.readAllStandardError()).contains("Quorvel is already open on this store"), 20000);
-        QVERIFY(!QFile::exists(store));
+        QCOMPARE(QFileInfo(store).size(), 0);
         second.kill();
         second.waitForFinished();
     }
 
-    // A program holding the store is killed: its lock is taken over.
+    // A program holding the store is killed: its lock goes with it.
     QProcess first;
     first.start(programPath(), {u"--store"_s, store});
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(store), 20000);
-    QVERIFY(!lockStore(store, error));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(store).size() > 0, 20000);
+    QVERIFY(!lockStore(dir.filePath(u"hard.db"_s), error));
     first.kill();
     QVERIFY(first.waitForFinished());
-    QVERIFY(QFile::exists(store + u".lock"_s));
     QVERIFY2(lockStore(store, error), qPrintable(error));
+}
+
+// A folder that cannot be written: the refusal says why the lock cannot be made.
+void TestCommandLine::lockRefusalSaysWhy()
+{
+    if (::geteuid() == 0)
+        QSKIP("the super user writes into any folder");
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    QString error;
+    QVERIFY(!lockStore(dir.filePath(u"quorvel.db"_s), error));
+    QVERIFY2(error.contains(u"its folder %1 cannot be written"_s.arg(dir.path())), qPrintable(error));
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // The window closes while the store thread is busy (a hash of many rounds): the program ends

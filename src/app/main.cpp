@@ -1,11 +1,12 @@
-#include "theme/app_theme.h"
 #include "app/command_line.h"
 #include "app/quorvel_app.h"
-#include "providers/backup_provider.h"
 #include "providers/auth_provider.h"
+#include "providers/backup_provider.h"
 #include "providers/providers.h"
 #include "services/backup_service.h"
 #include "services/database_service.h"
+#include "services/store_lock.h"
+#include "theme/app_theme.h"
 #include "widgets/drop_down_fit.h"
 #include "widgets/keyboard_access.h"
 #include "widgets/message_bar.h"
@@ -17,7 +18,6 @@
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QLocale>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -134,7 +134,7 @@ int main(int argc, char *argv[])
     // Taken before the store is touched: a second program on the same store leaves it alone.
     const QString storePath = commandLine.storePath.isEmpty() ? DatabaseService::defaultPath() : commandLine.storePath;
     QString lockError;
-    const std::unique_ptr<QLockFile> lock = lockStore(storePath, lockError);
+    const std::unique_ptr<StoreLock> lock = lockStore(storePath, lockError);
     if (!lock) {
         std::fprintf(stderr, "quorvel: %s\n", lockError.toLocal8Bit().constData());
         QMessageBox::critical(nullptr, u"Quorvel"_s, u"%1\n%2"_s.arg(lockError, storePath));

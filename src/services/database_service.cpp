@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "services/private_files.h"
+#include "services/store_lock.h"
 
 using namespace Qt::StringLiterals;
 
@@ -177,6 +178,9 @@ void DatabaseService::replaceStoreWith(const QString &preparedPath)
     const QString path = path_;
     if (path.isEmpty())
         throw StoreError(u"The store is not open"_s);
+    // The program's lock on the store moves with its name.
+    if (!StoreLock::extendTo(path, preparedPath))
+        throw StoreError(u"Cannot lock the restored data file "_s + QDir::toNativeSeparators(preparedPath));
     connection_.reset();
     path_.clear();
     // The old file stays reachable under a second name until the new one has opened: a link

@@ -9,6 +9,7 @@
 #include "services/database_service.h"
 #include "services/day_close_service.h"
 #include "services/sale_service.h"
+#include "services/store_lock.h"
 #include "support/legacy_store.h"
 #include "support/stock_fixture.h"
 #include "support/temp_store.h"
@@ -98,6 +99,7 @@ private slots:
     void indexDisagreeingWithItsTableIsRefused();
     void figuresThatCannotBeTrueAreRefused_data();
     void figuresThatCannotBeTrueAreRefused();
+    void restoredStoreStaysLocked();
     void onlyTheSuperAdminRestores_data();
     void onlyTheSuperAdminRestores();
     void hostileBackupsAreRefused_data();
@@ -561,6 +563,25 @@ void TestBackup::figuresThatCannotBeTrueAreRefused()
     QCOMPARE(digest(store_->path()), before);
     QCOMPARE(QDir(QFileInfo(store_->path()).absolutePath()).entryList(QDir::Files), QStringList{u"quorvel.db"_s});
     QCOMPARE(QDir(backups_).entryList(QDir::Files), QStringList{QFileInfo(backup).fileName()});
+}
+
+// A restore puts a new file under the store's name: the program's lock holds that one too, so
+// a second program is still refused, through a link made afterwards as well.
+void TestBackup::restoredStoreStaysLocked()
+{
+    QString error;
+    const std::unique_ptr<StoreLock> held = StoreLock::acquire(store_->path(), error);
+    QVERIFY2(held, qPrintable(error));
+    TempStore::addUser(u"owner"_s, u"super_admin"_s);
+    const QString backup = TempStore::sync([this] { return BackupService::instance().backUp(backups_, Noon); });
+    TempStore::sync([backup] { BackupService::instance().restore(backup, Noon.addSecs(1)); });
+    const QString link = store_->dirPath() + u"/other.db"_s;
+    QCOMPARE(::link(QFile::encodeName(store_->path()).constData(), QFile::encodeName(link).constData()), 0);
+    for (const QString &path : {store_->path(), link}) {
+        QVERIFY(!StoreLock::acquire(path, error));
+        QCOMPARE(error, u"Quorvel is already open on this store"_s);
+    }
+    QFile::remove(link);
 }
 
 void TestBackup::onlyTheSuperAdminRestores_data()
