@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -142,6 +143,19 @@ void TestCommandLine::oneProgramPerStore()
         QCOMPARE(QFileInfo(store).size(), 0);
         second.kill();
         second.waitForFinished();
+
+        // Without a screen anybody sees (scripts/run.sh under Xvfb), it says so on the terminal
+        // and ends.
+        QProcess headless;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QUORVEL_HEADLESS"_s, u"1"_s);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        headless.setProcessEnvironment(env);
+        headless.start(programPath(), {u"--store"_s, store});
+        QVERIFY(headless.waitForFinished(20000));
+        QCOMPARE(headless.exitCode(), 1);
+        const QString told = QString::fromLocal8Bit(headless.readAllStandardError());
+        QVERIFY2(told.contains(u"quorvel: Quorvel is already open on this store\n"_s + store), qPrintable(told));
     }
 
     // A program holding the store is killed: its lock goes with it.
@@ -157,14 +171,29 @@ void TestCommandLine::oneProgramPerStore()
 // A folder that cannot be written: the refusal says why the lock cannot be made.
 void TestCommandLine::lockRefusalSaysWhy()
 {
-    if (::geteuid() == 0)
-        QSKIP("the super user writes into any folder");
     QTemporaryDir dir;
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const QString folder = dir.filePath(u"locked"_s);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    // The superuser writes whatever the permissions say; the immutable attribute binds it too.
+    bool immutable = false;
+    const auto undo = qScopeGuard([&] {
+        if (immutable)
+            QProcess::execute(u"chattr"_s, {u"-i"_s, folder});
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (QFile probe(folder + u"/probe"_s); probe.open(QIODevice::WriteOnly)) {
+        probe.close();
+        probe.remove();
+        immutable = QProcess::execute(u"chattr"_s, {u"+i"_s, folder}) == 0;
+        if (!immutable)
+            QSKIP("permissions do not bind this user (superuser) and chattr +i is not available here");
+    }
     QString error;
-    QVERIFY(!lockStore(dir.filePath(u"quorvel.db"_s), error));
-    QVERIFY2(error.contains(u"its folder %1 cannot be written"_s.arg(dir.path())), qPrintable(error));
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!lockStore(folder + u"/quorvel.db"_s, error));
+    QVERIFY2(error.startsWith(u"Cannot lock the data file %1/quorvel.db: it does not exist yet and its folder %1 "
+                              "cannot be written ("_s.arg(folder)),
+             qPrintable(error));
 }
 
 // The window closes while the store thread is busy (a hash of many rounds): the program ends

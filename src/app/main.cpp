@@ -59,6 +59,16 @@ private:
     bool done_ = false;
 };
 
+// A refusal at start is said on the terminal as well as in a box. Without a screen anybody
+// sees (scripts/run.sh under Xvfb sets QUORVEL_HEADLESS=1) it is said there only, and the
+// program ends instead of waiting on a box nobody can close.
+void refuseAtStart(const QString &text)
+{
+    std::fprintf(stderr, "quorvel: %s\n", text.toLocal8Bit().constData());
+    if (qEnvironmentVariableIntValue("QUORVEL_HEADLESS") != 1)
+        QMessageBox::critical(nullptr, u"Quorvel"_s, text);
+}
+
 QCoro::Task<> start(QuorvelApp *&window, QString path)
 {
     auto &store = DatabaseService::instance();
@@ -72,8 +82,7 @@ QCoro::Task<> start(QuorvelApp *&window, QString path)
         // Any failure, not only the store's: the program says why and ends instead of
         // waiting without a window.
         const QString reason = StoreCallDetail::failureText(std::current_exception());
-        QMessageBox::critical(nullptr, u"Quorvel"_s,
-                              u"Quorvel cannot open its data file\n%1\n\n%2"_s.arg(path, reason));
+        refuseAtStart(u"Quorvel cannot open its data file\n%1\n\n%2"_s.arg(path, reason));
         QCoreApplication::exit(1);
         co_return;
     }
@@ -136,8 +145,7 @@ int main(int argc, char *argv[])
     QString lockError;
     const std::unique_ptr<StoreLock> lock = lockStore(storePath, lockError);
     if (!lock) {
-        std::fprintf(stderr, "quorvel: %s\n", lockError.toLocal8Bit().constData());
-        QMessageBox::critical(nullptr, u"Quorvel"_s, u"%1\n%2"_s.arg(lockError, storePath));
+        refuseAtStart(u"%1\n%2"_s.arg(lockError, storePath));
         return 1;
     }
 
