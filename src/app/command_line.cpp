@@ -2,10 +2,10 @@
 
 #include "services/database_service.h"
 #include "services/private_files.h"
+#include "services/store_lock.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 
 #include <cstdlib>
 
@@ -67,24 +67,14 @@ QString usageText()
            "  -h, --help     print this help and exit\n"_s;
 }
 
-std::unique_ptr<QLockFile> lockStore(const QString &storePath, QString &error)
+std::unique_ptr<StoreLock> lockStore(const QString &storePath, QString &error)
 {
     const QFileInfo store(storePath);
     if (!PrivateFiles::makeFolder(store.absolutePath())) {
         error = u"Cannot create the folder "_s + QDir::toNativeSeparators(store.absolutePath());
         return nullptr;
     }
-    // One lock for one file, whichever of its folder's names the path went through.
-    const QString folder = QFileInfo(store.absolutePath()).canonicalFilePath();
-    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(store.fileName() + u".lock"_s));
-    // Held for the whole run: only a lock whose program has ended is stale, however old.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0))
-        return lock;
-    error = lock->error() == QLockFile::LockFailedError
-                ? u"Quorvel is already open on this store"_s
-                : u"Cannot lock the data file %1"_s.arg(QDir::toNativeSeparators(storePath));
-    return nullptr;
+    return StoreLock::acquire(storePath, error);
 }
 
 int endRun(int exitCode)

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-class QLockFile;
+class StoreLock;
 
 // What the program was asked to do by its command line.
 struct CommandLine
@@ -23,11 +23,11 @@ CommandLine parseCommandLine(const QStringList &arguments);
 // The usage text printed by --help and after an error.
 QString usageText();
 
-// One program per store: an exclusive lock in a file beside the store (PATH.lock), held for as
-// long as the returned object lives. A lock left by a program that no longer runs is taken
-// over. Gives nothing, and the reason in `error`, when another Quorvel holds the store
-// ("Quorvel is already open on this store") or the lock cannot be made.
-std::unique_ptr<QLockFile> lockStore(const QString &storePath, QString &error);
+// One program per store: an OS lock on the store file itself (created empty when missing),
+// whichever name reaches it, held for as long as the returned object lives and let go by the
+// system when a program ends. Gives nothing, and the reason in `error`, when another Quorvel
+// holds the store ("Quorvel is already open on this store") or the lock cannot be made.
+std::unique_ptr<StoreLock> lockStore(const QString &storePath, QString &error);
 
 // Ends the run once the window has closed and gives the exit code for main to return: the store
 // thread finishes its queued calls and closes the store. When a call is still running after a

@@ -1,11 +1,12 @@
-#include "theme/app_theme.h"
 #include "app/command_line.h"
 #include "app/quorvel_app.h"
-#include "providers/backup_provider.h"
 #include "providers/auth_provider.h"
+#include "providers/backup_provider.h"
 #include "providers/providers.h"
 #include "services/backup_service.h"
 #include "services/database_service.h"
+#include "services/store_lock.h"
+#include "theme/app_theme.h"
 #include "widgets/drop_down_fit.h"
 #include "widgets/keyboard_access.h"
 #include "widgets/message_bar.h"
@@ -17,7 +18,6 @@
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QLocale>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -59,6 +59,16 @@ private:
     bool done_ = false;
 };
 
+// A refusal at start is said on the terminal as well as in a box. Without a screen anybody
+// sees (scripts/run.sh under Xvfb sets QUORVEL_HEADLESS=1) it is said there only, and the
+// program ends instead of waiting on a box nobody can close.
+void refuseAtStart(const QString &text)
+{
+    std::fprintf(stderr, "quorvel: %s\n", text.toLocal8Bit().constData());
+    if (qEnvironmentVariableIntValue("QUORVEL_HEADLESS") != 1)
+        QMessageBox::critical(nullptr, u"Quorvel"_s, text);
+}
+
 QCoro::Task<> start(QuorvelApp *&window, QString path)
 {
     auto &store = DatabaseService::instance();
@@ -72,8 +82,7 @@ QCoro::Task<> start(QuorvelApp *&window, QString path)
         // Any failure, not only the store's: the program says why and ends instead of
         // waiting without a window.
         const QString reason = StoreCallDetail::failureText(std::current_exception());
-        QMessageBox::critical(nullptr, u"Quorvel"_s,
-                              u"Quorvel cannot open its data file\n%1\n\n%2"_s.arg(path, reason));
+        refuseAtStart(u"Quorvel cannot open its data file\n%1\n\n%2"_s.arg(path, reason));
         QCoreApplication::exit(1);
         co_return;
     }
@@ -134,10 +143,9 @@ int main(int argc, char *argv[])
     // Taken before the store is touched: a second program on the same store leaves it alone.
     const QString storePath = commandLine.storePath.isEmpty() ? DatabaseService::defaultPath() : commandLine.storePath;
     QString lockError;
-    const std::unique_ptr<QLockFile> lock = lockStore(storePath, lockError);
+    const std::unique_ptr<StoreLock> lock = lockStore(storePath, lockError);
     if (!lock) {
-        std::fprintf(stderr, "quorvel: %s\n", lockError.toLocal8Bit().constData());
-        QMessageBox::critical(nullptr, u"Quorvel"_s, u"%1\n%2"_s.arg(lockError, storePath));
+        refuseAtStart(u"%1\n%2"_s.arg(lockError, storePath));
         return 1;
     }
 

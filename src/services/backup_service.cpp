@@ -1,8 +1,13 @@
 #include "services/backup_service.h"
 
+#include "models/day_close.h"
 #include "models/store_error.h"
 #include "services/database_service.h"
+#include "services/day_close_service.h"
 #include "services/private_files.h"
+#include "utils/date_utils.h"
+#include "utils/money.h"
+#include "utils/number_utils.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,8 +114,8 @@ void copyDatabase(SQLite::Database &source, const QString &target)
 // The tables each schema version has (a version keeps the tables of the one before).
 QStringList tablesOfVersion(int version)
 {
-    QStringList tables{u"app_settings"_s, u"users"_s,    u"business"_s,  u"items"_s,
-                       u"purchases"_s,    u"sales"_s,    u"demand_log"_s};
+    QStringList tables{u"app_settings"_s, u"users"_s, u"business"_s,  u"items"_s,
+                       u"purchases"_s,    u"sales"_s, u"demand_log"_s};
     if (version >= 5)
         tables << u"buyers"_s;
     if (version >= 9)
@@ -201,6 +206,111 @@ QString damage(SQLite::Database &db, Integrity depth)
             return u"The file is damaged: %1"_s.arg(verdict);
     }
     return {};
+}
+
+// The first sale whose payments do not come to its total, the sum of its lines each rounded to
+// paise. Sales recorded before payments were kept have none and are not asked. One pass over
+// the payments and one over the lines, whatever the length of the history.
+QString unbalancedSale(StoreConnection &db)
+{
+    struct Tally
+    {
+        qint64 firstPayment = 0;
+        qint64 paid = 0;
+        qint64 due = 0;
+    };
+    QHash<QByteArray, Tally> sales;
+    db.forEachStep(u"SELECT id, transaction_id, amount FROM sale_payments"_s, {}, [&](const StepRow &row) {
+        Tally &t = sales[row.bytes(1).toByteArray()];
+        const qint64 id = row.integer(0);
+        if (t.firstPayment == 0 || id < t.firstPayment)
+            t.firstPayment = id;
+        t.paid += toPaise(row.real(2));
+    });
+    if (sales.isEmpty())
+        return {};
+    db.forEachStep(u"SELECT COALESCE(transaction_id, receipt_number), quantity, sale_price_per_unit FROM sales"_s, {},
+                   [&](const StepRow &row) {
+                       const QByteArrayView key = row.bytes(0);
+                       const auto found = sales.find(QByteArray::fromRawData(key.data(), key.size()));
+                       if (found != sales.end())
+                           found->due += lineAmountPaise(row.real(1), row.real(2));
+                   });
+    const QByteArray *worst = nullptr;
+    for (auto it = sales.cbegin(); it != sales.cend(); ++it)
+        if (it->paid != it->due && (!worst || it->firstPayment < sales.value(*worst).firstPayment))
+            worst = &it.key();
+    if (!worst)
+        return {};
+    const Tally &t = sales.value(*worst);
+    const QString receipt = QString::fromUtf8(*worst);
+    if (t.due == 0)
+        return u"This backup has payments of %1 for the sale %2, which has no lines (payment %3)."_s.arg(
+            formatCurrency(fromPaise(t.paid)), receipt, QString::number(t.firstPayment));
+    return u"In this backup the payments of the sale %1 come to %2, but its lines to %3."_s.arg(
+        receipt, formatCurrency(fromPaise(t.paid)), formatCurrency(fromPaise(t.due)));
+}
+
+// The first payment received that takes back itself or a payment that is already a taking back.
+QString impossibleReversal(StoreConnection &db)
+{
+    const Rows rows =
+        db.rawQuery(u"SELECT r.id, r.reverses_id, r.reverses_id = r.id AS itself FROM buyer_payments r "
+                    "JOIN buyer_payments t ON t.id = r.reverses_id "
+                    "WHERE r.reverses_id = r.id OR t.reverses_id IS NOT NULL OR t.amount < 0 ORDER BY r.id LIMIT 1"_s);
+    if (rows.isEmpty())
+        return {};
+    const Row &r = rows.first();
+    if (r.toInt(u"itself"_s) != 0)
+        return u"In this backup the payment received %1 takes back itself."_s.arg(r.toInt(u"id"_s));
+    return u"In this backup the payment received %1 takes back %2, which is itself a taking back."_s.arg(
+        QString::number(r.toInt(u"id"_s)), QString::number(r.toInt(u"reverses_id"_s)));
+}
+
+// The first close whose figures are not those of its day as the backup holds it: each close is
+// made again by the day close's own rule from the day's stored sales and payments. The float of
+// the first close was typed; every later one carries it over, as the close does.
+QString closeAtOdds(StoreConnection &db)
+{
+    const Rows closes = db.rawQuery(u"SELECT * FROM day_closes ORDER BY close_date, id"_s);
+    bool first = true;
+    for (const Row &row : closes) {
+        const DayClose stored = DayClose::fromMap(row);
+        DayCloseFigures f = DayCloseService::figures(db, stored.closeDate);
+        if (first)
+            f.openingFloat = stored.openingFloat;
+        first = false;
+        const DayClose made = DayClose::of(f);
+        const std::pair<QString, std::pair<double, double>> figures[] = {
+            {u"opening float"_s, {stored.openingFloat, made.openingFloat}},
+            {u"cash sales"_s, {stored.cashSales, made.cashSales}},
+            {u"UPI sales"_s, {stored.upiSales, made.upiSales}},
+            {u"card sales"_s, {stored.cardSales, made.cardSales}},
+            {u"credit sales"_s, {stored.creditSales, made.creditSales}},
+            {u"cash received"_s, {stored.cashReceived, made.cashReceived}},
+            {u"UPI received"_s, {stored.upiReceived, made.upiReceived}},
+            {u"card received"_s, {stored.cardReceived, made.cardReceived}},
+            {u"expected cash"_s, {stored.expectedCash, made.expectedCash}},
+        };
+        for (const auto &[what, amounts] : figures)
+            if (toPaise(amounts.first) != toPaise(amounts.second))
+                return u"In this backup the close %1 of %2 shows %3 of %4, but the day's sales and payments make "
+                       "%5."_s.arg(stored.number(), formatDate(stored.closeDate), what, formatCurrency(amounts.first),
+                                   formatCurrency(amounts.second));
+    }
+    return {};
+}
+
+// Why the figures of a store of the current version cannot be true, naming the first row that
+// shows it; empty when they can.
+QString figuresAtOdds(StoreConnection &db)
+{
+    QString refused = unbalancedSale(db);
+    if (refused.isEmpty())
+        refused = impossibleReversal(db);
+    if (refused.isEmpty())
+        refused = closeAtOdds(db);
+    return refused;
 }
 
 BackupCheck checkOpened(SQLite::Database &db)
@@ -404,6 +514,11 @@ bool BackupService::readable(const QString &path)
 
 BackupCheck BackupService::check(const QString &path)
 {
+    return checkFile(path, Figures::Checked);
+}
+
+BackupCheck BackupService::checkFile(const QString &path, Figures figures)
+{
     BackupCheck result;
     const QFileInfo info(path);
     if (!info.isFile()) {
@@ -415,10 +530,23 @@ BackupCheck BackupService::check(const QString &path)
         return result;
     }
     try {
-        SQLite::Database db(nativePath(path), SQLite::OPEN_READONLY);
-        return checkOpened(db);
+        {
+            SQLite::Database db(nativePath(path), SQLite::OPEN_READONLY);
+            result = checkOpened(db);
+        }
+        // A journal beside the file would be played back by a connection that may write: the
+        // restore checks its own copy instead.
+        const bool journal = QFileInfo::exists(path + u"-journal"_s) || QFileInfo::exists(path + u"-wal"_s);
+        if (result.ok() && figures == Figures::Checked && result.version == DatabaseService::SchemaVersion &&
+            !journal) {
+            StoreConnection db(path);
+            db.execute(u"PRAGMA query_only = ON"_s);
+            result.error = figuresAtOdds(db);
+        }
     } catch (const SQLite::Exception &e) {
         result.error = u"The file cannot be read: %1"_s.arg(QString::fromUtf8(e.what()));
+    } catch (const StoreError &e) {
+        result.error = u"The file cannot be read: %1"_s.arg(e.message());
     }
     return result;
 }
@@ -461,8 +589,8 @@ QString BackupService::backUp(const QString &folder, const QDateTime &at, Kind k
     try {
         copyDatabase(DatabaseService::instance().db().sqlite(), target);
     } catch (const StoreError &e) {
-        throw StoreError(u"The backup could not be written to %1: %2"_s.arg(QDir::toNativeSeparators(folder),
-                                                                           e.message()));
+        throw StoreError(
+            u"The backup could not be written to %1: %2"_s.arg(QDir::toNativeSeparators(folder), e.message()));
     }
     return target;
 }
@@ -485,7 +613,8 @@ QString BackupService::restore(const QString &path, const QDateTime &now)
     const QString storePath = store.path();
     if (QFileInfo(path).canonicalFilePath() == QFileInfo(storePath).canonicalFilePath())
         throw StoreError(u"This is the data file in use, not a backup."_s);
-    const BackupCheck checked = check(path);
+    // The figures are checked on the copy, once it is migrated.
+    const BackupCheck checked = checkFile(path, Figures::Unchecked);
     if (!checked.ok())
         throw StoreError(checked.error);
 
@@ -534,6 +663,8 @@ QString BackupService::restore(const QString &path, const QDateTime &now)
         {
             StoreConnection copy(aside);
             requireProgramColumns(copy);
+            if (const QString refused = figuresAtOdds(copy); !refused.isEmpty())
+                throw StoreError(refused);
         }
         buildStoreFrom(aside, fresh, keptFolder);
         step(u"built"_s);

@@ -41,7 +41,9 @@ public:
     // Opens the file read-only and checks that it is a whole Quorvel store this program can
     // open: an SQLite file, quick_check ok, schema version 1 to 12 with the tables of its
     // version, no table, view, trigger or index that the program does not make, at least one
-    // user. Any thread. A restore checks its own copy further before anything replaces the store.
+    // user; and figures that can be true: each sale's payments come to its total, no payment
+    // received takes back itself or a taking back, each close agrees with its day. Any thread.
+    // A restore checks its own copy further before anything replaces the store.
     static BackupCheck check(const QString &path);
     // Whether a backup could be restored, as far as a cheap look tells: an SQLite file of a
     // version this program reads, whole by its own length, with users.
@@ -78,4 +80,6 @@ public:
 
 private:
     BackupService() = default;
+    enum class Figures { Checked, Unchecked };
+    static BackupCheck checkFile(const QString &path, Figures figures);
 };

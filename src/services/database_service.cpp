@@ -4,16 +4,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "services/private_files.h"
+#include "services/store_lock.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +32,28 @@ void requireWritable(StoreConnection &db)
     // The guard rolls the probe back when it goes out of scope.
 }
 
+// What stops the store from being written, in the words of what the shop can mend.
+QString whyNotWritable(const QString &path, const StoreError &e)
+{
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    switch (e.code() & 0xff) {
+    case SQLITE_FULL: {
+        const QStorageInfo disk(QFileInfo(path).absolutePath());
+        return u"The disk holding the data file is full (%1 free in %2): make room on it and start Quorvel "
+               "again. "_s.arg(QLocale::system().formattedDataSize(std::max<qint64>(0, disk.bytesAvailable())),
+                               folder) +
+               e.message();
+    }
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_AUTH:
+        return u"The data file cannot be written (it or its folder is read-only): "_s + e.message();
+    default:
+        return u"The data file cannot be written: "_s + e.message();
+    }
+}
+
 void requireSchemaTables(StoreConnection &db)
 {
     QStringList present;
@@ -37,8 +64,8 @@ void requireSchemaTables(StoreConnection &db)
         if (!present.contains(table))
             missing.append(table);
     if (!missing.isEmpty())
-        throw StoreError(u"The data file is missing the table(s) "_s + missing.join(u", "_s)
-                         + u". It was left as it was."_s);
+        throw StoreError(u"The data file is missing the table(s) "_s + missing.join(u", "_s) +
+                         u". It was left as it was."_s);
 }
 
 } // namespace
@@ -126,8 +153,7 @@ void DatabaseService::openOnStoreThread(const QString &path)
     try {
         requireWritable(*db);
     } catch (const StoreError &e) {
-        throw StoreError(u"The data file cannot be written (it or its folder is read-only): "_s + e.message(),
-                         e.code());
+        throw StoreError(whyNotWritable(path, e), e.code());
     }
     const int version = db->userVersion();
     lastOpenAction_ = migrate(*db, version);
@@ -177,6 +203,9 @@ void DatabaseService::replaceStoreWith(const QString &preparedPath)
     const QString path = path_;
     if (path.isEmpty())
         throw StoreError(u"The store is not open"_s);
+    // The program's lock on the store moves with its name.
+    if (!StoreLock::extendTo(path, preparedPath))
+        throw StoreError(u"Cannot lock the restored data file "_s + QDir::toNativeSeparators(preparedPath));
     connection_.reset();
     path_.clear();
     // The old file stays reachable under a second name until the new one has opened: a link

@@ -50,7 +50,11 @@ bool DayCloseService::isClosed(const QString &date)
 
 DayCloseFigures DayCloseService::figures(const QString &date)
 {
-    auto &db = DatabaseService::instance().db();
+    return figures(DatabaseService::instance().db(), date);
+}
+
+DayCloseFigures DayCloseService::figures(StoreConnection &db, const QString &date)
+{
     DayCloseFigures f;
     f.date = date;
     const Rows before = db.rawQuery(

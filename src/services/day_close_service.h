@@ -27,6 +27,8 @@ public:
     // close before it (0 and none before the first close). One day, read through the date
     // indexes: the same cost on any length of history.
     DayCloseFigures figures(const QString &date);
+    // The same on another connection (a backup's copy being checked before a restore).
+    static DayCloseFigures figures(StoreConnection &db, const QString &date);
     // The day a close is proposed for: the first day after the last close that has sales or
     // payments received, up to `today`; `today` when there is none, or before the first close.
     QString dayToClose(const QString &today);

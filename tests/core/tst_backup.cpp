@@ -2,10 +2,14 @@
 #include "providers/backup_provider.h"
 #include "providers/buyer_provider.h"
 #include "providers/providers.h"
+#include "services/account_service.h"
 #include "services/auth_service.h"
 #include "services/backup_service.h"
 #include "services/buyer_service.h"
 #include "services/database_service.h"
+#include "services/day_close_service.h"
+#include "services/sale_service.h"
+#include "services/store_lock.h"
 #include "support/legacy_store.h"
 #include "support/stock_fixture.h"
 #include "support/temp_store.h"
@@ -20,6 +24,7 @@
 #include <QTest>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <unistd.h>
 
@@ -38,8 +43,7 @@ QByteArray digest(const QString &path)
 }
 
 // Runs a coroutine of a state holder to its end and gives back its failure text, if any.
-template <typename T>
-QString failureOf(QCoro::Task<T> task)
+template <typename T> QString failureOf(QCoro::Task<T> task)
 {
     QString error;
     bool done = false;
@@ -93,6 +97,9 @@ private slots:
     void badFilesAreRefusedWithNothingChanged_data();
     void badFilesAreRefusedWithNothingChanged();
     void indexDisagreeingWithItsTableIsRefused();
+    void figuresThatCannotBeTrueAreRefused_data();
+    void figuresThatCannotBeTrueAreRefused();
+    void restoredStoreStaysLocked();
     void onlyTheSuperAdminRestores_data();
     void onlyTheSuperAdminRestores();
     void hostileBackupsAreRefused_data();
@@ -106,6 +113,7 @@ private slots:
 
 private:
     void expectRefused(const QString &bad, const QString &reason);
+    QString backupOfTrading();
 
     std::unique_ptr<TempStore> store_;
     QString backups_;
@@ -166,8 +174,8 @@ void TestBackup::failedBackupLeavesNoFile()
     const QString blocked = store_->dirPath() + u"/file-in-the-way"_s;
     touch(blocked);
     auto &store = DatabaseService::instance();
-    auto outcome = store.attempt([blocked] { return BackupService::instance().backUp(blocked + u"/sub"_s, Noon); })
-                       .result();
+    auto outcome =
+        store.attempt([blocked] { return BackupService::instance().backUp(blocked + u"/sub"_s, Noon); }).result();
     QVERIFY(!outcome.ok());
     QVERIFY(outcome.error.contains(u"backup folder"_s));
 
@@ -374,8 +382,8 @@ void TestBackup::restoreMigratesOlderBackup()
     QVERIFY(!QFile::exists(store_->path() + u".restore"_s));
 
     // A restore of a current-version backup gives back exactly its rows.
-    const QString current = store.run([this] { return BackupService::instance().backUp(backups_, Noon.addDays(1)); })
-                                .result();
+    const QString current =
+        store.run([this] { return BackupService::instance().backUp(backups_, Noon.addDays(1)); }).result();
     TempStore::sync([] { TempStore::db().execute(u"DELETE FROM demand_log"_s); });
     {
         // An index an earlier build made is still the program's own.
@@ -453,6 +461,129 @@ void TestBackup::indexDisagreeingWithItsTableIsRefused()
     expectRefused(bad, u"damaged"_s);
 }
 
+// Some days of trading as the program writes them: cash with change, UPI, a split, credit,
+// payments received and one taken back, two closed days and one still open; then a backup.
+QString TestBackup::backupOfTrading()
+{
+    const qint64 owner = TempStore::addUser(u"owner"_s, u"super_admin"_s);
+    return TempStore::sync([this, owner] {
+        auto &sales = SaleService::instance();
+        const qint64 buyer = BuyerService::instance().getOrCreate(u"RAVI"_s).id;
+        const qint64 rice = StockFixture::item(u"Rice"_s, u"Kg"_s);
+        const qint64 lot = StockFixture::purchase(rice, 1000, 40.0, u"2026-11-01"_s);
+        const auto sell = [&](const QString &date, double qty, double price, QList<SalePayment> parts,
+                              std::optional<double> received = std::nullopt, bool credit = false) {
+            sales.addSaleTransaction(credit ? std::optional<qint64>(buyer) : std::nullopt, {},
+                                     {{rice, lot, qty, price, 40.0, 10.0}, {rice, lot, 1.0, 12.5, 10.0, 10.0}}, {},
+                                     date, owner, {parts, received});
+        };
+        for (const QString &day : {u"2026-12-01"_s, u"2026-12-02"_s, u"2026-12-03"_s}) {
+            sell(day, 2.0, 44.25, {{PaymentMode::Cash, 101.0}}, 200.0);
+            sell(day, 1.5, 44.0, {{PaymentMode::Upi, 78.5}});
+            sell(day, 3.0, 45.1, {{PaymentMode::Cash, 47.8}, {PaymentMode::Card, 100.0}}, 50.0);
+            sell(day, 1.0, 44.0, {{PaymentMode::Credit, 20.0}, {PaymentMode::Upi, 36.5}}, std::nullopt, true);
+            AccountService::instance().receivePayment(buyer, 10.25, PaymentMode::Cash, day, {}, owner);
+        }
+        const AccountEntry paid =
+            AccountService::instance().receivePayment(buyer, 5.0, PaymentMode::Upi, u"2026-12-02"_s, {}, owner);
+        AccountService::instance().reversePayment(paid.id, owner);
+        DayCloseService::instance().closeDay(u"2026-12-01"_s, 500.0, 700.0, owner, u"2026-12-20"_s);
+        DayCloseService::instance().closeDay(u"2026-12-02"_s, std::nullopt, 800.0, owner, u"2026-12-20"_s);
+        return BackupService::instance().backUp(backups_, Noon);
+    });
+}
+
+void TestBackup::figuresThatCannotBeTrueAreRefused_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("reason"); // empty: the backup is restored
+    QTest::newRow("as the program wrote it") << QString() << QString();
+    QTest::newRow("a payment a paisa over")
+        << u"UPDATE sale_payments SET amount = amount + 0.01 WHERE id = (SELECT MIN(id) FROM sale_payments "
+           "WHERE mode = 'upi')"_s
+        << u"the payments of the sale DS-20261201-0002 come to ₹78.51, but its lines to ₹78.50."_s;
+    QTest::newRow("a payment of a sale with no lines")
+        << u"INSERT INTO sale_payments (transaction_id, mode, amount, payment_date, created_at) "
+           "VALUES ('DS-20261230-0001', 'cash', 10, '2026-12-30', '2026-12-30')"_s
+        << u"payments of ₹10.00 for the sale DS-20261230-0001, which has no lines"_s;
+    QTest::newRow("a payment that takes back itself") << u"UPDATE buyer_payments SET reverses_id = id WHERE id = 2"_s
+                                                      << u"the payment received 2 takes back itself."_s;
+    QTest::newRow("a reversal taken back")
+        << u"INSERT INTO buyer_payments (buyer_id, amount, mode, payment_date, reverses_id, received_by, created_at) "
+           "SELECT buyer_id, -amount, mode, payment_date, id, received_by, created_at FROM buyer_payments "
+           "WHERE reverses_id IS NOT NULL"_s
+        << u"the payment received 6 takes back 5, which is itself a taking back."_s;
+    QTest::newRow("a close edited by ₹5,000")
+        << u"UPDATE day_closes SET cash_sales = cash_sales + 5000, expected_cash = expected_cash + 5000 "
+           "WHERE close_date = '2026-12-02'"_s
+        << u"the close Z-2 of 02 Dec 2026 shows cash sales of ₹5,148.80, but the day's sales and payments make "
+           "₹148.80."_s;
+    QTest::newRow("a close's float changed")
+        << u"UPDATE day_closes SET opening_float = 0 WHERE close_date = '2026-12-02'"_s
+        << u"the close Z-2 of 02 Dec 2026 shows opening float of ₹0.00"_s;
+}
+
+// A backup whose figures cannot be true is refused before anything changes, naming the first
+// row that shows it; one the program wrote itself is restored.
+void TestBackup::figuresThatCannotBeTrueAreRefused()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, reason);
+    const QString backup = backupOfTrading();
+    if (reason.isEmpty()) {
+        QVERIFY2(BackupService::check(backup).ok(), qPrintable(BackupService::check(backup).error));
+        TempStore::sync(
+            [] { DayCloseService::instance().closeDay(u"2026-12-03"_s, std::nullopt, 0.0, 1, u"2026-12-20"_s); });
+        TempStore::sync([backup] { BackupService::instance().restore(backup, Noon.addSecs(1)); });
+        QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM day_closes"_s).toInt(); }),
+                 2);
+        return;
+    }
+    {
+        SQLite::Database db(backup.toStdString(), SQLite::OPEN_READWRITE);
+        // Written past the triggers that keep a close as it was written, as an editor would.
+        QStringList triggers;
+        SQLite::Statement list(db, "SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'day_closes'");
+        while (list.executeStep())
+            triggers << QString::fromStdString(list.getColumn(0).getString());
+        for (const QString &trigger : triggers)
+            db.exec("DROP TRIGGER " + trigger.toStdString());
+        db.exec(sql.toStdString());
+    }
+    const QString told = BackupService::check(backup).error;
+    QVERIFY2(told.contains(reason), qPrintable(told));
+    // The restore refuses it too (its own check of its copy), with the store left as it was and
+    // no safety copy taken.
+    const QByteArray before = digest(store_->path());
+    const auto outcome = DatabaseService::instance()
+                             .attempt([backup] { return BackupService::instance().restore(backup, Noon); })
+                             .result();
+    QVERIFY(!outcome.ok());
+    QVERIFY2(outcome.error.contains(reason), qPrintable(outcome.error));
+    QCOMPARE(digest(store_->path()), before);
+    QCOMPARE(QDir(QFileInfo(store_->path()).absolutePath()).entryList(QDir::Files), QStringList{u"quorvel.db"_s});
+    QCOMPARE(QDir(backups_).entryList(QDir::Files), QStringList{QFileInfo(backup).fileName()});
+}
+
+// A restore puts a new file under the store's name: the program's lock holds that one too, so
+// a second program is still refused, through a link made afterwards as well.
+void TestBackup::restoredStoreStaysLocked()
+{
+    QString error;
+    const std::unique_ptr<StoreLock> held = StoreLock::acquire(store_->path(), error);
+    QVERIFY2(held, qPrintable(error));
+    TempStore::addUser(u"owner"_s, u"super_admin"_s);
+    const QString backup = TempStore::sync([this] { return BackupService::instance().backUp(backups_, Noon); });
+    TempStore::sync([backup] { BackupService::instance().restore(backup, Noon.addSecs(1)); });
+    const QString link = store_->dirPath() + u"/other.db"_s;
+    QCOMPARE(::link(QFile::encodeName(store_->path()).constData(), QFile::encodeName(link).constData()), 0);
+    for (const QString &path : {store_->path(), link}) {
+        QVERIFY(!StoreLock::acquire(path, error));
+        QCOMPARE(error, u"Quorvel is already open on this store"_s);
+    }
+    QFile::remove(link);
+}
+
 void TestBackup::onlyTheSuperAdminRestores_data()
 {
     QTest::addColumn<QString>("role");
@@ -492,14 +623,20 @@ void TestBackup::onlyTheSuperAdminRestores()
     QCOMPARE(refused.isEmpty(), mayRestore);
     if (!mayRestore) {
         QVERIFY(refused.contains(u"super admin"_s));
-        QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM users WHERE username = 'someone'"_s).toLongLong(); }),
-                 1);
+        QCOMPARE(
+            TempStore::sync([] {
+                return TempStore::db().scalar(u"SELECT COUNT(*) FROM users WHERE username = 'someone'"_s).toLongLong();
+            }),
+            1);
     } else {
         // Restored: signed out, the store is the backup's and so are the lists held.
         QVERIFY(!Providers::auth().currentUser());
         QVERIFY(!heldNames().contains(u"ONLY BEFORE THE RESTORE"_s));
-        QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM users WHERE username = 'someone'"_s).toLongLong(); }),
-                 0);
+        QCOMPARE(
+            TempStore::sync([] {
+                return TempStore::db().scalar(u"SELECT COUNT(*) FROM users WHERE username = 'someone'"_s).toLongLong();
+            }),
+            0);
     }
 }
 

@@ -9,10 +9,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -87,11 +90,12 @@ private slots:
     {
         TempStore store;
         store.open();
-        QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([] {
-            TempStore::db().rawInsert(u"INSERT INTO items (name, created_at, updated_at) VALUES ('A', 't', 't')"_s);
-            TempStore::db().rawInsert(u"INSERT INTO purchases (item_id, quantity, purchase_price, purchase_date, "
-                                      "created_by, created_at) VALUES (1, 1, 1, '2025-01-01', 99, 't')"_s);
-        }));
+        QVERIFY_THROWS_EXCEPTION(
+            StoreError, TempStore::sync([] {
+                TempStore::db().rawInsert(u"INSERT INTO items (name, created_at, updated_at) VALUES ('A', 't', 't')"_s);
+                TempStore::db().rawInsert(u"INSERT INTO purchases (item_id, quantity, purchase_price, purchase_date, "
+                                          "created_by, created_at) VALUES (1, 1, 1, '2025-01-01', 99, 't')"_s);
+            }));
     }
 
     void migratesEveryOldVersion_data()
@@ -125,7 +129,8 @@ private slots:
         QCOMPARE(theme, u"dark"_s);
         // Old sales form transactions of their own.
         const Rows sales = TempStore::sync([] {
-            return TempStore::db().rawQuery(u"SELECT receipt_number, transaction_id, buyer_id FROM sales ORDER BY id"_s);
+            return TempStore::db().rawQuery(
+                u"SELECT receipt_number, transaction_id, buyer_id FROM sales ORDER BY id"_s);
         });
         for (const Row &sale : sales)
             QCOMPARE(sale.toText(u"transaction_id"_s), sale.toText(u"receipt_number"_s));
@@ -149,8 +154,9 @@ private slots:
         store.open();
         const auto [buyers, demand] = TempStore::sync([] {
             auto &db = TempStore::db();
-            return std::pair{db.rawQuery(u"SELECT id, name, created_at FROM buyers"_s),
-                             db.rawQuery(u"SELECT id, buyer_id, is_approved, approved_by FROM demand_log ORDER BY id"_s)};
+            return std::pair{
+                db.rawQuery(u"SELECT id, name, created_at FROM buyers"_s),
+                db.rawQuery(u"SELECT id, buyer_id, is_approved, approved_by FROM demand_log ORDER BY id"_s)};
         });
         QCOMPARE(buyers.size(), 1);
         QCOMPARE(buyers.first().toText(u"name"_s), u"Ravi Stores"_s);
@@ -178,7 +184,8 @@ private slots:
         QCOMPARE(fileDigest(store.path()), before);
         SQLite::Database db(store.path().toStdString(), SQLite::OPEN_READONLY);
         QCOMPARE(db.execAndGet("PRAGMA user_version").getInt(), 1);
-        QCOMPARE(db.execAndGet("SELECT COUNT(*) FROM pragma_table_info('sales') WHERE name = 'purchase_id'").getInt(), 0);
+        QCOMPARE(db.execAndGet("SELECT COUNT(*) FROM pragma_table_info('sales') WHERE name = 'purchase_id'").getInt(),
+                 0);
         QCOMPARE(db.execAndGet("SELECT COUNT(*) FROM sales").getInt(), 2);
     }
 
@@ -278,6 +285,53 @@ private slots:
         QCOMPARE(fileDigest(store.path()), before);
     }
 
+    // A store on a disk that has filled up: the refusal says the disk is full, not that the
+    // file is read-only. The disk is a small tmpfs of a mount namespace of its own.
+    void fullDiskAtStartSaysSo()
+    {
+        QTemporaryDir dir;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QUORVEL_FULL_DISK"_s, dir.path());
+        child.setProcessEnvironment(env);
+        child.start(u"unshare"_s, {u"-rm"_s, u"sh"_s, u"-c"_s,
+                                   u"mount -t tmpfs -o size=1m none \"$0\" || exit 77; exec \"$1\" fullDiskChild"_s,
+                                   dir.path(), QCoreApplication::applicationFilePath()});
+        QVERIFY(child.waitForFinished(60000));
+        const QString said = QString::fromLocal8Bit(child.readAllStandardOutput() + child.readAllStandardError());
+        if (child.error() == QProcess::FailedToStart || child.exitCode() == 77)
+            QSKIP("no mount namespace for a small disk here");
+        QVERIFY2(child.exitCode() == 0, qPrintable(said));
+        QVERIFY2(said.contains(u"The disk holding the data file is full"_s), qPrintable(said));
+    }
+    // Run by the test above in its own mount namespace.
+    void fullDiskChild()
+    {
+        const QString dir = qEnvironmentVariable("QUORVEL_FULL_DISK");
+        if (dir.isEmpty())
+            QSKIP("run by fullDiskAtStartSaysSo");
+        const QString path = dir + u"/quorvel.db"_s;
+        auto &store = DatabaseService::instance();
+        store.initialize(path).waitForFinished();
+        store.close();
+        // The rest of the disk taken by another file.
+        QFile filler(dir + u"/filler"_s);
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        QString failure;
+        try {
+            store.initialize(path).waitForFinished();
+        } catch (const StoreError &e) {
+            failure = e.message();
+        }
+        std::fprintf(stdout, "%s\n", failure.toLocal8Bit().constData());
+        QVERIFY2(failure.startsWith(u"The disk holding the data file is full"_s), qPrintable(failure));
+        QVERIFY(!failure.contains(u"read-only"_s));
+    }
+
     void newerStoreOpensWithoutSchemaChanges()
     {
         TempStore store;
@@ -290,8 +344,9 @@ private slots:
         store.open();
         const auto [version, hasIndex] = TempStore::sync([] {
             auto &db = TempStore::db();
-            return std::pair{db.userVersion(),
-                             db.scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_sale_purchase'"_s).toInt()};
+            return std::pair{
+                db.userVersion(),
+                db.scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_sale_purchase'"_s).toInt()};
         });
         QCOMPARE(version, DatabaseService::SchemaVersion + 1);
         QCOMPARE(hasIndex, 0);
@@ -342,24 +397,30 @@ private slots:
             db.execute(u"INSERT INTO purchases (id, item_id, quantity, purchase_price, purchase_date, created_by, "
                        "created_at) VALUES (1, 1, 5, 1, '2023-05-31', 1, 't'), (2, 1, 5, 1, '2023-05-31', 1, 't'), "
                        "(3, 1, 5, 1, '2023-06-01', 1, 't'), (4, 1, 5, 1, '2023-01-10', 1, 't')"_s);
-            db.execute(u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
-                       "sale_date, receipt_number, sold_by, purchase_id, created_at) VALUES "
-                       "(1, 1, 2, 1, 10, '2023-06-02', 'R1', 1, 1, 't'), (1, 1, 2, 1, 10, '2023-05-30', 'R2', 1, 2, 't'), "
-                       "(1, 1, 2, 1, 10, '2023-06-01', 'R3', 1, 3, 't')"_s);
+            db.execute(
+                u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
+                "sale_date, receipt_number, sold_by, purchase_id, created_at) VALUES "
+                "(1, 1, 2, 1, 10, '2023-06-02', 'R1', 1, 1, 't'), (1, 1, 2, 1, 10, '2023-05-30', 'R2', 1, 2, 't'), "
+                "(1, 1, 2, 1, 10, '2023-06-01', 'R3', 1, 3, 't')"_s);
             db.execute(u"INSERT INTO purchase_returns (purchase_id, item_id, return_qty, return_date, returned_by, "
                        "created_at) VALUES (4, 1, 1, '2023-07-01', 1, 't'), (1, 1, 1, '2023-05-31', 1, 't')"_s);
             db.execute(u"INSERT INTO demand_log (item_id, demand_date, quantity, recorded_by, created_at) VALUES "
                        "(1, '2023-05-31', 1, 1, 't'), (1, '2023-06-01', 1, 1, 't')"_s);
         });
         const QDateTime cutoff(QDate(2023, 6, 1), QTime(15, 30));
-        const TableCounts counted = TempStore::sync([cutoff] { return DatabaseService::instance().countDataOlderThan(cutoff); });
-        const TableCounts expectedCount{{u"sales"_s, 1}, {u"purchases"_s, 3}, {u"purchase_returns"_s, 1}, {u"demand_log"_s, 1}};
+        const TableCounts counted =
+            TempStore::sync([cutoff] { return DatabaseService::instance().countDataOlderThan(cutoff); });
+        const TableCounts expectedCount{
+            {u"sales"_s, 1}, {u"purchases"_s, 3}, {u"purchase_returns"_s, 1}, {u"demand_log"_s, 1}};
         QCOMPARE(counted, expectedCount);
 
-        const TableCounts deleted = TempStore::sync([cutoff] { return DatabaseService::instance().purgeDataOlderThan(cutoff); });
-        const TableCounts expectedDeleted{{u"demand_log"_s, 1}, {u"sales"_s, 1}, {u"purchase_returns"_s, 1}, {u"purchases"_s, 1}};
+        const TableCounts deleted =
+            TempStore::sync([cutoff] { return DatabaseService::instance().purgeDataOlderThan(cutoff); });
+        const TableCounts expectedDeleted{
+            {u"demand_log"_s, 1}, {u"sales"_s, 1}, {u"purchase_returns"_s, 1}, {u"purchases"_s, 1}};
         QCOMPARE(deleted, expectedDeleted);
-        const Rows lots = TempStore::sync([] { return TempStore::db().rawQuery(u"SELECT id FROM purchases ORDER BY id"_s); });
+        const Rows lots =
+            TempStore::sync([] { return TempStore::db().rawQuery(u"SELECT id FROM purchases ORDER BY id"_s); });
         QList<qint64> ids;
         for (const Row &r : lots)
             ids << r.toInt(u"id"_s);
