@@ -17,6 +17,7 @@
 #include "widgets/date_field.h"
 #include "widgets/message_bar.h"
 #include "widgets/pdf_preview_dialog.h"
+#include "widgets/text_field.h"
 
 #include <QAbstractItemModelTester>
 #include <QDialog>
@@ -118,6 +119,78 @@ private slots:
         date->setDate(QDate::currentDate().addDays(-1));
         date->setDate(QDate::currentDate());
         QTRY_COMPARE_WITH_TIMEOUT(currentMessage(form), dayClosedMessage(todayStr()), 10000);
+    }
+
+    // Keyboard only: after an early close the admin reopens the day from its row (Ctrl+R), a
+    // reason asked first and Cancel focused in the question; the list shows the reopening, the
+    // day is closed again with Ctrl+Enter under a new number.
+    void reopeningADayByKeyboard()
+    {
+        const qint64 admin = StockUi::signIn(u"anita"_s, u"admin"_s);
+        TempStore::sync([admin] { DayCloseService::instance().closeDay(todayStr(), 0.0, 0.0, admin, todayStr()); });
+        SalesSection *section = showSection();
+        DayClosesView *list = section->closesView();
+        new QAbstractItemModelTester(list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, list);
+        section->findChild<QTabBar *>(u"salesTabs"_s)->setCurrentIndex(2);
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 1, 10000);
+        QCOMPARE(StockUi::rowActions(list->table(), 0, DayCloseTableModel::Actions),
+                 (QList<int>{DayCloseTableModel::ViewAction, DayCloseTableModel::ReopenAction}));
+        QApplication::setActiveWindow(window_.get());
+        list->table()->setFocus();
+        list->table()->setCurrentIndex(list->model()->index(0, 0));
+        QTest::keyClick(list->table(), Qt::Key_R, Qt::ControlModifier);
+        QPointer<QDialog> dialog;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = StockUi::topLevel<QDialog>(u"reopenDayDialog"_s)), 10000);
+        auto *reason = dialog->findChild<QWidget *>(u"reopenReasonField"_s)->findChild<QLineEdit *>();
+        QTRY_VERIFY(reason->hasFocus());
+        auto *reopen = dialog->findChild<QPushButton *>(u"reopenDayButton"_s);
+        QVERIFY(reopen->toolTip().contains(u"Ctrl+Enter"_s));
+        QVERIFY(reopen->accessibleDescription().contains(u"Ctrl+Enter"_s));
+        // No reason, no question.
+        QTest::keyClick(reason, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(dialog->findChild<TextField *>(u"reopenReasonField"_s)->error(), u"Required"_s);
+        QVERIFY(!StockUi::topLevel<QDialog>(u"confirmDialog"_s));
+        QTest::keyClicks(reason, u"Closed early by mistake"_s);
+        QTest::keyClick(reason, Qt::Key_Return, Qt::ControlModifier);
+        QPointer<QDialog> confirm;
+        QTRY_VERIFY((confirm = StockUi::topLevel<QDialog>(u"confirmDialog"_s)));
+        QTRY_VERIFY(confirm->findChild<QPushButton *>(u"confirmCancelButton"_s)->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto *yes = confirm->findChild<QPushButton *>(u"confirmButton"_s);
+        QTRY_VERIFY(yes->hasFocus());
+        QTest::keyClick(yes, Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
+        const auto cell = [list](int column) { return list->model()->index(0, column).data().toString(); };
+        QTRY_VERIFY(cell(DayCloseTableModel::Reopened).startsWith(u"Reopened by anita at "_s));
+        QCOMPARE(list->model()->index(0, DayCloseTableModel::Reopened).data(Qt::ToolTipRole).toString(),
+                 u"Closed early by mistake"_s);
+        QCOMPARE(StockUi::rowActions(list->table(), 0, DayCloseTableModel::Actions),
+                 (QList<int>{DayCloseTableModel::ViewAction}));
+        QCOMPARE(TempStore::sync([] { return DayCloseService::instance().isClosed(todayStr()); }), false);
+
+        // Closed again from Close Day: the reopened day is proposed, Ctrl+Enter closes it.
+        QTest::keyClick(window_.get(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+        QPointer<QDialog> closing;
+        QTRY_VERIFY_WITH_TIMEOUT((closing = StockUi::topLevel<QDialog>(u"closeDayDialog"_s)), 10000);
+        auto *closeButton = closing->findChild<QPushButton *>(u"closeDayButton"_s);
+        QVERIFY(closeButton->toolTip().contains(u"Ctrl+Enter"_s));
+        QVERIFY(closeButton->accessibleDescription().contains(u"Ctrl+Enter"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(closeButton->isEnabled(), 10000);
+        QCOMPARE(closing->findChild<DateField *>(u"closeDayDate"_s)->date(), QDate::currentDate());
+        auto *counted = closing->findChild<QWidget *>(u"countedCashField"_s)->findChild<QLineEdit *>();
+        QTRY_VERIFY(counted->hasFocus());
+        QTest::keyClicks(counted, u"0"_s);
+        QTest::keyClick(counted, Qt::Key_Enter, Qt::ControlModifier);
+        QTRY_VERIFY((confirm = StockUi::topLevel<QDialog>(u"confirmDialog"_s)));
+        QTRY_VERIFY(confirm->findChild<QPushButton *>(u"confirmCancelButton"_s)->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY(confirm->findChild<QPushButton *>(u"confirmButton"_s)->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(closeCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 2, 10000);
+        QCOMPARE(cell(DayCloseTableModel::Number), u"Z-2"_s);
+        if (QPointer<PdfPreviewDialog> document = StockUi::topLevel<PdfPreviewDialog>(u"dayCloseDocument"_s))
+            document->close();
     }
 
     // An operator is not offered Close Day.

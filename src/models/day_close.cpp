@@ -4,6 +4,8 @@
 #include "utils/money.h"
 #include "utils/number_utils.h"
 
+#include <QDateTime>
+
 using namespace Qt::StringLiterals;
 
 double DayCloseFigures::totalSales() const
@@ -29,6 +31,14 @@ double DayCloseFigures::expectedCashWith(double openingFloatGiven) const
 QString DayClose::number() const
 {
     return closeNumber(id);
+}
+
+QString DayClose::reopenedText() const
+{
+    if (!reopening)
+        return {};
+    return u"Reopened by %1 at %2"_s.arg(reopening->reopenedByName.isEmpty() ? u"—"_s : reopening->reopenedByName,
+                                         formatDateTime(reopening->reopenedAt));
 }
 
 double DayClose::difference() const
@@ -70,6 +80,9 @@ DayClose DayClose::fromMap(const Row &r)
     c.closedBy = r.toInt(u"closed_by"_s);
     c.closedByName = r.toText(u"closed_by_name"_s);
     c.closedAt = r.toText(u"closed_at"_s);
+    if (!r.isNull(u"reopened_at"_s))
+        c.reopening = DayCloseReopening{r.toInt(u"reopened_by"_s), r.toText(u"reopened_by_name"_s),
+                                        r.toText(u"reopened_at"_s), r.toText(u"reopen_reason"_s)};
     return c;
 }
 
@@ -91,4 +104,15 @@ QString cashDifferenceText(double expected, double counted, MoneyText form)
 QString dayClosedMessage(const QString &date)
 {
     return u"%1 is closed"_s.arg(formatDate(date));
+}
+
+QString beforeLastCloseMessage(const QString &date, const QString &lastCloseDate)
+{
+    return u"%1 is before the last close, %2"_s.arg(formatDate(date), formatDate(lastCloseDate));
+}
+
+QString formatDateTime(const QString &timestamp)
+{
+    const QDateTime at = QDateTime::fromString(timestamp, Qt::ISODateWithMs);
+    return at.isValid() ? formatDate(timestamp) + u", "_s + at.toString(u"HH:mm"_s) : formatDate(timestamp);
 }

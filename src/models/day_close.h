@@ -34,8 +34,18 @@ struct DayCloseFigures
     double expectedCashWith(double openingFloat) const;
 };
 
+// An admin's reopening of the last close: the close stays as written, the day takes sales
+// again and its next close gets a number of its own.
+struct DayCloseReopening
+{
+    qint64 reopenedBy = 0;
+    QString reopenedByName;
+    QString reopenedAt;
+    QString reason;
+};
+
 // One day's close, numbered Z-1, Z-2, … in the order the days were closed. Never changed once
-// written.
+// written; a reopening is kept beside it.
 struct DayClose
 {
     qint64 id = 0;
@@ -53,9 +63,12 @@ struct DayClose
     qint64 closedBy = 0;
     QString closedByName;
     QString closedAt;
+    std::optional<DayCloseReopening> reopening;
 
     // "Z-12".
     QString number() const;
+    // "Reopened by Anita Rao at 15 Dec 2026, 19:05"; empty when not reopened.
+    QString reopenedText() const;
     // Counted less expected, exact to the paisa.
     double difference() const;
     // A close of the figures, its expected cash from them; the count and who closed it to come.
@@ -72,3 +85,8 @@ enum class MoneyText { Screen, Paper };
 QString cashDifferenceText(double expected, double counted, MoneyText form = MoneyText::Screen);
 // "15 Dec 2026 is closed": why nothing dated on that day can be recorded or changed.
 QString dayClosedMessage(const QString &date);
+// "03 Jan 2027 is before the last close, 04 Jan 2027": the days before the last close are
+// closed with it, whether or not a close of their own was written.
+QString beforeLastCloseMessage(const QString &date, const QString &lastCloseDate);
+// "15 Dec 2026, 19:05" of a stored timestamp.
+QString formatDateTime(const QString &timestamp);

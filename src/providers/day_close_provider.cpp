@@ -11,6 +11,8 @@
 
 #include <QCoroFuture>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 DayCloseProvider::DayCloseProvider(QObject *parent) : QObject(parent), closes_(this)
@@ -47,6 +49,37 @@ QCoro::Task<bool> DayCloseProvider::isClosed(QString date)
 {
     auto future = DatabaseService::instance().run([date] { return DayCloseService::instance().isClosed(date); });
     co_return co_await future;
+}
+
+QCoro::Task<QString> DayCloseProvider::closedReason(QString date)
+{
+    auto future = DatabaseService::instance().run(
+        [date] { return DayCloseService::closedReason(DatabaseService::instance().db(), date); });
+    co_return co_await future;
+}
+
+bool DayCloseProvider::canReopen(const DayClose &close) const
+{
+    // The list is newest first: its first row is the last close.
+    return Providers::auth().isAdmin() && !close.reopening && !closes().isEmpty() && closes().first().id == close.id;
+}
+
+QCoro::Task<DayClose> DayCloseProvider::reopenClose(DayClose close, QString reason)
+{
+    const AuthProvider &auth = Providers::auth();
+    auth.requireAdmin();
+    const qint64 reopenedBy = auth.signedInId();
+    auto future = DatabaseService::instance().run([id = close.id, reason, reopenedBy] {
+        return DayCloseService::instance().reopenClose(id, reason, reopenedBy);
+    });
+    const DayClose reopened = co_await future;
+    const QList<DayClose> &held = closes_.rows();
+    const auto at = std::find_if(held.cbegin(), held.cend(), [&](const DayClose &c) { return c.id == reopened.id; });
+    if (at != held.cend())
+        closes_.replace(at - held.cbegin(), reopened);
+    else
+        emit changed();
+    co_return reopened;
 }
 
 QCoro::Task<DayClose> DayCloseProvider::closeDay(QString date, std::optional<double> openingFloat, double countedCash)

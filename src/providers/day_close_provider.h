@@ -32,9 +32,20 @@ public:
     QCoro::Task<DayCloseFigures> figures(QString date);
     // Whether sales of that day are still taken (the sale form asks when its date changes).
     QCoro::Task<bool> isClosed(QString date);
+    // Why nothing can be sold or received on `date` ("15 Dec 2026 is closed", "03 Jan 2027 is
+    // before the last close, 04 Jan 2027", a date the books do not take), or empty when the
+    // day is open; read from the last close and its reopening as the store holds them, the
+    // same rule the sale and payment services refuse by. Ask again after changed().
+    QCoro::Task<QString> closedReason(QString date);
     // Admins only. Writes the close of `date` as the signed-in user; `openingFloat` only at
     // the first close.
     QCoro::Task<DayClose> closeDay(QString date, std::optional<double> openingFloat, double countedCash);
+
+    // Whether the signed-in user may reopen `close`: an admin, and the last close, not reopened.
+    bool canReopen(const DayClose &close) const;
+    // Admins only. Reopens the last close as the signed-in user, for `reason`; the close is
+    // updated in the list.
+    QCoro::Task<DayClose> reopenClose(DayClose close, QString reason);
 
     // "Day Close Z-12 — 15 Dec 2026": one close on one page.
     QCoro::Task<QByteArray> closePdf(DayClose close);

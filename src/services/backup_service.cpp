@@ -124,6 +124,8 @@ QStringList tablesOfVersion(int version)
         tables << u"purchase_returns"_s;
     if (version >= 12)
         tables << u"sale_payments"_s << u"buyer_payments"_s << u"day_closes"_s;
+    if (version >= 13)
+        tables << u"day_close_reopenings"_s;
     return tables;
 }
 

@@ -5,8 +5,6 @@
 #include "utils/money.h"
 #include "utils/number_utils.h"
 
-#include <QDateTime>
-
 using namespace Qt::StringLiterals;
 using namespace PdfLayout;
 
@@ -21,12 +19,6 @@ QColor differenceColor(const DayClose &close)
 {
     const qint64 paise = toPaise(close.difference());
     return paise < 0 ? DarkRed : paise > 0 ? Orange : DarkGreen;
-}
-
-QString closedAtText(const QString &timestamp)
-{
-    const QDateTime at = QDateTime::fromString(timestamp, Qt::ISODateWithMs);
-    return at.isValid() ? formatDate(timestamp) + u", "_s + at.toString(u"HH:mm"_s) : formatDate(timestamp);
 }
 
 // A section of the close: a heading row, one row per figure, and a total row when given.
@@ -75,7 +67,9 @@ QByteArray PdfService::generateDayClose(const DayClose &close, const std::option
     addTable(flow, doc, {{width * 0.62, width * 0.38}}, rows, false);
     addSummaryLine(flow, doc,
                    u"Closed by %1 on %2"_s.arg(close.closedByName.isEmpty() ? u"—"_s : close.closedByName,
-                                               closedAtText(close.closedAt)));
+                                               formatDateTime(close.closedAt)));
+    if (close.reopening)
+        addSummaryLine(flow, doc, close.reopenedText() + u": "_s + close.reopening->reason);
     flow.layout(doc);
     return doc.finish();
 }
@@ -102,7 +96,7 @@ QByteArray PdfService::generateDayClosesReport(const QList<DayClose> &closes, co
             {{Cell{formatDate(c.closeDate)}, Cell{c.number()}, rightCell(formatCurrencyPdf(c.expectedCash)),
               rightCell(formatCurrencyPdf(c.countedCash)),
               rightCell(cashDifferenceText(c.expectedCash, c.countedCash, MoneyText::Paper), false, differenceColor(c)),
-              Cell{c.closedByName}}});
+              Cell{c.reopening ? c.closedByName + u". "_s + c.reopenedText() : c.closedByName}}});
     }
     table.append(
         {{headerCell(u"TOTAL"_s), Cell{}, rightCell(formatCurrencyPdf(fromPaise(expected)), true),

@@ -17,8 +17,32 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString CloseColumns = u"SELECT c.*, u.display_name AS closed_by_name FROM day_closes c "
-                             "LEFT JOIN users u ON u.id = c.closed_by"_s;
+const QString CloseColumns = u"SELECT c.*, u.display_name AS closed_by_name, r.reopened_by, r.reopened_at, "
+                             "r.reason AS reopen_reason, ru.display_name AS reopened_by_name FROM day_closes c "
+                             "LEFT JOIN users u ON u.id = c.closed_by "
+                             "LEFT JOIN day_close_reopenings r ON r.close_id = c.id "
+                             "LEFT JOIN users ru ON ru.id = r.reopened_by"_s;
+// The last close is the one of the latest day; a day closed again after a reopening has the
+// higher id.
+const QString LastFirst = u" ORDER BY c.close_date DESC, c.id DESC"_s;
+
+struct LastClose
+{
+    qint64 id = 0;
+    QString date;
+    bool reopened = false;
+};
+
+std::optional<LastClose> lastCloseOf(StoreConnection &db)
+{
+    const Rows rows = db.rawQuery(u"SELECT c.id, c.close_date, EXISTS (SELECT 1 FROM day_close_reopenings r "
+                                  "WHERE r.close_id = c.id) AS reopened FROM day_closes c"_s
+                                  + LastFirst + u" LIMIT 1"_s);
+    if (rows.isEmpty())
+        return std::nullopt;
+    const Row &row = rows.first();
+    return LastClose{row.toInt(u"id"_s), row.toText(u"close_date"_s), row.toInt(u"reopened"_s) != 0};
+}
 
 // A usable amount of money entered at the close: a number, not below zero.
 void requireAmount(double amount, const QString &what)
@@ -34,18 +58,27 @@ DayCloseService &DayCloseService::instance()
     return service;
 }
 
+QString DayCloseService::closedReason(StoreConnection &db, const QString &date)
+{
+    if (QString refusal = businessDateRefusal(date); !refusal.isEmpty())
+        return refusal;
+    const std::optional<LastClose> last = lastCloseOf(db);
+    if (!last || date > last->date)
+        return {};
+    if (date < last->date)
+        return beforeLastCloseMessage(date, last->date);
+    return last->reopened ? QString() : dayClosedMessage(date);
+}
+
 void DayCloseService::ensureOpen(StoreConnection &db, const QString &date)
 {
-    if (db.scalar(u"SELECT COUNT(*) FROM day_closes WHERE close_date = ?"_s, {date}).toLongLong() > 0)
-        throw StoreError::ruleBroken(dayClosedMessage(date));
+    if (const QString refusal = closedReason(db, date); !refusal.isEmpty())
+        throw StoreError::ruleBroken(refusal);
 }
 
 bool DayCloseService::isClosed(const QString &date)
 {
-    return DatabaseService::instance()
-               .db()
-               .scalar(u"SELECT COUNT(*) FROM day_closes WHERE close_date = ?"_s, {date})
-               .toLongLong() > 0;
+    return !closedReason(DatabaseService::instance().db(), date).isEmpty();
 }
 
 DayCloseFigures DayCloseService::figures(const QString &date)
@@ -57,8 +90,10 @@ DayCloseFigures DayCloseService::figures(StoreConnection &db, const QString &dat
 {
     DayCloseFigures f;
     f.date = date;
-    const Rows before = db.rawQuery(
-        u"SELECT id, opening_float FROM day_closes WHERE close_date < ? ORDER BY close_date DESC LIMIT 1"_s, {date});
+    // The close before, or the day's own close when it was reopened and is closed again.
+    const Rows before = db.rawQuery(u"SELECT id, opening_float FROM day_closes WHERE close_date <= ? "
+                                    "ORDER BY close_date DESC, id DESC LIMIT 1"_s,
+                                    {date});
     if (!before.isEmpty()) {
         f.floatFromClose = before.first().toInt(u"id"_s);
         f.openingFloat = before.first().toReal(u"opening_float"_s);
@@ -106,9 +141,13 @@ DayCloseFigures DayCloseService::figures(StoreConnection &db, const QString &dat
 QString DayCloseService::dayToClose(const QString &today)
 {
     auto &db = DatabaseService::instance().db();
-    const QString last = db.scalar(u"SELECT MAX(close_date) FROM day_closes"_s).toString();
-    if (last.isEmpty())
+    const std::optional<LastClose> lastClose = lastCloseOf(db);
+    if (!lastClose)
         return today;
+    // A reopened day is closed again before any later one.
+    if (lastClose->reopened)
+        return lastClose->date;
+    const QString &last = lastClose->date;
     // The first day after the last close with a sale or a payment received; the date indexes
     // give it at once.
     QString first;
@@ -125,7 +164,7 @@ QString DayCloseService::dayToClose(const QString &today)
 std::optional<DayClose> DayCloseService::lastClose()
 {
     const Rows rows =
-        DatabaseService::instance().db().rawQuery(CloseColumns + u" ORDER BY c.close_date DESC LIMIT 1"_s);
+        DatabaseService::instance().db().rawQuery(CloseColumns + LastFirst + u" LIMIT 1"_s);
     if (rows.isEmpty())
         return std::nullopt;
     return DayClose::fromMap(rows.first());
@@ -139,12 +178,18 @@ DayClose DayCloseService::closeDay(const QString &date, std::optional<double> op
         const QDate day = QDate::fromString(date, Qt::ISODate);
         if (!day.isValid() || day.toString(Qt::ISODate) != date)
             throw StoreError::ruleBroken(u"Choose the day to close"_s);
+        requireBusinessDate(date);
         if (date > today)
             throw StoreError::ruleBroken(u"%1 has not ended yet"_s.arg(formatDate(date)));
+        if (const std::optional<LastClose> last = lastCloseOf(t)) {
+            if (last->date > date)
+                throw StoreError::ruleBroken(u"Days are closed in order: %1 was closed as %2"_s.arg(
+                    formatDate(last->date), closeNumber(last->id)));
+            if (last->reopened && last->date < date)
+                throw StoreError::ruleBroken(
+                    u"%1 was reopened: close it again before %2"_s.arg(formatDate(last->date), formatDate(date)));
+        }
         ensureOpen(t, date);
-        if (const std::optional<DayClose> last = lastClose(); last && last->closeDate > date)
-            throw StoreError::ruleBroken(
-                u"Days are closed in order: %1 was closed as %2"_s.arg(formatDate(last->closeDate), last->number()));
         DayCloseFigures f = figures(date);
         if (f.floatFromClose) {
             // Carried over: whatever was given is not taken.
@@ -176,6 +221,37 @@ DayClose DayCloseService::closeDay(const QString &date, std::optional<double> op
                                              {u"closed_at"_s, c.closedAt},
                                          });
         return c;
+    });
+}
+
+DayClose DayCloseService::reopenClose(qint64 closeId, const QString &reason, qint64 reopenedBy)
+{
+    auto &db = DatabaseService::instance().db();
+    return db.transaction([&](StoreConnection &t) {
+        const QString why = reason.trimmed();
+        if (why.isEmpty())
+            throw StoreError::ruleBroken(u"Give the reason for reopening the day"_s);
+        const Rows rows = t.rawQuery(CloseColumns + u" WHERE c.id = ?"_s, {closeId});
+        if (rows.isEmpty())
+            throw StoreError::ruleBroken(u"This close no longer exists"_s);
+        DayClose close = DayClose::fromMap(rows.first());
+        if (close.reopening)
+            throw StoreError::ruleBroken(u"%1 is already reopened"_s.arg(close.number()));
+        // Only while no later day is closed: a later close counted a drawer that followed it.
+        if (const std::optional<LastClose> last = lastCloseOf(t); last && last->id != close.id)
+            throw StoreError::ruleBroken(u"Only the last close can be reopened: %1 was closed later as %2"_s.arg(
+                formatDate(last->date), closeNumber(last->id)));
+        DayCloseReopening reopening{reopenedBy, {}, nowTimestamp(), why};
+        reopening.reopenedByName =
+            t.scalar(u"SELECT display_name FROM users WHERE id = ?"_s, {reopenedBy}).toString();
+        t.insert(u"day_close_reopenings"_s, {
+                                                {u"close_id"_s, close.id},
+                                                {u"reopened_by"_s, reopenedBy},
+                                                {u"reopened_at"_s, reopening.reopenedAt},
+                                                {u"reason"_s, why},
+                                            });
+        close.reopening = reopening;
+        return close;
     });
 }
 

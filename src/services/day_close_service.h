@@ -17,8 +17,13 @@ class DayCloseService final
 public:
     static DayCloseService &instance();
 
-    // Refuses, with "15 Dec 2026 is closed", anything dated on a closed day. Every write of
-    // sales or payments calls it inside its own transaction.
+    // Why nothing can be sold, received or taken back on `date`, or empty when the day is
+    // open: a date the books do not take (businessDateRefusal), the last close's day
+    // ("15 Dec 2026 is closed") unless that close was reopened, or a day before it ("03 Jan 2027
+    // is before the last close, 04 Jan 2027"). Reads the last close only: one row by the index.
+    static QString closedReason(StoreConnection &db, const QString &date);
+    // Refuses with closedReason. Every write of sales or payments calls it inside its own
+    // transaction.
     static void ensureOpen(StoreConnection &db, const QString &date);
     bool isClosed(const QString &date);
 
@@ -37,9 +42,15 @@ public:
     // Writes the close of `date` as the next number, in one transaction, from the figures as
     // the store holds them at that moment. Days are closed in order, each once, never a day
     // after `today`; the opening float is given at the first close only (later ones carry the
-    // float over), and neither it nor the counted cash may be negative.
+    // float over), and neither it nor the counted cash may be negative. A reopened day is closed
+    // again before any later one.
     DayClose closeDay(const QString &date, std::optional<double> openingFloat, double countedCash, qint64 closedBy,
                       const QString &today);
+
+    // Reopens the last close, by an admin, for the reason given: the close stays as written and
+    // the day takes sales again until it is closed anew under the next number. Refused for any
+    // close but the last, for one already reopened, and without a reason.
+    DayClose reopenClose(qint64 closeId, const QString &reason, qint64 reopenedBy);
 
     // Every close, newest first, with the name of who closed it; at most `limit`, those after
     // `after` (its key the close date) when given.

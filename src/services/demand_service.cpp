@@ -171,6 +171,7 @@ void DemandService::requireOpen(qint64 id)
 DemandEntry DemandService::addDemand(std::optional<qint64> buyerId, const QString &demandDate, qint64 itemId,
                                      const QString &notes, double quantity, qint64 recordedBy)
 {
+    requireBusinessDate(demandDate);
     const qint64 id = DatabaseService::instance().db().insert(u"demand_log"_s, {
                                                                                    {u"item_id"_s, itemId},
                                                                                    {u"demand_date"_s, demandDate},
@@ -188,6 +189,7 @@ DemandEntry DemandService::updateDemand(std::optional<qint64> buyerId, const QSt
 {
     auto &db = DatabaseService::instance().db();
     return db.transaction([&](StoreConnection &t) {
+        requireBusinessDate(demandDate);
         requireOpen(id);
         t.update(u"demand_log"_s,
                  {

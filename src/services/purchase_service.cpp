@@ -167,6 +167,7 @@ Purchase PurchaseService::addPurchase(qint64 createdBy, qint64 itemId, const QSt
                                       const QString &purchaseDate, const QString &supplier, double pricePerUnit,
                                       double quantity, const QString &expiryDate)
 {
+    requireBusinessDate(purchaseDate);
     requireNameLength(supplier, u"supplier"_s);
     requireExpiryAfterPurchase(expiryDate, purchaseDate);
     auto &db = DatabaseService::instance().db();
@@ -217,6 +218,7 @@ void PurchaseService::addReturn(qint64 itemId, qint64 purchaseId, const QString 
 {
     auto &db = DatabaseService::instance().db();
     db.transaction([&](StoreConnection &t) {
+        requireBusinessDate(returnDate);
         const std::optional<double> remaining = remainingOf(t, purchaseId);
         if (!remaining)
             throw StoreError(u"The lot no longer exists"_s);

@@ -199,11 +199,58 @@ void upgradeTo12(StoreConnection &db)
     db.execute(CreateDayCloses);
 }
 
+// Version 13, the day closes' part: a close may be reopened by an admin, once, and the day
+// closed again under a new number, so one day may have several closes (the store's triggers
+// keep a second one from going in while the first stands); the reopenings are kept beside the
+// closes, never changed.
+const QString DayClosesColumnsV13 = u"id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                    "close_date TEXT NOT NULL, "
+                                    "opening_float REAL NOT NULL, "
+                                    "cash_sales REAL NOT NULL, "
+                                    "upi_sales REAL NOT NULL, "
+                                    "card_sales REAL NOT NULL, "
+                                    "credit_sales REAL NOT NULL, "
+                                    "cash_received REAL NOT NULL, "
+                                    "upi_received REAL NOT NULL, "
+                                    "card_received REAL NOT NULL, "
+                                    "expected_cash REAL NOT NULL, "
+                                    "counted_cash REAL NOT NULL, "
+                                    "closed_by INTEGER NOT NULL REFERENCES users(id), "
+                                    "closed_at TEXT NOT NULL"_s;
+
+const QString CreateDayCloseReopenings = u"CREATE TABLE IF NOT EXISTS day_close_reopenings ("
+                                         "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                         "close_id INTEGER NOT NULL UNIQUE REFERENCES day_closes(id), "
+                                         "reopened_by INTEGER NOT NULL REFERENCES users(id), "
+                                         "reopened_at TEXT NOT NULL, "
+                                         "reason TEXT NOT NULL CHECK(TRIM(reason) != ''))"_s;
+
+void reopenableDayCloses(StoreConnection &db)
+{
+    // The one-close-per-day UNIQUE is part of the table: the table is made again without it,
+    // its rows and ids as they were (the numbers printed on the closes).
+    db.execute(u"ALTER TABLE day_closes RENAME TO day_closes_v12"_s);
+    db.execute(u"CREATE TABLE day_closes ("_s + DayClosesColumnsV13 + u')');
+    db.execute(u"INSERT INTO day_closes (id, close_date, opening_float, cash_sales, upi_sales, card_sales, "
+               "credit_sales, cash_received, upi_received, card_received, expected_cash, counted_cash, closed_by, "
+               "closed_at) SELECT id, close_date, opening_float, cash_sales, upi_sales, card_sales, credit_sales, "
+               "cash_received, upi_received, card_received, expected_cash, counted_cash, closed_by, closed_at "
+               "FROM day_closes_v12"_s);
+    db.execute(u"DROP TABLE day_closes_v12"_s);
+    db.execute(index(u"idx_close_date", u"day_closes", u"close_date, id"));
+    db.execute(CreateDayCloseReopenings);
+}
+
+void upgradeTo13(StoreConnection &db)
+{
+    reopenableDayCloses(db);
+}
+
 // The tables of the current schema version.
 const QStringList SchemaTables{u"app_settings"_s, u"users"_s,           u"business"_s,   u"items"_s,
                                u"purchases"_s,    u"sales"_s,           u"buyers"_s,     u"demand_log"_s,
                                u"partners"_s,     u"purchase_returns"_s, u"sale_payments"_s, u"buyer_payments"_s,
-                               u"day_closes"_s};
+                               u"day_closes"_s,   u"day_close_reopenings"_s};
 
 } // namespace
 
@@ -261,6 +308,15 @@ void DatabaseService::ensureExtraIndexes(StoreConnection &db)
                "SELECT RAISE(ABORT, 'A day close cannot be changed'); END"_s);
     db.execute(u"CREATE TRIGGER IF NOT EXISTS day_closes_kept_delete BEFORE DELETE ON day_closes BEGIN "
                "SELECT RAISE(ABORT, 'A day close cannot be deleted'); END"_s);
+    // A day has one standing close: another goes in only after the one before was reopened.
+    db.execute(u"CREATE TRIGGER IF NOT EXISTS day_closes_one_standing BEFORE INSERT ON day_closes "
+               "WHEN EXISTS (SELECT 1 FROM day_closes c WHERE c.close_date = NEW.close_date AND NOT EXISTS "
+               "(SELECT 1 FROM day_close_reopenings r WHERE r.close_id = c.id)) BEGIN "
+               "SELECT RAISE(ABORT, 'This day is already closed'); END"_s);
+    db.execute(u"CREATE TRIGGER IF NOT EXISTS day_close_reopenings_kept_update BEFORE UPDATE ON day_close_reopenings "
+               "BEGIN SELECT RAISE(ABORT, 'A reopening cannot be changed'); END"_s);
+    db.execute(u"CREATE TRIGGER IF NOT EXISTS day_close_reopenings_kept_delete BEFORE DELETE ON day_close_reopenings "
+               "BEGIN SELECT RAISE(ABORT, 'A reopening cannot be deleted'); END"_s);
     KeptSums::ensure(db);
     KeptDues::ensure(db);
 }
@@ -283,6 +339,7 @@ void DatabaseService::onCreate(StoreConnection &db)
     db.execute(CreatePurchaseReturns);
     createReturnIndexes(db);
     upgradeTo12(db);
+    upgradeTo13(db);
     db.rawInsert(u"INSERT INTO app_settings (key, value) VALUES (?, ?)"_s, {u"theme"_s, u"light"_s});
 }
 
@@ -343,4 +400,6 @@ void DatabaseService::onUpgrade(StoreConnection &db, int oldVersion)
     // Version 11 changed no table or index.
     if (oldVersion < 12)
         upgradeTo12(db);
+    if (oldVersion < 13)
+        upgradeTo13(db);
 }

@@ -1,5 +1,7 @@
 #include "utils/date_utils.h"
 
+#include "models/store_error.h"
+
 #include <QLocale>
 
 using namespace Qt::StringLiterals;
@@ -15,6 +17,26 @@ const QLocale &englishLocale()
 QString todayStr()
 {
     return QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+}
+
+QString businessDateRefusal(const QString &date)
+{
+    if (date.trimmed().isEmpty())
+        return u"Enter the date"_s;
+    const QDate day = QDate::fromString(date, Qt::ISODate);
+    // ISODate also reads "2026-12-1" and trailing times; a business date is the one text form.
+    if (!day.isValid() || day.toString(Qt::ISODate) != date)
+        return u"%1 is not a date"_s.arg(date);
+    const QDate first(FirstBusinessYear, 1, 1);
+    if (day < first)
+        return u"%1 is before %2, the earliest date the books take"_s.arg(formatDate(date), formatDate(first.toString(Qt::ISODate)));
+    return {};
+}
+
+void requireBusinessDate(const QString &date)
+{
+    if (const QString refusal = businessDateRefusal(date); !refusal.isEmpty())
+        throw StoreError::ruleBroken(refusal);
 }
 
 QString monthStartStr(const QDate &today)

@@ -1,4 +1,7 @@
+#include "models/day_close.h"
+#include "models/store_error.h"
 #include "services/auth_service.h"
+#include "services/day_close_service.h"
 #include "services/database_service.h"
 #include "support/legacy_store.h"
 #include "support/schema_dump.h"
@@ -125,6 +128,24 @@ private slots:
         QCOMPARE(count(u"demand_log"_s), 3);
         QCOMPARE(count(u"purchase_returns"_s), version >= 10 ? 1 : 0);
         QCOMPARE(count(u"partners"_s), version >= 9 ? 1 : 0);
+        // A version-12 close keeps its number and its guard; the day it closed stays closed.
+        if (version == 12) {
+            const auto [number, refusal] = TempStore::sync([] {
+                auto &db = TempStore::db();
+                const QString kept = DayClose::fromMap(db.rawQuery(u"SELECT * FROM day_closes"_s).first()).number();
+                QString why;
+                try {
+                    db.execute(u"UPDATE day_closes SET counted_cash = 0"_s);
+                } catch (const StoreError &e) {
+                    why = e.message();
+                }
+                return std::pair{kept, why};
+            });
+            QCOMPARE(number, u"Z-2"_s);
+            QVERIFY2(refusal.contains(u"A day close cannot be changed"_s), qPrintable(refusal));
+            QCOMPARE(TempStore::sync([] { return DayCloseService::closedReason(TempStore::db(), u"2023-01-04"_s); }),
+                     u"04 Jan 2023 is closed"_s);
+        }
         const QString theme = TempStore::sync([] { return *DatabaseService::instance().getSetting(u"theme"_s); });
         QCOMPARE(theme, u"dark"_s);
         // Old sales form transactions of their own.

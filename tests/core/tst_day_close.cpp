@@ -5,11 +5,14 @@
 #include "services/account_service.h"
 #include "services/buyer_service.h"
 #include "services/day_close_service.h"
+#include "services/demand_service.h"
 #include "services/pdf_service.h"
+#include "services/purchase_service.h"
 #include "services/sale_service.h"
 #include "support/stock_fixture.h"
 #include "support/task_failure.h"
 #include "support/temp_store.h"
+#include "utils/date_utils.h"
 #include "utils/money.h"
 
 #include <QDir>
@@ -231,12 +234,14 @@ private slots:
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("refusal");
         QTest::newRow("on the closed day") << Day << u"15 Dec 2026 is closed"_s;
-        QTest::newRow("the day before") << u"2026-12-14"_s << QString();
+        // Never closed on its own, but its drawer was counted in the close after it.
+        QTest::newRow("the day before") << u"2026-12-14"_s << u"14 Dec 2026 is before the last close, 15 Dec 2026"_s;
+        QTest::newRow("a year before") << u"2025-12-15"_s << u"15 Dec 2025 is before the last close, 15 Dec 2026"_s;
         QTest::newRow("the day after") << u"2026-12-16"_s << QString();
     }
 
-    // The sale service refuses a sale dated on a closed day, whoever calls it; the lines and
-    // the payment go with it. A payment received is refused on it too.
+    // The sale service refuses a sale dated on a closed day or any day before it, whoever calls
+    // it; the lines and the payment go with it. A payment received is refused on it too.
     void salesOnAClosedDay()
     {
         QFETCH(QString, date);
@@ -261,6 +266,168 @@ private slots:
                  }),
                  refusal);
         QCOMPARE(Shop::count(u"SELECT COUNT(*) FROM buyer_payments"_s), received + (refusal.isEmpty() ? 1 : 0));
+    }
+
+    void businessDates_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("empty") << QString() << u"Enter the date"_s;
+        QTest::newRow("blank") << u"  "_s << u"Enter the date"_s;
+        QTest::newRow("no such day") << u"2026-02-30"_s << u"2026-02-30 is not a date"_s;
+        QTest::newRow("not padded") << u"2026-2-3"_s << u"2026-2-3 is not a date"_s;
+        QTest::newRow("with a time") << u"2026-02-03T10:00"_s << u"2026-02-03T10:00 is not a date"_s;
+        QTest::newRow("1900") << u"1900-01-01"_s
+                              << u"01 Jan 1900 is before 01 Jan 2000, the earliest date the books take"_s;
+        QTest::newRow("year one") << u"0001-01-01"_s
+                                  << u"01 Jan 0001 is before 01 Jan 2000, the earliest date the books take"_s;
+        QTest::newRow("the day before the first") << u"1999-12-31"_s
+                                                  << u"31 Dec 1999 is before 01 Jan 2000, the earliest date the books take"_s;
+        QTest::newRow("the first day") << u"2000-01-01"_s << QString();
+        QTest::newRow("a leap day") << u"2024-02-29"_s << QString();
+    }
+
+    // One rule for a business date, and every write of one refuses by it: a sale, a payment
+    // received, a purchase, a return, demand and a close; nothing is written when refused.
+    void businessDates()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, refusal);
+        QCOMPARE(businessDateRefusal(date), refusal);
+        if (refusal.isEmpty())
+            return;
+        Shop shop;
+        const qint64 written = Shop::count(u"SELECT (SELECT COUNT(*) FROM sales) + (SELECT COUNT(*) FROM purchases) "
+                                           "+ (SELECT COUNT(*) FROM purchase_returns) + (SELECT COUNT(*) FROM "
+                                           "demand_log) + (SELECT COUNT(*) FROM day_closes)"_s);
+        QCOMPARE(Shop::refusal([&] {
+                     SaleService::instance().addSaleTransaction(
+                         std::nullopt, {}, {{shop.item, shop.lot, 1, 5.0, 1.0, 0.0}}, {}, date, shop.user);
+                 }),
+                 refusal);
+        QCOMPARE(Shop::refusal([&] { DayCloseService::ensureOpen(TempStore::db(), date); }), refusal);
+        QCOMPARE(Shop::refusal([&] {
+                     PurchaseService::instance().addPurchase(shop.user, shop.item, {}, date, {}, 1.0, 1.0);
+                 }),
+                 refusal);
+        QCOMPARE(Shop::refusal([&] {
+                     PurchaseService::instance().addReturn(shop.item, shop.lot, {}, date, shop.user, 1.0);
+                 }),
+                 refusal);
+        QCOMPARE(Shop::refusal([&] {
+                     DemandService::instance().addDemand(std::nullopt, date, shop.item, {}, 1.0, shop.user);
+                 }),
+                 refusal);
+        // A payment and a close name their own field when there is no day; a real day before
+        // 2000 is refused by the rule.
+        const QString paid = Shop::refusal([&] {
+            AccountService::instance().receivePayment(shop.buyer, 5.0, PaymentMode::Cash, date, {}, shop.user);
+        });
+        const QString closed =
+            Shop::refusal([&] { DayCloseService::instance().closeDay(date, 0.0, 0.0, shop.user, Today); });
+        const bool realDay = date.size() == 10 && QDate::fromString(date, Qt::ISODate).isValid();
+        QCOMPARE(paid, realDay ? refusal : u"Enter the date of the payment"_s);
+        QCOMPARE(closed, realDay ? refusal : u"Choose the day to close"_s);
+        QCOMPARE(Shop::count(u"SELECT (SELECT COUNT(*) FROM sales) + (SELECT COUNT(*) FROM purchases) "
+                             "+ (SELECT COUNT(*) FROM purchase_returns) + (SELECT COUNT(*) FROM demand_log) "
+                             "+ (SELECT COUNT(*) FROM day_closes) + (SELECT COUNT(*) FROM buyer_payments)"_s),
+                 written);
+    }
+
+    // After an early close an admin reopens the last close: it stays as written with the
+    // reopening beside it, the day sells again, no later day closes before it, and its next
+    // close is a new number that takes the whole day.
+    void reopeningTheLastClose()
+    {
+        Shop shop;
+        shop.sell(Day, 1, 10.0);
+        const DayClose z1 = shop.close(Day, 100.0, 110.0);
+        const auto reopen = [&](qint64 id, const QString &reason) {
+            return Shop::refusal([&] { DayCloseService::instance().reopenClose(id, reason, shop.user); });
+        };
+        QCOMPARE(reopen(z1.id, u"  "_s), u"Give the reason for reopening the day"_s);
+        QCOMPARE(reopen(z1.id + 7, u"late buyer"_s), u"This close no longer exists"_s);
+        QCOMPARE(Shop::count(u"SELECT COUNT(*) FROM day_close_reopenings"_s), 0);
+        const QString before = DayCloseService::closedReason(TempStore::db(), Day);
+        QCOMPARE(before, u"15 Dec 2026 is closed"_s);
+
+        QCOMPARE(reopen(z1.id, u" Closed at five by mistake "_s), QString());
+        const DayClose kept = TempStore::sync([] { return *DayCloseService::instance().lastClose(); });
+        QCOMPARE(kept.id, z1.id);
+        QCOMPARE(paise(kept.countedCash), 110'00);
+        QVERIFY(kept.reopening);
+        QCOMPARE(kept.reopening->reason, u"Closed at five by mistake"_s);
+        QCOMPARE(kept.reopening->reopenedByName, u"meera"_s);
+        QVERIFY(kept.reopenedText().startsWith(u"Reopened by meera at "_s));
+        QCOMPARE(reopen(z1.id, u"again"_s), u"Z-1 is already reopened"_s);
+
+        // Open again for sales; the days before stay closed; no later day closes first.
+        QCOMPARE(Shop::refusal([&] { DayCloseService::ensureOpen(TempStore::db(), Day); }), QString());
+        QCOMPARE(DayCloseService::closedReason(TempStore::db(), u"2026-12-14"_s),
+                 u"14 Dec 2026 is before the last close, 15 Dec 2026"_s);
+        shop.sell(Day, 2, 10.0);
+        shop.received(Day, 5.0, u"cash"_s);
+        QCOMPARE(Shop::refusal([&] {
+                     DayCloseService::instance().closeDay(u"2026-12-16"_s, std::nullopt, 0.0, shop.user, Today);
+                 }),
+                 u"15 Dec 2026 was reopened: close it again before 16 Dec 2026"_s);
+        QCOMPARE(TempStore::sync([] { return DayCloseService::instance().dayToClose(Today); }), Day);
+
+        // Closed again: a new number, the float carried from the reopened close, the whole day.
+        const DayCloseFigures f = TempStore::sync([] { return DayCloseService::instance().figures(Day); });
+        QCOMPARE(f.floatFromClose, std::optional<qint64>(z1.id));
+        const DayClose z2 = shop.close(Day, std::nullopt, 135.0);
+        QCOMPARE(z2.number(), u"Z-2"_s);
+        QCOMPARE(paise(z2.openingFloat), 100'00);
+        QCOMPARE(paise(z2.cashSales), 30'00);
+        QCOMPARE(paise(z2.expectedCash), 135'00);
+        QCOMPARE(DayCloseService::closedReason(TempStore::db(), Day), u"15 Dec 2026 is closed"_s);
+        const QList<DayClose> closes = TempStore::sync([] { return DayCloseService::instance().getCloses(); });
+        QCOMPARE(closes.size(), 2);
+        QCOMPARE(closes.at(0).id, z2.id);
+        QVERIFY(!closes.at(0).reopening);
+        QVERIFY(closes.at(1).reopening);
+
+        // Only the last close: Z-1 is behind Z-2 now, and behind the next day's close.
+        shop.close(u"2026-12-16"_s, std::nullopt, 100.0);
+        QCOMPARE(reopen(z2.id, u"count again"_s),
+                 u"Only the last close can be reopened: 16 Dec 2026 was closed later as Z-3"_s);
+
+        // Its document tells of the reopening.
+        QDir().mkpath(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR));
+        QFile out(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR) + u"/day-close-reopened.pdf"_s);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(PdfService::instance().generateDayClose(closes.at(1), std::nullopt));
+    }
+
+    void storeKeepsOneStandingClose_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("a second close of the day")
+            << u"INSERT INTO day_closes (close_date, opening_float, cash_sales, upi_sales, card_sales, credit_sales, "
+               "cash_received, upi_received, card_received, expected_cash, counted_cash, closed_by, closed_at) "
+               "SELECT close_date, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, closed_by, 't' FROM day_closes"_s
+            << u"This day is already closed"_s;
+        QTest::newRow("a reopening without a reason")
+            << u"INSERT INTO day_close_reopenings (close_id, reopened_by, reopened_at, reason) "
+               "SELECT id, closed_by, 't', ' ' FROM day_closes"_s
+            << u"CHECK constraint failed"_s;
+    }
+
+    // Below the service: a day has one standing close, and a reopening is kept as written.
+    void storeKeepsOneStandingClose()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, refusal);
+        Shop shop;
+        const DayClose z = shop.close(Day, 100.0, 90.0);
+        QVERIFY(Shop::refusal([sql] { TempStore::db().execute(sql); }).contains(refusal));
+        TempStore::sync([&] { DayCloseService::instance().reopenClose(z.id, u"recount"_s, shop.user); });
+        for (const QString &change : {u"UPDATE day_close_reopenings SET reason = 'x'"_s,
+                                      u"DELETE FROM day_close_reopenings"_s})
+            QVERIFY(Shop::refusal([change] { TempStore::db().execute(change); }).contains(u"A reopening cannot be"_s));
+        QCOMPARE(Shop::count(u"SELECT COUNT(*) FROM day_close_reopenings"_s), 1);
     }
 
     void closesAreKept_data()
@@ -338,6 +505,46 @@ private slots:
         QCOMPARE(holder.closes().size(), 1);
         QCOMPARE(Shop::count(u"SELECT closed_by FROM day_closes"_s), boss.id);
         QCOMPARE(failureOf(holder.closeDay(Day, 50.0, 50.0)), u"15 Dec 2026 is closed"_s);
+    }
+
+    // The holder reopens as the signed-in admin only, updates the close in its list, and tells
+    // the till why a day is closed.
+    void holderReopens()
+    {
+        Shop shop;
+        const AppUser boss =
+            TempStore::sync([] { return TempStore::insertUser(u"boss"_s, u"Anita Rao"_s, u"super_admin"_s); });
+        const AppUser clerk =
+            TempStore::sync([] { return TempStore::insertUser(u"clerk"_s, u"Suresh"_s, u"shop_operator"_s); });
+        Providers::auth().refreshCurrentUser(boss);
+        auto &holder = Providers::dayClose();
+        QCoro::waitFor(holder.load());
+        QCOMPARE(QCoro::waitFor(holder.closedReason(Day)), QString());
+        const DayClose z1 = QCoro::waitFor(holder.closeDay(u"2026-12-14"_s, 50.0, 50.0));
+        const DayClose z2 = QCoro::waitFor(holder.closeDay(Day, 50.0, 50.0));
+        QCOMPARE(QCoro::waitFor(holder.closedReason(Day)), u"15 Dec 2026 is closed"_s);
+        QCOMPARE(QCoro::waitFor(holder.closedReason(u"2026-12-01"_s)),
+                 u"01 Dec 2026 is before the last close, 15 Dec 2026"_s);
+        QCOMPARE(QCoro::waitFor(holder.closedReason(QString())), u"Enter the date"_s);
+        QVERIFY(holder.canReopen(z2));
+        QVERIFY(!holder.canReopen(z1));
+
+        Providers::auth().refreshCurrentUser(clerk);
+        QVERIFY(!holder.canReopen(z2));
+        QCOMPARE(failureOf(holder.reopenClose(z2, u"late buyer"_s)), u"Only an administrator can do this"_s);
+
+        Providers::auth().refreshCurrentUser(boss);
+        const DayClose reopened = QCoro::waitFor(holder.reopenClose(z2, u"late buyer"_s));
+        QCOMPARE(reopened.reopening->reopenedBy, boss.id);
+        QCOMPARE(holder.closes().size(), 2);
+        QCOMPARE(holder.closes().first().id, z2.id);
+        QCOMPARE(holder.closes().first().reopening->reopenedByName, u"Anita Rao"_s);
+        QVERIFY(!holder.canReopen(holder.closes().first()));
+        QCOMPARE(QCoro::waitFor(holder.closedReason(Day)), QString());
+        const DayClose z3 = QCoro::waitFor(holder.closeDay(Day, std::nullopt, 50.0));
+        QCOMPARE(z3.number(), u"Z-3"_s);
+        QCOMPARE(holder.closes().first().id, z3.id);
+        QVERIFY(holder.canReopen(z3));
     }
 };
 

@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <cmath>
 
@@ -29,6 +30,15 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QDate Earliest(2020, 1, 1);
+
+// Ctrl+Enter, on either Enter key, anywhere in the dialog.
+template <typename F> void submitOnCtrlEnter(QWidget *dialog, F submit)
+{
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *shortcut = new QShortcut(keys, dialog);
+        QObject::connect(shortcut, &QShortcut::activated, dialog, submit);
+    }
+}
 
 std::optional<double> amountOf(const TextField *field)
 {
@@ -121,9 +131,15 @@ public:
         close_->setFilled(true);
         close_->setAutoDefault(false);
         close_->setEnabled(false);
+        close_->setToolTip(u"Close Day (Ctrl+Enter)"_s);
+        close_->setAccessibleDescription(u"Ctrl+Enter closes the day from any field"_s);
         addAction(close_);
 
         connect(close_, &QPushButton::clicked, this, [this] { detach(this, save()); });
+        submitOnCtrlEnter(this, [this] {
+            if (close_->isEnabled())
+                detach(this, save());
+        });
         // Queued: the Enter that asks must not also answer the question that follows.
         connect(
             counted_, &TextField::submitted, this, [this] { detach(this, save()); }, Qt::QueuedConnection);
@@ -148,10 +164,14 @@ public:
         const std::optional<QString> day = co_await storeCall(this, std::move(proposing), errorSink());
         if (!self || !day)
             co_return;
-        // Days are closed in order: none on or before the last close.
+        // Days are closed in order: none on or before the last close, unless it was reopened,
+        // when its day is the one to close.
         const QList<DayClose> &closes = holder.closes();
-        const QDate earliest =
-            closes.isEmpty() ? Earliest : QDate::fromString(closes.first().closeDate, Qt::ISODate).addDays(1);
+        QDate earliest = Earliest;
+        if (!closes.isEmpty()) {
+            const QDate last = QDate::fromString(closes.first().closeDate, Qt::ISODate);
+            earliest = closes.first().reopening ? last : last.addDays(1);
+        }
         const QDate proposed = QDate::fromString(*day, Qt::ISODate);
         if (earliest > QDate::currentDate()) {
             showError(u"Today is already closed"_s);
@@ -360,6 +380,122 @@ QCoro::Task<std::optional<DayClose>> runCloseDayDialog(QWidget *context)
     co_return dialog ? dialog->written() : std::nullopt;
 }
 
+namespace {
+
+class ReopenDayDialog final : public CardDialog
+{
+public:
+    ReopenDayDialog(QWidget *context, DayClose close)
+        : CardDialog(context, u"Reopen Day"_s, 420)
+        , close_(std::move(close))
+        , reason_(new TextField(u"Reason *"_s))
+        , error_(new QLabel)
+        , reopen_(new BusyButton(u"Reopen Day"_s))
+    {
+        setObjectName(u"reopenDayDialog"_s);
+        auto *text = new QLabel(u"%1 of %2 stays as it was written, with this reopening beside it. The day takes "
+                                "sales again until it is closed anew under the next number."_s
+                                    .arg(close_.number(), formatDate(close_.closeDate)));
+        text->setObjectName(u"reopenDayText"_s);
+        text->setWordWrap(true);
+        body()->addWidget(text);
+        reason_->setObjectName(u"reopenReasonField"_s);
+        reason_->lineEdit()->setMaxLength(200);
+        reason_->lineEdit()->setPlaceholderText(u"Why the day is opened again"_s);
+        body()->addWidget(reason_);
+        error_->setObjectName(u"reopenDayError"_s);
+        error_->setProperty("role", u"fieldError"_s);
+        error_->setWordWrap(true);
+        error_->hide();
+        body()->addWidget(error_);
+
+        cancel_ = addTextAction(u"Cancel"_s);
+        cancel_->setObjectName(u"reopenCancelButton"_s);
+        connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+        reopen_->setObjectName(u"reopenDayButton"_s);
+        reopen_->setFilled(true);
+        reopen_->setAutoDefault(false);
+        reopen_->setToolTip(u"Reopen Day (Ctrl+Enter)"_s);
+        reopen_->setAccessibleDescription(u"Ctrl+Enter reopens the day once a reason is given"_s);
+        addAction(reopen_);
+        connect(reopen_, &QPushButton::clicked, this, [this] { detach(this, save()); });
+        // Queued: the Enter that asks must not also answer the question that follows.
+        connect(
+            reason_, &TextField::submitted, this, [this] { detach(this, save()); }, Qt::QueuedConnection);
+        submitOnCtrlEnter(this, [this] { detach(this, save()); });
+        reason_->lineEdit()->setFocus();
+    }
+
+    std::optional<DayClose> written() const { return written_; }
+
+protected:
+    bool closingBlocked() const override { return reopen_->isBusy(); }
+
+private:
+    void showError(const QString &text)
+    {
+        error_->setText(text);
+        error_->setAccessibleName(text);
+        error_->setVisible(!text.isEmpty());
+        if (!text.isEmpty())
+            showMessage(this, text);
+    }
+
+    QCoro::Task<> save()
+    {
+        if (reopen_->isBusy())
+            co_return;
+        const QString reason = reason_->text().trimmed();
+        reason_->setError(reason.isEmpty() ? u"Required"_s : QString());
+        if (reason.isEmpty()) {
+            reason_->lineEdit()->setFocus();
+            co_return;
+        }
+        QPointer<ReopenDayDialog> self(this);
+        auto asking = showConfirmDialog(this, u"Reopen Day"_s,
+                                        u"Reopen %1 (%2)? Sales can be taken on that day again until it is closed "
+                                        "anew."_s.arg(formatDate(close_.closeDate), close_.number()),
+                                        u"Reopen Day"_s, StatusColors::Orange);
+        if (!co_await asking || !self)
+            co_return;
+        reopen_->setBusy(true);
+        cancel_->setEnabled(false);
+        reason_->setEnabled(false);
+        showError({});
+        auto reopening = Providers::dayClose().reopenClose(close_, reason);
+        const std::optional<DayClose> reopened =
+            co_await storeCall(this, std::move(reopening), [self](const QString &text) {
+                if (self)
+                    self->showError(text);
+            });
+        if (!self)
+            co_return;
+        reopen_->setBusy(false);
+        cancel_->setEnabled(true);
+        reason_->setEnabled(true);
+        if (reopened) {
+            written_ = reopened;
+            accept();
+        }
+    }
+
+    DayClose close_;
+    TextField *reason_;
+    QLabel *error_;
+    QPushButton *cancel_ = nullptr;
+    BusyButton *reopen_;
+    std::optional<DayClose> written_;
+};
+
+} // namespace
+
+QCoro::Task<std::optional<DayClose>> runReopenDayDialog(QWidget *context, DayClose close)
+{
+    QPointer<ReopenDayDialog> dialog = new ReopenDayDialog(context, std::move(close));
+    co_await runDialog(dialog);
+    co_return dialog ? dialog->written() : std::nullopt;
+}
+
 QCoro::Task<> showDayCloseDocument(QWidget *context, DayClose close)
 {
     const QString title = u"Day Close %1 — %2"_s.arg(close.number(), formatDate(close.closeDate));
@@ -379,10 +515,10 @@ QCoro::Task<> showDayCloseDocument(QWidget *context, DayClose close)
 namespace {
 QCoro::Task<> warnIfClosed(QPointer<QDateEdit> field, QString day)
 {
-    auto asking = Providers::dayClose().isClosed(day);
-    const std::optional<bool> closed = co_await storeCall(field, std::move(asking));
-    if (field && closed && *closed && field->date().toString(Qt::ISODate) == day)
-        showMessage(field, dayClosedMessage(day));
+    auto asking = Providers::dayClose().closedReason(day);
+    const std::optional<QString> reason = co_await storeCall(field, std::move(asking));
+    if (field && reason && !reason->isEmpty() && field->date().toString(Qt::ISODate) == day)
+        showMessage(field, *reason);
 }
 } // namespace
 

@@ -14,9 +14,13 @@ class QWidget;
 // Gives back the close when one was written.
 QCoro::Task<std::optional<DayClose>> runCloseDayDialog(QWidget *context);
 
+// "Reopen Day" for the last close: asks for the reason, then whether to reopen (Cancel has
+// the focus), and reopens it. Gives back the close with its reopening when it was reopened.
+QCoro::Task<std::optional<DayClose>> runReopenDayDialog(QWidget *context, DayClose close);
+
 // The preview of one close's document, with Print, Save PDF and Open to Print.
 QCoro::Task<> showDayCloseDocument(QWidget *context, DayClose close);
 
 // Tells on the message bar when the date chosen in `field` is a closed day, which takes no
-// sales ("15 Dec 2026 is closed").
+// sales ("15 Dec 2026 is closed", "03 Jan 2027 is before the last close, 04 Jan 2027").
 void warnOnClosedDay(QDateEdit *field);

@@ -1,5 +1,6 @@
 #include "sections/sales/day_closes_view.h"
 
+#include "providers/auth_provider.h"
 #include "providers/day_close_provider.h"
 #include "providers/providers.h"
 #include "sections/sales/close_day_dialog.h"
@@ -12,6 +13,7 @@
 #include "widgets/document_progress.h"
 #include "widgets/empty_state.h"
 #include "widgets/export_csv_button.h"
+#include "widgets/message_bar.h"
 #include "widgets/stock_widgets.h"
 #include "widgets/store_call.h"
 
@@ -26,14 +28,19 @@ using namespace Qt::StringLiterals;
 // Amounts to the right; the difference, a word and an amount, stands apart in the middle.
 DayCloseTableModel::DayCloseTableModel(QObject *parent)
     : KeyedTableModel({left(u"Date"_s), left(u"Close"_s), right(u"Expected"_s), right(u"Counted"_s),
-                       centred(u"Difference"_s), left(u"Closed By"_s), centred(u"Actions"_s)},
+                       centred(u"Difference"_s), left(u"Closed By"_s), left(u"Reopened"_s), centred(u"Actions"_s)},
                       parent)
 {
 }
 
-void DayCloseTableModel::setCloses(const QList<DayClose> &closes)
+void DayCloseTableModel::setCloses(const QList<DayClose> &closes, qint64 reopenable)
 {
+    const qint64 before = reopenable_;
+    reopenable_ = reopenable;
     replaceRows(closes_, closes, [](const DayClose &c) { return c.id; });
+    // The row that offers the action may keep its place while the action comes or goes.
+    if (before != reopenable_ && !closes_.isEmpty())
+        emit dataChanged(index(0, Actions), index(int(closes_.size()) - 1, Actions));
 }
 
 QVariant DayCloseTableModel::data(const QModelIndex &index, int role) const
@@ -57,9 +64,15 @@ QVariant DayCloseTableModel::data(const QModelIndex &index, int role) const
             return cashDifferenceText(c.expectedCash, c.countedCash);
         case ClosedBy:
             return c.closedByName;
+        case Reopened:
+            return c.reopenedText();
         default:
             return {};
         }
+    case Qt::ToolTipRole:
+        if (index.column() == Reopened && c.reopening)
+            return c.reopening->reason;
+        return {};
     case CsvValueRole:
         switch (index.column()) {
         case Date:
@@ -74,6 +87,8 @@ QVariant DayCloseTableModel::data(const QModelIndex &index, int role) const
             return csvMoney(c.difference());
         case ClosedBy:
             return c.closedByName;
+        case Reopened:
+            return c.reopening ? c.reopenedText() + u": "_s + c.reopening->reason : QString();
         default:
             return {};
         }
@@ -91,7 +106,8 @@ QVariant DayCloseTableModel::data(const QModelIndex &index, int role) const
         return columnAlignment(index.column());
     case RowActionsDelegate::ActionsRole:
         if (index.column() == Actions)
-            return QVariant::fromValue(QList<int>{ViewAction});
+            return QVariant::fromValue(c.id == reopenable_ ? QList<int>{ViewAction, ReopenAction}
+                                                           : QList<int>{ViewAction});
         return QVariant::fromValue(QList<int>{});
     default:
         return {};
@@ -130,16 +146,23 @@ DayClosesView::DayClosesView(QWidget *parent)
     table_->setModel(model_);
     table_->setRowActions(
         DayCloseTableModel::Actions,
-        {{DayCloseTableModel::ViewAction, "receipt"_icon, {}, u"View Close"_s, QKeySequence(Qt::Key_Enter)}});
-    table_->setColumnWidths({120, 80, 130, 130, 150, -1, 90});
+        {{DayCloseTableModel::ViewAction, "receipt"_icon, {}, u"View Close"_s, QKeySequence(Qt::Key_Enter)},
+         {DayCloseTableModel::ReopenAction, "lock_open"_icon, {}, u"Reopen Day"_s, QKeySequence(Qt::CTRL | Qt::Key_R)}});
+    table_->setColumnWidths({110, 70, 120, 120, 140, -1, -1, 90});
     stack_->addWidget(tableCard(table_));
     column->addWidget(stack_, 1);
 
     connect(print_, &QPushButton::clicked, this, [this] { detach(this, print()); });
-    connect(table_, &StockTable::rowActionTriggered, this, [this](const QModelIndex &index, int) {
-        if (index.row() >= 0 && index.row() < model_->rowCount())
-            detach(this, showDayCloseDocument(this, model_->closeAt(index.row())));
+    connect(table_, &StockTable::rowActionTriggered, this, [this](const QModelIndex &index, int action) {
+        if (index.row() < 0 || index.row() >= model_->rowCount())
+            return;
+        const DayClose &close = model_->closeAt(index.row());
+        if (action == DayCloseTableModel::ReopenAction)
+            detach(this, reopen(close));
+        else
+            detach(this, showDayCloseDocument(this, close));
     });
+    connect(&Providers::auth(), &AuthProvider::changed, this, &DayClosesView::redraw);
     connect(&Providers::dayClose(), &DayCloseProvider::changed, this, &DayClosesView::redraw);
     redraw();
 }
@@ -152,8 +175,9 @@ void DayClosesView::loadOnce()
 
 void DayClosesView::redraw()
 {
-    const QList<DayClose> &closes = Providers::dayClose().closes();
-    model_->setCloses(closes);
+    const DayCloseProvider &holder = Providers::dayClose();
+    const QList<DayClose> &closes = holder.closes();
+    model_->setCloses(closes, !closes.isEmpty() && holder.canReopen(closes.first()) ? closes.first().id : 0);
     stack_->setCurrentIndex(closes.isEmpty() ? 0 : 1);
     print_->setBusy(printing_);
     print_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
@@ -175,4 +199,15 @@ QCoro::Task<> DayClosesView::print()
         co_return;
     printing_ = false;
     redraw();
+}
+
+QCoro::Task<> DayClosesView::reopen(DayClose close)
+{
+    if (!Providers::dayClose().canReopen(close))
+        co_return;
+    QPointer<DayClosesView> self(this);
+    auto reopening = runReopenDayDialog(this, close);
+    const std::optional<DayClose> reopened = co_await reopening;
+    if (self && reopened)
+        showMessage(this, u"%1 is open again: %2"_s.arg(formatDate(reopened->closeDate), reopened->reopenedText()));
 }

@@ -11,19 +11,21 @@ class ExportCsvButton;
 class QStackedWidget;
 class StockTable;
 
-// The closes, newest first: date, number, expected and counted cash, the difference and who
-// closed the day; each row opens its document.
+// The closes, newest first: date, number, expected and counted cash, the difference, who
+// closed the day and, for a reopened close, who reopened it; each row opens its document, and
+// the last close offers "Reopen Day" to whoever may reopen it.
 class DayCloseTableModel final : public KeyedTableModel
 {
     Q_OBJECT
 
 public:
-    enum Column { Date, Number, Expected, Counted, Difference, ClosedBy, Actions, ColumnCount };
-    enum Action { ViewAction };
+    enum Column { Date, Number, Expected, Counted, Difference, ClosedBy, Reopened, Actions, ColumnCount };
+    enum Action { ViewAction, ReopenAction };
 
     explicit DayCloseTableModel(QObject *parent = nullptr);
 
-    void setCloses(const QList<DayClose> &closes);
+    // `reopenable`: the id of the close that offers the reopen action, 0 for none.
+    void setCloses(const QList<DayClose> &closes, qint64 reopenable = 0);
     const DayClose &closeAt(int row) const { return closes_.at(row); }
 
     int rowCount(const QModelIndex &parent = {}) const override { return flatRows(parent, closes_.size()); }
@@ -31,6 +33,7 @@ public:
 
 private:
     QList<DayClose> closes_;
+    qint64 reopenable_ = 0;
 };
 
 // The "Day Closes" tab of the sales section, with Print and Export CSV.
@@ -49,6 +52,7 @@ public:
 private:
     void redraw();
     QCoro::Task<> print();
+    QCoro::Task<> reopen(DayClose close);
 
     BusyButton *print_;
     ExportCsvButton *export_;
