@@ -258,7 +258,7 @@ void TstSales::savingChecksEveryLine()
     // A cleared quantity counts 0 and is refused.
     cart->setData(cart->index(1, SaleCartModel::Quantity), QString());
     QCOMPARE(cart->index(1, SaleCartModel::Amount).data().toString(), u"₹0.00"_s);
-    QCOMPARE(cart->total(), 6 * 44.0);
+    QCOMPARE(form->till()->total(), 6 * 44.0);
     complete->click();
     QCOMPARE(currentMessage(form), u"Invalid quantity for Rice"_s);
     QCOMPARE(salesCount(), 0);

@@ -8,7 +8,6 @@
 
 #include <QCoroTask>
 #include <QList>
-#include <QSet>
 
 #include <optional>
 
@@ -23,6 +22,7 @@ class QProgressBar;
 class QStackedWidget;
 class StockTable;
 class SaleCartModel;
+class SaleTill;
 class TextField;
 
 // The till: pick an item, a lot of it and a quantity, add the line to the cart, and complete
@@ -40,8 +40,9 @@ public:
     // What the sale recorded; empty until it is complete.
     const QList<Sale> &sales() const { return sales_; }
     SaleCartModel *cart() const { return cart_; }
+    SaleTill *till() const { return till_; }
     // The items offered now (all catalog items, or those with stock).
-    const QList<Item> &offeredItems() const { return offered_; }
+    const QList<Item> &offeredItems() const;
 
     // Chooses an item by its place among the offered items (-1 clears).
     void chooseItem(int offeredIndex);
@@ -77,13 +78,6 @@ private:
     void fitCartColumns();
     void removeLine(int row);
 
-    QList<Item> offered_;
-    std::optional<QSet<qint64>> stockedIds_;
-    std::optional<Item> item_;
-    std::optional<PurchaseLot> lot_;
-    QList<PurchaseLot> lots_;
-    bool lotsLoading_ = false;
-    quint64 lotRequest_ = 0;
     bool saving_ = false;
     bool filling_ = false;
     QList<Sale> sales_;
@@ -105,6 +99,7 @@ private:
     QLabel *maxHint_;
     QLabel *cartCount_;
     QStackedWidget *cartArea_;
+    SaleTill *till_;
     SaleCartModel *cart_;
     StockTable *cartTable_;
     QLabel *total_;
