@@ -133,6 +133,7 @@ private slots:
     void savingChecksEveryLine();
     void quantitiesAndRates_data();
     void quantitiesAndRates();
+    void shownTotalIsTheTotalAsked();
     void itemWithoutStock();
     void storeFailureKeepsTheCart();
     void logGroupsAndBadge();
@@ -258,7 +259,7 @@ void TstSales::savingChecksEveryLine()
     // A cleared quantity counts 0 and is refused.
     cart->setData(cart->index(1, SaleCartModel::Quantity), QString());
     QCOMPARE(cart->index(1, SaleCartModel::Amount).data().toString(), u"₹0.00"_s);
-    QCOMPARE(form->till()->total(), 6 * 44.0);
+    QCOMPARE(form->till()->totalPaise(), 6 * 4400);
     complete->click();
     QCOMPARE(currentMessage(form), u"Invalid quantity for Rice"_s);
     QCOMPARE(salesCount(), 0);
@@ -308,6 +309,26 @@ void TstSales::quantitiesAndRates()
     QCOMPARE(cart->index(0, SaleCartModel::Rate).data().toString(), rate);
     QCOMPARE(cart->index(0, SaleCartModel::Amount).data().toString(), amount);
     QCOMPARE(cart->index(0, SaleCartModel::Lot).data().toString(), u"01 Jan"_s);
+}
+
+// A line of 1 × ₹2.675 is ₹2.68 on the line, in the total and in what the payment must reach.
+void TstSales::shownTotalIsTheTotalAsked()
+{
+    TempStore::sync([] {
+        const qint64 tea = StockFixture::item(u"Tea"_s, u"Nos"_s, 0);
+        StockFixture::purchase(tea, 10, 2.675);
+    });
+    SaleFormDialog *form = openForm();
+    pick(form, u"Tea"_s);
+    form->findChild<QPushButton *>(u"addToSaleButton"_s)->click();
+    QCOMPARE(form->cart()->index(0, SaleCartModel::Amount).data().toString(), u"₹2.68"_s);
+    QCOMPARE(form->findChild<QLabel *>(u"saleTotal"_s)->accessibleName(), u"Total ₹2.68"_s);
+    form->paymentPanel()->choose(PaymentPanel::Split);
+    form->findChild<QLineEdit *>(u"splitCashField"_s)->setText(u"2.68"_s);
+    QCOMPARE(form->findChild<QLabel *>(u"splitLeftLabel"_s)->text(), u"Allocated"_s);
+    QCOMPARE(form->paymentPanel()->problem(), QString());
+    form->findChild<QPushButton *>(u"completeSaleButton"_s)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(salesCount(), 1, 10000);
 }
 
 void TstSales::itemWithoutStock()

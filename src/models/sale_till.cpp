@@ -1,5 +1,6 @@
 #include "models/sale_till.h"
 
+#include "utils/money.h"
 #include "utils/number_utils.h"
 
 #include <QDate>
@@ -32,6 +33,11 @@ double CartLine::rate() const
 double CartLine::quantity() const
 {
     return readQuantity(quantityText);
+}
+
+qint64 CartLine::amountPaise() const
+{
+    return lineAmountPaise(quantity(), rate());
 }
 
 SaleTill::SaleTill(QObject *parent) : QObject(parent)
@@ -204,11 +210,11 @@ void SaleTill::removeLine(int row)
     emit cartChanged();
 }
 
-double SaleTill::total() const
+qint64 SaleTill::totalPaise() const
 {
-    double sum = 0;
+    qint64 sum = 0;
     for (const CartLine &l : lines_)
-        sum += l.amount();
+        sum += l.amountPaise();
     return sum;
 }
 

@@ -23,7 +23,8 @@ struct CartLine
     double rate() const;
     // The typed quantity, 0 when it does not read as a number.
     double quantity() const;
-    double amount() const { return quantity() * rate(); }
+    // Quantity × rate, rounded to paise once.
+    qint64 amountPaise() const;
 };
 
 // The price of a lot's unit for an item: its purchase price plus the item's margin.
@@ -80,7 +81,8 @@ public:
     const QList<CartLine> &lines() const { return lines_; }
     void setQuantityText(int row, const QString &text);
     void removeLine(int row);
-    double total() const;
+    // The sum of the lines' rounded amounts: the figure shown and the figure the payment must reach.
+    qint64 totalPaise() const;
     // What is left of a lot for another line: its remaining quantity less every cart line of
     // that lot.
     double availableForLot(const PurchaseLot &lot) const;

@@ -22,7 +22,8 @@ public:
 
     explicit PaymentPanel(QWidget *parent = nullptr);
 
-    void setTotal(double total);
+    // The total to pay, in paise: the sum of the cart's rounded lines.
+    void setTotal(qint64 totalPaise);
     void choose(Choice choice);
     Choice choice() const { return choice_; }
     // The payment as given; the whole total in the chosen mode unless split.
@@ -40,7 +41,7 @@ private:
     // An amount typed in a field; nothing when it is empty, NaN when it is not a number.
     static std::optional<double> amountOf(const QLineEdit *field);
 
-    double total_ = 0.0;
+    qint64 total_ = 0; // paise
     Choice choice_ = Cash;
     QButtonGroup *modes_;
     QStackedWidget *details_;

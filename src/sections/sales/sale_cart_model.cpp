@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "utils/date_utils.h"
+#include "utils/money.h"
 #include "utils/number_utils.h"
 #include "widgets/stock_widgets.h"
 
@@ -47,7 +48,7 @@ QVariant SaleCartModel::data(const QModelIndex &index, int role) const
         case Rate:
             return formatCurrency(l.rate());
         case Amount:
-            return formatCurrency(l.amount());
+            return formatCurrency(fromPaise(l.amountPaise()));
         case Remove:
             return role == Qt::AccessibleTextRole ? u"Remove (Delete)"_s : QVariant();
         default:

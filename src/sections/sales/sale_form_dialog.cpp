@@ -12,6 +12,7 @@
 #include "sections/sales/sale_delegates.h"
 #include "theme/app_theme.h"
 #include "utils/date_utils.h"
+#include "utils/money.h"
 #include "utils/number_utils.h"
 #include "widgets/busy_button.h"
 #include "widgets/date_field.h"
@@ -738,10 +739,11 @@ void SaleFormDialog::redraw()
     cartCount_->setAccessibleName(countText(n, u"line in the cart"_s, u"lines in the cart"_s));
     cartCount_->setVisible(n > 0);
     cartArea_->setCurrentIndex(n == 0 ? 0 : 1);
+    const QString total = formatCurrency(fromPaise(till_->totalPaise()));
     total_->setText(u"<span>Total&nbsp;&nbsp;</span><b style=\"color:%1\">%2</b>"_s.arg(
-        AppTheme::current().primary.name(), formatCurrency(till_->total()).toHtmlEscaped()));
-    total_->setAccessibleName(u"Total %1"_s.arg(formatCurrency(till_->total())));
-    payment_->setTotal(till_->total());
+        AppTheme::current().primary.name(), total.toHtmlEscaped()));
+    total_->setAccessibleName(u"Total %1"_s.arg(total));
+    payment_->setTotal(till_->totalPaise());
     payment_->setEnabled(!saving_);
     complete_->setText(saving_ ? u"Saving..."_s
                                : (n > 0 ? u"Complete Sale (%1)"_s.arg(formatCount(n)) : u"Complete Sale"_s));
