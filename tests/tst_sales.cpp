@@ -13,6 +13,7 @@
 #include "sections/sales/sales_section.h"
 #include "services/buyer_service.h"
 #include "services/catalog_service.h"
+#include "services/day_close_service.h"
 #include "services/purchase_service.h"
 #include "services/sale_service.h"
 #include "support/stock_fixture.h"
@@ -30,6 +31,7 @@
 #include "widgets/pdf_preview_dialog.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QBuffer>
 #include <QCoroFuture>
 #include <QComboBox>
@@ -149,6 +151,8 @@ private slots:
     void receiptFollowsItsPaper();
     void creditPastTheLimit_data();
     void creditPastTheLimit();
+    void refusedSaleLeavesTheTillAsItWas_data();
+    void refusedSaleLeavesTheTillAsItWas();
 
 private:
     SaleFormDialog *openForm();
@@ -1014,6 +1018,93 @@ void TstSales::creditPastTheLimit()
         return TempStore::db().scalar(u"SELECT COUNT(*) FROM sale_payments WHERE mode = 'credit'"_s).toLongLong();
     });
     QCOMPARE(credit, recorded);
+}
+
+namespace {
+enum class Refused { NoBuyer, OverLimit, ClosedDay, StoreFailure };
+} // namespace
+
+void TstSales::refusedSaleLeavesTheTillAsItWas_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("credit without a buyer")
+        << u"admin"_s << int(Refused::NoBuyer) << u"Choose the buyer for a sale on credit"_s;
+    QTest::newRow("operator over the limit")
+        << u"shop_operator"_s << int(Refused::OverLimit)
+        << u"Dues would be ₹4.00 over ASHA's limit of ₹40.00. Only an admin can sell over a buyer's limit."_s;
+    QTest::newRow("closed day") << u"admin"_s << int(Refused::ClosedDay)
+                                << dayClosedMessage(QDate::currentDate().addDays(-1).toString(Qt::ISODate));
+    QTest::newRow("store failure") << u"admin"_s << int(Refused::StoreFailure) << u"disk is full"_s;
+}
+
+// After a refusal the till is as it was before the press: "Complete Sale (1)" by its text and
+// its accessible name, and pressed again once the cause is mended it records the sale.
+void TstSales::refusedSaleLeavesTheTillAsItWas()
+{
+    QFETCH(QString, role);
+    QFETCH(int, refused);
+    QFETCH(QString, message);
+    const qint64 seller = StockUi::signIn(u"seller"_s, role);
+    const qint64 asha = TempStore::sync([] {
+        StockFixture::purchase(StockFixture::item(u"Rice"_s, u"Kg"_s), 10, 40.0);
+        return BuyerService::instance().saveBuyer(std::nullopt, u"ASHA"_s, {}, {}, 40.0).id;
+    });
+    letRun(Providers::buyer().load());
+    waitOrEnd([] { return Providers::buyer().isLoaded(); }, 10000, "Providers::buyer().isLoaded()");
+    SaleFormDialog *form = openForm();
+    pick(form, u"Rice"_s);
+    form->findChild<QPushButton *>(u"addToSaleButton"_s)->click();
+    auto *buyer = form->findChild<QComboBox *>(u"saleBuyerPicker"_s);
+    QTRY_VERIFY(buyer->findData(asha) > 0);
+    switch (Refused(refused)) {
+    case Refused::OverLimit:
+        buyer->setCurrentIndex(buyer->findData(asha));
+        form->paymentPanel()->choose(PaymentPanel::Credit);
+        break;
+    case Refused::NoBuyer:
+        form->paymentPanel()->choose(PaymentPanel::Credit);
+        break;
+    case Refused::ClosedDay: {
+        // Yesterday, closed behind the form's back as another counter would.
+        const QDate yesterday = QDate::currentDate().addDays(-1);
+        form->findChild<QDateEdit *>(u"saleDateField"_s)->setDate(yesterday);
+        TempStore::sync([=] {
+            DayCloseService::instance().closeDay(yesterday.toString(Qt::ISODate), 0.0, 0.0, seller, todayStr());
+        });
+        break;
+    }
+    case Refused::StoreFailure:
+        TempStore::sync([] {
+            TempStore::db().execute(u"CREATE TRIGGER refuse_sale BEFORE INSERT ON sales "
+                                    "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
+        });
+        break;
+    }
+    auto *complete = form->findChild<BusyButton *>(u"completeSaleButton"_s);
+    complete->click();
+    QTRY_COMPARE_WITH_TIMEOUT(currentMessage(form), message, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!complete->isBusy(), 10000);
+    QCOMPARE(complete->text(), u"Complete Sale (1)"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(complete)->text(QAccessible::Name), u"Complete Sale (1)"_s);
+    QVERIFY(complete->isEnabled());
+    QCOMPARE(salesCount(), 0);
+
+    switch (Refused(refused)) {
+    case Refused::NoBuyer:
+    case Refused::OverLimit:
+        form->paymentPanel()->choose(PaymentPanel::Cash);
+        break;
+    case Refused::ClosedDay:
+        form->findChild<QDateEdit *>(u"saleDateField"_s)->setDate(QDate::currentDate());
+        break;
+    case Refused::StoreFailure:
+        TempStore::sync([] { TempStore::db().execute(u"DROP TRIGGER refuse_sale"_s); });
+        break;
+    }
+    complete->click();
+    QTRY_COMPARE_WITH_TIMEOUT(salesCount(), 1, 10000);
 }
 
 QTEST_MAIN(TstSales)

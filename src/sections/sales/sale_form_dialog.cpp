@@ -745,9 +745,16 @@ void SaleFormDialog::redraw()
     total_->setAccessibleName(u"Total %1"_s.arg(total));
     payment_->setTotal(till_->totalPaise());
     payment_->setEnabled(!saving_);
-    complete_->setText(saving_ ? u"Saving..."_s
-                               : (n > 0 ? u"Complete Sale (%1)"_s.arg(formatCount(n)) : u"Complete Sale"_s));
-    complete_->setBusy(saving_);
+    // A busy button gives back, when it goes idle, the text it had when it went busy: the count
+    // is set after it goes idle, and "Saving..." (its name while the spinner stands in for it)
+    // only as it goes busy.
+    if (saving_ && !complete_->isBusy()) {
+        complete_->setText(u"Saving..."_s);
+        complete_->setBusy(true);
+    } else if (!saving_) {
+        complete_->setBusy(false);
+        complete_->setText(n > 0 ? u"Complete Sale (%1)"_s.arg(formatCount(n)) : u"Complete Sale"_s);
+    }
     complete_->setEnabled(n > 0 && !saving_);
     buyer_->setEnabled(!saving_);
 }
