@@ -28,7 +28,9 @@
 #include "widgets/busy_button.h"
 #include "widgets/export_csv_button.h"
 #include "widgets/message_bar.h"
+#include "widgets/text_field.h"
 #include "widgets/pdf_preview_dialog.h"
+#include "widgets/scan_listener.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
@@ -66,6 +68,9 @@ public:
 public slots:
     void open(const QUrl &url) { urls.append(url); }
 };
+
+// Longer than a scanner leaves between two keys.
+constexpr int PersonsPauseMs = int(ScanListener::KeyGapMs) + 30;
 
 qint64 salesCount()
 {
@@ -146,6 +151,8 @@ private slots:
     void keyboardOnlySale();
     void scannedSaleTakesCash();
     void scanOnTheLogOpensTheTill();
+    void scanInAnyFieldLeavesTheAmounts_data();
+    void scanInAnyFieldLeavesTheAmounts();
     void expiredLotsAreRefused();
     void receiptFollowsItsPaper_data();
     void receiptFollowsItsPaper();
@@ -701,7 +708,8 @@ void TstSales::keyboardOnlySale()
                             .arg(form->cart()->rowCount()))),
             10000);
         QTest::keyClicks(quantity, qty); // the field's text is selected: typing replaces it
-        QTest::keyClick(quantity, Qt::Key_Return);
+        // At a person's pace: keys at a scanner's speed ended by Enter are a scan.
+        QTest::keyClick(quantity, Qt::Key_Return, Qt::NoModifier, PersonsPauseMs);
     };
     typeLine(u"basm"_s, false, u"2"_s);
     QCOMPARE(form->cart()->rowCount(), 1);
@@ -951,6 +959,91 @@ void TstSales::scanOnTheLogOpensTheTill()
     QTRY_VERIFY_WITH_TIMEOUT((form = StockUi::topLevel<SaleFormDialog>(u"saleFormDialog"_s)), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(form->cart()->rowCount(), 1, 10000);
     QCOMPARE(form->cart()->lines().first().item.name, u"Soap"_s);
+}
+
+void TstSales::scanInAnyFieldLeavesTheAmounts_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("split cash amount") << u"splitCashField"_s << u"10"_s;
+    QTest::newRow("cash received") << u"cashReceivedField"_s << u"100"_s;
+    QTest::newRow("quantity to add") << u"saleQuantityField"_s << u"2"_s;
+    QTest::newRow("quantity of a cart line") << u"cartQuantityEditor"_s << u"1"_s;
+    QTest::newRow("notes") << u"saleNotesField"_s << u"paid later"_s;
+}
+
+// A code and Enter at a scanner's speed, wherever the focus is in the form: the item goes into
+// the cart (or the reason why not under the picker) and every field is as it was.
+void TstSales::scanInAnyFieldLeavesTheAmounts()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    TempStore::sync([] {
+        const qint64 soap =
+            CatalogService::instance().createItem({u"Soap"_s, {}, u"Nos"_s, 20, u"8901000000019"_s, {}, {}}).id;
+        StockFixture::purchase(soap, 10, 25.0);
+        StockFixture::purchase(StockFixture::item(u"Rice"_s, u"Kg"_s), 10, 40.0);
+    });
+    SaleFormDialog *form = openForm();
+    QApplication::setActiveWindow(form);
+    pick(form, u"Rice"_s);
+    form->findChild<QPushButton *>(u"addToSaleButton"_s)->click();
+    auto *cartTable = form->findChild<QTableView *>(u"saleCartTable"_s);
+    // The field, with the focus in it and its text as a person typed it.
+    auto focusField = [&]() -> QLineEdit * {
+        QLineEdit *edit = nullptr;
+        if (field == u"splitCashField"_s)
+            form->paymentPanel()->choose(PaymentPanel::Split);
+        if (field == u"saleQuantityField"_s)
+            pick(form, u"Rice"_s);
+        if (field == u"cartQuantityEditor"_s) {
+            cartTable->setFocus();
+            cartTable->edit(cartTable->model()->index(0, SaleCartModel::Quantity));
+            // The editor of an earlier edit may linger until deleted: this one has the focus.
+            if (QWidget *focus = QApplication::focusWidget(); focus && focus->objectName() == u"cartQuantityEditor"_s)
+                edit = qobject_cast<QLineEdit *>(focus);
+        } else if (field == u"saleNotesField"_s) {
+            edit = form->findChild<TextField *>(field)->lineEdit();
+        } else {
+            edit = form->findChild<QLineEdit *>(field);
+        }
+        if (!edit)
+            return nullptr;
+        edit->setFocus();
+        edit->setText(typed);
+        return edit;
+    };
+    auto scan = [](QLineEdit *edit, const QString &code) {
+        QTest::keyClicks(edit, code);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    const QString total = form->findChild<QLabel *>(u"saleTotal"_s)->accessibleName();
+
+    QLineEdit *edit = focusField();
+    QVERIFY(edit);
+    QTRY_VERIFY(edit->hasFocus());
+    scan(edit, u"8901999999999"_s);
+    auto *reason = form->findChild<QLabel *>(u"scanError"_s);
+    QTRY_VERIFY(reason->isVisible());
+    QCOMPARE(reason->text(), u"No item with code 8901999999999"_s);
+    QCOMPARE(edit->text(), typed);
+    QCOMPARE(form->till()->lines().at(0).quantityText, u"1"_s);
+    QCOMPARE(form->findChild<QLabel *>(u"saleTotal"_s)->accessibleName(), total);
+
+    edit = focusField();
+    QVERIFY(edit);
+    QTRY_VERIFY(edit->hasFocus());
+    scan(edit, u"8901000000019"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(form->cart()->rowCount(), 2, 10000);
+    QCOMPARE(form->till()->lines().at(1).item.name, u"Soap"_s);
+    QCOMPARE(form->till()->lines().at(0).quantityText, u"1"_s);
+    if (field != u"cartQuantityEditor"_s)
+        QCOMPARE(edit->text(), typed);
+    QCOMPARE(form->paymentPanel()->amounts().join(u'|'),
+             field == u"splitCashField"_s   ? u"|10|||"_s
+             : field == u"cashReceivedField"_s ? u"100||||"_s
+                                               : u"||||"_s);
+    QCOMPARE(salesCount(), 0);
 }
 
 void TstSales::creditPastTheLimit_data()

@@ -175,6 +175,23 @@ QWidget *PaymentPanel::firstField() const
     return choice_ == Split ? splitFields_.first() : static_cast<QWidget *>(received_);
 }
 
+QStringList PaymentPanel::amounts() const
+{
+    QStringList texts{received_->text()};
+    for (const QLineEdit *field : splitFields_)
+        texts.append(field->text());
+    return texts;
+}
+
+void PaymentPanel::setAmounts(const QStringList &amounts)
+{
+    QList<QLineEdit *> fields{received_};
+    fields.append(splitFields_);
+    for (qsizetype i = 0; i < fields.size() && i < amounts.size(); ++i)
+        if (fields.at(i)->text() != amounts.at(i))
+            fields.at(i)->setText(amounts.at(i));
+}
+
 std::optional<double> PaymentPanel::amountOf(const QLineEdit *field)
 {
     const QString text = field->text().trimmed();

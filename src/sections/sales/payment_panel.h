@@ -32,6 +32,9 @@ public:
     QString problem() const;
     // The field the keyboard reaches first: the cash received, or the first split amount.
     QWidget *firstField() const;
+    // The amounts as typed (the cash received, then the split amounts), to put back as they were.
+    QStringList amounts() const;
+    void setAmounts(const QStringList &amounts);
 
 signals:
     void changed();

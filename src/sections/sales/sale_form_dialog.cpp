@@ -17,6 +17,7 @@
 #include "widgets/busy_button.h"
 #include "widgets/date_field.h"
 #include "widgets/message_bar.h"
+#include "widgets/scan_listener.h"
 #include "widgets/stock_widgets.h"
 #include "widgets/store_call.h"
 #include "widgets/text_field.h"
@@ -388,6 +389,14 @@ void SaleFormDialog::connectKeysAndSignals()
     // directly, so the signal is the one path that always comes.
     connect(itemPicker_->lineEdit(), &QLineEdit::returnPressed, this, &SaleFormDialog::itemTextEntered);
     connect(itemPicker_->lineEdit(), &QLineEdit::textEdited, scanError_, &QLabel::hide);
+    // A scan wherever the focus is; the item picker reads codes from its own Enter.
+    auto *scans = new ScanListener(this, ScanListener::Reach::Everywhere);
+    scans->exclude(itemPicker_);
+    connect(scans, &ScanListener::keysStarting, this, &SaleFormDialog::keepFields);
+    connect(scans, &ScanListener::scanned, this, [this](const QString &code) {
+        putBackFields();
+        detach(this, scanCode(code));
+    });
     lotPicker_->installEventFilter(this);
     quantity_->installEventFilter(this);
     for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
@@ -652,6 +661,42 @@ QCoro::Task<> SaleFormDialog::save()
         co_return;
     }
     // The failure is on the message bar; the cart stays for another try.
+    redraw();
+}
+
+void SaleFormDialog::keepFields()
+{
+    kept_.buyer = buyer_->currentIndex();
+    kept_.date = date_->date();
+    kept_.lot = lotPicker_->currentIndex();
+    kept_.quantity = quantity_->text();
+    kept_.cartQuantities.clear();
+    for (const CartLine &line : till_->lines())
+        kept_.cartQuantities.append(line.quantityText);
+    kept_.payment = payment_->amounts();
+    kept_.notes = notes_->text();
+}
+
+void SaleFormDialog::putBackFields()
+{
+    if (buyer_->currentIndex() != kept_.buyer && kept_.buyer < buyer_->count())
+        buyer_->setCurrentIndex(kept_.buyer);
+    if (date_->date() != kept_.date)
+        date_->setDate(kept_.date);
+    // A lot picker's type-ahead may have chosen another lot (and set the quantity to 1).
+    if (lotPicker_->currentIndex() != kept_.lot && kept_.lot < lotPicker_->count()) {
+        filling_ = true;
+        lotPicker_->setCurrentIndex(kept_.lot);
+        filling_ = false;
+        till_->chooseLot(kept_.lot);
+    }
+    if (quantity_->text() != kept_.quantity)
+        quantity_->setText(kept_.quantity);
+    for (int row = 0; row < kept_.cartQuantities.size() && row < till_->lines().size(); ++row)
+        till_->setQuantityText(row, kept_.cartQuantities.at(row));
+    payment_->setAmounts(kept_.payment);
+    if (notes_->text() != kept_.notes)
+        notes_->setText(kept_.notes);
     redraw();
 }
 

@@ -7,7 +7,9 @@
 #include "widgets/card_dialog.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QList>
+#include <QStringList>
 
 #include <optional>
 
@@ -77,7 +79,22 @@ private:
     void redraw();
     void fitCartColumns();
     void removeLine(int row);
+    // A scan's keys land in the focused field before its Enter tells them for a scan: what they
+    // may change is kept at the first key and put back when the scan is heard.
+    void keepFields();
+    void putBackFields();
 
+    struct KeptFields
+    {
+        int buyer = 0;
+        QDate date;
+        int lot = -1;
+        QString quantity;
+        QStringList cartQuantities;
+        QStringList payment;
+        QString notes;
+    };
+    KeptFields kept_;
     bool saving_ = false;
     bool filling_ = false;
     QList<Sale> sales_;
