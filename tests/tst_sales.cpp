@@ -13,6 +13,7 @@
 #include "sections/sales/sales_section.h"
 #include "services/buyer_service.h"
 #include "services/catalog_service.h"
+#include "services/day_close_service.h"
 #include "services/purchase_service.h"
 #include "services/sale_service.h"
 #include "support/stock_fixture.h"
@@ -27,9 +28,12 @@
 #include "widgets/busy_button.h"
 #include "widgets/export_csv_button.h"
 #include "widgets/message_bar.h"
+#include "widgets/text_field.h"
 #include "widgets/pdf_preview_dialog.h"
+#include "widgets/scan_listener.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QBuffer>
 #include <QCoroFuture>
 #include <QComboBox>
@@ -64,6 +68,9 @@ public:
 public slots:
     void open(const QUrl &url) { urls.append(url); }
 };
+
+// Longer than a scanner leaves between two keys.
+constexpr int PersonsPauseMs = int(ScanListener::KeyGapMs) + 30;
 
 qint64 salesCount()
 {
@@ -133,6 +140,7 @@ private slots:
     void savingChecksEveryLine();
     void quantitiesAndRates_data();
     void quantitiesAndRates();
+    void shownTotalIsTheTotalAsked();
     void itemWithoutStock();
     void storeFailureKeepsTheCart();
     void logGroupsAndBadge();
@@ -143,11 +151,15 @@ private slots:
     void keyboardOnlySale();
     void scannedSaleTakesCash();
     void scanOnTheLogOpensTheTill();
+    void scanInAnyFieldLeavesTheAmounts_data();
+    void scanInAnyFieldLeavesTheAmounts();
     void expiredLotsAreRefused();
     void receiptFollowsItsPaper_data();
     void receiptFollowsItsPaper();
     void creditPastTheLimit_data();
     void creditPastTheLimit();
+    void refusedSaleLeavesTheTillAsItWas_data();
+    void refusedSaleLeavesTheTillAsItWas();
 
 private:
     SaleFormDialog *openForm();
@@ -258,7 +270,7 @@ void TstSales::savingChecksEveryLine()
     // A cleared quantity counts 0 and is refused.
     cart->setData(cart->index(1, SaleCartModel::Quantity), QString());
     QCOMPARE(cart->index(1, SaleCartModel::Amount).data().toString(), u"₹0.00"_s);
-    QCOMPARE(cart->total(), 6 * 44.0);
+    QCOMPARE(form->till()->totalPaise(), 6 * 4400);
     complete->click();
     QCOMPARE(currentMessage(form), u"Invalid quantity for Rice"_s);
     QCOMPARE(salesCount(), 0);
@@ -308,6 +320,26 @@ void TstSales::quantitiesAndRates()
     QCOMPARE(cart->index(0, SaleCartModel::Rate).data().toString(), rate);
     QCOMPARE(cart->index(0, SaleCartModel::Amount).data().toString(), amount);
     QCOMPARE(cart->index(0, SaleCartModel::Lot).data().toString(), u"01 Jan"_s);
+}
+
+// A line of 1 × ₹2.675 is ₹2.68 on the line, in the total and in what the payment must reach.
+void TstSales::shownTotalIsTheTotalAsked()
+{
+    TempStore::sync([] {
+        const qint64 tea = StockFixture::item(u"Tea"_s, u"Nos"_s, 0);
+        StockFixture::purchase(tea, 10, 2.675);
+    });
+    SaleFormDialog *form = openForm();
+    pick(form, u"Tea"_s);
+    form->findChild<QPushButton *>(u"addToSaleButton"_s)->click();
+    QCOMPARE(form->cart()->index(0, SaleCartModel::Amount).data().toString(), u"₹2.68"_s);
+    QCOMPARE(form->findChild<QLabel *>(u"saleTotal"_s)->accessibleName(), u"Total ₹2.68"_s);
+    form->paymentPanel()->choose(PaymentPanel::Split);
+    form->findChild<QLineEdit *>(u"splitCashField"_s)->setText(u"2.68"_s);
+    QCOMPARE(form->findChild<QLabel *>(u"splitLeftLabel"_s)->text(), u"Allocated"_s);
+    QCOMPARE(form->paymentPanel()->problem(), QString());
+    form->findChild<QPushButton *>(u"completeSaleButton"_s)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(salesCount(), 1, 10000);
 }
 
 void TstSales::itemWithoutStock()
@@ -676,7 +708,8 @@ void TstSales::keyboardOnlySale()
                             .arg(form->cart()->rowCount()))),
             10000);
         QTest::keyClicks(quantity, qty); // the field's text is selected: typing replaces it
-        QTest::keyClick(quantity, Qt::Key_Return);
+        // At a person's pace: keys at a scanner's speed ended by Enter are a scan.
+        QTest::keyClick(quantity, Qt::Key_Return, Qt::NoModifier, PersonsPauseMs);
     };
     typeLine(u"basm"_s, false, u"2"_s);
     QCOMPARE(form->cart()->rowCount(), 1);
@@ -928,6 +961,91 @@ void TstSales::scanOnTheLogOpensTheTill()
     QCOMPARE(form->cart()->lines().first().item.name, u"Soap"_s);
 }
 
+void TstSales::scanInAnyFieldLeavesTheAmounts_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("split cash amount") << u"splitCashField"_s << u"10"_s;
+    QTest::newRow("cash received") << u"cashReceivedField"_s << u"100"_s;
+    QTest::newRow("quantity to add") << u"saleQuantityField"_s << u"2"_s;
+    QTest::newRow("quantity of a cart line") << u"cartQuantityEditor"_s << u"1"_s;
+    QTest::newRow("notes") << u"saleNotesField"_s << u"paid later"_s;
+}
+
+// A code and Enter at a scanner's speed, wherever the focus is in the form: the item goes into
+// the cart (or the reason why not under the picker) and every field is as it was.
+void TstSales::scanInAnyFieldLeavesTheAmounts()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    TempStore::sync([] {
+        const qint64 soap =
+            CatalogService::instance().createItem({u"Soap"_s, {}, u"Nos"_s, 20, u"8901000000019"_s, {}, {}}).id;
+        StockFixture::purchase(soap, 10, 25.0);
+        StockFixture::purchase(StockFixture::item(u"Rice"_s, u"Kg"_s), 10, 40.0);
+    });
+    SaleFormDialog *form = openForm();
+    QApplication::setActiveWindow(form);
+    pick(form, u"Rice"_s);
+    form->findChild<QPushButton *>(u"addToSaleButton"_s)->click();
+    auto *cartTable = form->findChild<QTableView *>(u"saleCartTable"_s);
+    // The field, with the focus in it and its text as a person typed it.
+    auto focusField = [&]() -> QLineEdit * {
+        QLineEdit *edit = nullptr;
+        if (field == u"splitCashField"_s)
+            form->paymentPanel()->choose(PaymentPanel::Split);
+        if (field == u"saleQuantityField"_s)
+            pick(form, u"Rice"_s);
+        if (field == u"cartQuantityEditor"_s) {
+            cartTable->setFocus();
+            cartTable->edit(cartTable->model()->index(0, SaleCartModel::Quantity));
+            // The editor of an earlier edit may linger until deleted: this one has the focus.
+            if (QWidget *focus = QApplication::focusWidget(); focus && focus->objectName() == u"cartQuantityEditor"_s)
+                edit = qobject_cast<QLineEdit *>(focus);
+        } else if (field == u"saleNotesField"_s) {
+            edit = form->findChild<TextField *>(field)->lineEdit();
+        } else {
+            edit = form->findChild<QLineEdit *>(field);
+        }
+        if (!edit)
+            return nullptr;
+        edit->setFocus();
+        edit->setText(typed);
+        return edit;
+    };
+    auto scan = [](QLineEdit *edit, const QString &code) {
+        QTest::keyClicks(edit, code);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    const QString total = form->findChild<QLabel *>(u"saleTotal"_s)->accessibleName();
+
+    QLineEdit *edit = focusField();
+    QVERIFY(edit);
+    QTRY_VERIFY(edit->hasFocus());
+    scan(edit, u"8901999999999"_s);
+    auto *reason = form->findChild<QLabel *>(u"scanError"_s);
+    QTRY_VERIFY(reason->isVisible());
+    QCOMPARE(reason->text(), u"No item with code 8901999999999"_s);
+    QCOMPARE(edit->text(), typed);
+    QCOMPARE(form->till()->lines().at(0).quantityText, u"1"_s);
+    QCOMPARE(form->findChild<QLabel *>(u"saleTotal"_s)->accessibleName(), total);
+
+    edit = focusField();
+    QVERIFY(edit);
+    QTRY_VERIFY(edit->hasFocus());
+    scan(edit, u"8901000000019"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(form->cart()->rowCount(), 2, 10000);
+    QCOMPARE(form->till()->lines().at(1).item.name, u"Soap"_s);
+    QCOMPARE(form->till()->lines().at(0).quantityText, u"1"_s);
+    if (field != u"cartQuantityEditor"_s)
+        QCOMPARE(edit->text(), typed);
+    QCOMPARE(form->paymentPanel()->amounts().join(u'|'),
+             field == u"splitCashField"_s   ? u"|10|||"_s
+             : field == u"cashReceivedField"_s ? u"100||||"_s
+                                               : u"||||"_s);
+    QCOMPARE(salesCount(), 0);
+}
+
 void TstSales::creditPastTheLimit_data()
 {
     QTest::addColumn<QString>("role");
@@ -993,6 +1111,93 @@ void TstSales::creditPastTheLimit()
         return TempStore::db().scalar(u"SELECT COUNT(*) FROM sale_payments WHERE mode = 'credit'"_s).toLongLong();
     });
     QCOMPARE(credit, recorded);
+}
+
+namespace {
+enum class Refused { NoBuyer, OverLimit, ClosedDay, StoreFailure };
+} // namespace
+
+void TstSales::refusedSaleLeavesTheTillAsItWas_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("credit without a buyer")
+        << u"admin"_s << int(Refused::NoBuyer) << u"Choose the buyer for a sale on credit"_s;
+    QTest::newRow("operator over the limit")
+        << u"shop_operator"_s << int(Refused::OverLimit)
+        << u"Dues would be ₹4.00 over ASHA's limit of ₹40.00. Only an admin can sell over a buyer's limit."_s;
+    QTest::newRow("closed day") << u"admin"_s << int(Refused::ClosedDay)
+                                << dayClosedMessage(QDate::currentDate().addDays(-1).toString(Qt::ISODate));
+    QTest::newRow("store failure") << u"admin"_s << int(Refused::StoreFailure) << u"disk is full"_s;
+}
+
+// After a refusal the till is as it was before the press: "Complete Sale (1)" by its text and
+// its accessible name, and pressed again once the cause is mended it records the sale.
+void TstSales::refusedSaleLeavesTheTillAsItWas()
+{
+    QFETCH(QString, role);
+    QFETCH(int, refused);
+    QFETCH(QString, message);
+    const qint64 seller = StockUi::signIn(u"seller"_s, role);
+    const qint64 asha = TempStore::sync([] {
+        StockFixture::purchase(StockFixture::item(u"Rice"_s, u"Kg"_s), 10, 40.0);
+        return BuyerService::instance().saveBuyer(std::nullopt, u"ASHA"_s, {}, {}, 40.0).id;
+    });
+    letRun(Providers::buyer().load());
+    waitOrEnd([] { return Providers::buyer().isLoaded(); }, 10000, "Providers::buyer().isLoaded()");
+    SaleFormDialog *form = openForm();
+    pick(form, u"Rice"_s);
+    form->findChild<QPushButton *>(u"addToSaleButton"_s)->click();
+    auto *buyer = form->findChild<QComboBox *>(u"saleBuyerPicker"_s);
+    QTRY_VERIFY(buyer->findData(asha) > 0);
+    switch (Refused(refused)) {
+    case Refused::OverLimit:
+        buyer->setCurrentIndex(buyer->findData(asha));
+        form->paymentPanel()->choose(PaymentPanel::Credit);
+        break;
+    case Refused::NoBuyer:
+        form->paymentPanel()->choose(PaymentPanel::Credit);
+        break;
+    case Refused::ClosedDay: {
+        // Yesterday, closed behind the form's back as another counter would.
+        const QDate yesterday = QDate::currentDate().addDays(-1);
+        form->findChild<QDateEdit *>(u"saleDateField"_s)->setDate(yesterday);
+        TempStore::sync([=] {
+            DayCloseService::instance().closeDay(yesterday.toString(Qt::ISODate), 0.0, 0.0, seller, todayStr());
+        });
+        break;
+    }
+    case Refused::StoreFailure:
+        TempStore::sync([] {
+            TempStore::db().execute(u"CREATE TRIGGER refuse_sale BEFORE INSERT ON sales "
+                                    "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
+        });
+        break;
+    }
+    auto *complete = form->findChild<BusyButton *>(u"completeSaleButton"_s);
+    complete->click();
+    QTRY_COMPARE_WITH_TIMEOUT(currentMessage(form), message, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!complete->isBusy(), 10000);
+    QCOMPARE(complete->text(), u"Complete Sale (1)"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(complete)->text(QAccessible::Name), u"Complete Sale (1)"_s);
+    QVERIFY(complete->isEnabled());
+    QCOMPARE(salesCount(), 0);
+
+    switch (Refused(refused)) {
+    case Refused::NoBuyer:
+    case Refused::OverLimit:
+        form->paymentPanel()->choose(PaymentPanel::Cash);
+        break;
+    case Refused::ClosedDay:
+        form->findChild<QDateEdit *>(u"saleDateField"_s)->setDate(QDate::currentDate());
+        break;
+    case Refused::StoreFailure:
+        TempStore::sync([] { TempStore::db().execute(u"DROP TRIGGER refuse_sale"_s); });
+        break;
+    }
+    complete->click();
+    QTRY_COMPARE_WITH_TIMEOUT(salesCount(), 1, 10000);
 }
 
 QTEST_MAIN(TstSales)

@@ -9,7 +9,7 @@
 #include <QTextEdit>
 #include <QWidget>
 
-ScanListener::ScanListener(QWidget *host) : QObject(host), host_(host)
+ScanListener::ScanListener(QWidget *host, Reach reach) : QObject(host), host_(host), reach_(reach)
 {
     qApp->installEventFilter(this);
 }
@@ -21,7 +21,7 @@ ScanListener::~ScanListener()
 
 namespace {
 
-// A field that takes typed text keeps its keys: a scan there is the field's.
+// A field that takes typed text.
 bool typesText(const QWidget *w)
 {
     if (!w)
@@ -39,31 +39,42 @@ bool ScanListener::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || !host_ || !host_->isVisible())
         return false;
-    // Each key reaches the filter once per widget it passes: count it at the window only.
+    // Each key reaches the filter once per widget it passes: count it at the focus only. A
+    // window over the host's (a question, a pop-up list) keeps its keys.
     auto *target = qobject_cast<QWidget *>(watched);
+    const QWidget *modal = QApplication::activeModalWidget();
     if (!target || target != QApplication::focusWidget() || target->window() != host_->window() ||
-        QApplication::activeModalWidget() || typesText(target))
+        (modal && modal != host_->window()))
         return false;
+    if ((reach_ == Reach::OutsideTextFields && typesText(target)) ||
+        (excluded_ && (target == excluded_ || excluded_->isAncestorOf(target)))) {
+        typed_.clear();
+        return false;
+    }
     const auto *key = static_cast<QKeyEvent *>(event);
     const bool quick = sinceKey_.isValid() && sinceKey_.elapsed() <= KeyGapMs;
     sinceKey_.start();
+    const bool chord = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         const QString code = typed_;
         typed_.clear();
-        if (quick && code.size() >= MinimumLength) {
+        if (quick && !chord && code.size() >= MinimumLength) {
             emit scanned(code);
             return true;
         }
         return false;
     }
     const QString text = key->text();
-    const bool printable = text.size() == 1 && text.at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier);
+    const bool printable = text.size() == 1 && text.at(0).isPrint() && !chord;
     if (!printable) {
         typed_.clear();
         return false;
     }
-    if (!quick)
+    if (!quick || typed_.isEmpty()) {
         typed_.clear();
+        if (reach_ == Reach::Everywhere)
+            emit keysStarting();
+    }
     typed_ += text;
     return false;
 }

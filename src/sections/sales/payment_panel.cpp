@@ -60,12 +60,12 @@ QLabel *caption(const QString &text, QWidget *buddy)
 } // namespace
 
 PaymentPanel::PaymentPanel(QWidget *parent)
-    : QWidget(parent),
-      modes_(new QButtonGroup(this)),
-      details_(new QStackedWidget),
-      received_(amountField(u"Received"_s, u"cashReceivedField"_s)),
-      change_(new QLabel),
-      left_(new QLabel)
+    : QWidget(parent)
+    , modes_(new QButtonGroup(this))
+    , details_(new QStackedWidget)
+    , received_(amountField(u"Received"_s, u"cashReceivedField"_s))
+    , change_(new QLabel)
+    , left_(new QLabel)
 {
     setObjectName(u"paymentPanel"_s);
     // The modes in one row, what the chosen one asks for under them.
@@ -156,11 +156,11 @@ PaymentPanel::PaymentPanel(QWidget *parent)
     refresh();
 }
 
-void PaymentPanel::setTotal(double total)
+void PaymentPanel::setTotal(qint64 totalPaise)
 {
-    if (toPaise(total) == toPaise(total_))
+    if (totalPaise == total_)
         return;
-    total_ = total;
+    total_ = totalPaise;
     refresh();
 }
 
@@ -173,6 +173,23 @@ void PaymentPanel::choose(Choice choice)
 QWidget *PaymentPanel::firstField() const
 {
     return choice_ == Split ? splitFields_.first() : static_cast<QWidget *>(received_);
+}
+
+QStringList PaymentPanel::amounts() const
+{
+    QStringList texts{received_->text()};
+    for (const QLineEdit *field : splitFields_)
+        texts.append(field->text());
+    return texts;
+}
+
+void PaymentPanel::setAmounts(const QStringList &amounts)
+{
+    QList<QLineEdit *> fields{received_};
+    fields.append(splitFields_);
+    for (qsizetype i = 0; i < fields.size() && i < amounts.size(); ++i)
+        if (fields.at(i)->text() != amounts.at(i))
+            fields.at(i)->setText(amounts.at(i));
 }
 
 std::optional<double> PaymentPanel::amountOf(const QLineEdit *field)
@@ -190,17 +207,17 @@ SalePayments PaymentPanel::payment() const
     SalePayments payment;
     switch (choice_) {
     case Cash:
-        payment.parts = {{PaymentMode::Cash, fromPaise(toPaise(total_))}};
+        payment.parts = {{PaymentMode::Cash, fromPaise(total_)}};
         payment.cashReceived = amountOf(received_);
         break;
     case Upi:
-        payment.parts = {{PaymentMode::Upi, fromPaise(toPaise(total_))}};
+        payment.parts = {{PaymentMode::Upi, fromPaise(total_)}};
         break;
     case Card:
-        payment.parts = {{PaymentMode::Card, fromPaise(toPaise(total_))}};
+        payment.parts = {{PaymentMode::Card, fromPaise(total_)}};
         break;
     case Credit:
-        payment.parts = {{PaymentMode::Credit, fromPaise(toPaise(total_))}};
+        payment.parts = {{PaymentMode::Credit, fromPaise(total_)}};
         break;
     case Split:
     case ChoiceCount:
@@ -216,7 +233,7 @@ QString PaymentPanel::problem() const
 {
     const SalePayments given = payment();
     if (choice_ == Cash) {
-        if (given.cashReceived && (std::isnan(*given.cashReceived) || toPaise(*given.cashReceived) < toPaise(total_)))
+        if (given.cashReceived && (std::isnan(*given.cashReceived) || toPaise(*given.cashReceived) < total_))
             return u"The amount received is less than the total"_s;
         return {};
     }
@@ -228,9 +245,9 @@ QString PaymentPanel::problem() const
             return u"Enter the split amounts as numbers"_s;
         paid += toPaise(part.amount);
     }
-    if (paid != toPaise(total_))
+    if (paid != total_)
         return u"The split amounts must add up to the total: %1 left to allocate"_s.arg(
-            formatCurrency(fromPaise(toPaise(total_) - paid)));
+            formatCurrency(fromPaise(total_ - paid)));
     return {};
 }
 
@@ -239,7 +256,7 @@ void PaymentPanel::refresh()
     details_->setCurrentIndex(choice_ == Cash ? 0 : choice_ == Split ? 2 : choice_ == Credit ? 3 : 1);
     const SalePayments given = payment();
     if (given.cashReceived && !std::isnan(*given.cashReceived)) {
-        const qint64 change = toPaise(*given.cashReceived) - toPaise(total_);
+        const qint64 change = toPaise(*given.cashReceived) - total_;
         change_->setText(change >= 0 ? u"Change %1"_s.arg(formatCurrency(fromPaise(change)))
                                      : u"Short %1"_s.arg(formatCurrency(fromPaise(-change))));
         markError(change_, change < 0);
@@ -252,7 +269,7 @@ void PaymentPanel::refresh()
         for (const SalePayment &part : given.parts)
             if (!std::isnan(part.amount))
                 paid += toPaise(part.amount);
-        const qint64 left = toPaise(total_) - paid;
+        const qint64 left = total_ - paid;
         left_->setText(left == 0  ? u"Allocated"_s
                        : left > 0 ? u"Left to allocate %1"_s.arg(formatCurrency(fromPaise(left)))
                                   : u"Over by %1"_s.arg(formatCurrency(fromPaise(-left))));

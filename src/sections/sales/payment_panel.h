@@ -22,7 +22,8 @@ public:
 
     explicit PaymentPanel(QWidget *parent = nullptr);
 
-    void setTotal(double total);
+    // The total to pay, in paise: the sum of the cart's rounded lines.
+    void setTotal(qint64 totalPaise);
     void choose(Choice choice);
     Choice choice() const { return choice_; }
     // The payment as given; the whole total in the chosen mode unless split.
@@ -31,6 +32,9 @@ public:
     QString problem() const;
     // The field the keyboard reaches first: the cash received, or the first split amount.
     QWidget *firstField() const;
+    // The amounts as typed (the cash received, then the split amounts), to put back as they were.
+    QStringList amounts() const;
+    void setAmounts(const QStringList &amounts);
 
 signals:
     void changed();
@@ -40,7 +44,7 @@ private:
     // An amount typed in a field; nothing when it is empty, NaN when it is not a number.
     static std::optional<double> amountOf(const QLineEdit *field);
 
-    double total_ = 0.0;
+    qint64 total_ = 0; // paise
     Choice choice_ = Cash;
     QButtonGroup *modes_;
     QStackedWidget *details_;

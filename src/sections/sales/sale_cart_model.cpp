@@ -2,109 +2,33 @@
 
 #include "theme/app_theme.h"
 #include "utils/date_utils.h"
+#include "utils/money.h"
 #include "utils/number_utils.h"
 #include "widgets/stock_widgets.h"
 
 #include <QDate>
 
-#include <cmath>
-
 using namespace Qt::StringLiterals;
 
-double saleRate(const PurchaseLot &lot, const Item &item)
-{
-    return lot.purchasePrice * (1 + item.profitMargin / 100);
-}
-
-double readQuantity(const QString &text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
-}
-
-double CartLine::rate() const
-{
-    return saleRate(lot, item);
-}
-
-double CartLine::quantity() const
-{
-    return readQuantity(quantityText);
-}
-
-SaleCartModel::SaleCartModel(QObject *parent)
+SaleCartModel::SaleCartModel(SaleTill *till, QObject *parent)
     : ColumnTableModel({left(u"#"_s), left(u"Item"_s), left(u"Purchase Lot"_s), centred(u"Quantity"_s),
                         right(u"Rate"_s), right(u"Amount"_s), left(QString())},
                        parent)
+    , till_(till)
 {
-}
-
-void SaleCartModel::append(const CartLine &line)
-{
-    const int row = int(lines_.size());
-    beginInsertRows({}, row, row);
-    lines_.append(line);
-    endInsertRows();
-    emit cartChanged();
-}
-
-int SaleCartModel::addOne(const Item &item, const PurchaseLot &lot)
-{
-    for (int row = 0; row < lines_.size(); ++row) {
-        CartLine &line = lines_[row];
-        if (line.lot.id != lot.id)
-            continue;
-        line.quantityText = formatQty(line.quantity() + 1);
-        emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
-        emit cartChanged();
-        return row;
-    }
-    append({item, lot, u"1"_s});
-    return int(lines_.size()) - 1;
-}
-
-void SaleCartModel::removeLine(int row)
-{
-    if (row < 0 || row >= lines_.size())
-        return;
-    beginRemoveRows({}, row, row);
-    lines_.removeAt(row);
-    endRemoveRows();
-    // Later lines move up: their numbers change.
-    if (row < lines_.size())
-        emit dataChanged(index(row, Number), index(int(lines_.size()) - 1, Number));
-    emit cartChanged();
-}
-
-double SaleCartModel::total() const
-{
-    double sum = 0;
-    for (const CartLine &l : lines_)
-        sum += l.amount();
-    return sum;
-}
-
-double SaleCartModel::availableForLot(const PurchaseLot &lot) const
-{
-    double inCart = 0;
-    for (const CartLine &l : lines_)
-        if (l.lot.id == lot.id)
-            inCart += l.quantity();
-    return lot.remainingQty() - inCart;
-}
-
-double SaleCartModel::availableForLine(int row) const
-{
-    const CartLine &line = lines_.at(row);
-    return availableForLot(line.lot) + line.quantity();
+    connect(till_, &SaleTill::aboutToInsert, this, [this](int row) { beginInsertRows({}, row, row); });
+    connect(till_, &SaleTill::inserted, this, [this] { endInsertRows(); });
+    connect(till_, &SaleTill::aboutToRemove, this, [this](int row) { beginRemoveRows({}, row, row); });
+    connect(till_, &SaleTill::removed, this, [this] { endRemoveRows(); });
+    connect(till_, &SaleTill::linesChanged, this,
+            [this](int first, int last) { emit dataChanged(index(first, 0), index(last, ColumnCount - 1)); });
 }
 
 QVariant SaleCartModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    const CartLine &l = lines_.at(index.row());
+    const CartLine &l = lines().at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -124,7 +48,7 @@ QVariant SaleCartModel::data(const QModelIndex &index, int role) const
         case Rate:
             return formatCurrency(l.rate());
         case Amount:
-            return formatCurrency(l.amount());
+            return formatCurrency(fromPaise(l.amountPaise()));
         case Remove:
             return role == Qt::AccessibleTextRole ? u"Remove (Delete)"_s : QVariant();
         default:
@@ -149,13 +73,7 @@ bool SaleCartModel::setData(const QModelIndex &index, const QVariant &value, int
 {
     if (role != Qt::EditRole || index.column() != Quantity || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return false;
-    CartLine &l = lines_[index.row()];
-    const QString text = value.toString();
-    if (text == l.quantityText)
-        return true;
-    l.quantityText = text;
-    emit dataChanged(index, this->index(index.row(), Amount));
-    emit cartChanged();
+    till_->setQuantityText(index.row(), value.toString());
     return true;
 }
 

@@ -9,12 +9,15 @@
 #include "sections/sales/credit_check.h"
 #include "sections/sales/payment_panel.h"
 #include "sections/sales/sale_cart_model.h"
+#include "sections/sales/sale_delegates.h"
 #include "theme/app_theme.h"
 #include "utils/date_utils.h"
+#include "utils/money.h"
 #include "utils/number_utils.h"
 #include "widgets/busy_button.h"
 #include "widgets/date_field.h"
 #include "widgets/message_bar.h"
+#include "widgets/scan_listener.h"
 #include "widgets/stock_widgets.h"
 #include "widgets/store_call.h"
 #include "widgets/text_field.h"
@@ -31,144 +34,19 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
-#include <QTableView>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
-
-Q_DECLARE_METATYPE(PurchaseLot)
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr double Tolerance = 1e-9;
-constexpr int LotRole = Qt::UserRole + 1;
-
-const QString Separator = u"  ·  "_s;
-
-// After the supplier: when the lot expires, or that it has expired and cannot be sold.
-QString expiryPart(const PurchaseLot &lot)
-{
-    if (lot.expiryDate.isEmpty())
-        return {};
-    if (isExpired(lot.expiryDate, QDate::currentDate()))
-        return Separator + expiredLotMessage(lot.expiryDate);
-    return Separator + u"Expires "_s + formatDate(lot.expiryDate);
-}
-
-// The lot's date, price, stock and supplier as one line of text.
-QString lotText(const PurchaseLot &lot)
-{
-    QString text = formatDate(lot.purchaseDate) + Separator + formatCurrency(lot.purchasePrice) + u'/' + lot.unit +
-                   Separator + u"Avail: "_s + formatQty(lot.remainingQty()) + u'/' + formatQty(lot.quantity) + u' ' +
-                   lot.unit;
-    if (!lot.supplier.isEmpty())
-        text += Separator + lot.supplier;
-    return text + expiryPart(lot);
-}
-
-// Draws a lot entry in parts: the date in bold, the stock in green or red, the supplier small
-// and grey; the whole cut with an ellipsis.
-class LotDelegate final : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        opt.text.clear();
-        QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
-        const auto lot = index.data(LotRole).value<PurchaseLot>();
-        const ThemeColors &c = AppTheme::current();
-        const bool selected = opt.state & QStyle::State_Selected;
-        const QColor text = selected ? opt.palette.highlightedText().color() : c.onSurface;
-        QRect r = opt.rect.adjusted(8, 0, -8, 0);
-        struct Part
-        {
-            QString text;
-            QFont font;
-            QColor color;
-        };
-        QFont bold = opt.font;
-        bold.setBold(true);
-        QFont small = opt.font;
-        small.setPointSizeF(opt.font.pointSizeF() * 0.88);
-        QList<Part> parts{
-            {formatDate(lot.purchaseDate), bold, text},
-            {Separator + formatCurrency(lot.purchasePrice) + u'/' + lot.unit, opt.font, text},
-            {Separator + u"Avail: "_s + formatQty(lot.remainingQty()) + u'/' + formatQty(lot.quantity) + u' ' +
-                 lot.unit,
-             opt.font, selected ? text : (lot.remainingQty() > 0 ? StatusColors::Green : StatusColors::Red)},
-            {lot.supplier.isEmpty() ? QString() : Separator + lot.supplier, small,
-             selected ? text : c.onSurfaceVariant},
-            {expiryPart(lot), small, c.onSurfaceVariant},
-        };
-        // An expired lot cannot be chosen: greyed, with the reason next to its date.
-        if (isExpired(lot.expiryDate, QDate::currentDate())) {
-            for (Part &part : parts)
-                part.color = c.onSurfaceVariant;
-            parts.insert(1, {parts.takeLast().text, bold, c.error});
-        }
-        p->save();
-        int x = r.left();
-        for (const Part &part : parts) {
-            if (part.text.isEmpty() || x >= r.right())
-                continue;
-            const QFontMetrics fm(part.font);
-            const int room = r.right() - x;
-            const QString shown = fm.elidedText(part.text, Qt::ElideRight, room);
-            p->setFont(part.font);
-            p->setPen(part.color);
-            p->drawText(QRect(x, r.top(), room, r.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
-            x += fm.horizontalAdvance(shown);
-            if (shown != part.text)
-                break;
-        }
-        p->restore();
-    }
-};
-
-// The cart's quantity editor: every keystroke is taken at once, so amounts and the total
-// follow while typing.
-class QuantityDelegate final : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
-    {
-        auto *edit = new QLineEdit(parent);
-        edit->setObjectName(u"cartQuantityEditor"_s);
-        edit->setAlignment(Qt::AlignCenter);
-        edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        edit->setAccessibleName(u"Quantity of line %1"_s.arg(index.row() + 1));
-        connect(edit, &QLineEdit::textEdited, this,
-                [this, edit] { emit const_cast<QuantityDelegate *>(this)->commitData(edit); });
-        return edit;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        auto *edit = static_cast<QLineEdit *>(editor);
-        const QString text = index.data(Qt::EditRole).toString();
-        if (edit->text() != text)
-            edit->setText(text);
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
-    }
-};
 
 QLabel *chip(const QString &objectName, bool highlighted)
 {
@@ -213,7 +91,8 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     , maxHint_(new QLabel)
     , cartCount_(new QLabel)
     , cartArea_(new QStackedWidget)
-    , cart_(new SaleCartModel(this))
+    , till_(new SaleTill(this))
+    , cart_(new SaleCartModel(till_, this))
     , cartTable_(new StockTable)
     , total_(new QLabel)
     , payment_(new PaymentPanel)
@@ -239,7 +118,7 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
             auto read = Providers::sale().itemIdsWithStock();
             const std::optional<QSet<qint64>> ids = co_await storeCall(form, std::move(read));
             if (form && ids) {
-                form->stockedIds_ = *ids;
+                form->till_->setStockedIds(*ids);
                 form->fillItems();
             }
         }(self));
@@ -510,6 +389,14 @@ void SaleFormDialog::connectKeysAndSignals()
     // directly, so the signal is the one path that always comes.
     connect(itemPicker_->lineEdit(), &QLineEdit::returnPressed, this, &SaleFormDialog::itemTextEntered);
     connect(itemPicker_->lineEdit(), &QLineEdit::textEdited, scanError_, &QLabel::hide);
+    // A scan wherever the focus is; the item picker reads codes from its own Enter.
+    auto *scans = new ScanListener(this, ScanListener::Reach::Everywhere);
+    scans->exclude(itemPicker_);
+    connect(scans, &ScanListener::keysStarting, this, &SaleFormDialog::keepFields);
+    connect(scans, &ScanListener::scanned, this, [this](const QString &code) {
+        putBackFields();
+        detach(this, scanCode(code));
+    });
     lotPicker_->installEventFilter(this);
     quantity_->installEventFilter(this);
     for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
@@ -528,7 +415,7 @@ void SaleFormDialog::connectKeysAndSignals()
     connect(quantity_, &QLineEdit::textChanged, this, &SaleFormDialog::redraw);
     connect(cartTable_, &StockTable::rowActionTriggered, this,
             [this](const QModelIndex &index, int) { removeLine(index.row()); });
-    connect(cart_, &SaleCartModel::cartChanged, this, &SaleFormDialog::redraw);
+    connect(till_, &SaleTill::cartChanged, this, &SaleFormDialog::redraw);
     connect(complete_, &QPushButton::clicked, this, [this] { detach(this, save()); });
     connect(buyer_, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
     connect(&Providers::buyer(), &BuyerProvider::changed, this, &SaleFormDialog::fillBuyers);
@@ -537,23 +424,20 @@ void SaleFormDialog::connectKeysAndSignals()
 
 SaleFormDialog::~SaleFormDialog() = default;
 
+const QList<Item> &SaleFormDialog::offeredItems() const
+{
+    return till_->offeredItems();
+}
+
 void SaleFormDialog::fillItems()
 {
-    offered_.clear();
-    for (const Item &i : Providers::catalog().items())
-        if (!stockedIds_ || stockedIds_->contains(i.id))
-            offered_.append(i);
+    till_->setCatalog(Providers::catalog().items());
     filling_ = true;
     const QString typed = itemPicker_->currentText();
     itemPicker_->clear();
-    for (const Item &i : std::as_const(offered_))
+    for (const Item &i : till_->offeredItems())
         itemPicker_->addItem(i.name, i.id);
-    int keep = -1;
-    if (item_) {
-        for (int row = 0; row < offered_.size(); ++row)
-            if (offered_.at(row).id == item_->id)
-                keep = row;
-    }
+    const int keep = till_->item() ? till_->offeredRow(till_->item()->id) : -1;
     itemPicker_->setCurrentIndex(keep);
     if (keep < 0)
         itemPicker_->setEditText(typed);
@@ -575,27 +459,16 @@ void SaleFormDialog::fillBuyers()
 
 void SaleFormDialog::chooseItem(int offeredIndex)
 {
-    // The picker reports a choice both by Enter and by its list: read the lots once.
-    if (item_ && offeredIndex >= 0 && offeredIndex < offered_.size() && offered_.at(offeredIndex).id == item_->id &&
-        (lotsLoading_ || lot_))
+    const bool read = till_->chooseItem(offeredIndex);
+    if (!read && till_->item())
         return;
-    item_.reset();
-    lot_.reset();
-    lots_.clear();
     filling_ = true;
     lotPicker_->clear();
+    if (read && itemPicker_->currentIndex() != offeredIndex)
+        itemPicker_->setCurrentIndex(offeredIndex);
     filling_ = false;
-    if (offeredIndex >= 0 && offeredIndex < offered_.size()) {
-        item_ = offered_.at(offeredIndex);
-        lotsLoading_ = true;
-        filling_ = true;
-        if (itemPicker_->currentIndex() != offeredIndex)
-            itemPicker_->setCurrentIndex(offeredIndex);
-        filling_ = false;
-        detach(this, loadLots(item_->id));
-    } else {
-        lotsLoading_ = false;
-    }
+    if (read)
+        detach(this, loadLots(till_->item()->id));
     redraw();
 }
 
@@ -610,23 +483,19 @@ void SaleFormDialog::itemTextEntered()
         detach(this, scanCode(text));
         return;
     }
-    int found = -1;
-    for (int row = 0; row < offered_.size() && found < 0; ++row)
-        if (offered_.at(row).name.compare(text, Qt::CaseInsensitive) == 0)
-            found = row;
-    for (int row = 0; row < offered_.size() && found < 0; ++row)
-        if (offered_.at(row).name.contains(text, Qt::CaseInsensitive))
-            found = row;
+    const int found = till_->findItem(text);
     if (found < 0) {
         // Shaped like a code, with a digit in it: a scan of a code the catalog does not have.
-        if (itemCodeError(text).isEmpty() && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); }))
+        if (itemCodeError(text).isEmpty() &&
+            std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); }))
             scanRefused(u"No item with code %1"_s.arg(text));
         else
             showMessage(this, u"No item matches \"%1\""_s.arg(text));
         return;
     }
     // The list of a completing picker closes; an inline completer has none.
-    if (QCompleter *completer = itemPicker_->completer(); completer && completer->completionMode() == QCompleter::PopupCompletion)
+    if (QCompleter *completer = itemPicker_->completer();
+        completer && completer->completionMode() == QCompleter::PopupCompletion)
         completer->popup()->hide();
     chooseItem(found);
 }
@@ -662,33 +531,27 @@ QCoro::Task<> SaleFormDialog::scanCode(QString code)
     const std::optional<QList<PurchaseLot>> lots = co_await storeCall(this, std::move(read));
     if (!self || !lots)
         co_return;
-    // The lots come first to expire first: the first not expired that still has a whole unit to
-    // give after the cart's lines of it.
-    for (auto lot = lots->cbegin(); lot != lots->cend(); ++lot) {
-        if (isExpired(lot->expiryDate, QDate::currentDate()) || cart_->availableForLot(*lot) + Tolerance < 1)
-            continue;
-        const int row = cart_->addOne(*item, *lot);
-        cartTable_->scrollTo(cart_->index(row, SaleCartModel::ItemName));
-        redraw();
+    int row = -1;
+    if (const QString refusal = till_->addOneOf(*item, *lots, &row); !refusal.isEmpty()) {
+        scanRefused(refusal);
         co_return;
     }
-    scanRefused(u"%1 has no stock"_s.arg(item->name));
+    cartTable_->scrollTo(cart_->index(row, SaleCartModel::ItemName));
+    redraw();
 }
 
 QCoro::Task<> SaleFormDialog::loadLots(qint64 itemId)
 {
     QPointer<SaleFormDialog> self(this);
-    const quint64 request = ++lotRequest_;
+    const quint64 request = till_->lotRequest();
     auto read = Providers::sale().lotsForSale(itemId);
     const std::optional<QList<PurchaseLot>> lots = co_await storeCall(this, std::move(read));
     // Another item was chosen meanwhile: its own read answers.
-    if (!self || request != lotRequest_)
+    if (!self || !till_->setLots(request, lots.value_or(QList<PurchaseLot>{})))
         co_return;
-    lotsLoading_ = false;
-    lots_ = lots.value_or(QList<PurchaseLot>{});
     filling_ = true;
     lotPicker_->clear();
-    for (const PurchaseLot &lot : std::as_const(lots_)) {
+    for (const PurchaseLot &lot : till_->lots()) {
         lotPicker_->addItem(lotText(lot));
         lotPicker_->setItemData(lotPicker_->count() - 1, QVariant::fromValue(lot), LotRole);
         lotPicker_->setItemData(lotPicker_->count() - 1, lotText(lot), Qt::AccessibleTextRole);
@@ -697,32 +560,27 @@ QCoro::Task<> SaleFormDialog::loadLots(qint64 itemId)
             if (auto *entries = qobject_cast<QStandardItemModel *>(lotPicker_->model()))
                 entries->item(lotPicker_->count() - 1)->setEnabled(false);
     }
-    lotPicker_->setCurrentIndex(-1);
+    lotPicker_->setCurrentIndex(till_->lotRow());
     filling_ = false;
-    const bool onlyOne = lots_.size() == 1 && !isExpired(lots_.first().expiryDate, QDate::currentDate());
-    if (onlyOne)
-        lotPicker_->setCurrentIndex(0); // chooses it
+    if (till_->lot())
+        quantity_->setText(u"1"_s);
     // The lots page is shown first: a hidden field takes no focus.
     redraw();
-    if (onlyOne) {
+    if (till_->lot()) {
         quantity_->setFocus();
         quantity_->selectAll();
-    } else if (!lots_.isEmpty()) {
+    } else if (!till_->lots().isEmpty()) {
         lotPicker_->setFocus();
     }
 }
 
 void SaleFormDialog::chooseLot(int index)
 {
-    if (index < 0 || index >= lots_.size()) {
-        lot_.reset();
-    } else if (isExpired(lots_.at(index).expiryDate, QDate::currentDate())) {
-        lot_.reset();
-        showMessage(this, expiredLotMessage(lots_.at(index).expiryDate));
+    if (const QString refusal = till_->chooseLot(index); !refusal.isEmpty()) {
+        showMessage(this, refusal);
         const QSignalBlocker block(lotPicker_);
         lotPicker_->setCurrentIndex(-1);
-    } else {
-        lot_ = lots_.at(index);
+    } else if (till_->lot()) {
         quantity_->setText(u"1"_s);
     }
     redraw();
@@ -730,22 +588,12 @@ void SaleFormDialog::chooseLot(int index)
 
 void SaleFormDialog::addToCart()
 {
-    if (!item_ || !lot_)
+    if (!till_->item() || !till_->lot())
         return;
-    const double qty = readQuantity(quantity_->text());
-    if (!(qty > 0)) {
-        showMessage(this, u"Enter a valid quantity"_s);
-        return;
-    }
-    const double available = cart_->availableForLot(*lot_);
-    if (qty > available + Tolerance) {
-        showMessage(this, u"Only %1 %2 available"_s.arg(formatQty(available), lot_->unit));
+    if (const QString refusal = till_->addChosen(quantity_->text()); !refusal.isEmpty()) {
+        showMessage(this, refusal);
         return;
     }
-    cart_->append({*item_, *lot_, formatQty(qty)});
-    item_.reset();
-    lot_.reset();
-    lots_.clear();
     filling_ = true;
     lotPicker_->clear();
     itemPicker_->setCurrentIndex(-1);
@@ -760,7 +608,7 @@ void SaleFormDialog::removeLine(int row)
 {
     if (row < 0 || row >= cart_->rowCount())
         return;
-    cart_->removeLine(row);
+    till_->removeLine(row);
     // The focus stays in the cart on the line that took its place, or goes back to the picker.
     if (cart_->rowCount() > 0)
         cartTable_->setCurrentIndex(
@@ -773,23 +621,9 @@ QCoro::Task<> SaleFormDialog::save()
 {
     if (saving_)
         co_return;
-    const QList<CartLine> &lines = cart_->lines();
-    if (lines.isEmpty()) {
-        showMessage(this, u"Add at least one item"_s);
+    if (const QString problem = till_->cartProblem(); !problem.isEmpty()) {
+        showMessage(this, problem);
         co_return;
-    }
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const CartLine &l = lines.at(i);
-        const double qty = l.quantity();
-        if (!(qty > 0)) {
-            showMessage(this, u"Invalid quantity for %1"_s.arg(l.item.name));
-            co_return;
-        }
-        const double allowed = cart_->availableForLine(int(i));
-        if (qty > allowed + Tolerance) {
-            showMessage(this, u"%1: only %2 %3 available"_s.arg(l.item.name, formatQty(allowed), l.lot.unit));
-            co_return;
-        }
     }
     if (const QString problem = payment_->problem(); !problem.isEmpty()) {
         showMessage(this, problem);
@@ -799,9 +633,7 @@ QCoro::Task<> SaleFormDialog::save()
     QPointer<SaleFormDialog> self(this);
     saving_ = true;
     redraw();
-    QList<SaleLineItem> items;
-    for (const CartLine &l : lines)
-        items.append({l.item.id, l.lot.id, l.quantity(), l.rate(), l.lot.purchasePrice, l.item.profitMargin});
+    const QList<SaleLineItem> items = till_->saleLines();
     std::optional<qint64> buyerId;
     QString buyerName;
     if (buyer_->currentIndex() > 0) {
@@ -818,8 +650,7 @@ QCoro::Task<> SaleFormDialog::save()
         co_return;
     }
     auto task = Providers::sale().addSaleTransaction(buyerId, buyerName, items, notes_->text().trimmed(),
-                                                     date_->date().toString(u"yyyy-MM-dd"_s), payment,
-                                                     *overLimit);
+                                                     date_->date().toString(u"yyyy-MM-dd"_s), payment, *overLimit);
     const std::optional<QList<Sale>> recorded = co_await storeCall(this, std::move(task));
     if (!self)
         co_return;
@@ -830,6 +661,42 @@ QCoro::Task<> SaleFormDialog::save()
         co_return;
     }
     // The failure is on the message bar; the cart stays for another try.
+    redraw();
+}
+
+void SaleFormDialog::keepFields()
+{
+    kept_.buyer = buyer_->currentIndex();
+    kept_.date = date_->date();
+    kept_.lot = lotPicker_->currentIndex();
+    kept_.quantity = quantity_->text();
+    kept_.cartQuantities.clear();
+    for (const CartLine &line : till_->lines())
+        kept_.cartQuantities.append(line.quantityText);
+    kept_.payment = payment_->amounts();
+    kept_.notes = notes_->text();
+}
+
+void SaleFormDialog::putBackFields()
+{
+    if (buyer_->currentIndex() != kept_.buyer && kept_.buyer < buyer_->count())
+        buyer_->setCurrentIndex(kept_.buyer);
+    if (date_->date() != kept_.date)
+        date_->setDate(kept_.date);
+    // A lot picker's type-ahead may have chosen another lot (and set the quantity to 1).
+    if (lotPicker_->currentIndex() != kept_.lot && kept_.lot < lotPicker_->count()) {
+        filling_ = true;
+        lotPicker_->setCurrentIndex(kept_.lot);
+        filling_ = false;
+        till_->chooseLot(kept_.lot);
+    }
+    if (quantity_->text() != kept_.quantity)
+        quantity_->setText(kept_.quantity);
+    for (int row = 0; row < kept_.cartQuantities.size() && row < till_->lines().size(); ++row)
+        till_->setQuantityText(row, kept_.cartQuantities.at(row));
+    payment_->setAmounts(kept_.payment);
+    if (notes_->text() != kept_.notes)
+        notes_->setText(kept_.notes);
     redraw();
 }
 
@@ -850,7 +717,7 @@ bool SaleFormDialog::eventFilter(QObject *watched, QEvent *event)
         const bool enter =
             (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ControlModifier);
         if (enter && watched == lotPicker_) {
-            if (lot_) {
+            if (till_->lot()) {
                 quantity_->setFocus();
                 quantity_->selectAll();
             }
@@ -878,8 +745,8 @@ void SaleFormDialog::fitCartColumns()
     int lot = CartLotWidth;
     for (int row = 0; row < cart_->rowCount(); ++row)
         lot = std::max(lot, metrics.horizontalAdvance(cart_->index(row, SaleCartModel::Lot).data().toString()) + 28);
-    const int room = cartTable_->viewport()->width()
-        - (CartNumberWidth + CartQuantityWidth + CartRateWidth + CartAmountWidth + CartRemoveWidth);
+    const int room = cartTable_->viewport()->width() -
+                     (CartNumberWidth + CartQuantityWidth + CartRateWidth + CartAmountWidth + CartRemoveWidth);
     lot = std::min(lot, std::max(CartLotWidth, room / 2));
     cartTable_->setColumnWidths(
         {CartNumberWidth, -1, lot, CartQuantityWidth, CartRateWidth, CartAmountWidth, CartRemoveWidth});
@@ -889,25 +756,27 @@ void SaleFormDialog::redraw()
 {
     fitCartColumns();
     // The lot area: nothing, loading, no stock, or the lots.
-    if (!item_)
+    const std::optional<Item> &item = till_->item();
+    const std::optional<PurchaseLot> &lot = till_->lot();
+    if (!item)
         lotArea_->setCurrentIndex(0);
-    else if (lotsLoading_)
+    else if (till_->lotsLoading())
         lotArea_->setCurrentIndex(1);
-    else if (lots_.isEmpty())
+    else if (till_->lots().isEmpty())
         lotArea_->setCurrentIndex(2);
     else
         lotArea_->setCurrentIndex(3);
-    lotRow_->setVisible(item_ && lot_);
-    if (item_ && lot_) {
-        const QString unit = lot_->unit;
-        costChip_->setText(chipText(u"Cost"_s, formatCurrency(lot_->purchasePrice) + u'/' + unit));
-        marginChip_->setText(chipText(u"Margin"_s, QString::number(item_->profitMargin, 'f', 1) + u'%'));
-        priceChip_->setText(chipText(u"Sale Price"_s, formatCurrency(saleRate(*lot_, *item_)) + u'/' + unit));
-        costChip_->setAccessibleName(u"Cost %1/%2"_s.arg(formatCurrency(lot_->purchasePrice), unit));
-        marginChip_->setAccessibleName(u"Margin %1%"_s.arg(QString::number(item_->profitMargin, 'f', 1)));
-        priceChip_->setAccessibleName(u"Sale Price %1/%2"_s.arg(formatCurrency(saleRate(*lot_, *item_)), unit));
+    lotRow_->setVisible(item && lot);
+    if (item && lot) {
+        const QString unit = lot->unit;
+        costChip_->setText(chipText(u"Cost"_s, formatCurrency(lot->purchasePrice) + u'/' + unit));
+        marginChip_->setText(chipText(u"Margin"_s, QString::number(item->profitMargin, 'f', 1) + u'%'));
+        priceChip_->setText(chipText(u"Sale Price"_s, formatCurrency(saleRate(*lot, *item)) + u'/' + unit));
+        costChip_->setAccessibleName(u"Cost %1/%2"_s.arg(formatCurrency(lot->purchasePrice), unit));
+        marginChip_->setAccessibleName(u"Margin %1%"_s.arg(QString::number(item->profitMargin, 'f', 1)));
+        priceChip_->setAccessibleName(u"Sale Price %1/%2"_s.arg(formatCurrency(saleRate(*lot, *item)), unit));
         quantityUnit_->setText(unit);
-        maxHint_->setText(u"Max: "_s + formatQty(cart_->availableForLot(*lot_)));
+        maxHint_->setText(u"Max: "_s + formatQty(till_->availableForLot(*lot)));
         quantity_->setAccessibleDescription(maxHint_->text());
     }
     const int n = cart_->rowCount();
@@ -915,13 +784,22 @@ void SaleFormDialog::redraw()
     cartCount_->setAccessibleName(countText(n, u"line in the cart"_s, u"lines in the cart"_s));
     cartCount_->setVisible(n > 0);
     cartArea_->setCurrentIndex(n == 0 ? 0 : 1);
+    const QString total = formatCurrency(fromPaise(till_->totalPaise()));
     total_->setText(u"<span>Total&nbsp;&nbsp;</span><b style=\"color:%1\">%2</b>"_s.arg(
-        AppTheme::current().primary.name(), formatCurrency(cart_->total()).toHtmlEscaped()));
-    total_->setAccessibleName(u"Total %1"_s.arg(formatCurrency(cart_->total())));
-    payment_->setTotal(cart_->total());
+        AppTheme::current().primary.name(), total.toHtmlEscaped()));
+    total_->setAccessibleName(u"Total %1"_s.arg(total));
+    payment_->setTotal(till_->totalPaise());
     payment_->setEnabled(!saving_);
-    complete_->setText(saving_ ? u"Saving..."_s : (n > 0 ? u"Complete Sale (%1)"_s.arg(formatCount(n)) : u"Complete Sale"_s));
-    complete_->setBusy(saving_);
+    // A busy button gives back, when it goes idle, the text it had when it went busy: the count
+    // is set after it goes idle, and "Saving..." (its name while the spinner stands in for it)
+    // only as it goes busy.
+    if (saving_ && !complete_->isBusy()) {
+        complete_->setText(u"Saving..."_s);
+        complete_->setBusy(true);
+    } else if (!saving_) {
+        complete_->setBusy(false);
+        complete_->setText(n > 0 ? u"Complete Sale (%1)"_s.arg(formatCount(n)) : u"Complete Sale"_s);
+    }
     complete_->setEnabled(n > 0 && !saving_);
     buyer_->setEnabled(!saving_);
 }

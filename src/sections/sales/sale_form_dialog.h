@@ -7,8 +7,9 @@
 #include "widgets/card_dialog.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QList>
-#include <QSet>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,6 +24,7 @@ class QProgressBar;
 class QStackedWidget;
 class StockTable;
 class SaleCartModel;
+class SaleTill;
 class TextField;
 
 // The till: pick an item, a lot of it and a quantity, add the line to the cart, and complete
@@ -40,8 +42,9 @@ public:
     // What the sale recorded; empty until it is complete.
     const QList<Sale> &sales() const { return sales_; }
     SaleCartModel *cart() const { return cart_; }
+    SaleTill *till() const { return till_; }
     // The items offered now (all catalog items, or those with stock).
-    const QList<Item> &offeredItems() const { return offered_; }
+    const QList<Item> &offeredItems() const;
 
     // Chooses an item by its place among the offered items (-1 clears).
     void chooseItem(int offeredIndex);
@@ -76,14 +79,22 @@ private:
     void redraw();
     void fitCartColumns();
     void removeLine(int row);
+    // A scan's keys land in the focused field before its Enter tells them for a scan: what they
+    // may change is kept at the first key and put back when the scan is heard.
+    void keepFields();
+    void putBackFields();
 
-    QList<Item> offered_;
-    std::optional<QSet<qint64>> stockedIds_;
-    std::optional<Item> item_;
-    std::optional<PurchaseLot> lot_;
-    QList<PurchaseLot> lots_;
-    bool lotsLoading_ = false;
-    quint64 lotRequest_ = 0;
+    struct KeptFields
+    {
+        int buyer = 0;
+        QDate date;
+        int lot = -1;
+        QString quantity;
+        QStringList cartQuantities;
+        QStringList payment;
+        QString notes;
+    };
+    KeptFields kept_;
     bool saving_ = false;
     bool filling_ = false;
     QList<Sale> sales_;
@@ -105,6 +116,7 @@ private:
     QLabel *maxHint_;
     QLabel *cartCount_;
     QStackedWidget *cartArea_;
+    SaleTill *till_;
     SaleCartModel *cart_;
     StockTable *cartTable_;
     QLabel *total_;

@@ -1,0 +1,259 @@
+#include "models/sale_till.h"
+
+#include "utils/money.h"
+#include "utils/number_utils.h"
+
+#include <QDate>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr double Tolerance = 1e-9;
+} // namespace
+
+double saleRate(const PurchaseLot &lot, const Item &item)
+{
+    return lot.purchasePrice * (1 + item.profitMargin / 100);
+}
+
+double readQuantity(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+double CartLine::rate() const
+{
+    return saleRate(lot, item);
+}
+
+double CartLine::quantity() const
+{
+    return readQuantity(quantityText);
+}
+
+qint64 CartLine::amountPaise() const
+{
+    return lineAmountPaise(quantity(), rate());
+}
+
+SaleTill::SaleTill(QObject *parent) : QObject(parent)
+{
+}
+
+void SaleTill::setCatalog(const QList<Item> &items)
+{
+    catalog_ = items;
+    offered_.clear();
+    for (const Item &i : catalog_)
+        if (!stockedIds_ || stockedIds_->contains(i.id))
+            offered_.append(i);
+}
+
+void SaleTill::setStockedIds(const QSet<qint64> &ids)
+{
+    stockedIds_ = ids;
+    setCatalog(catalog_);
+}
+
+int SaleTill::offeredRow(qint64 itemId) const
+{
+    for (int row = 0; row < offered_.size(); ++row)
+        if (offered_.at(row).id == itemId)
+            return row;
+    return -1;
+}
+
+int SaleTill::findItem(const QString &text) const
+{
+    for (int row = 0; row < offered_.size(); ++row)
+        if (offered_.at(row).name.compare(text, Qt::CaseInsensitive) == 0)
+            return row;
+    for (int row = 0; row < offered_.size(); ++row)
+        if (offered_.at(row).name.contains(text, Qt::CaseInsensitive))
+            return row;
+    return -1;
+}
+
+bool SaleTill::chooseItem(int offeredRow)
+{
+    // A picker reports a choice both by Enter and by its list: the lots are read once.
+    if (item_ && offeredRow >= 0 && offeredRow < offered_.size() && offered_.at(offeredRow).id == item_->id &&
+        (lotsLoading_ || lot_))
+        return false;
+    clearChoice();
+    if (offeredRow < 0 || offeredRow >= offered_.size())
+        return false;
+    item_ = offered_.at(offeredRow);
+    lotsLoading_ = true;
+    ++lotRequest_;
+    return true;
+}
+
+bool SaleTill::setLots(quint64 request, const QList<PurchaseLot> &lots)
+{
+    if (request != lotRequest_ || !item_)
+        return false;
+    lotsLoading_ = false;
+    lots_ = lots;
+    lot_.reset();
+    if (lots_.size() == 1 && !isExpired(lots_.first().expiryDate, QDate::currentDate()))
+        lot_ = lots_.first();
+    return true;
+}
+
+QString SaleTill::chooseLot(int row)
+{
+    lot_.reset();
+    if (row < 0 || row >= lots_.size())
+        return {};
+    if (isExpired(lots_.at(row).expiryDate, QDate::currentDate()))
+        return expiredLotMessage(lots_.at(row).expiryDate);
+    lot_ = lots_.at(row);
+    return {};
+}
+
+int SaleTill::lotRow() const
+{
+    if (!lot_)
+        return -1;
+    for (int row = 0; row < lots_.size(); ++row)
+        if (lots_.at(row).id == lot_->id)
+            return row;
+    return -1;
+}
+
+void SaleTill::clearChoice()
+{
+    item_.reset();
+    lot_.reset();
+    lots_.clear();
+    lotsLoading_ = false;
+    // A read still under way for the item cleared answers for nothing.
+    ++lotRequest_;
+}
+
+QString SaleTill::addChosen(const QString &quantityText)
+{
+    if (!item_ || !lot_)
+        return {};
+    const double qty = readQuantity(quantityText);
+    if (!(qty > 0))
+        return u"Enter a valid quantity"_s;
+    const double available = availableForLot(*lot_);
+    if (qty > available + Tolerance)
+        return u"Only %1 %2 available"_s.arg(formatQty(available), lot_->unit);
+    append({*item_, *lot_, formatQty(qty)});
+    clearChoice();
+    return {};
+}
+
+QString SaleTill::addOneOf(const Item &item, const QList<PurchaseLot> &lots, int *row)
+{
+    for (const PurchaseLot &lot : lots) {
+        if (isExpired(lot.expiryDate, QDate::currentDate()) || availableForLot(lot) + Tolerance < 1)
+            continue;
+        const int added = addOne(item, lot);
+        if (row)
+            *row = added;
+        return {};
+    }
+    return u"%1 has no stock"_s.arg(item.name);
+}
+
+void SaleTill::append(const CartLine &line)
+{
+    const int row = int(lines_.size());
+    emit aboutToInsert(row);
+    lines_.append(line);
+    emit inserted();
+    emit cartChanged();
+}
+
+int SaleTill::addOne(const Item &item, const PurchaseLot &lot)
+{
+    for (int row = 0; row < lines_.size(); ++row) {
+        CartLine &line = lines_[row];
+        if (line.lot.id != lot.id)
+            continue;
+        line.quantityText = formatQty(line.quantity() + 1);
+        emit linesChanged(row, row);
+        emit cartChanged();
+        return row;
+    }
+    append({item, lot, u"1"_s});
+    return int(lines_.size()) - 1;
+}
+
+void SaleTill::setQuantityText(int row, const QString &text)
+{
+    if (row < 0 || row >= lines_.size() || lines_.at(row).quantityText == text)
+        return;
+    lines_[row].quantityText = text;
+    emit linesChanged(row, row);
+    emit cartChanged();
+}
+
+void SaleTill::removeLine(int row)
+{
+    if (row < 0 || row >= lines_.size())
+        return;
+    emit aboutToRemove(row);
+    lines_.removeAt(row);
+    emit removed();
+    // Later lines move up: their numbers change.
+    if (row < lines_.size())
+        emit linesChanged(row, int(lines_.size()) - 1);
+    emit cartChanged();
+}
+
+qint64 SaleTill::totalPaise() const
+{
+    qint64 sum = 0;
+    for (const CartLine &l : lines_)
+        sum += l.amountPaise();
+    return sum;
+}
+
+double SaleTill::availableForLot(const PurchaseLot &lot) const
+{
+    double inCart = 0;
+    for (const CartLine &l : lines_)
+        if (l.lot.id == lot.id)
+            inCart += l.quantity();
+    return lot.remainingQty() - inCart;
+}
+
+double SaleTill::availableForLine(int row) const
+{
+    const CartLine &line = lines_.at(row);
+    return availableForLot(line.lot) + line.quantity();
+}
+
+QString SaleTill::cartProblem() const
+{
+    if (lines_.isEmpty())
+        return u"Add at least one item"_s;
+    for (int i = 0; i < lines_.size(); ++i) {
+        const CartLine &l = lines_.at(i);
+        const double qty = l.quantity();
+        if (!(qty > 0))
+            return u"Invalid quantity for %1"_s.arg(l.item.name);
+        const double allowed = availableForLine(i);
+        if (qty > allowed + Tolerance)
+            return u"%1: only %2 %3 available"_s.arg(l.item.name, formatQty(allowed), l.lot.unit);
+    }
+    return {};
+}
+
+QList<SaleLineItem> SaleTill::saleLines() const
+{
+    QList<SaleLineItem> items;
+    items.reserve(lines_.size());
+    for (const CartLine &l : lines_)
+        items.append({l.item.id, l.lot.id, l.quantity(), l.rate(), l.lot.purchasePrice, l.item.profitMargin});
+    return items;
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "models/item.h"
+#include "models/purchase.h"
+#include "models/sale.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// One line of the till's cart: the item, the lot as read when the item was chosen, and the
+// quantity as typed.
+struct CartLine
+{
+    Item item;
+    PurchaseLot lot;
+    QString quantityText;
+
+    // Lot price × (1 + margin / 100), never rounded.
+    double rate() const;
+    // The typed quantity, 0 when it does not read as a number.
+    double quantity() const;
+    // Quantity × rate, rounded to paise once.
+    qint64 amountPaise() const;
+};
+
+// The price of a lot's unit for an item: its purchase price plus the item's margin.
+double saleRate(const PurchaseLot &lot, const Item &item);
+// A typed quantity as a number; 0 when it does not read as one.
+double readQuantity(const QString &text);
+
+// What the till knows and decides, without a widget: the items offered, the item and lot
+// chosen, the lots read for it, and the cart. The sale form reads the store and shows this;
+// every refusal comes back as its text (empty when there is none).
+//
+// The cart announces its changes as a table model's begin…/end… calls do, so that a model
+// over it follows row by row.
+class SaleTill final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SaleTill(QObject *parent = nullptr);
+
+    // The items offered: the catalog, or those of it with stock once their ids are known.
+    void setCatalog(const QList<Item> &items);
+    void setStockedIds(const QSet<qint64> &ids);
+    const QList<Item> &offeredItems() const { return offered_; }
+    // Where the item stands among those offered, -1 when it is not.
+    int offeredRow(qint64 itemId) const;
+    // The item a typed name means: named exactly, else the first whose name contains it; -1.
+    int findItem(const QString &text) const;
+
+    // The item chosen by its place among those offered (-1 clears). True when its lots are to
+    // be read: a new item; false when it is chosen already or nothing is.
+    bool chooseItem(int offeredRow);
+    const std::optional<Item> &item() const { return item_; }
+    bool lotsLoading() const { return lotsLoading_; }
+    // The read that answers for the item chosen now; an older one is ignored.
+    quint64 lotRequest() const { return lotRequest_; }
+    // The lots read for the item (the first to expire first). False when they answer for an
+    // item chosen before. An only lot that can be sold is chosen.
+    bool setLots(quint64 request, const QList<PurchaseLot> &lots);
+    const QList<PurchaseLot> &lots() const { return lots_; }
+    // The lot at that place in lots() (-1 clears); an expired one is refused with its reason.
+    QString chooseLot(int row);
+    const std::optional<PurchaseLot> &lot() const { return lot_; }
+    // The chosen lot's place in lots(), -1 when none is chosen.
+    int lotRow() const;
+    void clearChoice();
+
+    // The chosen lot into the cart with the quantity typed; the choice is cleared after.
+    QString addChosen(const QString &quantityText);
+    // One of the item from the first of its lots that is not expired and has a whole unit left
+    // after the cart's lines of it. `row` is the line it went to.
+    QString addOneOf(const Item &item, const QList<PurchaseLot> &lots, int *row = nullptr);
+
+    const QList<CartLine> &lines() const { return lines_; }
+    void setQuantityText(int row, const QString &text);
+    void removeLine(int row);
+    // The sum of the lines' rounded amounts: the figure shown and the figure the payment must reach.
+    qint64 totalPaise() const;
+    // What is left of a lot for another line: its remaining quantity less every cart line of
+    // that lot.
+    double availableForLot(const PurchaseLot &lot) const;
+    // What the line at `row` may take of its lot: the lot's remaining quantity less the other
+    // lines drawn from it.
+    double availableForLine(int row) const;
+    // Why the cart cannot be sold as it is: empty, a quantity that is not one, a lot sold past
+    // what is left.
+    QString cartProblem() const;
+    // The cart as the store takes it.
+    QList<SaleLineItem> saleLines() const;
+
+signals:
+    void aboutToInsert(int row);
+    void inserted();
+    void aboutToRemove(int row);
+    void removed();
+    // These lines' contents changed (a quantity, or the number of the lines after a removal).
+    void linesChanged(int first, int last);
+    // The lines or a quantity changed: counts, the total and hints follow.
+    void cartChanged();
+
+private:
+    void append(const CartLine &line);
+    int addOne(const Item &item, const PurchaseLot &lot);
+
+    QList<Item> catalog_;
+    std::optional<QSet<qint64>> stockedIds_;
+    QList<Item> offered_;
+    std::optional<Item> item_;
+    std::optional<PurchaseLot> lot_;
+    QList<PurchaseLot> lots_;
+    bool lotsLoading_ = false;
+    quint64 lotRequest_ = 0;
+    QList<CartLine> lines_;
+};
