@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 // A transaction's money has one rule: each line's amount is rounded to paise once, half away
@@ -15,3 +16,8 @@ qint64 toPaise(double rupees);
 double fromPaise(qint64 paise);
 // One line's amount: quantity × rate, rounded to paise once.
 qint64 lineAmountPaise(double quantity, double rate);
+
+// The same rules as SQL expressions over columns or expressions in rupees, giving the very
+// paise of toPaise() and lineAmountPaise(), so that a sum in SQL agrees with one in C++.
+QString paiseSql(const QString &rupees);
+QString linePaiseSql(const QString &quantity, const QString &rate);
