@@ -1,8 +1,9 @@
 // Makes the store of a busy shop for the benchmarks:
 //   quorvel_bench_gen <path.db> <years>
-// Five years is about 800 items, 300 buyers, 73,000 purchase lots, 550,000 sale lines and
-// 110,000 demand entries; other spans scale every count in proportion. The history ends today
-// and is otherwise the same on every run (fixed seed).
+// Every span has the same catalog of 800 items and 300 buyers, so that one store against another
+// measures the length of the history alone. Five years is about 73,000 purchase lots, 550,000
+// sale lines and 110,000 demand entries; other spans scale those in proportion. The history
+// ends today and is otherwise the same on every run (fixed seed).
 //
 // The shop is simulated day by day so that the rows agree with each other as the application
 // would have left them: every sale line comes out of a lot of its item, bought on or before the
@@ -13,6 +14,7 @@
 #include "services/auth_service.h"
 #include "services/database_service.h"
 #include "services/day_close_service.h"
+#include "utils/money.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -257,6 +259,8 @@ public:
     std::size_t saleCount() const { return sales_.size(); }
 
 private:
+    static constexpr int CatalogItems = 800;
+    static constexpr int Buyers = 300;
     int scaled(int fiveYearCount) const { return static_cast<int>(std::lround(fiveYearCount * years_ / 5.0)); }
     std::string date(int day) const { return dateTexts_[day + DaysBefore]; }
     std::string stamp(int day, int seconds, int ms) const;
@@ -302,7 +306,7 @@ double Shop::stepsOf(const UnitRule &unit, double lo, double hi)
 
 void Shop::makeItems()
 {
-    const int count = scaled(800);
+    const int count = CatalogItems;
     const int products = static_cast<int>(std::size(Products));
     const int brands = static_cast<int>(std::size(Brands));
     std::vector<int> combos(products * brands);
@@ -498,7 +502,7 @@ void Shop::simulate()
         if (d >= 0)
             dates_.push_back(first.addDays(d));
     }
-    buyers_ = scaled(300);
+    buyers_ = Buyers;
     makeItems();
     pendingReturns_.resize(days_);
     pendingDamage_.resize(days_);
@@ -794,11 +798,16 @@ void writeDayCloses(StoreConnection &db, const QString &today)
 // was.
 void writeAccounts(SQLite::Database &db)
 {
-    db.exec("INSERT INTO sale_payments (transaction_id, mode, amount, cash_received, buyer_id, payment_date, "
-            "created_at) SELECT transaction_id, 'credit', ROUND(SUM(quantity * sale_price_per_unit), 2), NULL, "
-            "MIN(buyer_id), MIN(sale_date), MIN(created_at) FROM sales WHERE buyer_id IS NOT NULL "
-            "GROUP BY transaction_id HAVING (MIN(id) * 2654435761) % 100 < 40 "
-            "AND ROUND(SUM(quantity * sale_price_per_unit), 2) > 0 ORDER BY MIN(id)");
+    // A credit is its transaction's total as the till takes it: the sum of its lines, each
+    // rounded to paise.
+    const QString total = u"SUM("_s + linePaiseSql(u"quantity"_s, u"sale_price_per_unit"_s) + u')';
+    db.exec(QString(u"INSERT INTO sale_payments (transaction_id, mode, amount, cash_received, buyer_id, payment_date, "
+             "created_at) SELECT transaction_id, 'credit', "_s
+             + total
+             + u" / 100.0, NULL, MIN(buyer_id), MIN(sale_date), MIN(created_at) FROM sales WHERE buyer_id IS NOT "
+               "NULL GROUP BY transaction_id HAVING (MIN(id) * 2654435761) % 100 < 40 AND "_s
+             + total + u" > 0 ORDER BY MIN(id)"_s)
+                .toStdString());
     const QDate today = QDate::currentDate();
     Rng rng(0x5EED0A11);
     SQLite::Statement credits(db, "SELECT buyer_id, payment_date, amount FROM sale_payments WHERE mode = 'credit' "

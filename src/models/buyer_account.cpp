@@ -104,26 +104,27 @@ void DuesReport::addBuyer(const Buyer &buyer, const QList<CreditPart> &credits, 
     const qint64 dues = owed - paidPaise;
     if (dues <= 0)
         return;
-    // The payments cover the oldest sales first: the first sale they do not cover in full is
-    // the oldest one still unpaid.
-    qint64 left = paidPaise;
-    QString oldest;
-    for (const CreditPart &c : credits) {
-        if (left >= c.paise) {
-            left -= c.paise;
-            continue;
-        }
-        oldest = c.date;
-        break;
-    }
+    // The payments cover the oldest sales first: what is left unpaid of each sale keeps that
+    // sale's age, and the first sale they do not cover in full is the oldest one still unpaid.
     DuesLine line;
+    qint64 left = paidPaise;
+    for (const CreditPart &c : credits) {
+        const qint64 unpaid = c.paise - std::clamp<qint64>(left, 0, c.paise);
+        left -= c.paise - unpaid;
+        if (unpaid <= 0)
+            continue;
+        const int days = int(std::max<qint64>(0, QDate::fromString(c.date, Qt::ISODate).daysTo(asOf)));
+        if (line.oldestUnpaid.isEmpty()) {
+            line.oldestUnpaid = c.date;
+            line.days = days;
+            line.age = duesAgeOf(days);
+        }
+        line.agePaise[std::size_t(duesAgeOf(days))] += unpaid;
+    }
     line.buyerId = buyer.id;
     line.name = buyer.name;
     line.phone = buyer.phone;
     line.duesPaise = dues;
-    line.oldestUnpaid = oldest;
-    line.days = std::max<qint64>(0, QDate::fromString(oldest, Qt::ISODate).daysTo(asOf));
-    line.age = duesAgeOf(line.days);
     lines.append(line);
 }
 
@@ -138,6 +139,7 @@ void DuesReport::finish()
     agePaise.fill(0);
     for (const DuesLine &line : std::as_const(lines)) {
         totalPaise += line.duesPaise;
-        agePaise[std::size_t(line.age)] += line.duesPaise;
+        for (std::size_t a = 0; a < agePaise.size(); ++a)
+            agePaise[a] += line.agePaise[a];
     }
 }

@@ -59,7 +59,7 @@ struct CreditOverage
     QString refusal() const;  // text() and why it is refused without an admin
 };
 
-// The age of a balance, by the date of the oldest credit sale not yet paid for.
+// The age of a credit sale not yet paid for, in days up to the report's date.
 enum class DuesAge { UpTo30, UpTo60, UpTo90, Over90, AgeCount };
 QString duesAgeLabel(DuesAge age); // "0–30", "31–60", "61–90", "Over 90"
 DuesAge duesAgeOf(int days);
@@ -80,7 +80,9 @@ struct DuesLine
     qint64 duesPaise = 0;
     QString oldestUnpaid; // yyyy-MM-dd
     int days = 0;
-    DuesAge age = DuesAge::UpTo30;
+    DuesAge age = DuesAge::UpTo30; // of the oldest unpaid sale
+    // The dues split by the age of the credit sales they are made of; adds up to duesPaise.
+    std::array<qint64, int(DuesAge::AgeCount)> agePaise{};
 };
 
 // Buyers with dues, oldest unpaid first, with the totals of the balances and of each age.

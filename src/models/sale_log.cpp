@@ -18,7 +18,8 @@ void SaleTransaction::addLine(const SaleLogLine &line)
     while (at != lines.begin() && std::prev(at)->id > line.id)
         --at;
     lines.insert(at, line);
-    total += line.amount();
+    totalPaise += line.amountPaise();
+    total = fromPaise(totalPaise);
     profit += line.profit();
 }
 
@@ -103,30 +104,6 @@ QList<SaleTransaction> groupByTransaction(const QList<Sale> &sales)
     std::stable_sort(txns.begin(), txns.end(),
                      [](const SaleTransaction &a, const SaleTransaction &b) { return a.comesBefore(b); });
     return txns;
-}
-
-void SaleLogBuilder::add(const Sale &s)
-{
-    const QString &key = transactionKey(s);
-    // The lines of a transaction mostly come one after another: the last one is tried first.
-    if (last_ < 0 || key != pending_.at(last_).key) {
-        auto it = pendingByKey_.constFind(TextKey{key});
-        if (it == pendingByKey_.cend()) {
-            it = pendingByKey_.insert(TextKey{key}, pending_.size());
-            pending_.append(openTransaction(s, key));
-        }
-        last_ = it.value();
-    }
-    pending_[last_].addLine(logLine(s));
-}
-
-QList<SaleTransaction> SaleLogBuilder::take()
-{
-    pendingByKey_.clear();
-    last_ = -1;
-    for (SaleTransaction &t : pending_)
-        t.lines.squeeze();
-    return std::exchange(pending_, {});
 }
 
 QStringList paymentLines(const SalePayments &payment, QString (*money)(double))

@@ -2,6 +2,7 @@
 
 #include "models/sale.h"
 #include "models/sale_payment.h"
+#include "utils/money.h"
 #include "utils/text_key.h"
 
 #include <QHash>
@@ -25,7 +26,9 @@ struct SaleLogLine
     double purchasePriceRef = 0.0;
     double marginUsed = 0.0;
 
-    double amount() const { return salePricePerUnit * quantity; }
+    // The line's amount, rounded to paise once as every figure of a transaction takes it.
+    qint64 amountPaise() const { return lineAmountPaise(quantity, salePricePerUnit); }
+    double amount() const { return fromPaise(amountPaise()); }
     double profit() const { return amount() - quantity * purchasePriceRef; }
 };
 
@@ -41,7 +44,8 @@ struct SaleTransaction
     qint64 soldBy = 0;
     std::optional<qint64> buyerId;
     QList<SaleLogLine> lines;
-    double total = 0.0;
+    qint64 totalPaise = 0; // the sum of the lines' rounded amounts
+    double total = 0.0;    // the same in rupees
     double profit = 0.0;
     // How it was paid; no parts for a sale recorded before payments were kept.
     SalePayments payment;
@@ -74,30 +78,11 @@ QString paymentSummary(const SalePayments &payment);
 // then orders the transactions as the log shows them.
 QList<SaleTransaction> groupByTransaction(const QList<Sale> &sales);
 
-// Builds transactions from lines arriving newest first, a page at a time. Text that many lines
-// share (names, dates, receipt numbers) is expected to arrive already shared; the builder only
-// groups.
-class SaleLogBuilder final
+// Names by id, read once per load of the log by whoever reads its lines.
+struct SaleLogNames
 {
-public:
-    // Names by id, read once per load by whoever feeds a builder.
-    struct Names
-    {
-        bool loaded = false;
-        QHash<qint64, std::pair<QString, QString>> items; // name, unit
-        QHash<qint64, QString> users;
-        QHash<qint64, QString> buyers;
-    };
-
-    // Adds one line; a line of a transaction already begun on this page goes into it.
-    void add(const Sale &sale);
-    // The transactions begun or continued since the last take, in the order met. One that
-    // continues a transaction handed out earlier comes back with the same key and only the
-    // new lines.
-    QList<SaleTransaction> take();
-
-private:
-    QList<SaleTransaction> pending_;
-    QHash<TextKey, qsizetype> pendingByKey_;
-    qsizetype last_ = -1; // where the last line went
+    bool loaded = false;
+    QHash<qint64, std::pair<QString, QString>> items; // name, unit
+    QHash<qint64, QString> users;
+    QHash<qint64, QString> buyers;
 };

@@ -15,12 +15,6 @@
 
 #include <algorithm>
 
-// The names of one load, kept on the store thread between its reads.
-struct SaleLogNames
-{
-    SaleLogBuilder::Names names;
-};
-
 namespace {
 // Lines read in one store call at most (whole days; a single longer day is read whole).
 constexpr qsizetype StepLines = 2000;
@@ -68,7 +62,7 @@ QCoro::Task<> SaleProvider::load()
         first.read = last + 1;
         if (last >= 0)
             first.transactions =
-                service.readSalesLogTransactions(first.days.at(last).date, first.days.first().date, names->names);
+                service.readSalesLogTransactions(first.days.at(last).date, first.days.first().date, *names);
         return first;
     });
     FirstScreen first = co_await future;
@@ -199,7 +193,7 @@ void SaleProvider::readLog(const QList<SaleLogDay> &days,
             lines += days.at(++last).lines;
         const QString first = days.at(last).date, newest = days.at(next).date;
         return DatabaseService::instance().run([names, first, newest] {
-            return SaleService::instance().readSalesLogTransactions(first, newest, names->names);
+            return SaleService::instance().readSalesLogTransactions(first, newest, *names);
         });
     };
     if (days.isEmpty())
@@ -273,7 +267,7 @@ void SaleProvider::readDays(qsizetype newest, qsizetype oldest)
     auto names = names_;
     DatabaseService::instance()
         .run([names, first, last] {
-            return SaleService::instance().readSalesLogTransactions(first, last, names->names);
+            return SaleService::instance().readSalesLogTransactions(first, last, *names);
         })
         .then(this,
               [this, generation, first, last](QList<SaleTransaction> transactions) {

@@ -18,8 +18,6 @@
 #include <memory>
 #include <optional>
 
-struct SaleLogNames;
-
 // The sales log as transactions, newest first, read by window. The days with sales and how
 // many transactions each holds (the kept day totals) are read whole: they give every row its
 // place, so the log's length and a jump to any row or date cost no more than its first screen.

@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Amounts are summed as whole paise, so that a balance agrees with its entries to the paisa.
-const QString Paise = u"CAST(ROUND(amount * 100) AS INTEGER)"_s;
+const QString Paise = paiseSql(u"amount"_s);
 
 Buyer buyerOf(StoreConnection &db, qint64 buyerId)
 {
@@ -37,9 +37,9 @@ AccountEntry paymentEntry(const Row &r)
     return e;
 }
 
-const QString PaymentColumns = u"SELECT p.id, p.payment_date, p.created_at, p.note, p.mode, p.reverses_id, "
-                                "CAST(ROUND(p.amount * 100) AS INTEGER) AS paise, u.display_name AS received_by_name "
-                                "FROM buyer_payments p LEFT JOIN users u ON u.id = p.received_by "_s;
+const QString PaymentColumns = u"SELECT p.id, p.payment_date, p.created_at, p.note, p.mode, p.reverses_id, "_s
+    + paiseSql(u"p.amount"_s)
+    + u" AS paise, u.display_name AS received_by_name FROM buyer_payments p LEFT JOIN users u ON u.id = p.received_by "_s;
 
 AccountEntry readPayment(StoreConnection &db, qint64 id)
 {
@@ -174,15 +174,16 @@ DuesReport AccountService::getDuesReport(const QDate &asOf)
     auto &db = DatabaseService::instance().db();
     DuesReport report;
     report.asOf = asOf;
+    // Column by column: a row for every sale on credit of the shop's history.
     QHash<qint64, qint64> paid;
-    db.forEachRow(u"SELECT buyer_id, SUM("_s + Paise + u") AS paise FROM buyer_payments GROUP BY buyer_id"_s, {},
-                  [&](const Row &r) { paid.insert(r.toInt(u"buyer_id"_s), r.toInt(u"paise"_s)); });
+    db.forEachStep(u"SELECT buyer_id, SUM("_s + Paise + u") FROM buyer_payments GROUP BY buyer_id"_s, {},
+                   [&](const StepRow &q) { paid.insert(q.integer(0), q.integer(1)); });
     QHash<qint64, Buyer> buyers;
-    db.forEachRow(u"SELECT id, name, phone FROM buyers"_s, {}, [&](const Row &r) {
+    db.forEachStep(u"SELECT id, name, phone FROM buyers"_s, {}, [&](const StepRow &q) {
         Buyer b;
-        b.id = r.toInt(u"id"_s);
-        b.name = r.toText(u"name"_s);
-        b.phone = r.toText(u"phone"_s);
+        b.id = q.integer(0);
+        b.name = q.text(1);
+        b.phone = q.text(2);
         buyers.insert(b.id, b);
     });
     qint64 current = 0;
@@ -192,17 +193,24 @@ DuesReport AccountService::getDuesReport(const QDate &asOf)
             report.addBuyer(buyers.value(current), credits, paid.value(current));
         credits.clear();
     };
-    db.forEachRow(u"SELECT buyer_id, payment_date, "_s + Paise
-                      + u" AS paise FROM sale_payments WHERE mode = 'credit' AND buyer_id IS NOT NULL "
-                        "ORDER BY buyer_id, payment_date, id"_s,
-                  {}, [&](const Row &r) {
-                      const qint64 buyer = r.toInt(u"buyer_id"_s);
-                      if (buyer != current) {
-                          flush();
-                          current = buyer;
-                      }
-                      credits.append({r.toText(u"payment_date"_s), r.toInt(u"paise"_s)});
-                  });
+    // The dates of one buyer's sales repeat from row to row: one text for each run.
+    QByteArray date;
+    QString dateText;
+    db.forEachStep(u"SELECT buyer_id, payment_date, "_s + Paise
+                       + u" FROM sale_payments WHERE mode = 'credit' AND buyer_id IS NOT NULL "
+                         "ORDER BY buyer_id, payment_date, id"_s,
+                   {}, [&](const StepRow &q) {
+                       const qint64 buyer = q.integer(0);
+                       if (buyer != current) {
+                           flush();
+                           current = buyer;
+                       }
+                       if (q.bytes(1) != QByteArrayView(date)) {
+                           date = q.bytes(1).toByteArray();
+                           dateText = QString::fromUtf8(date);
+                       }
+                       credits.append({dateText, q.integer(2)});
+                   });
     flush();
     report.finish();
     return report;

@@ -110,17 +110,18 @@ DayCloseFigures DayCloseService::figures(StoreConnection &db, const QString &dat
                       paidTransactions.insert(row.toText(u"transaction_id"_s));
                   });
     // A sale recorded before payments were kept was paid in cash: its total, made as the sale
-    // service makes it, counts as cash.
-    QHash<QString, double> unpaid;
+    // service makes it (the sum of its lines, each rounded to paise), counts as cash.
+    QHash<QString, qint64> unpaid;
     db.forEachRow(u"SELECT COALESCE(transaction_id, receipt_number) AS transaction_id, quantity, sale_price_per_unit "
                   "FROM sales WHERE sale_date = ?"_s,
                   {date}, [&](const Row &row) {
                       const QString txn = row.toText(u"transaction_id"_s);
                       if (!paidTransactions.contains(txn))
-                          unpaid[txn] += row.toReal(u"quantity"_s) * row.toReal(u"sale_price_per_unit"_s);
+                          unpaid[txn] += lineAmountPaise(row.toReal(u"quantity"_s),
+                                                         row.toReal(u"sale_price_per_unit"_s));
                   });
-    for (const double total : std::as_const(unpaid))
-        sold[std::size_t(PaymentMode::Cash)] += toPaise(total);
+    for (const qint64 total : std::as_const(unpaid))
+        sold[std::size_t(PaymentMode::Cash)] += total;
     f.transactions = paidTransactions.size() + unpaid.size();
     f.cashSales = fromPaise(sold[std::size_t(PaymentMode::Cash)]);
     f.upiSales = fromPaise(sold[std::size_t(PaymentMode::Upi)]);

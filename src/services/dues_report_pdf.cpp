@@ -46,7 +46,7 @@ QByteArray PdfService::generateDuesReport(const DuesReport &report, const std::o
         oldest.wrap = false;
         QList<Cell> cells{Cell{line.name}, phone, oldest, rightCell(QString::number(line.days))};
         for (int a = 0; a < Ages; ++a)
-            cells.append(rightCell(DuesAge(a) == line.age ? amountText(line.duesPaise) : QString()));
+            cells.append(rightCell(amountText(line.agePaise[std::size_t(a)])));
         table.append({cells});
     }
     QList<Cell> totals{headerCell(u"TOTAL"_s), Cell{}, Cell{}, Cell{}};

@@ -2,6 +2,7 @@
 
 #include "services/kept_sums.h"
 #include "services/store_connection.h"
+#include "utils/money.h"
 
 #include <QStringList>
 
@@ -20,11 +21,11 @@ struct Trigger
 // The buyer's two sums from their own rows (read through the partial and covering indexes).
 QString resum(const QString &buyer)
 {
+    const QString paise = paiseSql(u"amount"_s);
     return u"INSERT OR REPLACE INTO buyer_dues_sums (buyer_id, credit_paise, paid_paise) SELECT %1, "
-           "(SELECT COALESCE(SUM(CAST(ROUND(amount * 100) AS INTEGER)), 0) FROM sale_payments "
-           "WHERE buyer_id = %1 AND mode = 'credit'), "
-           "(SELECT COALESCE(SUM(CAST(ROUND(amount * 100) AS INTEGER)), 0) FROM buyer_payments WHERE buyer_id = %1) "
-           "WHERE %1 IS NOT NULL;"_s.arg(buyer);
+           "(SELECT COALESCE(SUM(%2), 0) FROM sale_payments WHERE buyer_id = %1 AND mode = 'credit'), "
+           "(SELECT COALESCE(SUM(%2), 0) FROM buyer_payments WHERE buyer_id = %1) "
+           "WHERE %1 IS NOT NULL;"_s.arg(buyer, paise);
 }
 
 QList<Trigger> triggers()
@@ -65,12 +66,13 @@ void KeptDues::ensure(StoreConnection &db)
     db.execute(u"CREATE TABLE IF NOT EXISTS buyer_dues_sums (buyer_id INTEGER PRIMARY KEY, "
                "credit_paise INTEGER NOT NULL, paid_paise INTEGER NOT NULL)"_s);
     db.execute(u"DELETE FROM buyer_dues_sums"_s);
+    const QString paise = paiseSql(u"amount"_s);
     db.execute(u"INSERT INTO buyer_dues_sums (buyer_id, credit_paise, paid_paise) "
                "SELECT buyer_id, SUM(credit), SUM(paid) FROM ("
-               "SELECT buyer_id, CAST(ROUND(amount * 100) AS INTEGER) AS credit, 0 AS paid FROM sale_payments "
+               "SELECT buyer_id, %1 AS credit, 0 AS paid FROM sale_payments "
                "WHERE mode = 'credit' AND buyer_id IS NOT NULL "
-               "UNION ALL SELECT buyer_id, 0, CAST(ROUND(amount * 100) AS INTEGER) FROM buyer_payments) "
-               "GROUP BY buyer_id"_s);
+               "UNION ALL SELECT buyer_id, 0, %1 FROM buyer_payments) "
+               "GROUP BY buyer_id"_s.arg(paise));
     for (const Trigger &t : all)
         db.execute(createSql(t));
     transaction.commit();

@@ -2,6 +2,7 @@
 
 #include "services/pdf_layout.h"
 #include "utils/date_utils.h"
+#include "utils/money.h"
 #include "utils/number_utils.h"
 
 #include <QFontDatabase>
@@ -72,10 +73,11 @@ Flow buildCopy(const Document &doc, const QList<Sale> &lines, const std::optiona
     QList<TableRow> rows{{{headerCell(u"Item"_s), headerCell(u"Qty"_s, Qt::AlignRight),
                            headerCell(u"Rate"_s, Qt::AlignRight), headerCell(u"Amount"_s, Qt::AlignRight)},
                           LightGrey}};
-    double total = 0;
+    qint64 totalPaise = 0;
     for (const Sale &s : lines) {
-        const double amount = s.quantity * s.salePricePerUnit;
-        total += amount;
+        const qint64 amountPaise = lineAmountPaise(s.quantity, s.salePricePerUnit);
+        const double amount = fromPaise(amountPaise);
+        totalPaise += amountPaise;
         rows.append({{Cell{s.itemName}, rightCell(quantityWithUnit(s.quantity, s.itemUnit)),
                       rightCell(formatCurrencyPdf(s.salePricePerUnit)), rightCell(formatCurrencyPdf(amount))}});
     }
@@ -84,7 +86,7 @@ Flow buildCopy(const Document &doc, const QList<Sale> &lines, const std::optiona
     // The total, the thanks and the signature stay together.
     flow.space(6);
     const QFont totalFont = doc.font(11, true);
-    const QString totalText = u"Total: "_s + formatCurrencyPdf(total);
+    const QString totalText = u"Total: "_s + formatCurrencyPdf(fromPaise(totalPaise));
     const QSizeF totalBox(doc.textWidth(totalText, totalFont) + 20, doc.lineHeight(totalFont) + 8);
 
     // How it was paid, right under the total; nothing for a sale recorded before payments were.

@@ -3,6 +3,7 @@
 #include "services/pdf_layout.h"
 #include "services/pdf_service.h"
 #include "utils/date_utils.h"
+#include "utils/money.h"
 #include "utils/number_utils.h"
 
 #include <algorithm>
@@ -104,10 +105,11 @@ Flow buildRoll(const Document &doc, const QList<Sale> &lines, const std::optiona
         addPair(flow, doc, u"Buyer: "_s + first.buyerName, {}, body, body);
     addDashes(flow);
 
-    double total = 0;
+    qint64 totalPaise = 0;
     for (const Sale &s : lines) {
-        const double amount = s.quantity * s.salePricePerUnit;
-        total += amount;
+        const qint64 amountPaise = lineAmountPaise(s.quantity, s.salePricePerUnit);
+        const double amount = fromPaise(amountPaise);
+        totalPaise += amountPaise;
         addPair(flow, doc, s.itemName, {}, bold, bold);
         addPair(flow, doc,
                 quantityWithUnit(s.quantity, s.itemUnit) + u" × "_s + formatCurrencyPdf(s.salePricePerUnit),
@@ -117,7 +119,7 @@ Flow buildRoll(const Document &doc, const QList<Sale> &lines, const std::optiona
     addDashes(flow);
 
     const QFont totalFont = doc.font(style.totalSize, true);
-    addPair(flow, doc, u"TOTAL"_s, formatCurrencyPdf(total), totalFont, totalFont);
+    addPair(flow, doc, u"TOTAL"_s, formatCurrencyPdf(fromPaise(totalPaise)), totalFont, totalFont);
     if (payment.parts.size() == 1) {
         const SalePayment &only = payment.parts.first();
         addPair(flow, doc, u"Paid by "_s + paymentModeLabel(only.mode), formatCurrencyPdf(only.amount), body, body);

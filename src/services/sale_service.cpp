@@ -27,11 +27,11 @@ constexpr double StockTolerance = 1e-9;
 
 // The payment as written: the parts given, or the whole total in cash. Refuses what cannot be
 // a payment of this sale; money is compared in paise.
-SalePayments checkedPayment(const SalePayments &given, double total, bool hasBuyer)
+SalePayments checkedPayment(const SalePayments &given, qint64 totalPaise, bool hasBuyer)
 {
     SalePayments payment = given;
     if (payment.parts.isEmpty())
-        payment.parts = {{PaymentMode::Cash, fromPaise(toPaise(total))}};
+        payment.parts = {{PaymentMode::Cash, fromPaise(totalPaise)}};
     qint64 paid = 0;
     QList<PaymentMode> modes;
     for (const SalePayment &part : std::as_const(payment.parts)) {
@@ -44,9 +44,9 @@ SalePayments checkedPayment(const SalePayments &given, double total, bool hasBuy
             throw StoreError::ruleBroken(u"Choose the buyer for a sale on credit"_s);
         paid += toPaise(part.amount);
     }
-    if (paid != toPaise(total))
+    if (paid != totalPaise)
         throw StoreError::ruleBroken(u"The payment of %1 does not add up to the total of %2"_s.arg(
-            formatCurrency(fromPaise(paid)), formatCurrency(total)));
+            formatCurrency(fromPaise(paid)), formatCurrency(fromPaise(totalPaise))));
     if (payment.cashReceived) {
         if (!std::isfinite(*payment.cashReceived) || !modes.contains(PaymentMode::Cash))
             throw StoreError::ruleBroken(u"Cash received needs a cash payment"_s);
@@ -179,21 +179,23 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
         }
         // Every line's quantity is known to be a number now: the payment is checked against
         // their total, and refusing it takes the lines back with it.
-        double total = 0;
+        qint64 totalPaise = 0;
         for (const SaleLineItem &line : lines)
-            total += line.quantity * line.salePricePerUnit;
-        const SalePayments payment = checkedPayment(given, total, buyerId.has_value());
+            totalPaise += lineAmountPaise(line.quantity, line.salePricePerUnit);
+        const SalePayments payment = checkedPayment(given, totalPaise, buyerId.has_value());
         for (const SalePayment &part : payment.parts)
             if (part.mode == PaymentMode::Credit)
                 AccountService::instance().checkCreditLimit(*buyerId, toPaise(part.amount), allowOverLimit);
+        // Each part is written as the paise it was checked as, so that every later sum of the
+        // stored parts meets the total again.
         for (const SalePayment &part : payment.parts)
             t.insert(u"sale_payments"_s,
                      {
                          {u"transaction_id"_s, receipt},
                          {u"mode"_s, paymentModeKey(part.mode)},
-                         {u"amount"_s, part.amount},
+                         {u"amount"_s, fromPaise(toPaise(part.amount))},
                          {u"cash_received"_s, part.mode == PaymentMode::Cash && payment.cashReceived
-                                                  ? QVariant(*payment.cashReceived)
+                                                  ? QVariant(fromPaise(toPaise(*payment.cashReceived)))
                                                   : QVariant()},
                          {u"buyer_id"_s, buyerId ? QVariant(*buyerId) : QVariant()},
                          {u"payment_date"_s, saleDate},
@@ -273,18 +275,8 @@ QList<Sale> SaleService::getSales(std::optional<qint64> purchaseId)
 }
 
 namespace {
-// The text of a column, made into a QString only when it differs from the row before: lines
-// of one transaction, and transactions of one day, then share one string.
-void readText(QByteArrayView text, QByteArray &previous, QString &out)
-{
-    if (text == QByteArrayView(previous))
-        return;
-    previous = text.toByteArray();
-    out = QString::fromUtf8(previous);
-}
-
 // Column by column: a catalog of hundreds of items is read on every first screen of the log.
-void readNames(StoreConnection &db, SaleLogBuilder::Names &names)
+void readNames(StoreConnection &db, SaleLogNames &names)
 {
     db.forEachStep(u"SELECT id, name, unit FROM items"_s, {},
                    [&names](const StepRow &q) { names.items.insert(q.integer(0), {q.text(1), q.text(2)}); });
@@ -321,77 +313,101 @@ int SaleService::salesLogDayCount(const QString &date)
 }
 
 QList<SaleTransaction> SaleService::readSalesLogTransactions(const QString &first, const QString &last,
-                                                             SaleLogBuilder::Names &names)
+                                                             SaleLogNames &names)
 {
     auto &db = DatabaseService::instance().db();
     if (!names.loaded)
         readNames(db, names);
-    QList<SaleTransaction> transactions;
-    SaleLogBuilder builder;
-    const auto takeDay = [&] {
-        QList<SaleTransaction> day = builder.take();
-        // A day's receipts in the log's order; lines of receipts written apart can interleave.
-        std::stable_sort(day.begin(), day.end(),
-                         [](const SaleTransaction &a, const SaleTransaction &b) { return a.comesBefore(b); });
-        transactions.append(std::move(day));
-    };
-    // Read column by column, without a map per row, from the date index backwards.
-    Sale s;
-    QByteArray date, receipt, transaction, notes;
-    db.forEachStep(u"SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
-                   "sale_date, receipt_number, transaction_id, notes, sold_by, purchase_id, buyer_id FROM sales "
-                   "WHERE sale_date BETWEEN ? AND ? ORDER BY sale_date DESC, id DESC"_s,
-                   {first, last}, [&](const StepRow &q) {
-                       s.id = q.integer(0);
-                       s.itemId = q.integer(1);
-                       s.quantity = q.real(2);
-                       s.salePricePerUnit = q.real(3);
-                       s.purchasePriceRef = q.real(4);
-                       s.marginUsed = q.real(5);
-                       const QString previousDay = s.saleDate;
-                       readText(q.bytes(6), date, s.saleDate);
-                       if (s.saleDate != previousDay)
-                           takeDay();
-                       readText(q.bytes(7), receipt, s.receiptNumber);
-                       // A transaction's id is its receipt number: one text for both. (The
-                       // last id read is then that text too, so that an id met again after a
-                       // line without one is read again.)
-                       if (q.isNull(8) || q.bytes(8) == QByteArrayView(receipt)) {
-                           s.transactionId = s.receiptNumber;
-                           transaction = receipt;
-                       } else
-                           readText(q.bytes(8), transaction, s.transactionId);
-                       readText(q.bytes(9), notes, s.notes);
-                       s.soldBy = q.integer(10);
-                       s.purchaseId = q.isNull(11) ? std::nullopt : std::optional<qint64>(q.integer(11));
-                       s.buyerId = q.isNull(12) ? std::nullopt : std::optional<qint64>(q.integer(12));
-
-                       auto item = names.items.constFind(s.itemId);
-                       if (item == names.items.cend()) {
-                           const Rows rows = db.rawQuery(u"SELECT name, unit FROM items WHERE id = ?"_s, {s.itemId});
-                           item = names.items.insert(s.itemId, rows.isEmpty() ? std::pair<QString, QString>{}
-                                                                              : std::pair{rows.first().toText(u"name"_s),
-                                                                                          rows.first().toText(u"unit"_s)});
-                       }
-                       s.itemName = item->first;
-                       s.itemUnit = item->second;
-                       auto user = names.users.constFind(s.soldBy);
-                       if (user == names.users.cend())
-                           user = names.users.insert(s.soldBy,
-                                                     lateName(db, "SELECT display_name FROM users WHERE id = ?", s.soldBy));
-                       s.soldByName = user.value();
-                       if (s.buyerId) {
-                           auto buyer = names.buyers.constFind(*s.buyerId);
-                           if (buyer == names.buyers.cend())
-                               buyer = names.buyers.insert(*s.buyerId,
-                                                           lateName(db, "SELECT name FROM buyers WHERE id = ?", *s.buyerId));
-                           s.buyerName = buyer.value();
-                       } else {
-                           s.buyerName.clear();
-                       }
-                       builder.add(s);
+    // A shop sells day after day, so the lines of a run of days lie in a run of row ids: read
+    // straight along the table in id order rather than seeking every line from the date index.
+    // A few lines dated far from their neighbours (a sale entered for an old day) would make
+    // that run long: then the date index is the shorter way.
+    qint64 lowId = 0, highId = -1, count = 0;
+    db.forEachStep(u"SELECT MIN(id), MAX(id), COUNT(*) FROM sales WHERE sale_date BETWEEN ? AND ?"_s, {first, last},
+                   [&](const StepRow &q) {
+                       lowId = q.integer(0);
+                       highId = q.integer(1);
+                       count = q.integer(2);
                    });
-    takeDay();
+    QList<SaleTransaction> transactions;
+    if (count == 0)
+        return transactions;
+    const bool alongTable = highId - lowId + 1 <= 2 * count + 1024;
+    const QString columns = u"SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
+                            "sale_date, receipt_number, transaction_id, notes, sold_by, purchase_id, buyer_id "
+                            "FROM sales "_s;
+    const QString sql = alongTable ? columns + u"WHERE id BETWEEN ? AND ? AND +sale_date BETWEEN ? AND ?"_s
+                                   : columns + u"WHERE sale_date BETWEEN ? AND ?"_s;
+    const QVariantList args = alongTable ? QVariantList{lowId, highId, first, last} : QVariantList{first, last};
+
+    // A transaction is one day's lines of one receipt. Its lines mostly come one after another,
+    // so the transaction of the line before is tried first; what lines share is made into text
+    // once per transaction (the date once per day), each line holds only numbers and the
+    // names of the maps.
+    QHash<QByteArray, qsizetype> byKey;
+    byKey.reserve(count / 2 + 1);
+    QByteArray lastKey, date;
+    QString dateText;
+    qsizetype at = -1;
+    db.forEachStep(sql, args, [&](const StepRow &q) {
+        const QByteArrayView receipt = q.bytes(7);
+        const QByteArrayView id = q.isNull(8) ? receipt : q.bytes(8);
+        const QByteArrayView day = q.bytes(6);
+        if (at < 0 || day != QByteArrayView(date) || id != QByteArrayView(lastKey)) {
+            if (day != QByteArrayView(date)) {
+                date = day.toByteArray();
+                dateText = QString::fromUtf8(date);
+            }
+            lastKey = id.toByteArray();
+            const QByteArray dayKey = date + '\n' + lastKey;
+            auto it = byKey.constFind(dayKey);
+            if (it == byKey.cend()) {
+                SaleTransaction t;
+                t.key = QString::fromUtf8(lastKey);
+                t.receiptNumber = receipt == id ? t.key : q.text(7);
+                t.saleDate = dateText;
+                t.notes = q.text(9);
+                t.soldBy = q.integer(10);
+                auto user = names.users.constFind(t.soldBy);
+                if (user == names.users.cend())
+                    user = names.users.insert(t.soldBy,
+                                              lateName(db, "SELECT display_name FROM users WHERE id = ?", t.soldBy));
+                t.soldByName = user.value();
+                if (!q.isNull(12)) {
+                    t.buyerId = q.integer(12);
+                    auto buyer = names.buyers.constFind(*t.buyerId);
+                    if (buyer == names.buyers.cend())
+                        buyer = names.buyers.insert(*t.buyerId,
+                                                    lateName(db, "SELECT name FROM buyers WHERE id = ?", *t.buyerId));
+                    t.buyerName = buyer.value();
+                }
+                it = byKey.insert(dayKey, transactions.size());
+                transactions.append(std::move(t));
+            }
+            at = it.value();
+        }
+        SaleLogLine line;
+        line.id = q.integer(0);
+        line.itemId = q.integer(1);
+        line.purchaseId = q.isNull(11) ? 0 : q.integer(11);
+        line.quantity = q.real(2);
+        line.salePricePerUnit = q.real(3);
+        line.purchasePriceRef = q.real(4);
+        line.marginUsed = q.real(5);
+        auto item = names.items.constFind(line.itemId);
+        if (item == names.items.cend()) {
+            const Rows rows = db.rawQuery(u"SELECT name, unit FROM items WHERE id = ?"_s, {line.itemId});
+            item = names.items.insert(line.itemId, rows.isEmpty() ? std::pair<QString, QString>{}
+                                                                  : std::pair{rows.first().toText(u"name"_s),
+                                                                              rows.first().toText(u"unit"_s)});
+        }
+        line.itemName = item->first;
+        line.itemUnit = item->second;
+        transactions[at].addLine(line);
+    });
+    // The log's order: newest day first, on one day the transaction begun last first.
+    std::sort(transactions.begin(), transactions.end(),
+              [](const SaleTransaction &a, const SaleTransaction &b) { return a.comesBefore(b); });
     attachPayments(transactions);
     return transactions;
 }

@@ -45,7 +45,7 @@ public:
     // day holds the number of transactions its totals count. `names` are read at the first
     // call and kept by the caller for the next ones.
     QList<SaleTransaction> readSalesLogTransactions(const QString &first, const QString &last,
-                                                    SaleLogBuilder::Names &names);
+                                                    SaleLogNames &names);
 
 private:
     friend struct SaleBench;

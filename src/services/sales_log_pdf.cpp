@@ -2,6 +2,7 @@
 
 #include "services/pdf_layout.h"
 #include "utils/date_utils.h"
+#include "utils/money.h"
 #include "utils/number_utils.h"
 
 #include <algorithm>
@@ -20,17 +21,17 @@ struct SalesLogRow
     QString date;
     QString buyer;
     qsizetype itemCount = 0;
-    double total = 0;
+    qint64 totalPaise = 0;
     double profit = 0;
 };
 
 QByteArray salesLogDocument(const QList<SalesLogRow> &rows, const std::optional<Business> &business,
                             const PdfProgress &progress, const QString &period = {})
 {
-    double total = 0;
+    qint64 totalPaise = 0;
     double profit = 0;
     for (const SalesLogRow &r : rows) {
-        total += r.total;
+        totalPaise += r.totalPaise;
         profit += r.profit;
     }
     Document doc(QPageLayout::Portrait, 24);
@@ -47,11 +48,11 @@ QByteArray salesLogDocument(const QList<SalesLogRow> &rows, const std::optional<
         table.append({{Cell{formatDate(r.date), false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
                        Cell{r.receipt, false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
                        Cell{r.buyer.isEmpty() ? u"—"_s : r.buyer}, rightCell(formatCount(r.itemCount)),
-                       rightCell(formatCurrencyPdf(r.total), true),
+                       rightCell(formatCurrencyPdf(fromPaise(r.totalPaise)), true),
                        rightCell(formatCurrencyPdf(std::abs(r.profit)), false, profitColor(r.profit))}});
     }
     table.append({{headerCell(u"TOTAL"_s), Cell{}, Cell{}, rightCell(formatCount(rows.size()), true),
-                   rightCell(formatCurrencyPdf(total), true),
+                   rightCell(formatCurrencyPdf(fromPaise(totalPaise)), true),
                    rightCell(formatCurrencyPdf(std::abs(profit)), true, profitColor(profit))},
                   LighterGrey});
     table.finish();
@@ -68,7 +69,7 @@ QByteArray PdfService::generateSalesLogReport(const QList<SaleTransaction> &tran
     QList<SalesLogRow> rows;
     rows.reserve(transactions.size());
     for (const SaleTransaction &t : transactions)
-        rows.append({t.receiptNumber, t.saleDate, t.buyerName, t.lines.size(), t.total, t.profit});
+        rows.append({t.receiptNumber, t.saleDate, t.buyerName, t.lines.size(), t.totalPaise, t.profit});
     std::stable_sort(rows.begin(), rows.end(), [](const SalesLogRow &a, const SalesLogRow &b) { return a.date > b.date; });
     return salesLogDocument(rows, business, progress, period);
 }

@@ -28,3 +28,7 @@ enum class MoneyFigure { ZeroOrMore, AboveZero };
 // "The credit limit must be a number" (NaN, infinity), "... is too large", "... cannot be less than
 // zero", "... must be more than zero".
 QString moneyFigureError(double rupees, const QString &what, MoneyFigure rule);
+// The same rules as SQL expressions over columns or expressions in rupees, giving the very
+// paise of toPaise() and lineAmountPaise(), so that a sum in SQL agrees with one in C++.
+QString paiseSql(const QString &rupees);
+QString linePaiseSql(const QString &quantity, const QString &rate);

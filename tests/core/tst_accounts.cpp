@@ -108,11 +108,13 @@ private slots:
             qint64 dues;
             int days;
             DuesAge age;
+            std::array<qint64, 4> ages; // 0–30, 31–60, 61–90, Over 90
         };
-        const QList<Expected> expected{{ids.d, 2000, 200, DuesAge::Over90},
-                                       {ids.a, 505, 70, DuesAge::UpTo90},
-                                       {ids.b, 10000, 40, DuesAge::UpTo60},
-                                       {ids.c, 5000, 5, DuesAge::UpTo30}};
+        // ASHA's 5.05 is the 5.00 of ten days ago and the 0.05 left of the sale of seventy.
+        const QList<Expected> expected{{ids.d, 2000, 200, DuesAge::Over90, {0, 0, 0, 2000}},
+                                       {ids.a, 505, 70, DuesAge::UpTo90, {500, 0, 5, 0}},
+                                       {ids.b, 10000, 40, DuesAge::UpTo60, {0, 10000, 0, 0}},
+                                       {ids.c, 5000, 5, DuesAge::UpTo30, {5000, 0, 0, 0}}};
         QCOMPARE(report.lines.size(), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i) {
             const DuesLine &line = report.lines.at(i);
@@ -120,6 +122,7 @@ private slots:
             QCOMPARE(line.duesPaise, expected.at(i).dues);
             QCOMPARE(line.days, expected.at(i).days);
             QCOMPARE(line.age, expected.at(i).age);
+            QCOMPARE(line.agePaise, expected.at(i).ages);
         }
         QCOMPARE(report.totalPaise, 17505);
         // The document a person can open: buyers, ages and totals as on screen.
@@ -129,7 +132,7 @@ private slots:
         QFile out(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR "/dues.pdf"));
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(pdf);
-        QCOMPARE(report.agePaise, (std::array<qint64, 4>{5000, 10000, 505, 2000}));
+        QCOMPARE(report.agePaise, (std::array<qint64, 4>{5500, 10000, 5, 2000}));
 
         // The register and the account agree with the report to the paisa.
         const QList<Buyer> buyers = TempStore::sync([] { return BuyerService::instance().getBuyers(); });

@@ -1,6 +1,7 @@
 #include "services/database_service.h"
 #include "services/report_service.h"
 #include "support/temp_store.h"
+#include "utils/money.h"
 
 #include <QTest>
 
@@ -9,9 +10,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Every sale line and purchase as a row of the figures kept for its day and item.
+// A line's revenue is its amount rounded to paise.
 const QString History =
-    u"SELECT sale_date AS day, item_id, quantity AS sold_qty, quantity * sale_price_per_unit AS revenue, "
-    "quantity * purchase_price_ref AS cost, 1 AS lines, 0 AS loss_qty, 0 AS damage, 0 AS bought, 0 AS purchases "
+    u"SELECT sale_date AS day, item_id, quantity AS sold_qty, "_s
+    + linePaiseSql(u"quantity"_s, u"sale_price_per_unit"_s)
+    + u" / 100.0 AS revenue, quantity * purchase_price_ref AS cost, 1 AS lines, 0 AS loss_qty, 0 AS damage, 0 AS bought, 0 AS purchases "
     "FROM sales UNION ALL SELECT purchase_date, item_id, 0, 0, 0, 0, loss_qty, loss_qty * purchase_price, "
     "quantity * purchase_price, 1 FROM purchases"_s;
 const QString Figures = u"sold_qty, revenue, cost, lines, loss_qty, damage, bought, purchases"_s;
@@ -118,6 +121,12 @@ struct Plain
     Rows totals, days, top, pnl;
 };
 
+// The sum of the lines' amounts, each rounded to paise, of the lines of `table` ("s." or none).
+QString revenue(const QString &table)
+{
+    return u"TOTAL("_s + linePaiseSql(table + u"quantity"_s, table + u"sale_price_per_unit"_s) + u") / 100.0"_s;
+}
+
 Plain plainFigures(const QString &from, const QString &to)
 {
     return TempStore::sync([from, to] {
@@ -125,7 +134,8 @@ Plain plainFigures(const QString &from, const QString &to)
         const QVariantList range{from, to};
         Plain p;
         p.totals = db.rawQuery(
-            u"SELECT (SELECT TOTAL(quantity * sale_price_per_unit) FROM sales WHERE sale_date BETWEEN ?1 AND ?2) AS rev, "
+            u"SELECT (SELECT "_s + revenue(u""_s)
+                + u" FROM sales WHERE sale_date BETWEEN ?1 AND ?2) AS rev, "
             "(SELECT TOTAL(quantity * purchase_price_ref) FROM sales WHERE sale_date BETWEEN ?1 AND ?2) AS cost, "
             "(SELECT COUNT(DISTINCT transaction_id) FROM sales WHERE sale_date BETWEEN ?1 AND ?2) AS txns, "
             "(SELECT TOTAL(loss_qty * purchase_price) FROM purchases WHERE purchase_date BETWEEN ?1 AND ?2) AS damage, "
@@ -134,18 +144,18 @@ Plain plainFigures(const QString &from, const QString &to)
             "- (SELECT TOTAL(r.return_qty * p.purchase_price) FROM purchase_returns r JOIN purchases p "
             "ON p.id = r.purchase_id WHERE r.return_date BETWEEN ?1 AND ?2) AS bought"_s,
             range);
-        p.days = db.rawQuery(u"SELECT sale_date AS date, TOTAL(quantity * sale_price_per_unit) AS revenue, "
-                             "TOTAL(quantity * purchase_price_ref) AS cost, TOTAL(quantity) AS sold_qty FROM sales "
+        p.days = db.rawQuery(u"SELECT sale_date AS date, "_s + revenue(u""_s)
+                                 + u" AS revenue, TOTAL(quantity * purchase_price_ref) AS cost, TOTAL(quantity) AS sold_qty FROM sales "
                              "WHERE sale_date BETWEEN ?1 AND ?2 GROUP BY sale_date ORDER BY sale_date"_s,
                              range);
-        p.top = db.rawQuery(u"SELECT i.name, TOTAL(s.quantity * s.sale_price_per_unit) AS revenue FROM sales s "
+        p.top = db.rawQuery(u"SELECT i.name, "_s + revenue(u"s."_s) + u" AS revenue FROM sales s "
                             "JOIN items i ON i.id = s.item_id WHERE s.sale_date BETWEEN ?1 AND ?2 GROUP BY s.item_id "
                             "ORDER BY revenue DESC LIMIT 6"_s,
                             range);
         p.pnl = db.rawQuery(
             u"SELECT i.name, "
             "(SELECT TOTAL(quantity) FROM sales WHERE item_id = i.id AND sale_date BETWEEN ?1 AND ?2) AS sold, "
-            "(SELECT TOTAL(quantity * sale_price_per_unit) FROM sales WHERE item_id = i.id "
+            "(SELECT "_s + revenue(u""_s) + u" FROM sales WHERE item_id = i.id "
             "AND sale_date BETWEEN ?1 AND ?2) AS value, "
             "(SELECT TOTAL(loss_qty * purchase_price) FROM purchases WHERE item_id = i.id "
             "AND purchase_date BETWEEN ?1 AND ?2) AS loss FROM items i "

@@ -160,8 +160,8 @@ QVariant DuesTableModel::data(const QModelIndex &index, int role) const
     case Days:
         return line.days;
     default:
-        if (DuesAge(age) != line.age)
+        if (age < 0 || line.agePaise[std::size_t(age)] == 0)
             return {};
-        return csv ? QVariant(fromPaise(line.duesPaise)) : QVariant(money(line.duesPaise));
+        return csv ? QVariant(fromPaise(line.agePaise[std::size_t(age)])) : QVariant(money(line.agePaise[std::size_t(age)]));
     }
 }
