@@ -3,8 +3,8 @@
 #include "providers/auth_provider.h"
 #include "providers/document_build.h"
 #include "providers/providers.h"
-#include "services/buyer_service.h"
 #include "services/account_service.h"
+#include "services/buyer_service.h"
 #include "services/database_service.h"
 #include "services/pdf_service.h"
 #include "utils/money.h"
@@ -18,6 +18,76 @@ using namespace Qt::StringLiterals;
 
 BuyerProvider::BuyerProvider(QObject *parent) : QObject(parent)
 {
+    connect(&DatabaseService::instance(), &DatabaseService::committed, this, &BuyerProvider::follow);
+}
+
+void BuyerProvider::follow(const StoreChange &change)
+{
+    if (!change.touches(u"buyers"_s) && !change.touches(u"buyer_dues_sums"_s))
+        return;
+    if (change.isWhole(u"buyers"_s) || change.isWhole(u"buyer_dues_sums"_s)) {
+        if (!isLoaded_)
+            return;
+        auto reload = [](QPointer<BuyerProvider> self) -> QCoro::Task<> {
+            try {
+                if (self)
+                    co_await self->load();
+            } catch (const std::exception &) {
+                // The register stays as it was read.
+            }
+        };
+        QCoro::connect(reload(this), this, [] {});
+        return;
+    }
+    QSet<qint64> ids = change.ids(u"buyers"_s);
+    ids.unite(change.ids(u"buyer_dues_sums"_s));
+    QPointer<BuyerProvider> self(this);
+    for (const qint64 id : std::as_const(ids)) {
+        emit accountChanged(id);
+        if (!self)
+            return;
+    }
+    if (!isLoaded_)
+        return;
+    // An account read just asked for brings the buyer's dues: the buyer is not read twice.
+    const QSet<qint64> rows = change.ids(u"buyers"_s);
+    QSet<qint64> unread;
+    for (const qint64 id : std::as_const(ids))
+        if (!readingAccounts_.contains(id) || rows.contains(id))
+            unread.insert(id);
+    if (unread.isEmpty())
+        return;
+    following_ = DatabaseService::instance()
+                     .run([unread] { return BuyerService::instance().getBuyersByIds(unread); })
+                     .then(this, [this, unread](const QList<Buyer> &read) { take(unread, read); })
+                     .onFailed(this, [](const StoreError &) {
+                         // The register stays as it was read; the next load brings the change.
+                     });
+}
+
+void BuyerProvider::take(const QSet<qint64> &ids, const QList<Buyer> &read)
+{
+    QHash<qint64, Buyer> fresh;
+    for (const Buyer &b : read)
+        fresh.insert(b.id, b);
+    const qsizetype before = buyers_.size();
+    buyers_.removeIf([&](const Buyer &b) { return ids.contains(b.id) && !fresh.contains(b.id); });
+    bool edited = buyers_.size() != before;
+    bool renamed = false;
+    for (Buyer &b : buyers_) {
+        if (const auto it = fresh.constFind(b.id); it != fresh.cend()) {
+            renamed = renamed || it->name != b.name;
+            b = *it;
+            fresh.remove(b.id);
+            edited = true;
+        }
+    }
+    for (const Buyer &b : std::as_const(fresh))
+        buyers_.append(b);
+    if (!fresh.isEmpty() || renamed)
+        sortByName();
+    if (edited || !fresh.isEmpty())
+        emit changed();
 }
 
 QCoro::Task<> BuyerProvider::load()
@@ -74,10 +144,24 @@ QCoro::Task<> BuyerProvider::deleteBuyer(qint64 id)
 QCoro::Task<BuyerAccount> BuyerProvider::account(qint64 buyerId)
 {
     QPointer<BuyerProvider> self(this);
+    ++readingAccounts_[buyerId];
+    const auto done = [this, buyerId] {
+        if (--readingAccounts_[buyerId] == 0)
+            readingAccounts_.remove(buyerId);
+    };
     auto future = DatabaseService::instance().run([buyerId] { return AccountService::instance().getAccount(buyerId); });
-    BuyerAccount account = co_await future;
-    if (self)
+    BuyerAccount account;
+    try {
+        account = co_await future;
+    } catch (...) {
+        if (self)
+            done();
+        throw;
+    }
+    if (self) {
+        done();
         setDues(buyerId, account.duesPaise);
+    }
     co_return account;
 }
 
@@ -92,7 +176,7 @@ QCoro::Task<AccountEntry> BuyerProvider::receivePayment(qint64 buyerId, double a
                                                         QString paymentDate, QString note)
 {
     const qint64 receivedBy = Providers::auth().signedInId();
-    co_return co_await writeAccount(buyerId, [=] {
+    co_return co_await writeAccount([=] {
         return AccountService::instance().receivePayment(buyerId, amount, mode, paymentDate, note, receivedBy);
     });
 }
@@ -101,29 +185,24 @@ QCoro::Task<AccountEntry> BuyerProvider::reversePayment(qint64 buyerId, qint64 p
 {
     Providers::auth().requireAdmin();
     const qint64 reversedBy = Providers::auth().signedInId();
-    co_return co_await writeAccount(buyerId,
-                                    [=] { return AccountService::instance().reversePayment(paymentId, reversedBy); });
+    co_return co_await writeAccount([=] { return AccountService::instance().reversePayment(paymentId, reversedBy); });
 }
 
-QCoro::Task<AccountEntry> BuyerProvider::writeAccount(qint64 buyerId, std::function<AccountEntry()> write)
+QCoro::Task<AccountEntry> BuyerProvider::writeAccount(std::function<AccountEntry()> write)
 {
     QPointer<BuyerProvider> self(this);
-    auto future = DatabaseService::instance().run([=] {
-        const AccountEntry entry = write();
-        return std::pair{entry, AccountService::instance().duesOf(buyerId)};
-    });
-    const auto [entry, dues] = co_await future;
-    if (self) {
-        setDues(buyerId, dues);
-        emit accountChanged(buyerId);
-    }
+    // The buyer's dues and account follow the write's notice (see follow()).
+    auto future = DatabaseService::instance().run([write = std::move(write)] { return write(); });
+    const AccountEntry entry = co_await future;
+    if (self)
+        co_await QFuture<void>(following_);
     co_return entry;
 }
 
 QCoro::Task<DuesReport> BuyerProvider::duesReport()
 {
-    auto future = DatabaseService::instance().run(
-        [] { return AccountService::instance().getDuesReport(QDate::currentDate()); });
+    auto future =
+        DatabaseService::instance().run([] { return AccountService::instance().getDuesReport(QDate::currentDate()); });
     co_return co_await future;
 }
 

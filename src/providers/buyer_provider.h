@@ -2,12 +2,15 @@
 
 #include "models/buyer.h"
 #include "models/buyer_account.h"
+#include "models/store_change.h"
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -53,15 +56,25 @@ public:
 
 signals:
     void changed();
-    // The account of this buyer has a new entry.
+    // A committed write changed this buyer's account (a new entry, new dues) or the buyer. A
+    // view showing the account reads it again through account(), which gives the register its
+    // dues too.
     void accountChanged(qint64 buyerId);
 
 private:
     void sortByName();
     void setDues(qint64 buyerId, qint64 duesPaise);
-    // Runs one write of an account on the store, then takes the buyer's dues as they now are.
-    QCoro::Task<AccountEntry> writeAccount(qint64 buyerId, std::function<AccountEntry()> write);
+    // A committed write changed buyers or their dues: accountChanged() first, then the buyers
+    // whose account no view is reading are read again and changed in place.
+    void follow(const StoreChange &change);
+    void take(const QSet<qint64> &ids, const QList<Buyer> &read);
+    // Runs one write of an account on the store; its notice brings the rest.
+    QCoro::Task<AccountEntry> writeAccount(std::function<AccountEntry()> write);
 
     QList<Buyer> buyers_;
     bool isLoaded_ = false;
+    // Buyers whose account is being read (account()): their dues come with it.
+    QHash<qint64, int> readingAccounts_;
+    // The read of the latest change followed; a write of this holder resolves after it.
+    QFuture<void> following_;
 };

@@ -2,6 +2,7 @@
 
 #include "models/inventory_entry.h"
 #include "models/purchase.h"
+#include "models/store_change.h"
 #include "providers/paged_list.h"
 #include "providers/providers.h"
 
@@ -44,7 +45,7 @@ public:
     // The first load shows a first screen before the rest; a reload keeps the list shown until
     // the whole new one is in.
     QCoro::Task<> load();
-    // Writes off what is left of an expired lot as damage, then reloads.
+    // Writes off what is left of an expired lot as damage.
     QCoro::Task<> writeOffExpired(Purchase lot);
     // The inventory report of every item held, with the business profile, built off the
     // window's thread with progress and Cancel (DocumentBuild).
@@ -54,10 +55,20 @@ signals:
     void changed();
 
 private:
+    // A committed write changed the stock of some items or some lots: their entries are read
+    // again and changed in place, and the changed lots take or leave their place among the
+    // expiring ones.
+    void follow(const StoreChange &change);
+    void takeEntries(const QSet<qint64> &ids, const QList<InventoryEntry> &read);
+    void takeLots(const QSet<qint64> &ids, const QList<Purchase> &read);
+    void countLowStock();
+
     PagedList<QList<InventoryEntry>> entries_;
     int lowStock_ = 0;
     QList<Purchase> expiring_;
     int warningDays_ = 30;
     // What the latest load reads beside the list, taken over when the whole list has landed.
     std::shared_ptr<ExpiringLots> expiringRead_;
+    // The read of the latest change followed; a write-off resolves after it.
+    QFuture<void> following_;
 };

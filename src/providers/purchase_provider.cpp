@@ -9,24 +9,29 @@
 #include "services/suggestion_service.h"
 
 #include <QCoroFuture>
+#include <QHash>
 #include <QPointer>
 
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
 namespace {
-struct Lists
+struct Followed
 {
-    QList<Purchase> purchases;
+    QList<Purchase> lots;
     QList<PurchaseReturn> returns;
-    StockSettings settings;
 };
 
-Lists fetchLists(bool archived)
+// Newest purchase date first, then latest recorded: the order of the lot lists.
+bool lotBefore(const Purchase &a, const Purchase &b)
 {
-    auto &service = PurchaseService::instance();
-    Lists lists;
-    lists.settings = service.stockSettings();
-    lists.purchases = service.getPurchases(archived);
-    lists.returns = service.getReturns();
-    return lists;
+    return a.purchaseDate != b.purchaseDate ? a.purchaseDate > b.purchaseDate : a.id > b.id;
+}
+
+bool returnBefore(const PurchaseReturn &a, const PurchaseReturn &b)
+{
+    return a.returnDate != b.returnDate ? a.returnDate > b.returnDate : a.id > b.id;
 }
 
 QFuture<QList<Purchase>> readLots(bool archived, std::optional<Purchase> after, int count)
@@ -58,6 +63,102 @@ PurchaseProvider::PurchaseProvider(QObject *parent) : QObject(parent), lots_(thi
         newLots_.clear();
         switching_ = false;
     });
+    connect(&DatabaseService::instance(), &DatabaseService::committed, this, &PurchaseProvider::follow);
+}
+
+void PurchaseProvider::follow(const StoreChange &change)
+{
+    const bool held = lots_.isLoaded() || lots_.isLoading() || returns_.isLoaded() || returns_.isLoading();
+    if (!held || !(change.touches(u"purchases"_s) || change.touches(u"purchase_returns"_s)))
+        return;
+    if (change.isWhole(u"purchases"_s) || change.isWhole(u"purchase_returns"_s)) {
+        following_ = QtFuture::makeReadyFuture();
+        // Rows changed that are not named: the lists are read again (a failure keeps them).
+        auto reload = [](QPointer<PurchaseProvider> self) -> QCoro::Task<> {
+            if (!self)
+                co_return;
+            try {
+                co_await self->load();
+            } catch (const std::exception &) {
+            }
+        };
+        QCoro::connect(reload(this), this, [] {});
+        return;
+    }
+    const QSet<qint64> lots = change.ids(u"purchases"_s);
+    const QSet<qint64> returns = change.ids(u"purchase_returns"_s);
+    following_ = DatabaseService::instance()
+                     .run([lots, returns] {
+                         auto &service = PurchaseService::instance();
+                         return Followed{service.getPurchasesByIds(lots), service.getReturnsByIds(returns)};
+                     })
+                     .then(this,
+                           [this, lots](const Followed &read) {
+                               takeLots(lots, read.lots);
+                               takeReturns(read.returns);
+                           })
+                     .onFailed(this, [](const StoreError &) {
+                         // The rows stay as they were read; the next load brings them.
+                     });
+}
+
+void PurchaseProvider::takeLots(const QSet<qint64> &ids, const QList<Purchase> &read)
+{
+    QHash<qint64, Purchase> fresh;
+    for (const Purchase &lot : read)
+        if (lot.isArchived == showArchived_)
+            fresh.insert(lot.id, lot);
+    bool edited = false;
+    // The lots held: changed in place, or gone from this view (used up, say).
+    for (qsizetype row = lots_.rows().size() - 1; row >= 0; --row) {
+        const qint64 id = lots_.rows().at(row).id;
+        if (!ids.contains(id))
+            continue;
+        if (const auto it = fresh.constFind(id); it != fresh.cend()) {
+            lots_.change(row, [&](QList<Purchase> &rows, qsizetype r) { rows[r] = *it; });
+            fresh.remove(id);
+            edited = true;
+        } else {
+            newLots_.remove(id);
+            lots_.removeAt(row);
+        }
+    }
+    // Lots new to this view, in date order below the lots recorded since the load. One that
+    // falls past the rows read so far comes with the rest of the load.
+    const QList<Purchase> &rows = lots_.rows();
+    for (const Purchase &lot : std::as_const(fresh)) {
+        auto from = rows.cbegin();
+        while (from != rows.cend() && newLots_.contains(from->id))
+            ++from;
+        const auto at = std::partition_point(from, rows.cend(), [&](const Purchase &p) { return lotBefore(p, lot); });
+        if (at == rows.cend() && !lots_.isLoaded())
+            continue;
+        lots_.insert(at - rows.cbegin(), {lot});
+    }
+    if (edited)
+        emit lots_.changed();
+}
+
+void PurchaseProvider::takeReturns(const QList<PurchaseReturn> &read)
+{
+    bool edited = false;
+    for (const PurchaseReturn &r : read) {
+        const QList<PurchaseReturn> &rows = returns_.rows();
+        const auto held =
+            std::find_if(rows.cbegin(), rows.cend(), [&](const PurchaseReturn &o) { return o.id == r.id; });
+        if (held != rows.cend()) {
+            returns_.change(held - rows.cbegin(), [&](QList<PurchaseReturn> &all, qsizetype i) { all[i] = r; });
+            edited = true;
+            continue;
+        }
+        const auto at = std::partition_point(rows.cbegin(), rows.cend(),
+                                             [&](const PurchaseReturn &o) { return returnBefore(o, r); });
+        if (at == rows.cend() && !returns_.isLoaded())
+            continue;
+        returns_.insert(at - rows.cbegin(), {r});
+    }
+    if (edited)
+        emit returns_.changed();
 }
 
 // Every operation awaits one store call that writes and reads back together; none awaits
@@ -66,8 +167,9 @@ QCoro::Task<> PurchaseProvider::load()
 {
     QPointer<PurchaseProvider> self(this);
     auto settings = DatabaseService::instance().run([] { return PurchaseService::instance().stockSettings(); });
-    auto lots = lots_.load([archived = showArchived_](std::optional<Purchase> after,
-                                                      int count) { return readLots(archived, after, count); });
+    auto lots = lots_.load([archived = showArchived_](std::optional<Purchase> after, int count) {
+        return readLots(archived, after, count);
+    });
     auto returns = returns_.load(readReturns);
     // Each part lands on its own; the first failure passes on once the others are done.
     std::exception_ptr failure;
@@ -90,16 +192,6 @@ QCoro::Task<> PurchaseProvider::load()
     }
     if (failure)
         std::rethrow_exception(failure);
-}
-
-void PurchaseProvider::apply(bool archived, QList<Purchase> purchases, QList<PurchaseReturn> returns,
-                             const StockSettings &settings)
-{
-    settings_ = settings;
-    // The switch moved while this ran: the load it started brings the right lots.
-    if (archived == showArchived_)
-        lots_.reset(std::move(purchases));
-    returns_.reset(std::move(returns));
 }
 
 QCoro::Task<> PurchaseProvider::setShowArchived(bool archived)
@@ -151,45 +243,39 @@ QCoro::Task<Purchase> PurchaseProvider::addPurchase(qint64 itemId, QString notes
     co_return purchase;
 }
 
-QCoro::Task<> PurchaseProvider::addReturn(qint64 itemId, qint64 purchaseId, QString reason,
-                                          QString returnDate, double returnQty)
+QCoro::Task<> PurchaseProvider::addReturn(qint64 itemId, qint64 purchaseId, QString reason, QString returnDate,
+                                          double returnQty)
 {
     const qint64 returnedBy = Providers::auth().signedInId();
     QPointer<PurchaseProvider> self(this);
-    const bool archived = showArchived_;
-    auto future = DatabaseService::instance().run([=] {
-        PurchaseService::instance().addReturn(itemId, purchaseId, reason, returnDate, returnedBy, returnQty);
-        return fetchLists(archived);
-    });
-    Lists lists = co_await future;
+    // The lot and the return log follow the write's notice (see follow()).
+    auto future = DatabaseService::instance().run(
+        [=] { PurchaseService::instance().addReturn(itemId, purchaseId, reason, returnDate, returnedBy, returnQty); });
+    co_await future;
     if (self)
-        apply(archived, std::move(lists.purchases), std::move(lists.returns), lists.settings);
+        co_await QFuture<void>(following_);
 }
 
 QCoro::Task<> PurchaseProvider::reportLoss(qint64 purchaseId, double damagedQty)
 {
     QPointer<PurchaseProvider> self(this);
-    const bool archived = showArchived_;
-    auto future = DatabaseService::instance().run([=] {
-        PurchaseService::instance().reportLoss(purchaseId, damagedQty);
-        return fetchLists(archived);
-    });
-    Lists lists = co_await future;
+    // The lot and the return log follow the write's notice (see follow()).
+    auto future =
+        DatabaseService::instance().run([=] { PurchaseService::instance().reportLoss(purchaseId, damagedQty); });
+    co_await future;
     if (self)
-        apply(archived, std::move(lists.purchases), std::move(lists.returns), lists.settings);
+        co_await QFuture<void>(following_);
 }
 
 QCoro::Task<> PurchaseProvider::setExpiryDate(qint64 purchaseId, QString expiryDate)
 {
     QPointer<PurchaseProvider> self(this);
-    const bool archived = showArchived_;
-    auto future = DatabaseService::instance().run([=] {
-        PurchaseService::instance().setExpiryDate(purchaseId, expiryDate);
-        return fetchLists(archived);
-    });
-    Lists lists = co_await future;
+    // The lot and the return log follow the write's notice (see follow()).
+    auto future =
+        DatabaseService::instance().run([=] { PurchaseService::instance().setExpiryDate(purchaseId, expiryDate); });
+    co_await future;
     if (self)
-        apply(archived, std::move(lists.purchases), std::move(lists.returns), lists.settings);
+        co_await QFuture<void>(following_);
 }
 
 QCoro::Task<std::pair<QList<Suggestion>, StockSettings>> PurchaseProvider::suggestions()
@@ -256,13 +342,15 @@ QCoro::Task<std::optional<int>> PurchaseProvider::shelfLifeDays(qint64 itemId)
 
 QCoro::Task<QList<Sale>> PurchaseProvider::salesOfLot(qint64 purchaseId)
 {
-    auto future = DatabaseService::instance().run([purchaseId] { return SaleService::instance().getSales(purchaseId); });
+    auto future =
+        DatabaseService::instance().run([purchaseId] { return SaleService::instance().getSales(purchaseId); });
     co_return co_await future;
 }
 
 QFuture<QByteArray> PurchaseProvider::purchaseSummaryPdf() const
 {
-    return DocumentBuild::start([lots = lots_.rows()](const std::optional<Business> &business, const PdfProgress &progress) {
-        return PdfService::instance().generateConsolidatedPurchases(lots, business, progress);
-    });
+    return DocumentBuild::start(
+        [lots = lots_.rows()](const std::optional<Business> &business, const PdfProgress &progress) {
+            return PdfService::instance().generateConsolidatedPurchases(lots, business, progress);
+        });
 }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "models/demand_lines.h"
 #include "models/purchase.h"
 #include "models/purchase_return.h"
-#include "models/demand_lines.h"
 #include "models/sale.h"
-#include "models/suggestion.h"
 #include "models/stock_settings.h"
+#include "models/store_change.h"
+#include "models/suggestion.h"
 #include "providers/paged_list.h"
 #include "providers/providers.h"
 
@@ -43,10 +44,9 @@ public:
     // open and archived lots, show a first screen before the rest.
     QCoro::Task<> load();
     QCoro::Task<> setShowArchived(bool archived);
-    QCoro::Task<Purchase> addPurchase(qint64 itemId, QString notes,
-                                      QString purchaseDate, QString supplier, double pricePerUnit,
-                                      double quantity, QString expiryDate = {});
-    // Sets or clears (empty) a lot's expiry date, then reloads.
+    QCoro::Task<Purchase> addPurchase(qint64 itemId, QString notes, QString purchaseDate, QString supplier,
+                                      double pricePerUnit, double quantity, QString expiryDate = {});
+    // Sets or clears (empty) a lot's expiry date.
     QCoro::Task<> setExpiryDate(qint64 purchaseId, QString expiryDate);
     // What to order now, largest value first (SuggestionService), with the settings used.
     QCoro::Task<std::pair<QList<Suggestion>, StockSettings>> suggestions();
@@ -57,8 +57,7 @@ public:
     // The expiry warning period and the ordering days; changing them is for admins.
     QCoro::Task<StockSettings> stockSettings();
     QCoro::Task<> setStockSettings(StockSettings settings);
-    QCoro::Task<> addReturn(qint64 itemId, qint64 purchaseId, QString reason, QString returnDate,
-                            double returnQty);
+    QCoro::Task<> addReturn(qint64 itemId, qint64 purchaseId, QString reason, QString returnDate, double returnQty);
     QCoro::Task<> reportLoss(qint64 purchaseId, double damagedQty);
     // Lists open lots that another holder recorded in its own store call (a conversion of
     // demand buys in one transaction with marking the demand).
@@ -75,8 +74,11 @@ signals:
     void changed();
 
 private:
-    // The lists as a write read them back, whole.
-    void apply(bool archived, QList<Purchase> purchases, QList<PurchaseReturn> returns, const StockSettings &settings);
+    // A committed write changed lots or returns: the ones held are read again and changed in
+    // place, new ones take their place in date order.
+    void follow(const StoreChange &change);
+    void takeLots(const QSet<qint64> &ids, const QList<Purchase> &read);
+    void takeReturns(const QList<PurchaseReturn> &read);
 
     PagedList<QList<Purchase>> lots_;
     PagedList<QList<PurchaseReturn>> returns_;
@@ -84,4 +86,7 @@ private:
     StockSettings settings_;
     bool showArchived_ = false;
     bool switching_ = false;
+    // The read of the latest change followed: a write of this holder resolves after it, so
+    // that its caller sees the lists as the write left them.
+    QFuture<void> following_;
 };

@@ -2,7 +2,6 @@
 
 #include "providers/auth_provider.h"
 #include "providers/dashboard_provider.h"
-#include "providers/inventory_provider.h"
 #include "providers/partner_provider.h"
 #include "providers/providers.h"
 #include "sections/catalog/catalog_section.h"
@@ -146,8 +145,6 @@ void MainShell::selectSection(int index)
     // A failure is shown once, above the figures, by the dashboard itself.
     if (index == Nav::Dashboard)
         detach(this, storeCall(this, Providers::dashboard().loadStats(), [](const QString &) {}));
-    else if (index == Nav::Inventory)
-        detach(this, Providers::inventory().load());
 }
 
 void MainShell::openSettings()

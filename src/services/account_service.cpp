@@ -135,6 +135,8 @@ AccountEntry AccountService::receivePayment(qint64 buyerId, double amount, Payme
                                                            {u"received_by"_s, receivedBy},
                                                            {u"created_at"_s, nowTimestamp()},
                                                        });
+        // The buyer's kept dues follow the payment.
+        t.noteChange(u"buyer_dues_sums"_s, buyerId);
         return readPayment(t, id);
     });
 }
@@ -165,6 +167,7 @@ AccountEntry AccountService::reversePayment(qint64 paymentId, qint64 reversedBy)
                                                            {u"received_by"_s, reversedBy},
                                                            {u"created_at"_s, nowTimestamp()},
                                                        });
+        t.noteChange(u"buyer_dues_sums"_s, payment.toInt(u"buyer_id"_s));
         return readPayment(t, id);
     });
 }

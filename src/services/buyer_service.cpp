@@ -35,6 +35,19 @@ QList<Buyer> BuyerService::getBuyers()
     return buyers;
 }
 
+QList<Buyer> BuyerService::getBuyersByIds(const QSet<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return {};
+    static const QString sql = BuyersWithDues + u"WHERE b.id IN ("_s + inIds() + u") ORDER BY b.name ASC"_s;
+    const Rows rows = DatabaseService::instance().db().rawQuery(sql, {idsArgument(ids)});
+    QList<Buyer> buyers;
+    buyers.reserve(rows.size());
+    for (const Row &row : rows)
+        buyers.append(Buyer::fromMap(row));
+    return buyers;
+}
+
 Buyer BuyerService::getOrCreate(const QString &rawName)
 {
     auto &db = DatabaseService::instance().db();

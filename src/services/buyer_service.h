@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+
 #include "models/buyer.h"
 
 #include <QList>
@@ -15,6 +17,8 @@ public:
 
     // Every buyer, by name.
     QList<Buyer> getBuyers();
+    // The buyers with these ids, by name; ids no longer stored are left out.
+    QList<Buyer> getBuyersByIds(const QSet<qint64> &ids);
     // The buyer with exactly this name (trimmed, case kept), created with empty phone and
     // address when there is none.
     Buyer getOrCreate(const QString &name);

@@ -163,6 +163,7 @@ void DatabaseService::openOnStoreThread(const QString &path)
     // Newer stores than this build knows are opened as they are.
     if (version <= SchemaVersion)
         ensureExtraIndexes(*db);
+    db->setCommitListener([this](const StoreChange &change) { emit committed(change); });
     connection_ = std::move(db);
     path_ = path;
 }

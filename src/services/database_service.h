@@ -1,11 +1,13 @@
 #pragma once
 
+#include "models/store_change.h"
 #include "models/table_counts.h"
 #include "services/store_connection.h"
 #include "models/store_error.h"
 
 #include <QDateTime>
 #include <QFuture>
+#include <QObject>
 #include <QPromise>
 #include <QStringList>
 #include <QThread>
@@ -36,8 +38,10 @@ struct StoreOutcome<void>
 
 // Owns the one SQLite connection and the one store thread. Every store operation is queued
 // with run(); calls run one at a time in the order they were issued.
-class DatabaseService final
+class DatabaseService final : public QObject
 {
+    Q_OBJECT
+
 public:
     static constexpr int SchemaVersion = 13;
     enum class OpenAction { None, Created, Upgraded };
@@ -142,7 +146,13 @@ public:
     TableCounts countDataOlderThan(const QDateTime &cutoff);
     TableCounts purgeDataOlderThan(const QDateTime &cutoff);
 
-    ~DatabaseService();
+    ~DatabaseService() override;
+
+signals:
+    // After each committed write, with what it changed; emitted on the store thread, so that it
+    // reaches a holder on the window's thread queued, before the write's own future resolves.
+    // A rolled-back write announces nothing.
+    void committed(const StoreChange &change);
 
 private:
     DatabaseService();

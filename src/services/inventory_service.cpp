@@ -20,27 +20,40 @@ const QString ItemTotals =
     "COALESCE(t.return_qty, 0.0) AS total_returned "
     "FROM items i LEFT JOIN item_stock_sums t ON t.item_id = i.id WHERE i.is_active = 1"_s;
 
-} // namespace
+// The entry of each active item, with its latest price: one index probe per item (latest date,
+// then highest id). The condition on i follows.
+const QString EntrySelect = u"SELECT t.*, i.name AS item_name, i.unit AS unit, i.profit_margin AS profit_margin, "
+                            "COALESCE((SELECT lp.purchase_price FROM purchases lp WHERE lp.item_id = i.id "
+                            "ORDER BY lp.purchase_date DESC, lp.id DESC LIMIT 1), 0) AS latest_purchase_price "
+                            "FROM ("_s
+    + ItemTotals + u") t JOIN items i ON i.id = t.item_id WHERE "_s;
 
-QList<InventoryEntry> InventoryService::getStockSnapshot(int limit, const std::optional<ListCursor> &after)
+QList<InventoryEntry> entriesOf(const Rows &rows)
 {
-    // In name order straight from the index of names, so a first screen reads only its items;
-    // the latest price is one index probe per item (latest date, then highest id).
-    static const QString select =
-        u"SELECT t.*, i.name AS item_name, i.unit AS unit, i.profit_margin AS profit_margin, "
-        "COALESCE((SELECT lp.purchase_price FROM purchases lp WHERE lp.item_id = i.id "
-        "ORDER BY lp.purchase_date DESC, lp.id DESC LIMIT 1), 0) AS latest_purchase_price "
-        "FROM ("_s + ItemTotals + u") t JOIN items i ON i.id = t.item_id WHERE "_s;
-    QVariantList args;
-    const QString sql = select + pageAfter(after, u"i.name, i.id"_s, args, /*descending=*/false)
-        + u" ORDER BY i.name ASC, i.id ASC LIMIT ?"_s;
-    args << limit;
-    const Rows rows = DatabaseService::instance().db().rawQuery(sql, args);
     QList<InventoryEntry> entries;
     entries.reserve(rows.size());
     for (const Row &row : rows)
         entries.append(InventoryEntry::fromMap(row));
     return entries;
+}
+} // namespace
+
+QList<InventoryEntry> InventoryService::getStockSnapshotOf(const QSet<qint64> &itemIds)
+{
+    if (itemIds.isEmpty())
+        return {};
+    static const QString sql = EntrySelect + u"i.id IN ("_s + inIds() + u") ORDER BY i.name ASC, i.id ASC"_s;
+    return entriesOf(DatabaseService::instance().db().rawQuery(sql, {idsArgument(itemIds)}));
+}
+
+QList<InventoryEntry> InventoryService::getStockSnapshot(int limit, const std::optional<ListCursor> &after)
+{
+    // In name order straight from the index of names, so a first screen reads only its items.
+    QVariantList args;
+    const QString sql = EntrySelect + pageAfter(after, u"i.name, i.id"_s, args, /*descending=*/false)
+        + u" ORDER BY i.name ASC, i.id ASC LIMIT ?"_s;
+    args << limit;
+    return entriesOf(DatabaseService::instance().db().rawQuery(sql, args));
 }
 
 QSet<qint64> InventoryService::getItemIdsWithStock()

@@ -18,6 +18,8 @@ public:
     // returned. With a limit: the first entries only (a first screen); with `after` (its key the
     // item's name), the entries that follow it.
     QList<InventoryEntry> getStockSnapshot(int limit = NoLimit, const std::optional<ListCursor> &after = {});
+    // The entries of these items, by name; items no longer active are left out.
+    QList<InventoryEntry> getStockSnapshotOf(const QSet<qint64> &itemIds);
     // Active items whose stock on hand is above 0.
     QSet<qint64> getItemIdsWithStock();
 

@@ -146,6 +146,34 @@ QList<Purchase> PurchaseService::getPurchases(bool archived, int limit, const st
     return readLots(sql, args, std::max(limit, 0));
 }
 
+QList<Purchase> PurchaseService::getPurchasesByIds(const QSet<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return {};
+    // A few lots: their sums are added up, archived or not.
+    static const QString sql = LotColumns + SoldSum + u", "_s + ReturnSum
+        + u" FROM purchases p JOIN items i ON i.id = p.item_id WHERE p.id IN ("_s + inIds()
+        + u") ORDER BY p.purchase_date DESC, p.id DESC"_s;
+    return readLots(sql, {idsArgument(ids)}, ids.size());
+}
+
+QList<PurchaseReturn> PurchaseService::getReturnsByIds(const QSet<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return {};
+    static const QString sql =
+        u"SELECT r.*, i.name AS item_name, i.unit AS item_unit, u.display_name AS returned_by_name "
+        "FROM purchase_returns r JOIN purchases p ON p.id = r.purchase_id JOIN items i ON i.id = r.item_id "
+        "JOIN users u ON u.id = r.returned_by WHERE r.id IN ("_s
+        + inIds() + u") ORDER BY r.return_date DESC, r.id DESC"_s;
+    const Rows rows = DatabaseService::instance().db().rawQuery(sql, {idsArgument(ids)});
+    QList<PurchaseReturn> returns;
+    returns.reserve(rows.size());
+    for (const Row &row : rows)
+        returns.append(PurchaseReturn::fromMap(row));
+    return returns;
+}
+
 QList<PurchaseReturn> PurchaseService::getReturns(int limit, const std::optional<ListCursor> &from)
 {
     QVariantList args;
@@ -184,6 +212,8 @@ Purchase PurchaseService::addPurchase(qint64 createdBy, qint64 itemId, const QSt
                                          {u"created_at"_s, now},
                                          {u"expiry_date"_s, optionalText(expiryDate)},
                                      });
+    // The item's stock is kept by a trigger.
+    db.noteChange(u"item_stock_sums"_s, itemId);
     const Rows items = db.query(u"items"_s, u"id = ?"_s, {itemId});
     if (!items.isEmpty()) {
         p.itemName = items.first().toText(u"name"_s);
@@ -210,6 +240,7 @@ void PurchaseService::setExpiryDate(qint64 purchaseId, const QString &expiryDate
             throw StoreError(u"The lot no longer exists"_s);
         requireExpiryAfterPurchase(expiryDate, rows.first().toText(u"purchase_date"_s));
         t.rawUpdate(u"UPDATE purchases SET expiry_date = ? WHERE id = ?"_s, {optionalText(expiryDate), purchaseId});
+        t.noteChange(u"purchases"_s, purchaseId);
     });
 }
 
@@ -232,6 +263,9 @@ void PurchaseService::addReturn(qint64 itemId, qint64 purchaseId, const QString 
                                             {u"returned_by"_s, returnedBy},
                                             {u"created_at"_s, nowTimestamp()},
                                         });
+        // What is left of the lot, and the item's kept stock, follow the return.
+        t.noteChange(u"purchases"_s, purchaseId);
+        t.noteChange(u"item_stock_sums"_s, itemId);
         maybeAutoArchive(purchaseId);
     });
 }
@@ -245,6 +279,9 @@ void PurchaseService::reportLoss(qint64 purchaseId, double damagedQty)
             return;
         requireWithinRemaining(damagedQty, *remaining);
         t.rawUpdate(u"UPDATE purchases SET loss_qty = loss_qty + ? WHERE id = ?"_s, {damagedQty, purchaseId});
+        t.noteChange(u"purchases"_s, purchaseId);
+        t.noteChange(u"item_stock_sums"_s,
+                     t.scalar(u"SELECT item_id FROM purchases WHERE id = ?"_s, {purchaseId}).toLongLong());
         maybeAutoArchive(purchaseId);
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+
 #include "models/list_cursor.h"
 #include "models/purchase.h"
 #include "models/purchase_return.h"
@@ -20,6 +22,11 @@ public:
     // Open or archived lots, newest purchase date first, then latest recorded; at most `limit`,
     // those after `after` (its key the purchase date) when given.
     QList<Purchase> getPurchases(bool archived, int limit = NoLimit, const std::optional<ListCursor> &after = {});
+    // The lots with these ids, open or archived, in the order of the lists; ids no longer
+    // stored are left out.
+    QList<Purchase> getPurchasesByIds(const QSet<qint64> &ids);
+    // The returns with these ids, as above.
+    QList<PurchaseReturn> getReturnsByIds(const QSet<qint64> &ids);
     // Every return, newest return date first, then latest recorded; paged as above.
     QList<PurchaseReturn> getReturns(int limit = NoLimit, const std::optional<ListCursor> &after = {});
     // The expiry date ("yyyy-MM-dd", empty for none) may not be before the purchase date.

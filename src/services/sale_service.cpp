@@ -174,8 +174,12 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
             s.buyerName = buyerName;
             s.createdAt = now;
             sales.append(s);
-            if (line.purchaseId > 0)
+            // The lot's remaining quantity and the item's kept stock follow the line.
+            t.noteChange(u"item_stock_sums"_s, line.itemId);
+            if (line.purchaseId > 0) {
+                t.noteChange(u"purchases"_s, line.purchaseId);
                 PurchaseService::instance().maybeAutoArchive(line.purchaseId);
+            }
         }
         // Every line's quantity is known to be a number now: the payment is checked against
         // their total, and refusing it takes the lines back with it.
@@ -184,8 +188,11 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
             totalPaise += lineAmountPaise(line.quantity, line.salePricePerUnit);
         const SalePayments payment = checkedPayment(given, totalPaise, buyerId.has_value());
         for (const SalePayment &part : payment.parts)
-            if (part.mode == PaymentMode::Credit)
+            if (part.mode == PaymentMode::Credit) {
                 AccountService::instance().checkCreditLimit(*buyerId, toPaise(part.amount), allowOverLimit);
+                // The buyer's kept dues follow the credit part.
+                t.noteChange(u"buyer_dues_sums"_s, *buyerId);
+            }
         // Each part is written as the paise it was checked as, so that every later sum of the
         // stored parts meets the total again.
         for (const SalePayment &part : payment.parts)

@@ -105,6 +105,23 @@ QString pageAfter(const std::optional<ListCursor> &after, const QString &order, 
     return u"("_s + order + (descending ? u") < (?, ?)"_s : u") > (?, ?)"_s);
 }
 
+QString inIds()
+{
+    return u"SELECT value FROM json_each(?)"_s;
+}
+
+QVariant idsArgument(const QSet<qint64> &ids)
+{
+    QByteArray json = "[";
+    for (const qint64 id : ids) {
+        if (json.size() > 1)
+            json += ',';
+        json += QByteArray::number(id);
+    }
+    json += ']';
+    return QString::fromLatin1(json);
+}
+
 StoreConnection::StoreConnection(const QString &path) : path_(path)
 {
     guarded([&] {
@@ -300,7 +317,12 @@ qint64 StoreConnection::insert(const QString &table, const QVariantMap &values, 
     const QStringList keys = values.keys();
     const QString sql = verb + u" INTO "_s + table + u" ("_s + keys.join(u", "_s) + u") VALUES ("_s
         + placeholders(keys.size()) + u')';
-    return rawInsert(sql, values.values());
+    const int written = exec(sql, values.values());
+    const qint64 id = db_->getLastInsertRowid();
+    // An ignored row wrote nothing.
+    if (written > 0)
+        noteChange(table, id);
+    return id;
 }
 
 int StoreConnection::update(const QString &table, const QVariantMap &values, const QString &where,
@@ -312,7 +334,10 @@ int StoreConnection::update(const QString &table, const QVariantMap &values, con
     QString sql = u"UPDATE "_s + table + u" SET "_s + sets.join(u", "_s);
     if (!where.isEmpty())
         sql += u" WHERE "_s + where;
-    return exec(sql, values.values() + whereArgs);
+    const int changed = exec(sql, values.values() + whereArgs);
+    if (changed > 0)
+        noteWhere(table, where, whereArgs);
+    return changed;
 }
 
 int StoreConnection::remove(const QString &table, const QString &where, const QVariantList &whereArgs)
@@ -320,7 +345,59 @@ int StoreConnection::remove(const QString &table, const QString &where, const QV
     QString sql = u"DELETE FROM "_s + table;
     if (!where.isEmpty())
         sql += u" WHERE "_s + where;
-    return exec(sql, whereArgs);
+    const int removed = exec(sql, whereArgs);
+    if (removed > 0)
+        noteWhere(table, where, whereArgs);
+    return removed;
+}
+
+void StoreConnection::noteWhere(const QString &table, const QString &where, const QVariantList &whereArgs)
+{
+    if (where == u"id = ?" && whereArgs.size() == 1)
+        noteChange(table, whereArgs.first().toLongLong());
+    else
+        noteWholeTable(table);
+}
+
+void StoreConnection::noteChange(const QString &table, qint64 id)
+{
+    if (StoreChange *open = openChange()) {
+        open->add(table, id);
+        return;
+    }
+    StoreChange change;
+    change.add(table, id);
+    announce(change);
+}
+
+void StoreConnection::noteChange(const QString &table, const QSet<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    if (StoreChange *open = openChange()) {
+        open->add(table, ids);
+        return;
+    }
+    StoreChange change;
+    change.add(table, ids);
+    announce(change);
+}
+
+void StoreConnection::noteWholeTable(const QString &table)
+{
+    if (StoreChange *open = openChange()) {
+        open->addWhole(table);
+        return;
+    }
+    StoreChange change;
+    change.addWhole(table);
+    announce(change);
+}
+
+void StoreConnection::announce(const StoreChange &change)
+{
+    if (listener_ && !change.isEmpty())
+        listener_(change);
 }
 
 qint64 StoreConnection::rawInsert(const QString &sql, const QVariantList &args)
@@ -372,6 +449,7 @@ StoreConnection::Transaction::Transaction(StoreConnection &db, bool exclusive)
         db_.execute(u"SAVEPOINT sp"_s + QString::number(depth_));
     }
     ++db_.depth_;
+    db_.changes_.append(StoreChange());
 }
 
 StoreConnection::Transaction::~Transaction()
@@ -379,6 +457,9 @@ StoreConnection::Transaction::~Transaction()
     if (done_)
         return;
     --db_.depth_;
+    // What it wrote is undone: nothing of it is announced.
+    if (!db_.changes_.isEmpty())
+        db_.changes_.removeLast();
     try {
         if (depth_ == 0) {
             db_.execute(u"ROLLBACK"_s);
@@ -402,4 +483,10 @@ void StoreConnection::Transaction::commit()
     }
     --db_.depth_;
     done_ = true;
+    StoreChange change = db_.changes_.takeLast();
+    // A savepoint's rows stand or fall with the transaction around it.
+    if (StoreChange *outer = db_.openChange())
+        outer->merge(change);
+    else
+        db_.announce(change);
 }

@@ -2,6 +2,7 @@
 
 #include "models/list_cursor.h"
 #include "models/row.h"
+#include "models/store_change.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -46,6 +47,11 @@ constexpr int NoLimit = -1;
 QString pageAfter(const std::optional<ListCursor> &after, const QString &order, QVariantList &args,
                   bool descending = true);
 
+// A set of ids as one bound value, for a condition `column IN (` + inIds() + `)`: one statement
+// for any number of ids, the values still bound.
+QString inIds();
+QVariant idsArgument(const QSet<qint64> &ids);
+
 // The one open SQLite connection and the operations every service uses on it. Lives on the
 // store thread; values are always bound, never spliced into SQL text.
 class StoreConnection final
@@ -78,6 +84,17 @@ public:
     int rawUpdate(const QString &sql, const QVariantList &args = {});
     int rawDelete(const QString &sql, const QVariantList &args = {});
     void execute(const QString &sql);
+
+    // What a write changed, announced once its transaction is committed (a write outside one:
+    // at once) and never when it is rolled back. insert(), update() and remove() note their own
+    // rows (an update or removal by anything but "id = ?" notes its whole table); a raw
+    // statement, a trigger's kept rows and a value summed from other tables are noted by the
+    // service that writes them.
+    void noteChange(const QString &table, qint64 id);
+    void noteChange(const QString &table, const QSet<qint64> &ids);
+    void noteWholeTable(const QString &table);
+    // Hears every committed change, on the store thread.
+    void setCommitListener(std::function<void(const StoreChange &)> listener) { listener_ = std::move(listener); }
 
     // Runs fn inside a transaction (a savepoint when one is already open): committed when fn
     // returns, rolled back when it throws, and the failure passed on.
@@ -121,6 +138,11 @@ private:
     void requireOpenTransaction();
     std::shared_ptr<SQLite::Statement> prepare(const QString &sql, const QVariantList &args);
     int exec(const QString &sql, const QVariantList &args);
+    // The change of the innermost open transaction or savepoint; none outside a transaction.
+    StoreChange *openChange() { return changes_.isEmpty() ? nullptr : &changes_.last(); }
+    void announce(const StoreChange &change);
+    // Notes the rows of an update or removal: the one row of "id = ?", else the whole table.
+    void noteWhere(const QString &table, const QString &where, const QVariantList &whereArgs);
 
     QString path_;
     std::unique_ptr<SQLite::Database> db_;
@@ -128,4 +150,7 @@ private:
     // forEachStep's statements, kept prepared; finalized before the connection closes.
     QHash<QString, sqlite3_stmt *> steps_;
     int depth_ = 0;
+    // One per open level: the transaction, then each savepoint inside it.
+    QList<StoreChange> changes_;
+    std::function<void(const StoreChange &)> listener_;
 };

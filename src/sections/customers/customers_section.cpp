@@ -309,14 +309,6 @@ void CustomersSection::changeEvent(QEvent *event)
         addButton_->setIcon(Icons::icon("add"_icon, 18, &ThemeColors::onPrimary));
 }
 
-void CustomersSection::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // Sales on credit since the list was read change the dues.
-    if (Providers::buyer().isLoaded())
-        detach(this, Providers::buyer().load());
-}
-
 void CustomersSection::runAction(int row, int action)
 {
     if (row < 0 || row >= model_->rowCount())

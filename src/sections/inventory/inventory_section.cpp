@@ -54,8 +54,8 @@ InventorySection::InventorySection(QWidget *parent)
     connect(&Providers::inventory(), &InventoryProvider::changed, this, &InventorySection::redraw);
     redraw();
 
-    // After the first frame: load once (the navigation badge counts from it too); the shell
-    // reloads on every visit.
+    // After the first frame: load once (the navigation badge counts from it too); the holder
+    // follows every committed write from then on.
     QTimer::singleShot(0, this, [this] { detach(this, load()); });
 }
 
