@@ -6,6 +6,10 @@
 
 #include <optional>
 
+// How an item's selling price is set: a margin on the cost of the lot it is sold from, or
+// one price whatever the lot.
+enum class PriceMode { ByMargin, Fixed };
+
 struct Item
 {
     qint64 id = 0;
@@ -19,6 +23,12 @@ struct Item
     QString code; // a barcode or the shop's own code; empty when none
     std::optional<int> leadDays;  // the item's own lead time for ordering, in days
     std::optional<int> coverDays; // the item's own stock cover for ordering, in days
+    PriceMode priceMode = PriceMode::ByMargin;
+    std::optional<qint64> fixedPricePaise = std::nullopt; // per unit, with or without GST as priceIncludesGst says
+    std::optional<qint64> mrpPaise = std::nullopt;        // the maximum retail price printed on the pack, per unit
+    QString hsn = {};                           // 4, 6 or 8 digits; empty when none
+    int gstRateBp = 0;                     // hundredths of a percent: 1800 is 18 %
+    bool priceIncludesGst = false;
 
     static Item fromMap(const Row &row);
 };
@@ -33,12 +43,25 @@ struct ItemFields
     QString code;
     std::optional<int> leadDays;
     std::optional<int> coverDays;
+    PriceMode priceMode = PriceMode::ByMargin;
+    std::optional<qint64> fixedPricePaise = std::nullopt;
+    std::optional<qint64> mrpPaise = std::nullopt;
+    QString hsn = {};
+    int gstRateBp = 0;
+    bool priceIncludesGst = false;
 };
 
 // Item codes: letters, digits and "-", at most this long, unique among items whatever their case.
 inline constexpr int MaxItemCodeLength = 32;
 // Why `code` (trimmed) cannot be an item's code, or nothing; an empty code is allowed.
 QString itemCodeError(const QString &code);
+
+// The texts of the two price modes, as the forms offer them, and their stored keys.
+QString priceModeLabel(PriceMode mode);
+QString priceModeKey(PriceMode mode);
+PriceMode priceModeFromKey(const QString &key);
+// Why `hsn` (trimmed) cannot be an item's HSN code (4, 6 or 8 digits), or nothing; empty is allowed.
+QString hsnError(const QString &hsn);
 
 // The ten units the forms offer, in their order; "Nos" is the default.
 const QStringList &itemUnits();
@@ -51,6 +74,13 @@ struct NewItem
     QString unit;
     double profitMargin = 0.0;
     QString code;
+    // Read from optional columns of the file; an item without them is priced by margin.
+    PriceMode priceMode = PriceMode::ByMargin;
+    std::optional<qint64> fixedPricePaise = std::nullopt;
+    std::optional<qint64> mrpPaise = std::nullopt;
+    QString hsn = {};
+    int gstRateBp = 0;
+    bool priceIncludesGst = false;
 };
 
 struct ImportResult

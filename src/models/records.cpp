@@ -38,7 +38,39 @@ Item Item::fromMap(const Row &r)
         i.leadDays = int(r.toInt(u"lead_days"_s));
     if (!r.isNull(u"cover_days"_s))
         i.coverDays = int(r.toInt(u"cover_days"_s));
+    i.priceMode = priceModeFromKey(r.toText(u"price_mode"_s));
+    i.fixedPricePaise = r.toOptionalInt(u"fixed_price_paise"_s);
+    i.mrpPaise = r.toOptionalInt(u"mrp_paise"_s);
+    i.hsn = r.toText(u"hsn"_s);
+    i.gstRateBp = int(r.toInt(u"gst_rate_bp"_s));
+    i.priceIncludesGst = r.toFlag(u"price_includes_gst"_s);
     return i;
+}
+
+QString priceModeLabel(PriceMode mode)
+{
+    return mode == PriceMode::Fixed ? u"Fixed price"_s : u"By margin on the lot's cost"_s;
+}
+
+QString priceModeKey(PriceMode mode)
+{
+    return mode == PriceMode::Fixed ? u"fixed"_s : u"margin"_s;
+}
+
+PriceMode priceModeFromKey(const QString &key)
+{
+    return key == u"fixed" ? PriceMode::Fixed : PriceMode::ByMargin;
+}
+
+QString hsnError(const QString &raw)
+{
+    const QString hsn = raw.trimmed();
+    if (hsn.isEmpty())
+        return {};
+    const bool digits = std::all_of(hsn.cbegin(), hsn.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!digits || (hsn.size() != 4 && hsn.size() != 6 && hsn.size() != 8))
+        return u"An HSN code has 4, 6 or 8 digits"_s;
+    return {};
 }
 
 QString itemCodeError(const QString &raw)
