@@ -23,11 +23,16 @@ struct Item
     QString code; // a barcode or the shop's own code; empty when none
     std::optional<int> leadDays;  // the item's own lead time for ordering, in days
     std::optional<int> coverDays; // the item's own stock cover for ordering, in days
+
     PriceMode priceMode = PriceMode::ByMargin;
-    std::optional<qint64> fixedPricePaise = std::nullopt; // per unit, with or without GST as priceIncludesGst says
-    std::optional<qint64> mrpPaise = std::nullopt;        // the maximum retail price printed on the pack, per unit
-    QString hsn = {};                           // 4, 6 or 8 digits; empty when none
-    int gstRateBp = 0;                     // hundredths of a percent: 1800 is 18 %
+    // Per unit, with or without GST as priceIncludesGst says.
+    std::optional<qint64> fixedPricePaise = std::nullopt;
+    // The maximum retail price printed on the pack, per unit.
+    std::optional<qint64> mrpPaise = std::nullopt;
+    // 4, 6 or 8 digits; empty when none.
+    QString hsn = {};
+    // Hundredths of a percent: 1800 is 18 %.
+    int gstRateBp = 0;
     bool priceIncludesGst = false;
 
     static Item fromMap(const Row &row);

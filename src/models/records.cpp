@@ -10,6 +10,7 @@
 #include "models/purchase_return.h"
 #include "models/sale.h"
 #include "utils/date_utils.h"
+#include "utils/money.h"
 
 #include <algorithm>
 
@@ -113,6 +114,9 @@ Purchase Purchase::fromMap(const Row &r)
     p.returnQty = r.toReal(u"return_qty"_s);
     p.isArchived = r.toFlag(u"is_archived"_s);
     p.expiryDate = r.toText(u"expiry_date"_s);
+    if (!r.isNull(u"gst_rate_bp"_s))
+        p.gstRateBp = int(r.toInt(u"gst_rate_bp"_s));
+    p.gstPaise = r.toOptionalInt(u"gst_paise"_s);
     return p;
 }
 
@@ -197,7 +201,32 @@ Sale Sale::fromMap(const Row &r)
     s.buyerId = r.toOptionalInt(u"buyer_id"_s);
     s.buyerName = r.toText(u"buyer_name"_s);
     s.createdAt = r.toText(u"created_at"_s);
+    s.listRatePaise = r.toOptionalInt(u"list_rate_paise"_s);
+    s.discountPaise = r.toOptionalInt(u"discount_paise"_s);
+    s.billDiscountPaise = r.toOptionalInt(u"bill_discount_paise"_s);
+    s.taxablePaise = r.toOptionalInt(u"taxable_paise"_s);
+    if (!r.isNull(u"tax_rate_bp"_s))
+        s.taxRateBp = int(r.toInt(u"tax_rate_bp"_s));
+    s.cgstPaise = r.toOptionalInt(u"cgst_paise"_s);
+    s.sgstPaise = r.toOptionalInt(u"sgst_paise"_s);
+    s.igstPaise = r.toOptionalInt(u"igst_paise"_s);
+    s.storedAmountPaise = r.toOptionalInt(u"amount_paise"_s);
+    s.roundOffPaise = r.toOptionalInt(u"round_off_paise"_s);
+    s.hsn = r.toText(u"hsn"_s);
+    s.placeOfSupply = r.toText(u"place_of_supply"_s);
+    s.buyerGstin = r.toText(u"buyer_gstin"_s);
+    s.signedBy = r.toOptionalInt(u"signed_by"_s);
     return s;
+}
+
+qint64 Sale::amountPaise() const
+{
+    return storedAmountPaise.value_or(lineAmountPaise(quantity, salePricePerUnit));
+}
+
+qint64 Sale::taxableValuePaise() const
+{
+    return taxablePaise.value_or(amountPaise());
 }
 
 DemandEntry DemandEntry::asConverted(const QString &at, qint64 by) const
@@ -259,6 +288,8 @@ Buyer Buyer::fromMap(const Row &r)
     b.createdAt = r.toText(u"created_at"_s);
     b.creditLimit = r.toOptionalReal(u"credit_limit"_s);
     b.duesPaise = r.toInt(u"dues_paise"_s);
+    b.gstin = r.toText(u"gstin"_s);
+    b.state = r.toText(u"state"_s);
     return b;
 }
 
@@ -284,7 +315,17 @@ QVariantMap Business::toInsertMap() const
         {u"address"_s, address},
         {u"authorized_signatory_id"_s, authorizedSignatoryId},
         {u"logo_path"_s, optional(logoPath)},
+        {u"gst_registration"_s, registrationKey(gstRegistration)},
+        {u"gstin"_s, gstin.isEmpty() ? QVariant() : QVariant(gstin)},
+        {u"state"_s, state.isEmpty() ? QVariant() : QVariant(state)},
+        {u"prices_include_gst"_s, pricesIncludeGst ? 1 : 0},
+        {u"round_to_rupee"_s, roundToRupee ? 1 : 0},
     };
+}
+
+TaxSettings Business::taxSettings(const QString &buyerState) const
+{
+    return {gstRegistration, state, buyerState};
 }
 
 Business Business::fromMap(const Row &r)
@@ -298,6 +339,11 @@ Business Business::fromMap(const Row &r)
     b.authorizedSignatoryId = r.toInt(u"authorized_signatory_id"_s);
     b.signatoryName = r.toText(u"signatory_name"_s);
     b.logoPath = r.toOptionalText(u"logo_path"_s);
+    b.gstRegistration = registrationFromKey(r.toText(u"gst_registration"_s));
+    b.gstin = r.toText(u"gstin"_s);
+    b.state = r.toText(u"state"_s);
+    b.pricesIncludeGst = r.toFlag(u"prices_include_gst"_s);
+    b.roundToRupee = r.toFlag(u"round_to_rupee"_s);
     return b;
 }
 

@@ -39,7 +39,7 @@ struct StoreOutcome<void>
 class DatabaseService final
 {
 public:
-    static constexpr int SchemaVersion = 12;
+    static constexpr int SchemaVersion = 13;
     enum class OpenAction { None, Created, Upgraded };
 
     static DatabaseService &instance();

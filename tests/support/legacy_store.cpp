@@ -143,5 +143,33 @@ void buildLegacyStore(const QString &path, int version)
         exec(db, "INSERT INTO purchase_returns (purchase_id, item_id, return_qty, return_date, returned_by, "
                  "created_at) VALUES (1, 1, 1, '2023-01-07', 1, 't')");
     }
+    if (version >= 12) {
+        exec(db, "ALTER TABLE items ADD COLUMN code TEXT");
+        exec(db, "ALTER TABLE items ADD COLUMN lead_days INTEGER");
+        exec(db, "ALTER TABLE items ADD COLUMN cover_days INTEGER");
+        exec(db, "CREATE UNIQUE INDEX idx_item_code ON items (code COLLATE NOCASE) WHERE code IS NOT NULL");
+        exec(db, "ALTER TABLE purchases ADD COLUMN expiry_date TEXT");
+        exec(db, "ALTER TABLE buyers ADD COLUMN credit_limit REAL");
+        exec(db, "CREATE TABLE sale_payments (id INTEGER PRIMARY KEY AUTOINCREMENT, transaction_id TEXT NOT NULL, "
+                 "mode TEXT NOT NULL CHECK(mode IN ('cash','upi','card','credit')), amount REAL NOT NULL "
+                 "CHECK(amount > 0), cash_received REAL, buyer_id INTEGER REFERENCES buyers(id), payment_date TEXT "
+                 "NOT NULL, created_at TEXT NOT NULL)");
+        exec(db, "CREATE INDEX idx_salepay_txn ON sale_payments(transaction_id)");
+        exec(db, "CREATE INDEX idx_salepay_date ON sale_payments(payment_date, mode, amount)");
+        exec(db, "CREATE INDEX idx_salepay_buyer ON sale_payments(buyer_id, mode, payment_date, amount)");
+        exec(db, "CREATE TABLE buyer_payments (id INTEGER PRIMARY KEY AUTOINCREMENT, buyer_id INTEGER NOT NULL "
+                 "REFERENCES buyers(id), amount REAL NOT NULL CHECK(amount != 0), mode TEXT NOT NULL CHECK(mode IN "
+                 "('cash','upi','card')), payment_date TEXT NOT NULL, note TEXT NOT NULL DEFAULT '', reverses_id "
+                 "INTEGER UNIQUE REFERENCES buyer_payments(id), received_by INTEGER NOT NULL REFERENCES users(id), "
+                 "created_at TEXT NOT NULL)");
+        exec(db, "CREATE INDEX idx_bpay_buyer ON buyer_payments(buyer_id, payment_date)");
+        exec(db, "CREATE INDEX idx_bpay_date ON buyer_payments(payment_date, mode, amount)");
+        exec(db, "CREATE TABLE day_closes (id INTEGER PRIMARY KEY AUTOINCREMENT, close_date TEXT NOT NULL UNIQUE, "
+                 "opening_float REAL NOT NULL, cash_sales REAL NOT NULL, upi_sales REAL NOT NULL, card_sales REAL "
+                 "NOT NULL, credit_sales REAL NOT NULL, cash_received REAL NOT NULL, upi_received REAL NOT NULL, "
+                 "card_received REAL NOT NULL, expected_cash REAL NOT NULL, counted_cash REAL NOT NULL, closed_by "
+                 "INTEGER NOT NULL REFERENCES users(id), closed_at TEXT NOT NULL)");
+        exec(db, "UPDATE items SET code = 'RICE-1' WHERE id = 1");
+    }
     db.exec("PRAGMA user_version = " + std::to_string(version));
 }
