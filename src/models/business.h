@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/pricing.h"
 #include "models/row.h"
 
 #include <optional>
@@ -15,6 +16,14 @@ struct Business
     qint64 authorizedSignatoryId = 0;
     QString signatoryName;
     std::optional<QString> logoPath;
+    GstRegistration gstRegistration = GstRegistration::NotRegistered;
+    QString gstin;
+    QString state;                 // two-digit state code: the GSTIN's first two digits when registered
+    bool pricesIncludeGst = false; // the default of new items
+    bool roundToRupee = false;
+
+    // The shop's tax settings for a bill to a buyer of `buyerState` (empty: not known).
+    TaxSettings taxSettings(const QString &buyerState = {}) const;
 
     // The columns written to the business table; signatoryName is not one of them.
     QVariantMap toInsertMap() const;

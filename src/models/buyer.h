@@ -16,6 +16,8 @@ struct Buyer
     // What the buyer owes: credit sales less payments received, in paise (read with the
     // register; 0 where a read leaves it out).
     qint64 duesPaise = 0;
+    QString gstin; // empty for a buyer not registered
+    QString state; // two-digit state code; empty when not known
 
     static Buyer fromMap(const Row &row);
 };

@@ -6,6 +6,10 @@
 
 #include <optional>
 
+// How an item's selling price is set: a margin on the cost of the lot it is sold from, or
+// one price whatever the lot.
+enum class PriceMode { ByMargin, Fixed };
+
 struct Item
 {
     qint64 id = 0;
@@ -20,6 +24,17 @@ struct Item
     std::optional<int> leadDays;  // the item's own lead time for ordering, in days
     std::optional<int> coverDays; // the item's own stock cover for ordering, in days
 
+    PriceMode priceMode = PriceMode::ByMargin;
+    // Per unit, with or without GST as priceIncludesGst says.
+    std::optional<qint64> fixedPricePaise = std::nullopt;
+    // The maximum retail price printed on the pack, per unit.
+    std::optional<qint64> mrpPaise = std::nullopt;
+    // 4, 6 or 8 digits; empty when none.
+    QString hsn = {};
+    // Hundredths of a percent: 1800 is 18 %.
+    int gstRateBp = 0;
+    bool priceIncludesGst = false;
+
     static Item fromMap(const Row &row);
 };
 
@@ -33,6 +48,12 @@ struct ItemFields
     QString code;
     std::optional<int> leadDays;
     std::optional<int> coverDays;
+    PriceMode priceMode = PriceMode::ByMargin;
+    std::optional<qint64> fixedPricePaise = std::nullopt;
+    std::optional<qint64> mrpPaise = std::nullopt;
+    QString hsn = {};
+    int gstRateBp = 0;
+    bool priceIncludesGst = false;
 };
 
 // Item codes: letters, digits and "-", at most this long, unique among items whatever their case.
@@ -53,6 +74,12 @@ struct MarginText
 MarginText readProfitMargin(const QString &text);
 // Why `margin` cannot be an item's (the same texts), or nothing.
 QString profitMarginError(double margin);
+// The texts of the two price modes, as the forms offer them, and their stored keys.
+QString priceModeLabel(PriceMode mode);
+QString priceModeKey(PriceMode mode);
+PriceMode priceModeFromKey(const QString &key);
+// Why `hsn` (trimmed) cannot be an item's HSN code (4, 6 or 8 digits), or nothing; empty is allowed.
+QString hsnError(const QString &hsn);
 
 // The ten units the forms offer, in their order; "Nos" is the default.
 const QStringList &itemUnits();
@@ -65,6 +92,13 @@ struct NewItem
     QString unit;
     double profitMargin = 0.0;
     QString code;
+    // Read from optional columns of the file; an item without them is priced by margin.
+    PriceMode priceMode = PriceMode::ByMargin;
+    std::optional<qint64> fixedPricePaise = std::nullopt;
+    std::optional<qint64> mrpPaise = std::nullopt;
+    QString hsn = {};
+    int gstRateBp = 0;
+    bool priceIncludesGst = false;
 };
 
 struct ImportResult

@@ -25,6 +25,10 @@ struct Purchase
     double returnQty = 0.0;
     bool isArchived = false;
     QString expiryDate; // "yyyy-MM-dd"; empty when the lot has none
+    // The GST paid on the lot, as a rate (hundredths of a percent) or an amount in paise; the
+    // purchase price is without it.
+    std::optional<int> gstRateBp;
+    std::optional<qint64> gstPaise;
 
     // Never below 0.
     double remainingQty() const;

@@ -13,6 +13,7 @@
 #include "utils/number_utils.h"
 
 #include <QtNumeric>
+#include "utils/money.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +43,39 @@ Item Item::fromMap(const Row &r)
         i.leadDays = int(r.toInt(u"lead_days"_s));
     if (!r.isNull(u"cover_days"_s))
         i.coverDays = int(r.toInt(u"cover_days"_s));
+    i.priceMode = priceModeFromKey(r.toText(u"price_mode"_s));
+    i.fixedPricePaise = r.toOptionalInt(u"fixed_price_paise"_s);
+    i.mrpPaise = r.toOptionalInt(u"mrp_paise"_s);
+    i.hsn = r.toText(u"hsn"_s);
+    i.gstRateBp = int(r.toInt(u"gst_rate_bp"_s));
+    i.priceIncludesGst = r.toFlag(u"price_includes_gst"_s);
     return i;
+}
+
+QString priceModeLabel(PriceMode mode)
+{
+    return mode == PriceMode::Fixed ? u"Fixed price"_s : u"By margin on the lot's cost"_s;
+}
+
+QString priceModeKey(PriceMode mode)
+{
+    return mode == PriceMode::Fixed ? u"fixed"_s : u"margin"_s;
+}
+
+PriceMode priceModeFromKey(const QString &key)
+{
+    return key == u"fixed" ? PriceMode::Fixed : PriceMode::ByMargin;
+}
+
+QString hsnError(const QString &raw)
+{
+    const QString hsn = raw.trimmed();
+    if (hsn.isEmpty())
+        return {};
+    const bool digits = std::all_of(hsn.cbegin(), hsn.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!digits || (hsn.size() != 4 && hsn.size() != 6 && hsn.size() != 8))
+        return u"An HSN code has 4, 6 or 8 digits"_s;
+    return {};
 }
 
 QString itemCodeError(const QString &raw)
@@ -104,6 +137,9 @@ Purchase Purchase::fromMap(const Row &r)
     p.returnQty = r.toReal(u"return_qty"_s);
     p.isArchived = r.toFlag(u"is_archived"_s);
     p.expiryDate = r.toText(u"expiry_date"_s);
+    if (!r.isNull(u"gst_rate_bp"_s))
+        p.gstRateBp = int(r.toInt(u"gst_rate_bp"_s));
+    p.gstPaise = r.toOptionalInt(u"gst_paise"_s);
     return p;
 }
 
@@ -188,7 +224,32 @@ Sale Sale::fromMap(const Row &r)
     s.buyerId = r.toOptionalInt(u"buyer_id"_s);
     s.buyerName = r.toText(u"buyer_name"_s);
     s.createdAt = r.toText(u"created_at"_s);
+    s.listRatePaise = r.toOptionalInt(u"list_rate_paise"_s);
+    s.discountPaise = r.toOptionalInt(u"discount_paise"_s);
+    s.billDiscountPaise = r.toOptionalInt(u"bill_discount_paise"_s);
+    s.taxablePaise = r.toOptionalInt(u"taxable_paise"_s);
+    if (!r.isNull(u"tax_rate_bp"_s))
+        s.taxRateBp = int(r.toInt(u"tax_rate_bp"_s));
+    s.cgstPaise = r.toOptionalInt(u"cgst_paise"_s);
+    s.sgstPaise = r.toOptionalInt(u"sgst_paise"_s);
+    s.igstPaise = r.toOptionalInt(u"igst_paise"_s);
+    s.storedAmountPaise = r.toOptionalInt(u"amount_paise"_s);
+    s.roundOffPaise = r.toOptionalInt(u"round_off_paise"_s);
+    s.hsn = r.toText(u"hsn"_s);
+    s.placeOfSupply = r.toText(u"place_of_supply"_s);
+    s.buyerGstin = r.toText(u"buyer_gstin"_s);
+    s.signedBy = r.toOptionalInt(u"signed_by"_s);
     return s;
+}
+
+qint64 Sale::amountPaise() const
+{
+    return storedAmountPaise.value_or(lineAmountPaise(quantity, salePricePerUnit));
+}
+
+qint64 Sale::taxableValuePaise() const
+{
+    return taxablePaise.value_or(amountPaise());
 }
 
 DemandEntry DemandEntry::asConverted(const QString &at, qint64 by) const
@@ -250,6 +311,8 @@ Buyer Buyer::fromMap(const Row &r)
     b.createdAt = r.toText(u"created_at"_s);
     b.creditLimit = r.toOptionalReal(u"credit_limit"_s);
     b.duesPaise = r.toInt(u"dues_paise"_s);
+    b.gstin = r.toText(u"gstin"_s);
+    b.state = r.toText(u"state"_s);
     return b;
 }
 
@@ -275,7 +338,17 @@ QVariantMap Business::toInsertMap() const
         {u"address"_s, address},
         {u"authorized_signatory_id"_s, authorizedSignatoryId},
         {u"logo_path"_s, optional(logoPath)},
+        {u"gst_registration"_s, registrationKey(gstRegistration)},
+        {u"gstin"_s, gstin.isEmpty() ? QVariant() : QVariant(gstin)},
+        {u"state"_s, state.isEmpty() ? QVariant() : QVariant(state)},
+        {u"prices_include_gst"_s, pricesIncludeGst ? 1 : 0},
+        {u"round_to_rupee"_s, roundToRupee ? 1 : 0},
     };
+}
+
+TaxSettings Business::taxSettings(const QString &buyerState) const
+{
+    return {gstRegistration, state, buyerState};
 }
 
 Business Business::fromMap(const Row &r)
@@ -289,6 +362,11 @@ Business Business::fromMap(const Row &r)
     b.authorizedSignatoryId = r.toInt(u"authorized_signatory_id"_s);
     b.signatoryName = r.toText(u"signatory_name"_s);
     b.logoPath = r.toOptionalText(u"logo_path"_s);
+    b.gstRegistration = registrationFromKey(r.toText(u"gst_registration"_s));
+    b.gstin = r.toText(u"gstin"_s);
+    b.state = r.toText(u"state"_s);
+    b.pricesIncludeGst = r.toFlag(u"prices_include_gst"_s);
+    b.roundToRupee = r.toFlag(u"round_to_rupee"_s);
     return b;
 }
 

@@ -25,6 +25,27 @@ struct Sale
     std::optional<qint64> buyerId;
     QString buyerName;
     QString createdAt;
+    // What the line was sold at, in paise; none on lines sold before prices and tax were kept.
+    std::optional<qint64> listRatePaise;
+    std::optional<qint64> discountPaise;     // the line's own discount
+    std::optional<qint64> billDiscountPaise; // its share of the bill's discount
+    std::optional<qint64> taxablePaise;
+    std::optional<int> taxRateBp; // none where no GST was charged
+    std::optional<qint64> cgstPaise;
+    std::optional<qint64> sgstPaise;
+    std::optional<qint64> igstPaise;
+    std::optional<qint64> storedAmountPaise;
+    std::optional<qint64> roundOffPaise; // the bill's round-off, on one line of the bill
+    QString hsn;
+    QString placeOfSupply; // state code
+    QString buyerGstin;
+    std::optional<qint64> signedBy; // the admin who signed a discount over the limit or a price below cost
+
+    // The figures as an older line reads: no discount, no tax, quantity × rate rounded to paise.
+    qint64 amountPaise() const;
+    qint64 lineDiscountPaise() const { return discountPaise.value_or(0) + billDiscountPaise.value_or(0); }
+    qint64 taxableValuePaise() const;
+    qint64 taxPaise() const { return cgstPaise.value_or(0) + sgstPaise.value_or(0) + igstPaise.value_or(0); }
 
     static Sale fromMap(const Row &row);
 };

@@ -241,9 +241,48 @@ void reopenableDayCloses(StoreConnection &db)
     db.execute(CreateDayCloseReopenings);
 }
 
+// Version 13, prices and tax. An item's price mode ('margin' on the lot's cost, or 'fixed'), its
+// fixed price and MRP in paise, its HSN code, GST rate (hundredths of a percent) and whether its
+// price includes the GST. Each sale line keeps what it was sold at, in paise: its list rate, its
+// own discount and its share of the bill's, the taxable value, the tax rate and each tax, the
+// amount, the HSN code, the place of supply and the buyer's GSTIN, and the admin who signed a
+// discount over the limit or a price below cost; the bill's round-off is kept on one of its
+// lines. Lines sold before have NULL there and read as they always did: no discount, no tax, the
+// amount quantity × rate rounded to paise. A buyer's GSTIN and state; the GST paid on a lot (a
+// rate or an amount); the shop's registration, GSTIN, state and defaults.
+void addPricingColumns(StoreConnection &db)
+{
+    db.execute(u"ALTER TABLE items ADD COLUMN price_mode TEXT NOT NULL DEFAULT 'margin' "
+               "CHECK(price_mode IN ('margin','fixed'))"_s);
+    db.execute(u"ALTER TABLE items ADD COLUMN fixed_price_paise INTEGER CHECK(fixed_price_paise >= 0)"_s);
+    db.execute(u"ALTER TABLE items ADD COLUMN mrp_paise INTEGER CHECK(mrp_paise > 0)"_s);
+    db.execute(u"ALTER TABLE items ADD COLUMN hsn TEXT"_s);
+    db.execute(u"ALTER TABLE items ADD COLUMN gst_rate_bp INTEGER NOT NULL DEFAULT 0 CHECK(gst_rate_bp >= 0)"_s);
+    db.execute(u"ALTER TABLE items ADD COLUMN price_includes_gst INTEGER NOT NULL DEFAULT 0"_s);
+    for (const char16_t *column : {u"list_rate_paise", u"discount_paise", u"bill_discount_paise", u"taxable_paise",
+                                   u"tax_rate_bp", u"cgst_paise", u"sgst_paise", u"igst_paise", u"amount_paise",
+                                   u"round_off_paise"})
+        db.execute(u"ALTER TABLE sales ADD COLUMN "_s + QString::fromUtf16(column) + u" INTEGER"_s);
+    db.execute(u"ALTER TABLE sales ADD COLUMN hsn TEXT"_s);
+    db.execute(u"ALTER TABLE sales ADD COLUMN place_of_supply TEXT"_s);
+    db.execute(u"ALTER TABLE sales ADD COLUMN buyer_gstin TEXT"_s);
+    db.execute(u"ALTER TABLE sales ADD COLUMN signed_by INTEGER REFERENCES users(id)"_s);
+    db.execute(u"ALTER TABLE buyers ADD COLUMN gstin TEXT"_s);
+    db.execute(u"ALTER TABLE buyers ADD COLUMN state TEXT"_s);
+    db.execute(u"ALTER TABLE purchases ADD COLUMN gst_rate_bp INTEGER CHECK(gst_rate_bp >= 0)"_s);
+    db.execute(u"ALTER TABLE purchases ADD COLUMN gst_paise INTEGER CHECK(gst_paise >= 0)"_s);
+    db.execute(u"ALTER TABLE business ADD COLUMN gst_registration TEXT NOT NULL DEFAULT 'none' "
+               "CHECK(gst_registration IN ('none','regular','composition'))"_s);
+    db.execute(u"ALTER TABLE business ADD COLUMN gstin TEXT"_s);
+    db.execute(u"ALTER TABLE business ADD COLUMN state TEXT"_s);
+    db.execute(u"ALTER TABLE business ADD COLUMN prices_include_gst INTEGER NOT NULL DEFAULT 0"_s);
+    db.execute(u"ALTER TABLE business ADD COLUMN round_to_rupee INTEGER NOT NULL DEFAULT 0"_s);
+}
+
 void upgradeTo13(StoreConnection &db)
 {
     reopenableDayCloses(db);
+    addPricingColumns(db);
 }
 
 // The tables of the current schema version.

@@ -1,5 +1,7 @@
 #include "models/day_close.h"
 #include "models/store_error.h"
+#include "models/item.h"
+#include "models/sale.h"
 #include "services/auth_service.h"
 #include "services/day_close_service.h"
 #include "services/database_service.h"
@@ -156,6 +158,25 @@ private slots:
         for (const Row &sale : sales)
             QCOMPARE(sale.toText(u"transaction_id"_s), sale.toText(u"receipt_number"_s));
         QCOMPARE(sales.at(1).isNull(u"buyer_id"_s), version < 7);
+        // Items stay priced by margin without GST; old lines read as they were sold: 2 × ₹55 with
+        // no discount and no tax.
+        const auto [items, lines] = TempStore::sync([] {
+            auto &db = TempStore::db();
+            return std::pair{db.rawQuery(u"SELECT * FROM items ORDER BY id"_s),
+                             db.rawQuery(u"SELECT * FROM sales ORDER BY id"_s)};
+        });
+        for (const Row &row : items) {
+            const Item item = Item::fromMap(row);
+            QCOMPARE(item.priceMode, PriceMode::ByMargin);
+            QCOMPARE(item.gstRateBp, 0);
+            QVERIFY(!item.fixedPricePaise && !item.mrpPaise && !item.priceIncludesGst);
+        }
+        const Sale old = Sale::fromMap(lines.first());
+        QCOMPARE(old.amountPaise(), 11000);
+        QCOMPARE(old.taxableValuePaise(), 11000);
+        QCOMPARE(old.lineDiscountPaise(), 0);
+        QCOMPARE(old.taxPaise(), 0);
+        QVERIFY(!old.taxRateBp);
         // The owner signs in with the old password and comes out with a hash of the current form.
         const auto [signedIn, hash] = TempStore::sync([] {
             const bool ok = AuthService::instance().login(u"owner"_s, u"owner 123"_s).has_value();

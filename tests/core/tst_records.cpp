@@ -211,10 +211,15 @@ private slots:
                                                            {u"authorized_signatory_id"_s, 3},
                                                            {u"signatory_name"_s, u"Asha"_s}}));
         const QVariantMap map = b.toInsertMap();
-        QCOMPARE(map.keys(), (QStringList{u"address"_s, u"authorized_signatory_id"_s, u"email"_s, u"id"_s,
-                                          u"logo_path"_s, u"name"_s, u"phone"_s}));
+        QCOMPARE(map.keys(), (QStringList{u"address"_s, u"authorized_signatory_id"_s, u"email"_s,
+                                          u"gst_registration"_s, u"gstin"_s, u"id"_s, u"logo_path"_s, u"name"_s,
+                                          u"phone"_s, u"prices_include_gst"_s, u"round_to_rupee"_s, u"state"_s}));
         QVERIFY(map.value(u"email"_s).isNull());
         QCOMPARE(map.value(u"authorized_signatory_id"_s).toLongLong(), 3);
+        // A profile saved before GST: not registered, no GSTIN.
+        QCOMPARE(map.value(u"gst_registration"_s).toString(), u"none"_s);
+        QVERIFY(map.value(u"gstin"_s).isNull());
+        QVERIFY(!b.taxSettings(u"27"_s).chargesTax());
     }
 
     void userRoles()

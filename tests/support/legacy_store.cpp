@@ -179,6 +179,7 @@ void buildLegacyStore(const QString &path, int version)
                  "SELECT RAISE(ABORT, 'A day close cannot be changed'); END");
         exec(db, "CREATE TRIGGER day_closes_kept_delete BEFORE DELETE ON day_closes BEGIN "
                  "SELECT RAISE(ABORT, 'A day close cannot be deleted'); END");
+        exec(db, "UPDATE items SET code = 'RICE-1' WHERE id = 1");
     }
     db.exec("PRAGMA user_version = " + std::to_string(version));
 }
