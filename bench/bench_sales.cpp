@@ -58,10 +58,11 @@ const SaleSetup &saleSetup()
         s.seller = db.scalar(u"SELECT id FROM users ORDER BY id LIMIT 1"_s).toLongLong();
         s.busiestDate =
             db.scalar(u"SELECT sale_date FROM sales GROUP BY sale_date ORDER BY COUNT(*) DESC LIMIT 1"_s).toString();
-        // The generator closed that day: on this throw-away copy of the store its close is taken
-        // away (past the trigger that keeps closes), so that the day takes sales as an open one.
+        // The generator closed that day and the days after it: on this throw-away copy of the
+        // store those closes are taken away (past the trigger that keeps closes), so that the day
+        // takes sales as an open one.
         db.execute(u"DROP TRIGGER IF EXISTS day_closes_kept_delete"_s);
-        db.rawDelete(u"DELETE FROM day_closes WHERE close_date = ?"_s, {s.busiestDate});
+        db.rawDelete(u"DELETE FROM day_closes WHERE close_date >= ?"_s, {s.busiestDate});
         const Rows lots = db.rawQuery(
             u"SELECT p.id, p.item_id, p.purchase_price, i.profit_margin, MAX(p.purchase_date) FROM purchases p "
             "JOIN items i ON i.id = "

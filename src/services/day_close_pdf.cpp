@@ -90,13 +90,16 @@ QByteArray PdfService::generateDayClosesReport(const QList<DayClose> &closes, co
     qint64 expected = 0;
     qint64 counted = 0;
     for (const DayClose &c : closes) {
-        expected += toPaise(c.expectedCash);
-        counted += toPaise(c.countedCash);
+        // A reopened close is listed as written, but its day's money is in the close after it.
+        if (!c.reopening) {
+            expected += toPaise(c.expectedCash);
+            counted += toPaise(c.countedCash);
+        }
         table.append(
             {{Cell{formatDate(c.closeDate)}, Cell{c.number()}, rightCell(formatCurrencyPdf(c.expectedCash)),
               rightCell(formatCurrencyPdf(c.countedCash)),
               rightCell(cashDifferenceText(c.expectedCash, c.countedCash, MoneyText::Paper), false, differenceColor(c)),
-              Cell{c.reopening ? c.closedByName + u". "_s + c.reopenedText() : c.closedByName}}});
+              Cell{c.reopening ? c.closedByName + u'\n' + c.reopenedText() : c.closedByName}}});
     }
     table.append(
         {{headerCell(u"TOTAL"_s), Cell{}, rightCell(formatCurrencyPdf(fromPaise(expected)), true),

@@ -164,8 +164,7 @@ QString DayCloseService::dayToClose(const QString &today)
 
 std::optional<DayClose> DayCloseService::lastClose()
 {
-    const Rows rows =
-        DatabaseService::instance().db().rawQuery(CloseColumns + LastFirst + u" LIMIT 1"_s);
+    const Rows rows = DatabaseService::instance().db().rawQuery(CloseColumns + LastFirst + u" LIMIT 1"_s);
     if (rows.isEmpty())
         return std::nullopt;
     return DayClose::fromMap(rows.first());
@@ -243,8 +242,7 @@ DayClose DayCloseService::reopenClose(qint64 closeId, const QString &reason, qin
             throw StoreError::ruleBroken(u"Only the last close can be reopened: %1 was closed later as %2"_s.arg(
                 formatDate(last->date), closeNumber(last->id)));
         DayCloseReopening reopening{reopenedBy, {}, nowTimestamp(), why};
-        reopening.reopenedByName =
-            t.scalar(u"SELECT display_name FROM users WHERE id = ?"_s, {reopenedBy}).toString();
+        reopening.reopenedByName = t.scalar(u"SELECT display_name FROM users WHERE id = ?"_s, {reopenedBy}).toString();
         t.insert(u"day_close_reopenings"_s, {
                                                 {u"close_id"_s, close.id},
                                                 {u"reopened_by"_s, reopenedBy},

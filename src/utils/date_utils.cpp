@@ -29,7 +29,8 @@ QString businessDateRefusal(const QString &date)
         return u"%1 is not a date"_s.arg(date);
     const QDate first(FirstBusinessYear, 1, 1);
     if (day < first)
-        return u"%1 is before %2, the earliest date the books take"_s.arg(formatDate(date), formatDate(first.toString(Qt::ISODate)));
+        return u"%1 is before %2, the earliest date the books take"_s.arg(formatDate(date),
+                                                                          formatDate(first.toString(Qt::ISODate)));
     return {};
 }
 

@@ -17,6 +17,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -281,8 +283,8 @@ private slots:
                               << u"01 Jan 1900 is before 01 Jan 2000, the earliest date the books take"_s;
         QTest::newRow("year one") << u"0001-01-01"_s
                                   << u"01 Jan 0001 is before 01 Jan 2000, the earliest date the books take"_s;
-        QTest::newRow("the day before the first") << u"1999-12-31"_s
-                                                  << u"31 Dec 1999 is before 01 Jan 2000, the earliest date the books take"_s;
+        QTest::newRow("the day before the first")
+            << u"1999-12-31"_s << u"31 Dec 1999 is before 01 Jan 2000, the earliest date the books take"_s;
         QTest::newRow("the first day") << u"2000-01-01"_s << QString();
         QTest::newRow("a leap day") << u"2024-02-29"_s << QString();
     }
@@ -306,17 +308,14 @@ private slots:
                  }),
                  refusal);
         QCOMPARE(Shop::refusal([&] { DayCloseService::ensureOpen(TempStore::db(), date); }), refusal);
-        QCOMPARE(Shop::refusal([&] {
-                     PurchaseService::instance().addPurchase(shop.user, shop.item, {}, date, {}, 1.0, 1.0);
-                 }),
+        QCOMPARE(Shop::refusal(
+                     [&] { PurchaseService::instance().addPurchase(shop.user, shop.item, {}, date, {}, 1.0, 1.0); }),
                  refusal);
-        QCOMPARE(Shop::refusal([&] {
-                     PurchaseService::instance().addReturn(shop.item, shop.lot, {}, date, shop.user, 1.0);
-                 }),
+        QCOMPARE(Shop::refusal(
+                     [&] { PurchaseService::instance().addReturn(shop.item, shop.lot, {}, date, shop.user, 1.0); }),
                  refusal);
-        QCOMPARE(Shop::refusal([&] {
-                     DemandService::instance().addDemand(std::nullopt, date, shop.item, {}, 1.0, shop.user);
-                 }),
+        QCOMPARE(Shop::refusal(
+                     [&] { DemandService::instance().addDemand(std::nullopt, date, shop.item, {}, 1.0, shop.user); }),
                  refusal);
         // A payment and a close name their own field when there is no day; a real day before
         // 2000 is refused by the rule.
@@ -398,6 +397,19 @@ private slots:
         QFile out(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR) + u"/day-close-reopened.pdf"_s);
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(PdfService::instance().generateDayClose(closes.at(1), std::nullopt));
+        QFile listOut(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR) + u"/day-closes-reopened.pdf"_s);
+        QVERIFY(listOut.open(QIODevice::WriteOnly));
+        listOut.write(PdfService::instance().generateDayClosesReport(
+            TempStore::sync([] { return DayCloseService::instance().getCloses(); }), std::nullopt));
+        listOut.close();
+        // The list shows every close as written; its total counts a reopened day once.
+        QProcess text;
+        text.start(u"pdftotext"_s, {u"-layout"_s, listOut.fileName(), u"-"_s});
+        QVERIFY(text.waitForFinished());
+        const QString listed = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(listed.contains(u"Reopened by meera at"_s), qPrintable(listed));
+        static const QRegularExpression total(u"TOTAL\\s+235\\.00\\s+235\\.00"_s);
+        QVERIFY2(listed.contains(total), qPrintable(listed));
     }
 
     void storeKeepsOneStandingClose_data()
@@ -424,8 +436,8 @@ private slots:
         const DayClose z = shop.close(Day, 100.0, 90.0);
         QVERIFY(Shop::refusal([sql] { TempStore::db().execute(sql); }).contains(refusal));
         TempStore::sync([&] { DayCloseService::instance().reopenClose(z.id, u"recount"_s, shop.user); });
-        for (const QString &change : {u"UPDATE day_close_reopenings SET reason = 'x'"_s,
-                                      u"DELETE FROM day_close_reopenings"_s})
+        for (const QString &change :
+             {u"UPDATE day_close_reopenings SET reason = 'x'"_s, u"DELETE FROM day_close_reopenings"_s})
             QVERIFY(Shop::refusal([change] { TempStore::db().execute(change); }).contains(u"A reopening cannot be"_s));
         QCOMPARE(Shop::count(u"SELECT COUNT(*) FROM day_close_reopenings"_s), 1);
     }

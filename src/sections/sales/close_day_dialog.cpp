@@ -394,8 +394,8 @@ public:
     {
         setObjectName(u"reopenDayDialog"_s);
         auto *text = new QLabel(u"%1 of %2 stays as it was written, with this reopening beside it. The day takes "
-                                "sales again until it is closed anew under the next number."_s
-                                    .arg(close_.number(), formatDate(close_.closeDate)));
+                                "sales again until it is closed anew under the next number."_s.arg(
+                                    close_.number(), formatDate(close_.closeDate)));
         text->setObjectName(u"reopenDayText"_s);
         text->setWordWrap(true);
         body()->addWidget(text);
@@ -423,6 +423,7 @@ public:
         connect(
             reason_, &TextField::submitted, this, [this] { detach(this, save()); }, Qt::QueuedConnection);
         submitOnCtrlEnter(this, [this] { detach(this, save()); });
+        connect(reason_->lineEdit(), &QLineEdit::textEdited, this, [this] { reason_->setError({}); });
         reason_->lineEdit()->setFocus();
     }
 

@@ -147,7 +147,11 @@ DayClosesView::DayClosesView(QWidget *parent)
     table_->setRowActions(
         DayCloseTableModel::Actions,
         {{DayCloseTableModel::ViewAction, "receipt"_icon, {}, u"View Close"_s, QKeySequence(Qt::Key_Enter)},
-         {DayCloseTableModel::ReopenAction, "lock_open"_icon, {}, u"Reopen Day"_s, QKeySequence(Qt::CTRL | Qt::Key_R)}});
+         {DayCloseTableModel::ReopenAction,
+          "lock_open"_icon,
+          {},
+          u"Reopen Day"_s,
+          QKeySequence(Qt::CTRL | Qt::Key_R)}});
     table_->setColumnWidths({110, 70, 120, 120, 140, -1, -1, 90});
     stack_->addWidget(tableCard(table_));
     column->addWidget(stack_, 1);
