@@ -341,8 +341,12 @@ QList<SaleTransaction> SaleService::readSalesLogTransactions(const QString &firs
     // so the transaction of the line before is tried first; what lines share is made into text
     // once per transaction (the date once per day), each line holds only numbers and the
     // names of the maps.
-    QHash<QByteArray, qsizetype> byKey;
+    // The transactions met, by a hash of their day and id; a hit is checked against the
+    // transaction itself.
+    QMultiHash<size_t, qsizetype> byKey;
     byKey.reserve(count / 2 + 1);
+    transactions.reserve(count / 2 + 1);
+    bool lateItem = false;
     QByteArray lastKey, date;
     QString dateText;
     qsizetype at = -1;
@@ -350,16 +354,24 @@ QList<SaleTransaction> SaleService::readSalesLogTransactions(const QString &firs
         const QByteArrayView receipt = q.bytes(7);
         const QByteArrayView id = q.isNull(8) ? receipt : q.bytes(8);
         const QByteArrayView day = q.bytes(6);
-        if (at < 0 || day != QByteArrayView(date) || id != QByteArrayView(lastKey)) {
+        if (at < 0 || id != QByteArrayView(lastKey) || day != QByteArrayView(date)) {
             if (day != QByteArrayView(date)) {
                 date = day.toByteArray();
                 dateText = QString::fromUtf8(date);
             }
-            lastKey = id.toByteArray();
-            const QByteArray dayKey = date + '\n' + lastKey;
-            auto it = byKey.constFind(dayKey);
-            if (it == byKey.cend()) {
+            // Kept in the same bytes from key to key: no allocation per transaction.
+            lastKey.resize(id.size());
+            std::copy(id.begin(), id.end(), lastKey.begin());
+            const size_t hash = qHash(id, qHash(day));
+            at = -1;
+            for (auto [it, end] = byKey.equal_range(hash); it != end && at < 0; ++it)
+                if (const SaleTransaction &t = transactions.at(*it);
+                    t.saleDate == dateText && t.key == QString::fromUtf8(lastKey))
+                    at = *it;
+            if (at < 0) {
                 SaleTransaction t;
+                t.lines.reserve(4);
+                t.items = names.items;
                 t.key = QString::fromUtf8(lastKey);
                 t.receiptNumber = receipt == id ? t.key : q.text(7);
                 t.saleDate = dateText;
@@ -378,10 +390,10 @@ QList<SaleTransaction> SaleService::readSalesLogTransactions(const QString &firs
                                                     lateName(db, "SELECT name FROM buyers WHERE id = ?", *t.buyerId));
                     t.buyerName = buyer.value();
                 }
-                it = byKey.insert(dayKey, transactions.size());
+                at = transactions.size();
+                byKey.insert(hash, at);
                 transactions.append(std::move(t));
             }
-            at = it.value();
         }
         SaleLogLine line;
         line.id = q.integer(0);
@@ -391,20 +403,25 @@ QList<SaleTransaction> SaleService::readSalesLogTransactions(const QString &firs
         line.salePricePerUnit = q.real(3);
         line.purchasePriceRef = q.real(4);
         line.marginUsed = q.real(5);
-        auto item = names.items.constFind(line.itemId);
-        if (item == names.items.cend()) {
+        if (!names.items.contains(line.itemId)) {
             const Rows rows = db.rawQuery(u"SELECT name, unit FROM items WHERE id = ?"_s, {line.itemId});
-            item = names.items.insert(line.itemId, rows.isEmpty() ? std::pair<QString, QString>{}
-                                                                  : std::pair{rows.first().toText(u"name"_s),
-                                                                              rows.first().toText(u"unit"_s)});
+            names.items.insert(line.itemId, rows.isEmpty() ? std::pair<QString, QString>{}
+                                                           : std::pair{rows.first().toText(u"name"_s),
+                                                                       rows.first().toText(u"unit"_s)});
+            lateItem = true;
         }
-        line.itemName = item->first;
-        line.itemUnit = item->second;
         transactions[at].addLine(line);
     });
-    // The log's order: newest day first, on one day the transaction begun last first.
-    std::sort(transactions.begin(), transactions.end(),
-              [](const SaleTransaction &a, const SaleTransaction &b) { return a.comesBefore(b); });
+    // An item that came into the store after the load began: its name for every transaction.
+    if (lateItem)
+        for (SaleTransaction &t : transactions)
+            t.items = names.items;
+    // The log's order: newest day first, on one day the transaction begun last first. Read in
+    // id order they mostly stand the other way round already.
+    const auto before = [](const SaleTransaction &a, const SaleTransaction &b) { return a.comesBefore(b); };
+    std::reverse(transactions.begin(), transactions.end());
+    if (!std::is_sorted(transactions.cbegin(), transactions.cend(), before))
+        std::sort(transactions.begin(), transactions.end(), before);
     attachPayments(transactions);
     return transactions;
 }
