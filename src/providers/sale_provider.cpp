@@ -193,19 +193,20 @@ void SaleProvider::readLog(const QList<SaleLogDay> &days,
             lines += days.at(++last).lines;
         const QString first = days.at(last).date, newest = days.at(next).date;
         return DatabaseService::instance().run([names, first, newest] {
-            return SaleService::instance().readSalesLogTransactions(first, newest, *names);
+            return SaleService::instance().readSalesLogStep(first, newest, *names);
         });
     };
     if (days.isEmpty())
         return;
     qsizetype last = 0;
-    QFuture<QList<SaleTransaction>> pending = ask(0, last);
+    QFuture<SaleLogStep> pending = ask(0, last);
     while (true) {
-        const QList<SaleTransaction> transactions = pending.result();
+        const SaleLogStep read = pending.result();
         const bool more = last + 1 < days.size();
         if (more)
             pending = ask(last + 1, last);
-        if (!step(transactions) || !more)
+        // The transactions are made here, while the store reads the next step.
+        if (!step(SaleService::transactionsOf(read)) || !more)
             return;
     }
 }

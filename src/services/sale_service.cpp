@@ -202,43 +202,6 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
     });
 }
 
-void SaleService::attachPayments(QList<SaleTransaction> &transactions)
-{
-    if (transactions.isEmpty())
-        return;
-    QString first = transactions.first().saleDate, last = first;
-    QHash<TextKey, qsizetype> byKey;
-    byKey.reserve(transactions.size());
-    for (qsizetype i = 0; i < transactions.size(); ++i) {
-        const SaleTransaction &t = transactions.at(i);
-        first = std::min(first, t.saleDate);
-        last = std::max(last, t.saleDate);
-        byKey.insert(TextKey{t.key}, i);
-    }
-    // Column by column: a payment or two for every transaction of the range. The parts of one
-    // payment come one after another, so the transaction of the row before is tried first.
-    QByteArray previous;
-    QString key;
-    qsizetype at = -1;
-    DatabaseService::instance().db().forEachStep(
-        u"SELECT transaction_id, mode, amount, cash_received FROM sale_payments "
-        "WHERE payment_date BETWEEN ? AND ? ORDER BY id"_s,
-        {first, last}, [&](const StepRow &q) {
-            const QByteArrayView id = q.bytes(0);
-            if (at < 0 || id != QByteArrayView(previous)) {
-                previous = id.toByteArray();
-                key = QString::fromUtf8(previous);
-                at = byKey.value(TextKey{key}, -2);
-            }
-            if (at < 0)
-                return;
-            SalePayments &payment = transactions[at].payment;
-            payment.parts.append({paymentModeFromKey(q.text(1)).value_or(PaymentMode::Cash), q.real(2)});
-            if (!q.isNull(3))
-                payment.cashReceived = q.real(3);
-        });
-}
-
 SalePayments SaleService::getPayment(const QString &transactionId)
 {
     SalePayments payment;
@@ -312,9 +275,15 @@ int SaleService::salesLogDayCount(const QString &date)
 QList<SaleTransaction> SaleService::readSalesLogTransactions(const QString &first, const QString &last,
                                                              SaleLogNames &names)
 {
+    return transactionsOf(readSalesLogStep(first, last, names));
+}
+
+SaleLogStep SaleService::readSalesLogStep(const QString &first, const QString &last, SaleLogNames &names)
+{
     auto &db = DatabaseService::instance().db();
     if (!names.loaded)
         readNames(db, names);
+    SaleLogStep step;
     // A shop sells day after day, so the lines of a run of days lie in a run of row ids: read
     // straight along the table in id order rather than seeking every line from the date index.
     // A few lines dated far from their neighbours (a sale entered for an old day) would make
@@ -326,9 +295,10 @@ QList<SaleTransaction> SaleService::readSalesLogTransactions(const QString &firs
                        highId = q.integer(1);
                        count = q.integer(2);
                    });
-    QList<SaleTransaction> transactions;
-    if (count == 0)
-        return transactions;
+    if (count == 0) {
+        step.names = names;
+        return step;
+    }
     const bool alongTable = highId - lowId + 1 <= 2 * count + 1024;
     const QString columns = u"SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
                             "sale_date, receipt_number, transaction_id, notes, sold_by, purchase_id, buyer_id "
@@ -338,90 +308,155 @@ QList<SaleTransaction> SaleService::readSalesLogTransactions(const QString &firs
     const QVariantList args = alongTable ? QVariantList{lowId, highId, first, last} : QVariantList{first, last};
 
     // A transaction is one day's lines of one receipt. Its lines mostly come one after another,
-    // so the transaction of the line before is tried first; what lines share is made into text
-    // once per transaction (the date once per day), each line holds only numbers and the
-    // names of the maps.
-    // The transactions met, by a hash of their day and id; a hit is checked against the
-    // transaction itself.
+    // so the transaction of the line before is tried first; the others are found by a hash of
+    // their day and id, a hit checked against the bytes kept.
     QMultiHash<size_t, qsizetype> byKey;
     byKey.reserve(count / 2 + 1);
-    transactions.reserve(count / 2 + 1);
-    bool lateItem = false;
-    QByteArray lastKey, date;
-    QString dateText;
+    step.transactions.reserve(count / 2 + 1);
+    step.lines.reserve(count);
+    const auto textOf = [&step](qsizetype at, int length) {
+        return QByteArrayView(step.text.constData() + at, length);
+    };
+    const auto keep = [&step](QByteArrayView text) {
+        const qsizetype at = step.text.size();
+        step.text.append(text.data(), text.size());
+        return at;
+    };
+    // Days met, each once, whatever order the lines come in.
+    QHash<QByteArray, qsizetype> dayIndex;
+    QByteArray date;
+    qsizetype currentDay = -1;
     qsizetype at = -1;
     db.forEachStep(sql, args, [&](const StepRow &q) {
         const QByteArrayView receipt = q.bytes(7);
         const QByteArrayView id = q.isNull(8) ? receipt : q.bytes(8);
         const QByteArrayView day = q.bytes(6);
-        if (at < 0 || id != QByteArrayView(lastKey) || day != QByteArrayView(date)) {
-            if (day != QByteArrayView(date)) {
-                date = day.toByteArray();
-                dateText = QString::fromUtf8(date);
+        const auto same = [&](const SaleLogStep::Transaction &t) {
+            return t.day == currentDay && textOf(t.key, t.keyLength) == id;
+        };
+        if (currentDay < 0 || day != QByteArrayView(date)) {
+            date = day.toByteArray();
+            auto known = dayIndex.constFind(date);
+            if (known == dayIndex.cend()) {
+                known = dayIndex.insert(date, step.days.size());
+                step.days.append(QString::fromUtf8(date));
             }
-            // Kept in the same bytes from key to key: no allocation per transaction.
-            lastKey.resize(id.size());
-            std::copy(id.begin(), id.end(), lastKey.begin());
+            currentDay = *known;
+            at = -1;
+        }
+        if (at < 0 || !same(step.transactions.at(at))) {
             const size_t hash = qHash(id, qHash(day));
             at = -1;
             for (auto [it, end] = byKey.equal_range(hash); it != end && at < 0; ++it)
-                if (const SaleTransaction &t = transactions.at(*it);
-                    t.saleDate == dateText && t.key == QString::fromUtf8(lastKey))
+                if (same(step.transactions.at(*it)))
                     at = *it;
             if (at < 0) {
-                SaleTransaction t;
-                t.lines.reserve(4);
-                t.items = names.items;
-                t.key = QString::fromUtf8(lastKey);
-                t.receiptNumber = receipt == id ? t.key : q.text(7);
-                t.saleDate = dateText;
-                t.notes = q.text(9);
+                SaleLogStep::Transaction t;
+                t.day = currentDay;
+                t.key = keep(id);
+                t.keyLength = int(id.size());
+                if (receipt != id) {
+                    t.receipt = keep(receipt);
+                    t.receiptLength = int(receipt.size());
+                }
+                const QByteArrayView notes = q.bytes(9);
+                t.notes = keep(notes);
+                t.notesLength = int(notes.size());
                 t.soldBy = q.integer(10);
-                auto user = names.users.constFind(t.soldBy);
-                if (user == names.users.cend())
-                    user = names.users.insert(t.soldBy,
-                                              lateName(db, "SELECT display_name FROM users WHERE id = ?", t.soldBy));
-                t.soldByName = user.value();
+                if (!names.users.contains(t.soldBy))
+                    names.users.insert(t.soldBy, lateName(db, "SELECT display_name FROM users WHERE id = ?", t.soldBy));
                 if (!q.isNull(12)) {
                     t.buyerId = q.integer(12);
-                    auto buyer = names.buyers.constFind(*t.buyerId);
-                    if (buyer == names.buyers.cend())
-                        buyer = names.buyers.insert(*t.buyerId,
-                                                    lateName(db, "SELECT name FROM buyers WHERE id = ?", *t.buyerId));
-                    t.buyerName = buyer.value();
+                    if (!names.buyers.contains(*t.buyerId))
+                        names.buyers.insert(*t.buyerId,
+                                            lateName(db, "SELECT name FROM buyers WHERE id = ?", *t.buyerId));
                 }
-                at = transactions.size();
+                at = step.transactions.size();
                 byKey.insert(hash, at);
-                transactions.append(std::move(t));
+                step.transactions.append(t);
             }
         }
-        SaleLogLine line;
-        line.id = q.integer(0);
-        line.itemId = q.integer(1);
-        line.purchaseId = q.isNull(11) ? 0 : q.integer(11);
-        line.quantity = q.real(2);
-        line.salePricePerUnit = q.real(3);
-        line.purchasePriceRef = q.real(4);
-        line.marginUsed = q.real(5);
-        if (!names.items.contains(line.itemId)) {
-            const Rows rows = db.rawQuery(u"SELECT name, unit FROM items WHERE id = ?"_s, {line.itemId});
-            names.items.insert(line.itemId, rows.isEmpty() ? std::pair<QString, QString>{}
-                                                           : std::pair{rows.first().toText(u"name"_s),
-                                                                       rows.first().toText(u"unit"_s)});
-            lateItem = true;
+        SaleLogStep::Line line;
+        line.transaction = at;
+        line.line.id = q.integer(0);
+        line.line.itemId = q.integer(1);
+        line.line.purchaseId = q.isNull(11) ? 0 : q.integer(11);
+        line.line.quantity = q.real(2);
+        line.line.salePricePerUnit = q.real(3);
+        line.line.purchasePriceRef = q.real(4);
+        line.line.marginUsed = q.real(5);
+        if (!names.items.contains(line.line.itemId)) {
+            const Rows rows = db.rawQuery(u"SELECT name, unit FROM items WHERE id = ?"_s, {line.line.itemId});
+            names.items.insert(line.line.itemId, rows.isEmpty() ? std::pair<QString, QString>{}
+                                                                : std::pair{rows.first().toText(u"name"_s),
+                                                                            rows.first().toText(u"unit"_s)});
         }
-        transactions[at].addLine(line);
+        ++step.transactions[at].lines;
+        step.lines.append(line);
     });
-    // An item that came into the store after the load began: its name for every transaction.
-    if (lateItem)
-        for (SaleTransaction &t : transactions)
-            t.items = names.items;
+
+    // Their payments: a payment or two for every transaction of the range, its parts one
+    // after another.
+    db.forEachStep(u"SELECT transaction_id, mode, amount, cash_received FROM sale_payments "
+                   "WHERE payment_date BETWEEN ? AND ? ORDER BY id"_s,
+                   {first, last}, [&](const StepRow &q) {
+                       SaleLogStep::Payment p;
+                       const QByteArrayView key = q.bytes(0);
+                       p.key = keep(key);
+                       p.keyLength = int(key.size());
+                       p.mode = paymentModeFromKey(q.text(1)).value_or(PaymentMode::Cash);
+                       p.amount = q.real(2);
+                       if (!q.isNull(3))
+                           p.cashReceived = q.real(3);
+                       step.payments.append(p);
+                   });
+    // The maps as they stand now, names met during the read included; shared, not copied.
+    step.names = names;
+    return step;
+}
+
+QList<SaleTransaction> SaleService::transactionsOf(const SaleLogStep &step)
+{
+    const auto textOf = [&step](qsizetype at, int length) {
+        return QString::fromUtf8(step.text.constData() + at, length);
+    };
+    QList<SaleTransaction> transactions;
+    transactions.reserve(step.transactions.size());
+    QHash<QByteArrayView, qsizetype> byKey;
+    byKey.reserve(step.transactions.size());
+    for (const SaleLogStep::Transaction &f : step.transactions) {
+        SaleTransaction t;
+        t.key = textOf(f.key, f.keyLength);
+        t.receiptNumber = f.receiptLength < 0 ? t.key : textOf(f.receipt, f.receiptLength);
+        t.saleDate = step.days.at(f.day);
+        if (f.notesLength > 0)
+            t.notes = textOf(f.notes, f.notesLength);
+        t.soldBy = f.soldBy;
+        t.soldByName = step.names.users.value(f.soldBy);
+        t.buyerId = f.buyerId;
+        if (f.buyerId)
+            t.buyerName = step.names.buyers.value(*f.buyerId);
+        t.items = step.names.items;
+        t.lines.reserve(f.lines);
+        byKey.insert(QByteArrayView(step.text.constData() + f.key, f.keyLength), transactions.size());
+        transactions.append(std::move(t));
+    }
+    for (const SaleLogStep::Line &l : step.lines)
+        transactions[l.transaction].addLine(l.line);
+    for (const SaleLogStep::Payment &p : step.payments) {
+        const auto found = byKey.constFind(QByteArrayView(step.text.constData() + p.key, p.keyLength));
+        if (found == byKey.cend())
+            continue;
+        SalePayments &payment = transactions[*found].payment;
+        payment.parts.append({p.mode, p.amount});
+        if (p.cashReceived)
+            payment.cashReceived = p.cashReceived;
+    }
     // The log's order: newest day first, on one day the transaction begun last first. Read in
     // id order they mostly stand the other way round already.
     const auto before = [](const SaleTransaction &a, const SaleTransaction &b) { return a.comesBefore(b); };
     std::reverse(transactions.begin(), transactions.end());
     if (!std::is_sorted(transactions.cbegin(), transactions.cend(), before))
         std::sort(transactions.begin(), transactions.end(), before);
-    attachPayments(transactions);
     return transactions;
 }
