@@ -307,16 +307,11 @@ SaleLogStep SaleService::readSalesLogStep(const QString &first, const QString &l
                                    : columns + u"WHERE sale_date BETWEEN ? AND ?"_s;
     const QVariantList args = alongTable ? QVariantList{lowId, highId, first, last} : QVariantList{first, last};
 
-    // A transaction is one day's lines of one receipt. Its lines mostly come one after another,
-    // so the transaction of the line before is tried first; the others are found by a hash of
-    // their day and id, a hit checked against the bytes kept.
-    QMultiHash<size_t, qsizetype> byKey;
-    byKey.reserve(count / 2 + 1);
-    step.transactions.reserve(count / 2 + 1);
+    // The store's part is kept small: lines are cut into runs of one day and one receipt as
+    // they come, each run's texts kept once; runs of one transaction met apart are joined by
+    // whoever makes the transactions.
+    step.runs.reserve(count / 2 + 1);
     step.lines.reserve(count);
-    const auto textOf = [&step](qsizetype at, int length) {
-        return QByteArrayView(step.text.constData() + at, length);
-    };
     const auto keep = [&step](QByteArrayView text) {
         const qsizetype at = step.text.size();
         step.text.append(text.data(), text.size());
@@ -324,16 +319,14 @@ SaleLogStep SaleService::readSalesLogStep(const QString &first, const QString &l
     };
     // Days met, each once, whatever order the lines come in.
     QHash<QByteArray, qsizetype> dayIndex;
-    QByteArray date;
+    QByteArray date, key;
     qsizetype currentDay = -1;
-    qsizetype at = -1;
+    qint64 lastSeller = -1;
     db.forEachStep(sql, args, [&](const StepRow &q) {
         const QByteArrayView receipt = q.bytes(7);
         const QByteArrayView id = q.isNull(8) ? receipt : q.bytes(8);
         const QByteArrayView day = q.bytes(6);
-        const auto same = [&](const SaleLogStep::Transaction &t) {
-            return t.day == currentDay && textOf(t.key, t.keyLength) == id;
-        };
+        bool newRun = step.runs.isEmpty() || id != QByteArrayView(key);
         if (currentDay < 0 || day != QByteArrayView(date)) {
             date = day.toByteArray();
             auto known = dayIndex.constFind(date);
@@ -342,57 +335,49 @@ SaleLogStep SaleService::readSalesLogStep(const QString &first, const QString &l
                 step.days.append(QString::fromUtf8(date));
             }
             currentDay = *known;
-            at = -1;
+            newRun = true;
         }
-        if (at < 0 || !same(step.transactions.at(at))) {
-            const size_t hash = qHash(id, qHash(day));
-            at = -1;
-            for (auto [it, end] = byKey.equal_range(hash); it != end && at < 0; ++it)
-                if (same(step.transactions.at(*it)))
-                    at = *it;
-            if (at < 0) {
-                SaleLogStep::Transaction t;
-                t.day = currentDay;
-                t.key = keep(id);
-                t.keyLength = int(id.size());
-                if (receipt != id) {
-                    t.receipt = keep(receipt);
-                    t.receiptLength = int(receipt.size());
-                }
-                const QByteArrayView notes = q.bytes(9);
-                t.notes = keep(notes);
-                t.notesLength = int(notes.size());
-                t.soldBy = q.integer(10);
-                if (!names.users.contains(t.soldBy))
-                    names.users.insert(t.soldBy, lateName(db, "SELECT display_name FROM users WHERE id = ?", t.soldBy));
-                if (!q.isNull(12)) {
-                    t.buyerId = q.integer(12);
-                    if (!names.buyers.contains(*t.buyerId))
-                        names.buyers.insert(*t.buyerId,
-                                            lateName(db, "SELECT name FROM buyers WHERE id = ?", *t.buyerId));
-                }
-                at = step.transactions.size();
-                byKey.insert(hash, at);
-                step.transactions.append(t);
+        if (newRun) {
+            // Kept in the same bytes from key to key: no allocation per run.
+            key.resize(id.size());
+            std::copy(id.begin(), id.end(), key.begin());
+            SaleLogStep::Run r;
+            r.day = currentDay;
+            r.key = keep(id);
+            r.keyLength = int(id.size());
+            if (receipt != id) {
+                r.receipt = keep(receipt);
+                r.receiptLength = int(receipt.size());
             }
+            const QByteArrayView notes = q.bytes(9);
+            r.notes = keep(notes);
+            r.notesLength = int(notes.size());
+            r.soldBy = q.integer(10);
+            if (r.soldBy != lastSeller && !names.users.contains(r.soldBy))
+                names.users.insert(r.soldBy, lateName(db, "SELECT display_name FROM users WHERE id = ?", r.soldBy));
+            lastSeller = r.soldBy;
+            if (!q.isNull(12)) {
+                r.buyerId = q.integer(12);
+                if (!names.buyers.contains(*r.buyerId))
+                    names.buyers.insert(*r.buyerId, lateName(db, "SELECT name FROM buyers WHERE id = ?", *r.buyerId));
+            }
+            step.runs.append(r);
         }
-        SaleLogStep::Line line;
-        line.transaction = at;
-        line.line.id = q.integer(0);
-        line.line.itemId = q.integer(1);
-        line.line.purchaseId = q.isNull(11) ? 0 : q.integer(11);
-        line.line.quantity = q.real(2);
-        line.line.salePricePerUnit = q.real(3);
-        line.line.purchasePriceRef = q.real(4);
-        line.line.marginUsed = q.real(5);
-        if (!names.items.contains(line.line.itemId)) {
-            const Rows rows = db.rawQuery(u"SELECT name, unit FROM items WHERE id = ?"_s, {line.line.itemId});
-            names.items.insert(line.line.itemId, rows.isEmpty() ? std::pair<QString, QString>{}
-                                                                : std::pair{rows.first().toText(u"name"_s),
-                                                                            rows.first().toText(u"unit"_s)});
+        SaleLogLine &line = step.lines.emplaceBack();
+        line.id = q.integer(0);
+        line.itemId = q.integer(1);
+        line.purchaseId = q.isNull(11) ? 0 : q.integer(11);
+        line.quantity = q.real(2);
+        line.salePricePerUnit = q.real(3);
+        line.purchasePriceRef = q.real(4);
+        line.marginUsed = q.real(5);
+        if (!names.items.contains(line.itemId)) {
+            const Rows rows = db.rawQuery(u"SELECT name, unit FROM items WHERE id = ?"_s, {line.itemId});
+            names.items.insert(line.itemId, rows.isEmpty() ? std::pair<QString, QString>{}
+                                                           : std::pair{rows.first().toText(u"name"_s),
+                                                                       rows.first().toText(u"unit"_s)});
         }
-        ++step.transactions[at].lines;
-        step.lines.append(line);
+        ++step.runs.last().lines;
     });
 
     // Their payments: a payment or two for every transaction of the range, its parts one
@@ -417,34 +402,57 @@ SaleLogStep SaleService::readSalesLogStep(const QString &first, const QString &l
 
 QList<SaleTransaction> SaleService::transactionsOf(const SaleLogStep &step)
 {
+    const auto viewOf = [&step](qsizetype at, int length) {
+        return QByteArrayView(step.text.constData() + at, length);
+    };
     const auto textOf = [&step](qsizetype at, int length) {
         return QString::fromUtf8(step.text.constData() + at, length);
     };
+    // A transaction is one day's lines of one receipt: runs of the same day and key are one.
     QList<SaleTransaction> transactions;
-    transactions.reserve(step.transactions.size());
+    transactions.reserve(step.runs.size());
+    QHash<std::pair<qsizetype, QByteArrayView>, qsizetype> byDayAndKey;
+    byDayAndKey.reserve(step.runs.size());
     QHash<QByteArrayView, qsizetype> byKey;
-    byKey.reserve(step.transactions.size());
-    for (const SaleLogStep::Transaction &f : step.transactions) {
-        SaleTransaction t;
-        t.key = textOf(f.key, f.keyLength);
-        t.receiptNumber = f.receiptLength < 0 ? t.key : textOf(f.receipt, f.receiptLength);
-        t.saleDate = step.days.at(f.day);
-        if (f.notesLength > 0)
-            t.notes = textOf(f.notes, f.notesLength);
-        t.soldBy = f.soldBy;
-        t.soldByName = step.names.users.value(f.soldBy);
-        t.buyerId = f.buyerId;
-        if (f.buyerId)
-            t.buyerName = step.names.buyers.value(*f.buyerId);
-        t.items = step.names.items;
-        t.lines.reserve(f.lines);
-        byKey.insert(QByteArrayView(step.text.constData() + f.key, f.keyLength), transactions.size());
-        transactions.append(std::move(t));
+    byKey.reserve(step.runs.size());
+    QList<qsizetype> runTransaction(step.runs.size());
+    QList<qsizetype> lineCounts;
+    lineCounts.reserve(step.runs.size());
+    for (qsizetype i = 0; i < step.runs.size(); ++i) {
+        const SaleLogStep::Run &r = step.runs.at(i);
+        const QByteArrayView key = viewOf(r.key, r.keyLength);
+        auto found = byDayAndKey.constFind({r.day, key});
+        if (found == byDayAndKey.cend()) {
+            SaleTransaction t;
+            t.key = textOf(r.key, r.keyLength);
+            t.receiptNumber = r.receiptLength < 0 ? t.key : textOf(r.receipt, r.receiptLength);
+            t.saleDate = step.days.at(r.day);
+            if (r.notesLength > 0)
+                t.notes = textOf(r.notes, r.notesLength);
+            t.soldBy = r.soldBy;
+            t.soldByName = step.names.users.value(r.soldBy);
+            t.buyerId = r.buyerId;
+            if (r.buyerId)
+                t.buyerName = step.names.buyers.value(*r.buyerId);
+            t.items = step.names.items;
+            found = byDayAndKey.insert({r.day, key}, transactions.size());
+            byKey.insert(key, transactions.size());
+            transactions.append(std::move(t));
+            lineCounts.append(0);
+        }
+        runTransaction[i] = *found;
+        lineCounts[*found] += r.lines;
     }
-    for (const SaleLogStep::Line &l : step.lines)
-        transactions[l.transaction].addLine(l.line);
+    for (qsizetype i = 0; i < transactions.size(); ++i)
+        transactions[i].lines.reserve(lineCounts.at(i));
+    qsizetype line = 0;
+    for (qsizetype i = 0; i < step.runs.size(); ++i) {
+        SaleTransaction &t = transactions[runTransaction.at(i)];
+        for (const qsizetype end = line + step.runs.at(i).lines; line < end; ++line)
+            t.addLine(step.lines.at(line));
+    }
     for (const SaleLogStep::Payment &p : step.payments) {
-        const auto found = byKey.constFind(QByteArrayView(step.text.constData() + p.key, p.keyLength));
+        const auto found = byKey.constFind(viewOf(p.key, p.keyLength));
         if (found == byKey.cend())
             continue;
         SalePayments &payment = transactions[*found].payment;

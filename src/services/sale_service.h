@@ -13,19 +13,15 @@
 // numbers, and offsets into one buffer for the texts transactions share.
 struct SaleLogStep
 {
-    struct Transaction
+    // Lines one after another of one day and one receipt; a transaction is one or more runs.
+    struct Run
     {
         qsizetype day = 0; // in days
         qsizetype key = 0, receipt = 0, notes = 0;
         int keyLength = 0, receiptLength = -1, notesLength = 0; // no receipt: the key is the receipt
         qint64 soldBy = 0;
         std::optional<qint64> buyerId;
-        qsizetype lines = 0;
-    };
-    struct Line
-    {
-        SaleLogLine line;
-        qsizetype transaction = 0;
+        qsizetype lines = 0; // the run's lines, next in `lines`
     };
     struct Payment
     {
@@ -37,8 +33,8 @@ struct SaleLogStep
     };
     QByteArray text;
     QList<QString> days;
-    QList<Transaction> transactions;
-    QList<Line> lines; // in id order
+    QList<Run> runs;
+    QList<SaleLogLine> lines; // in the order read, run after run
     QList<Payment> payments; // in id order
     SaleLogNames names;
 };
