@@ -286,27 +286,26 @@ SaleLogStep SaleService::readSalesLogStep(const QString &first, const QString &l
     SaleLogStep step;
     // A shop sells day after day, so the lines of a run of days lie in a run of row ids: read
     // straight along the table in id order rather than seeking every line from the date index.
-    // A few lines dated far from their neighbours (a sale entered for an old day) would make
-    // that run long: then the date index is the shorter way.
+    // The run is bounded by the first and the last line of the days in the index, and the
+    // kept day totals say how many lines the days hold: a line dated apart from its neighbours
+    // (a sale entered for an old day) falls outside the run, and then the days are read again
+    // through the date index.
     qint64 lowId = 0, highId = -1, count = 0;
-    db.forEachStep(u"SELECT MIN(id), MAX(id), COUNT(*) FROM sales WHERE sale_date BETWEEN ? AND ?"_s, {first, last},
-                   [&](const StepRow &q) {
+    db.forEachStep(u"SELECT (SELECT id FROM sales WHERE sale_date BETWEEN ?1 AND ?2 ORDER BY sale_date, id LIMIT 1), "
+                   "(SELECT id FROM sales WHERE sale_date BETWEEN ?1 AND ?2 ORDER BY sale_date DESC, id DESC LIMIT 1), "
+                   "(SELECT TOTAL(lines) FROM day_sums WHERE day BETWEEN ?1 AND ?2)"_s,
+                   {first, last}, [&](const StepRow &q) {
                        lowId = q.integer(0);
-                       highId = q.integer(1);
+                       highId = q.isNull(1) ? -1 : q.integer(1);
                        count = q.integer(2);
                    });
-    if (count == 0) {
+    if (highId < 0) {
         step.names = names;
         return step;
     }
-    const bool alongTable = highId - lowId + 1 <= 2 * count + 1024;
     const QString columns = u"SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
                             "sale_date, receipt_number, transaction_id, notes, sold_by, purchase_id, buyer_id "
                             "FROM sales "_s;
-    const QString sql = alongTable ? columns + u"WHERE id BETWEEN ? AND ? AND +sale_date BETWEEN ? AND ?"_s
-                                   : columns + u"WHERE sale_date BETWEEN ? AND ?"_s;
-    const QVariantList args = alongTable ? QVariantList{lowId, highId, first, last} : QVariantList{first, last};
-
     // The store's part is kept small: lines are cut into runs of one day and one receipt as
     // they come, each run's texts kept once; runs of one transaction met apart are joined by
     // whoever makes the transactions.
@@ -322,6 +321,16 @@ SaleLogStep SaleService::readSalesLogStep(const QString &first, const QString &l
     QByteArray date, key;
     qsizetype currentDay = -1;
     qint64 lastSeller = -1;
+    // Whether an item has its name in the map, by id (ids are small and dense).
+    std::vector<bool> named;
+    for (auto it = names.items.cbegin(); it != names.items.cend(); ++it)
+        if (it.key() >= 0 && it.key() < (qint64(1) << 24)) {
+            if (std::size_t(it.key()) >= named.size())
+                named.resize(std::size_t(it.key()) + 1);
+            named[std::size_t(it.key())] = true;
+        }
+    const auto isNamed = [&named](qint64 id) { return id >= 0 && std::size_t(id) < named.size() && named[std::size_t(id)]; };
+    const auto read = [&](const QString &sql, const QVariantList &args) {
     db.forEachStep(sql, args, [&](const StepRow &q) {
         const QByteArrayView receipt = q.bytes(7);
         const QByteArrayView id = q.isNull(8) ? receipt : q.bytes(8);
@@ -371,7 +380,7 @@ SaleLogStep SaleService::readSalesLogStep(const QString &first, const QString &l
         line.salePricePerUnit = q.real(3);
         line.purchasePriceRef = q.real(4);
         line.marginUsed = q.real(5);
-        if (!names.items.contains(line.itemId)) {
+        if (!isNamed(line.itemId) && !names.items.contains(line.itemId)) {
             const Rows rows = db.rawQuery(u"SELECT name, unit FROM items WHERE id = ?"_s, {line.itemId});
             names.items.insert(line.itemId, rows.isEmpty() ? std::pair<QString, QString>{}
                                                            : std::pair{rows.first().toText(u"name"_s),
@@ -379,6 +388,15 @@ SaleLogStep SaleService::readSalesLogStep(const QString &first, const QString &l
         }
         ++step.runs.last().lines;
     });
+    };
+    read(columns + u"WHERE id BETWEEN ? AND ? AND +sale_date BETWEEN ? AND ?"_s, {lowId, highId, first, last});
+    if (step.lines.size() != count) {
+        step = {};
+        dayIndex.clear();
+        currentDay = -1;
+        lastSeller = -1;
+        read(columns + u"WHERE sale_date BETWEEN ? AND ?"_s, {first, last});
+    }
 
     // Their payments: a payment or two for every transaction of the range, its parts one
     // after another.

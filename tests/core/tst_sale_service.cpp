@@ -199,6 +199,25 @@ private slots:
         QCOMPARE(lineSum, totalPaise);
     }
 
+    // A sale entered for an earlier day has a row id after the later day's lines: a read of
+    // both days still finds every line, in the log's order.
+    void backdatedSaleIsRead()
+    {
+        Shop shop;
+        sell({line(shop.item, shop.lot, 1), line(shop.item, shop.lot, 2)}, u"2026-12-14"_s, std::nullopt, shop.user);
+        sell({line(shop.item, shop.lot, 3)}, u"2026-12-13"_s, std::nullopt, shop.user);
+        sell({line(shop.item, shop.lot, 1)}, u"2026-12-14"_s, std::nullopt, shop.user);
+        const QList<SaleTransaction> log = TempStore::sync([] {
+            SaleLogNames names;
+            return SaleService::instance().readSalesLogTransactions(u"2026-12-13"_s, u"2026-12-14"_s, names);
+        });
+        QStringList read;
+        for (const SaleTransaction &t : log)
+            read << u"%1:%2:%3"_s.arg(t.receiptNumber).arg(t.lines.size()).arg(t.totalPaise);
+        QCOMPARE(read, (QStringList{u"DS-20261214-0002:1:1200"_s, u"DS-20261214-0001:2:3600"_s,
+                                    u"DS-20261213-0001:1:3600"_s}));
+    }
+
     // SQL sums of paise give what the same rule gives in C++, to the paisa.
     void sqlRoundsAsCpp_data()
     {
