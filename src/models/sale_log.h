@@ -47,7 +47,7 @@ struct SaleTransaction
     qint64 soldBy = 0;
     std::optional<qint64> buyerId;
     QList<SaleLogLine> lines;
-    SaleLogItems items; // the names of the lines' items, at least
+    SaleLogItems items;    // the names of the lines' items, at least
     qint64 totalPaise = 0; // the sum of the lines' rounded amounts
     double total = 0.0;    // the same in rupees
     double profit = 0.0;

@@ -192,9 +192,8 @@ void SaleProvider::readLog(const QList<SaleLogDay> &days,
         while (last + 1 < days.size() && lines + days.at(last + 1).lines <= StepLines)
             lines += days.at(++last).lines;
         const QString first = days.at(last).date, newest = days.at(next).date;
-        return DatabaseService::instance().run([names, first, newest] {
-            return SaleService::instance().readSalesLogStep(first, newest, *names);
-        });
+        return DatabaseService::instance().run(
+            [names, first, newest] { return SaleService::instance().readSalesLogStep(first, newest, *names); });
     };
     if (days.isEmpty())
         return;
@@ -267,9 +266,7 @@ void SaleProvider::readDays(qsizetype newest, qsizetype oldest)
     const quint64 generation = generation_;
     auto names = names_;
     DatabaseService::instance()
-        .run([names, first, last] {
-            return SaleService::instance().readSalesLogTransactions(first, last, *names);
-        })
+        .run([names, first, last] { return SaleService::instance().readSalesLogTransactions(first, last, *names); })
         .then(this,
               [this, generation, first, last](QList<SaleTransaction> transactions) {
                   if (generation != generation_)

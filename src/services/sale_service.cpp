@@ -329,65 +329,68 @@ SaleLogStep SaleService::readSalesLogStep(const QString &first, const QString &l
                 named.resize(std::size_t(it.key()) + 1);
             named[std::size_t(it.key())] = true;
         }
-    const auto isNamed = [&named](qint64 id) { return id >= 0 && std::size_t(id) < named.size() && named[std::size_t(id)]; };
+    const auto isNamed = [&named](qint64 id) {
+        return id >= 0 && std::size_t(id) < named.size() && named[std::size_t(id)];
+    };
     const auto read = [&](const QString &sql, const QVariantList &args) {
-    db.forEachStep(sql, args, [&](const StepRow &q) {
-        const QByteArrayView receipt = q.bytes(7);
-        const QByteArrayView id = q.isNull(8) ? receipt : q.bytes(8);
-        const QByteArrayView day = q.bytes(6);
-        bool newRun = step.runs.isEmpty() || id != QByteArrayView(key);
-        if (currentDay < 0 || day != QByteArrayView(date)) {
-            date = day.toByteArray();
-            auto known = dayIndex.constFind(date);
-            if (known == dayIndex.cend()) {
-                known = dayIndex.insert(date, step.days.size());
-                step.days.append(QString::fromUtf8(date));
+        db.forEachStep(sql, args, [&](const StepRow &q) {
+            const QByteArrayView receipt = q.bytes(7);
+            const QByteArrayView id = q.isNull(8) ? receipt : q.bytes(8);
+            const QByteArrayView day = q.bytes(6);
+            bool newRun = step.runs.isEmpty() || id != QByteArrayView(key);
+            if (currentDay < 0 || day != QByteArrayView(date)) {
+                date = day.toByteArray();
+                auto known = dayIndex.constFind(date);
+                if (known == dayIndex.cend()) {
+                    known = dayIndex.insert(date, step.days.size());
+                    step.days.append(QString::fromUtf8(date));
+                }
+                currentDay = *known;
+                newRun = true;
             }
-            currentDay = *known;
-            newRun = true;
-        }
-        if (newRun) {
-            // Kept in the same bytes from key to key: no allocation per run.
-            key.resize(id.size());
-            std::copy(id.begin(), id.end(), key.begin());
-            SaleLogStep::Run r;
-            r.day = currentDay;
-            r.key = keep(id);
-            r.keyLength = int(id.size());
-            if (receipt != id) {
-                r.receipt = keep(receipt);
-                r.receiptLength = int(receipt.size());
+            if (newRun) {
+                // Kept in the same bytes from key to key: no allocation per run.
+                key.resize(id.size());
+                std::copy(id.begin(), id.end(), key.begin());
+                SaleLogStep::Run r;
+                r.day = currentDay;
+                r.key = keep(id);
+                r.keyLength = int(id.size());
+                if (receipt != id) {
+                    r.receipt = keep(receipt);
+                    r.receiptLength = int(receipt.size());
+                }
+                const QByteArrayView notes = q.bytes(9);
+                r.notes = keep(notes);
+                r.notesLength = int(notes.size());
+                r.soldBy = q.integer(10);
+                if (r.soldBy != lastSeller && !names.users.contains(r.soldBy))
+                    names.users.insert(r.soldBy, lateName(db, "SELECT display_name FROM users WHERE id = ?", r.soldBy));
+                lastSeller = r.soldBy;
+                if (!q.isNull(12)) {
+                    r.buyerId = q.integer(12);
+                    if (!names.buyers.contains(*r.buyerId))
+                        names.buyers.insert(*r.buyerId,
+                                            lateName(db, "SELECT name FROM buyers WHERE id = ?", *r.buyerId));
+                }
+                step.runs.append(r);
             }
-            const QByteArrayView notes = q.bytes(9);
-            r.notes = keep(notes);
-            r.notesLength = int(notes.size());
-            r.soldBy = q.integer(10);
-            if (r.soldBy != lastSeller && !names.users.contains(r.soldBy))
-                names.users.insert(r.soldBy, lateName(db, "SELECT display_name FROM users WHERE id = ?", r.soldBy));
-            lastSeller = r.soldBy;
-            if (!q.isNull(12)) {
-                r.buyerId = q.integer(12);
-                if (!names.buyers.contains(*r.buyerId))
-                    names.buyers.insert(*r.buyerId, lateName(db, "SELECT name FROM buyers WHERE id = ?", *r.buyerId));
+            SaleLogLine &line = step.lines.emplaceBack();
+            line.id = q.integer(0);
+            line.itemId = q.integer(1);
+            line.purchaseId = q.isNull(11) ? 0 : q.integer(11);
+            line.quantity = q.real(2);
+            line.salePricePerUnit = q.real(3);
+            line.purchasePriceRef = q.real(4);
+            line.marginUsed = q.real(5);
+            if (!isNamed(line.itemId) && !names.items.contains(line.itemId)) {
+                const Rows rows = db.rawQuery(u"SELECT name, unit FROM items WHERE id = ?"_s, {line.itemId});
+                names.items.insert(line.itemId, rows.isEmpty() ? std::pair<QString, QString>{}
+                                                               : std::pair{rows.first().toText(u"name"_s),
+                                                                           rows.first().toText(u"unit"_s)});
             }
-            step.runs.append(r);
-        }
-        SaleLogLine &line = step.lines.emplaceBack();
-        line.id = q.integer(0);
-        line.itemId = q.integer(1);
-        line.purchaseId = q.isNull(11) ? 0 : q.integer(11);
-        line.quantity = q.real(2);
-        line.salePricePerUnit = q.real(3);
-        line.purchasePriceRef = q.real(4);
-        line.marginUsed = q.real(5);
-        if (!isNamed(line.itemId) && !names.items.contains(line.itemId)) {
-            const Rows rows = db.rawQuery(u"SELECT name, unit FROM items WHERE id = ?"_s, {line.itemId});
-            names.items.insert(line.itemId, rows.isEmpty() ? std::pair<QString, QString>{}
-                                                           : std::pair{rows.first().toText(u"name"_s),
-                                                                       rows.first().toText(u"unit"_s)});
-        }
-        ++step.runs.last().lines;
-    });
+            ++step.runs.last().lines;
+        });
     };
     read(columns + u"WHERE id BETWEEN ? AND ? AND +sale_date BETWEEN ? AND ?"_s, {lowId, highId, first, last});
     if (step.lines.size() != count) {

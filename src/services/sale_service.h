@@ -35,7 +35,7 @@ struct SaleLogStep
     QList<QString> days;
     QList<Run> runs;
     QList<SaleLogLine> lines; // in the order read, run after run
-    QList<Payment> payments; // in id order
+    QList<Payment> payments;  // in id order
     SaleLogNames names;
 };
 
@@ -71,8 +71,7 @@ public:
     // order, with their payments. A transaction is one day's lines of one receipt, so that each
     // day holds the number of transactions its totals count. `names` are read at the first
     // call and kept by the caller for the next ones.
-    QList<SaleTransaction> readSalesLogTransactions(const QString &first, const QString &last,
-                                                    SaleLogNames &names);
+    QList<SaleTransaction> readSalesLogTransactions(const QString &first, const QString &last, SaleLogNames &names);
     // The same in two halves: what the store must do (read the rows), and the making of the
     // transactions from them, which any thread may do while the store reads the next step.
     SaleLogStep readSalesLogStep(const QString &first, const QString &last, SaleLogNames &names);

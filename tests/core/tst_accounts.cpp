@@ -93,7 +93,8 @@ private slots:
         const QString day = daysAgo(3);
         const qint64 item = TempStore::sync([] { return StockFixture::item(u"Rice"_s); });
         const qint64 buyer = TempStore::sync([] { return BuyerService::instance().getOrCreate(u"RAVI"_s).id; });
-        const QList<SaleLineItem> items{{item, 0, 1, 2.675, 1, 0}, {item, 0, 3, 0.335, 0.1, 0}, {item, 0, 1, 1.335, 1, 0}};
+        const QList<SaleLineItem> items{
+            {item, 0, 1, 2.675, 1, 0}, {item, 0, 3, 0.335, 0.1, 0}, {item, 0, 1, 1.335, 1, 0}};
         TempStore::sync([&] {
             SaleService::instance().addSaleTransaction(buyer, {}, items, {}, day, user,
                                                        {{{PaymentMode::Credit, 5.03}}, std::nullopt});
@@ -130,9 +131,11 @@ private slots:
         QCOMPARE(toPaise(close.creditSales), 503);
         QCOMPARE(toPaise(close.cashSales), 402);
         QCOMPARE(TempStore::sync([buyer] { return AccountService::instance().duesOf(buyer); }), 503);
-        const DuesReport dues = TempStore::sync([] { return AccountService::instance().getDuesReport(QDate::currentDate()); });
+        const DuesReport dues =
+            TempStore::sync([] { return AccountService::instance().getDuesReport(QDate::currentDate()); });
         QCOMPARE(dues.totalPaise, 503);
-        const DashboardStats stats = TempStore::sync([day] { return ReportService::instance().getDashboard(day, day).first; });
+        const DashboardStats stats =
+            TempStore::sync([day] { return ReportService::instance().getDashboard(day, day).first; });
         QCOMPARE(toPaise(stats.revenue), 905);
     }
 

@@ -185,8 +185,9 @@ private slots:
             });
         };
         // A paisa short is refused, naming the total as shown.
-        QCOMPARE(pay(totalPaise - 1), u"The payment of %1 does not add up to the total of %2"_s.arg(
-                                          formatCurrency(fromPaise(totalPaise - 1)), formatCurrency(fromPaise(totalPaise))));
+        QCOMPARE(pay(totalPaise - 1),
+                 u"The payment of %1 does not add up to the total of %2"_s.arg(
+                     formatCurrency(fromPaise(totalPaise - 1)), formatCurrency(fromPaise(totalPaise))));
         QCOMPARE(pay(totalPaise), QString());
         const QList<SaleTransaction> log = logOf(u"2026-12-14"_s);
         QCOMPARE(log.size(), 1);
@@ -230,9 +231,8 @@ private slots:
         QFETCH(double, rupees);
         TempStore store;
         store.open();
-        const qint64 inSql = TempStore::sync([rupees] {
-            return TempStore::db().scalar(u"SELECT "_s + paiseSql(u"?1"_s), {rupees}).toLongLong();
-        });
+        const qint64 inSql = TempStore::sync(
+            [rupees] { return TempStore::db().scalar(u"SELECT "_s + paiseSql(u"?1"_s), {rupees}).toLongLong(); });
         QCOMPARE(inSql, toPaise(rupees));
     }
 
