@@ -257,24 +257,25 @@ const bool registered = [] {
               3});
     // The yardstick of the whole read: the same columns of every sale line read by one
     // statement, straight along the table, every column taken and nothing built.
-    addBench({"sales_log_read_sql", 0,
-              [] {
-                  const qint64 sum = onStore([] {
-                      qint64 bytes = 0;
-                      DatabaseService::instance().db().forEachStep(
-                          u"SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
-                          "sale_date, receipt_number, transaction_id, notes, sold_by, purchase_id, buyer_id FROM sales"_s,
-                          {}, [&bytes](const StepRow &q) {
-                              bytes += q.integer(0) + q.integer(1) + qint64(q.real(2) + q.real(3) + q.real(4) + q.real(5));
-                              bytes += q.bytes(6).size() + q.bytes(7).size() + q.bytes(8).size() + q.bytes(9).size();
-                              bytes += q.integer(10) + q.integer(11) + q.integer(12);
-                          });
-                      return bytes;
-                  });
-                  if (sum == 0)
-                      std::exit(1);
-              },
-              3});
+    addBench(
+        {"sales_log_read_sql", 0,
+         [] {
+             const qint64 sum = onStore([] {
+                 qint64 bytes = 0;
+                 DatabaseService::instance().db().forEachStep(
+                     u"SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
+                     "sale_date, receipt_number, transaction_id, notes, sold_by, purchase_id, buyer_id FROM sales"_s,
+                     {}, [&bytes](const StepRow &q) {
+                         bytes += q.integer(0) + q.integer(1) + qint64(q.real(2) + q.real(3) + q.real(4) + q.real(5));
+                         bytes += q.bytes(6).size() + q.bytes(7).size() + q.bytes(8).size() + q.bytes(9).size();
+                         bytes += q.integer(10) + q.integer(11) + q.integer(12);
+                     });
+                 return bytes;
+             });
+             if (sum == 0)
+                 std::exit(1);
+         },
+         3});
     // The sales section opened afresh until its first cards are painted: the holder's days and
     // first screen, and the list taking every row of the log.
     addBench({"sales_section_shown", 100,

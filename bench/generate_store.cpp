@@ -802,11 +802,11 @@ void writeAccounts(SQLite::Database &db)
     // rounded to paise.
     const QString total = u"SUM("_s + linePaiseSql(u"quantity"_s, u"sale_price_per_unit"_s) + u')';
     db.exec(QString(u"INSERT INTO sale_payments (transaction_id, mode, amount, cash_received, buyer_id, payment_date, "
-             "created_at) SELECT transaction_id, 'credit', "_s
-             + total
-             + u" / 100.0, NULL, MIN(buyer_id), MIN(sale_date), MIN(created_at) FROM sales WHERE buyer_id IS NOT "
-               "NULL GROUP BY transaction_id HAVING (MIN(id) * 2654435761) % 100 < 40 AND "_s
-             + total + u" > 0 ORDER BY MIN(id)"_s)
+                    "created_at) SELECT transaction_id, 'credit', "_s +
+                    total +
+                    u" / 100.0, NULL, MIN(buyer_id), MIN(sale_date), MIN(created_at) FROM sales WHERE buyer_id IS NOT "
+                    "NULL GROUP BY transaction_id HAVING (MIN(id) * 2654435761) % 100 < 40 AND "_s +
+                    total + u" > 0 ORDER BY MIN(id)"_s)
                 .toStdString());
     const QDate today = QDate::currentDate();
     Rng rng(0x5EED0A11);

@@ -14,10 +14,14 @@ void SaleTransaction::addLine(const SaleLogLine &line)
 {
     // Kept in the order sold (row id), however they arrive: the log is read newest first, and
     // a receipt lists its lines as they were sold.
-    auto at = lines.end();
-    while (at != lines.begin() && std::prev(at)->id > line.id)
-        --at;
-    lines.insert(at, line);
+    if (lines.isEmpty() || lines.constLast().id < line.id) {
+        lines.append(line);
+    } else {
+        auto at = lines.end();
+        while (at != lines.begin() && std::prev(at)->id > line.id)
+            --at;
+        lines.insert(at, line);
+    }
     totalPaise += line.amountPaise();
     total = fromPaise(totalPaise);
     profit += line.profit();
@@ -31,8 +35,9 @@ QList<Sale> SaleTransaction::toSales() const
         Sale s;
         s.id = l.id;
         s.itemId = l.itemId;
-        s.itemName = l.itemName;
-        s.itemUnit = l.itemUnit;
+        const auto &[name, unit] = items.value(l.itemId);
+        s.itemName = name;
+        s.itemUnit = unit;
         s.quantity = l.quantity;
         s.salePricePerUnit = l.salePricePerUnit;
         s.purchasePriceRef = l.purchasePriceRef;
@@ -69,8 +74,7 @@ const QString &transactionKey(const Sale &s)
 
 SaleLogLine logLine(const Sale &s)
 {
-    return {s.id,       s.itemId,           s.purchaseId.value_or(0), s.itemName,  s.itemUnit,
-            s.quantity, s.salePricePerUnit, s.purchasePriceRef,       s.marginUsed};
+    return {s.id, s.itemId, s.purchaseId.value_or(0), s.quantity, s.salePricePerUnit, s.purchasePriceRef, s.marginUsed};
 }
 
 SaleTransaction openTransaction(const Sale &s, const QString &key)
@@ -99,7 +103,9 @@ QList<SaleTransaction> groupByTransaction(const QList<Sale> &sales)
             it = byKey.insert(key, txns.size());
             txns.append(openTransaction(s, key));
         }
-        txns[it.value()].addLine(logLine(s));
+        SaleTransaction &t = txns[it.value()];
+        t.addLine(logLine(s));
+        t.items.insert(s.itemId, {s.itemName, s.itemUnit});
     }
     std::stable_sort(txns.begin(), txns.end(),
                      [](const SaleTransaction &a, const SaleTransaction &b) { return a.comesBefore(b); });

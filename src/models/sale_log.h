@@ -12,15 +12,18 @@
 #include <optional>
 #include <utility>
 
-// One line of a transaction in the sales log. Names are shared text: every line of one item
-// points at the same string data, which keeps a log of hundreds of thousands of lines small.
+// Item names and units by id ({name, unit}). A read of the log shares one map among all its
+// transactions (implicitly shared, so a name added later leaves the copies held as they are).
+using SaleLogItems = QHash<qint64, std::pair<QString, QString>>;
+
+// One line of a transaction in the sales log: ids and numbers only, its item's name and unit
+// in its transaction's map. A log of hundreds of thousands of lines stays small and quick to
+// make and to let go.
 struct SaleLogLine
 {
     qint64 id = 0;
     qint64 itemId = 0;
     qint64 purchaseId = 0; // 0 when the line names no lot
-    QString itemName;
-    QString itemUnit;
     double quantity = 0.0;
     double salePricePerUnit = 0.0;
     double purchasePriceRef = 0.0;
@@ -44,6 +47,7 @@ struct SaleTransaction
     qint64 soldBy = 0;
     std::optional<qint64> buyerId;
     QList<SaleLogLine> lines;
+    SaleLogItems items;    // the names of the lines' items, at least
     qint64 totalPaise = 0; // the sum of the lines' rounded amounts
     double total = 0.0;    // the same in rupees
     double profit = 0.0;
@@ -52,6 +56,8 @@ struct SaleTransaction
 
     // Adds a line of this transaction in the order sold (by row id) and keeps the sums.
     void addLine(const SaleLogLine &line);
+    QString itemName(const SaleLogLine &line) const { return items.value(line.itemId).first; }
+    QString itemUnit(const SaleLogLine &line) const { return items.value(line.itemId).second; }
     // The lines as Sale records, in the order sold (for receipts and reports).
     QList<Sale> toSales() const;
     // True when this transaction stands before `other` in the log: newer sale date first, and
@@ -82,7 +88,7 @@ QList<SaleTransaction> groupByTransaction(const QList<Sale> &sales);
 struct SaleLogNames
 {
     bool loaded = false;
-    QHash<qint64, std::pair<QString, QString>> items; // name, unit
+    SaleLogItems items;
     QHash<qint64, QString> users;
     QHash<qint64, QString> buyers;
 };

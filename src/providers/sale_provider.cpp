@@ -192,20 +192,20 @@ void SaleProvider::readLog(const QList<SaleLogDay> &days,
         while (last + 1 < days.size() && lines + days.at(last + 1).lines <= StepLines)
             lines += days.at(++last).lines;
         const QString first = days.at(last).date, newest = days.at(next).date;
-        return DatabaseService::instance().run([names, first, newest] {
-            return SaleService::instance().readSalesLogTransactions(first, newest, *names);
-        });
+        return DatabaseService::instance().run(
+            [names, first, newest] { return SaleService::instance().readSalesLogStep(first, newest, *names); });
     };
     if (days.isEmpty())
         return;
     qsizetype last = 0;
-    QFuture<QList<SaleTransaction>> pending = ask(0, last);
+    QFuture<SaleLogStep> pending = ask(0, last);
     while (true) {
-        const QList<SaleTransaction> transactions = pending.result();
+        const SaleLogStep read = pending.result();
         const bool more = last + 1 < days.size();
         if (more)
             pending = ask(last + 1, last);
-        if (!step(transactions) || !more)
+        // The transactions are made here, while the store reads the next step.
+        if (!step(SaleService::transactionsOf(read)) || !more)
             return;
     }
 }
@@ -266,9 +266,7 @@ void SaleProvider::readDays(qsizetype newest, qsizetype oldest)
     const quint64 generation = generation_;
     auto names = names_;
     DatabaseService::instance()
-        .run([names, first, last] {
-            return SaleService::instance().readSalesLogTransactions(first, last, *names);
-        })
+        .run([names, first, last] { return SaleService::instance().readSalesLogTransactions(first, last, *names); })
         .then(this,
               [this, generation, first, last](QList<SaleTransaction> transactions) {
                   if (generation != generation_)

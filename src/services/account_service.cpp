@@ -37,9 +37,9 @@ AccountEntry paymentEntry(const Row &r)
     return e;
 }
 
-const QString PaymentColumns = u"SELECT p.id, p.payment_date, p.created_at, p.note, p.mode, p.reverses_id, "_s
-    + paiseSql(u"p.amount"_s)
-    + u" AS paise, u.display_name AS received_by_name FROM buyer_payments p LEFT JOIN users u ON u.id = p.received_by "_s;
+const QString PaymentColumns =
+    u"SELECT p.id, p.payment_date, p.created_at, p.note, p.mode, p.reverses_id, "_s + paiseSql(u"p.amount"_s) +
+    u" AS paise, u.display_name AS received_by_name FROM buyer_payments p LEFT JOIN users u ON u.id = p.received_by "_s;
 
 AccountEntry readPayment(StoreConnection &db, qint64 id)
 {
@@ -199,9 +199,9 @@ DuesReport AccountService::getDuesReport(const QDate &asOf)
     // The dates of one buyer's sales repeat from row to row: one text for each run.
     QByteArray date;
     QString dateText;
-    db.forEachStep(u"SELECT buyer_id, payment_date, "_s + Paise
-                       + u" FROM sale_payments WHERE mode = 'credit' AND buyer_id IS NOT NULL "
-                         "ORDER BY buyer_id, payment_date, id"_s,
+    db.forEachStep(u"SELECT buyer_id, payment_date, "_s + Paise +
+                       u" FROM sale_payments WHERE mode = 'credit' AND buyer_id IS NOT NULL "
+                       "ORDER BY buyer_id, payment_date, id"_s,
                    {}, [&](const StepRow &q) {
                        const qint64 buyer = q.integer(0);
                        if (buyer != current) {

@@ -117,8 +117,8 @@ DayCloseFigures DayCloseService::figures(StoreConnection &db, const QString &dat
                   {date}, [&](const Row &row) {
                       const QString txn = row.toText(u"transaction_id"_s);
                       if (!paidTransactions.contains(txn))
-                          unpaid[txn] += lineAmountPaise(row.toReal(u"quantity"_s),
-                                                         row.toReal(u"sale_price_per_unit"_s));
+                          unpaid[txn] +=
+                              lineAmountPaise(row.toReal(u"quantity"_s), row.toReal(u"sale_price_per_unit"_s));
                   });
     for (const qint64 total : std::as_const(unpaid))
         sold[std::size_t(PaymentMode::Cash)] += total;

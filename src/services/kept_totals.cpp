@@ -22,8 +22,8 @@ struct Source
 // Revenue is the sum of the lines' amounts, each rounded to paise, as every receipt and total
 // of a sale adds them.
 const Source Sales{u"sales"_s, u"sale_date"_s, u"sold_qty, revenue, cost, lines"_s,
-                   u"TOTAL(quantity), TOTAL("_s + linePaiseSql(u"quantity"_s, u"sale_price_per_unit"_s)
-                       + u") / 100.0, TOTAL(quantity * purchase_price_ref), COUNT(*)"_s};
+                   u"TOTAL(quantity), TOTAL("_s + linePaiseSql(u"quantity"_s, u"sale_price_per_unit"_s) +
+                       u") / 100.0, TOTAL(quantity * purchase_price_ref), COUNT(*)"_s};
 const Source Purchases{u"purchases"_s, u"purchase_date"_s, u"loss_qty, damage, bought, purchases"_s,
                        u"TOTAL(loss_qty), TOTAL(loss_qty * purchase_price), TOTAL(quantity * purchase_price), "
                        "COUNT(*)"_s};

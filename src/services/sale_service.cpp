@@ -212,43 +212,6 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
     });
 }
 
-void SaleService::attachPayments(QList<SaleTransaction> &transactions)
-{
-    if (transactions.isEmpty())
-        return;
-    QString first = transactions.first().saleDate, last = first;
-    QHash<TextKey, qsizetype> byKey;
-    byKey.reserve(transactions.size());
-    for (qsizetype i = 0; i < transactions.size(); ++i) {
-        const SaleTransaction &t = transactions.at(i);
-        first = std::min(first, t.saleDate);
-        last = std::max(last, t.saleDate);
-        byKey.insert(TextKey{t.key}, i);
-    }
-    // Column by column: a payment or two for every transaction of the range. The parts of one
-    // payment come one after another, so the transaction of the row before is tried first.
-    QByteArray previous;
-    QString key;
-    qsizetype at = -1;
-    DatabaseService::instance().db().forEachStep(
-        u"SELECT transaction_id, mode, amount, cash_received FROM sale_payments "
-        "WHERE payment_date BETWEEN ? AND ? ORDER BY id"_s,
-        {first, last}, [&](const StepRow &q) {
-            const QByteArrayView id = q.bytes(0);
-            if (at < 0 || id != QByteArrayView(previous)) {
-                previous = id.toByteArray();
-                key = QString::fromUtf8(previous);
-                at = byKey.value(TextKey{key}, -2);
-            }
-            if (at < 0)
-                return;
-            SalePayments &payment = transactions[at].payment;
-            payment.parts.append({paymentModeFromKey(q.text(1)).value_or(PaymentMode::Cash), q.real(2)});
-            if (!q.isNull(3))
-                payment.cashReceived = q.real(3);
-        });
-}
-
 SalePayments SaleService::getPayment(const QString &transactionId)
 {
     SalePayments payment;
@@ -322,99 +285,217 @@ int SaleService::salesLogDayCount(const QString &date)
 QList<SaleTransaction> SaleService::readSalesLogTransactions(const QString &first, const QString &last,
                                                              SaleLogNames &names)
 {
+    return transactionsOf(readSalesLogStep(first, last, names));
+}
+
+SaleLogStep SaleService::readSalesLogStep(const QString &first, const QString &last, SaleLogNames &names)
+{
     auto &db = DatabaseService::instance().db();
     if (!names.loaded)
         readNames(db, names);
+    SaleLogStep step;
     // A shop sells day after day, so the lines of a run of days lie in a run of row ids: read
     // straight along the table in id order rather than seeking every line from the date index.
-    // A few lines dated far from their neighbours (a sale entered for an old day) would make
-    // that run long: then the date index is the shorter way.
+    // The run is bounded by the first and the last line of the days in the index, and the
+    // kept day totals say how many lines the days hold: a line dated apart from its neighbours
+    // (a sale entered for an old day) falls outside the run, and then the days are read again
+    // through the date index.
     qint64 lowId = 0, highId = -1, count = 0;
-    db.forEachStep(u"SELECT MIN(id), MAX(id), COUNT(*) FROM sales WHERE sale_date BETWEEN ? AND ?"_s, {first, last},
-                   [&](const StepRow &q) {
+    db.forEachStep(u"SELECT (SELECT id FROM sales WHERE sale_date BETWEEN ?1 AND ?2 ORDER BY sale_date, id LIMIT 1), "
+                   "(SELECT id FROM sales WHERE sale_date BETWEEN ?1 AND ?2 ORDER BY sale_date DESC, id DESC LIMIT 1), "
+                   "(SELECT TOTAL(lines) FROM day_sums WHERE day BETWEEN ?1 AND ?2)"_s,
+                   {first, last}, [&](const StepRow &q) {
                        lowId = q.integer(0);
-                       highId = q.integer(1);
+                       highId = q.isNull(1) ? -1 : q.integer(1);
                        count = q.integer(2);
                    });
-    QList<SaleTransaction> transactions;
-    if (count == 0)
-        return transactions;
-    const bool alongTable = highId - lowId + 1 <= 2 * count + 1024;
+    if (highId < 0) {
+        step.names = names;
+        return step;
+    }
     const QString columns = u"SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
                             "sale_date, receipt_number, transaction_id, notes, sold_by, purchase_id, buyer_id "
                             "FROM sales "_s;
-    const QString sql = alongTable ? columns + u"WHERE id BETWEEN ? AND ? AND +sale_date BETWEEN ? AND ?"_s
-                                   : columns + u"WHERE sale_date BETWEEN ? AND ?"_s;
-    const QVariantList args = alongTable ? QVariantList{lowId, highId, first, last} : QVariantList{first, last};
-
-    // A transaction is one day's lines of one receipt. Its lines mostly come one after another,
-    // so the transaction of the line before is tried first; what lines share is made into text
-    // once per transaction (the date once per day), each line holds only numbers and the
-    // names of the maps.
-    QHash<QByteArray, qsizetype> byKey;
-    byKey.reserve(count / 2 + 1);
-    QByteArray lastKey, date;
-    QString dateText;
-    qsizetype at = -1;
-    db.forEachStep(sql, args, [&](const StepRow &q) {
-        const QByteArrayView receipt = q.bytes(7);
-        const QByteArrayView id = q.isNull(8) ? receipt : q.bytes(8);
-        const QByteArrayView day = q.bytes(6);
-        if (at < 0 || day != QByteArrayView(date) || id != QByteArrayView(lastKey)) {
-            if (day != QByteArrayView(date)) {
+    // The store's part is kept small: lines are cut into runs of one day and one receipt as
+    // they come, each run's texts kept once; runs of one transaction met apart are joined by
+    // whoever makes the transactions.
+    step.runs.reserve(count / 2 + 1);
+    step.lines.reserve(count);
+    const auto keep = [&step](QByteArrayView text) {
+        const qsizetype at = step.text.size();
+        step.text.append(text.data(), text.size());
+        return at;
+    };
+    // Days met, each once, whatever order the lines come in.
+    QHash<QByteArray, qsizetype> dayIndex;
+    QByteArray date, key;
+    qsizetype currentDay = -1;
+    qint64 lastSeller = -1;
+    // Whether an item has its name in the map, by id (ids are small and dense).
+    std::vector<bool> named;
+    for (auto it = names.items.cbegin(); it != names.items.cend(); ++it)
+        if (it.key() >= 0 && it.key() < (qint64(1) << 24)) {
+            if (std::size_t(it.key()) >= named.size())
+                named.resize(std::size_t(it.key()) + 1);
+            named[std::size_t(it.key())] = true;
+        }
+    const auto isNamed = [&named](qint64 id) {
+        return id >= 0 && std::size_t(id) < named.size() && named[std::size_t(id)];
+    };
+    const auto read = [&](const QString &sql, const QVariantList &args) {
+        db.forEachStep(sql, args, [&](const StepRow &q) {
+            const QByteArrayView receipt = q.bytes(7);
+            const QByteArrayView id = q.isNull(8) ? receipt : q.bytes(8);
+            const QByteArrayView day = q.bytes(6);
+            bool newRun = step.runs.isEmpty() || id != QByteArrayView(key);
+            if (currentDay < 0 || day != QByteArrayView(date)) {
                 date = day.toByteArray();
-                dateText = QString::fromUtf8(date);
-            }
-            lastKey = id.toByteArray();
-            const QByteArray dayKey = date + '\n' + lastKey;
-            auto it = byKey.constFind(dayKey);
-            if (it == byKey.cend()) {
-                SaleTransaction t;
-                t.key = QString::fromUtf8(lastKey);
-                t.receiptNumber = receipt == id ? t.key : q.text(7);
-                t.saleDate = dateText;
-                t.notes = q.text(9);
-                t.soldBy = q.integer(10);
-                auto user = names.users.constFind(t.soldBy);
-                if (user == names.users.cend())
-                    user = names.users.insert(t.soldBy,
-                                              lateName(db, "SELECT display_name FROM users WHERE id = ?", t.soldBy));
-                t.soldByName = user.value();
-                if (!q.isNull(12)) {
-                    t.buyerId = q.integer(12);
-                    auto buyer = names.buyers.constFind(*t.buyerId);
-                    if (buyer == names.buyers.cend())
-                        buyer = names.buyers.insert(*t.buyerId,
-                                                    lateName(db, "SELECT name FROM buyers WHERE id = ?", *t.buyerId));
-                    t.buyerName = buyer.value();
+                auto known = dayIndex.constFind(date);
+                if (known == dayIndex.cend()) {
+                    known = dayIndex.insert(date, step.days.size());
+                    step.days.append(QString::fromUtf8(date));
                 }
-                it = byKey.insert(dayKey, transactions.size());
-                transactions.append(std::move(t));
+                currentDay = *known;
+                newRun = true;
             }
-            at = it.value();
+            if (newRun) {
+                // Kept in the same bytes from key to key: no allocation per run.
+                key.resize(id.size());
+                std::copy(id.begin(), id.end(), key.begin());
+                SaleLogStep::Run r;
+                r.day = currentDay;
+                r.key = keep(id);
+                r.keyLength = int(id.size());
+                if (receipt != id) {
+                    r.receipt = keep(receipt);
+                    r.receiptLength = int(receipt.size());
+                }
+                const QByteArrayView notes = q.bytes(9);
+                r.notes = keep(notes);
+                r.notesLength = int(notes.size());
+                r.soldBy = q.integer(10);
+                if (r.soldBy != lastSeller && !names.users.contains(r.soldBy))
+                    names.users.insert(r.soldBy, lateName(db, "SELECT display_name FROM users WHERE id = ?", r.soldBy));
+                lastSeller = r.soldBy;
+                if (!q.isNull(12)) {
+                    r.buyerId = q.integer(12);
+                    if (!names.buyers.contains(*r.buyerId))
+                        names.buyers.insert(*r.buyerId,
+                                            lateName(db, "SELECT name FROM buyers WHERE id = ?", *r.buyerId));
+                }
+                step.runs.append(r);
+            }
+            SaleLogLine &line = step.lines.emplaceBack();
+            line.id = q.integer(0);
+            line.itemId = q.integer(1);
+            line.purchaseId = q.isNull(11) ? 0 : q.integer(11);
+            line.quantity = q.real(2);
+            line.salePricePerUnit = q.real(3);
+            line.purchasePriceRef = q.real(4);
+            line.marginUsed = q.real(5);
+            if (!isNamed(line.itemId) && !names.items.contains(line.itemId)) {
+                const Rows rows = db.rawQuery(u"SELECT name, unit FROM items WHERE id = ?"_s, {line.itemId});
+                names.items.insert(line.itemId, rows.isEmpty() ? std::pair<QString, QString>{}
+                                                               : std::pair{rows.first().toText(u"name"_s),
+                                                                           rows.first().toText(u"unit"_s)});
+            }
+            ++step.runs.last().lines;
+        });
+    };
+    read(columns + u"WHERE id BETWEEN ? AND ? AND +sale_date BETWEEN ? AND ?"_s, {lowId, highId, first, last});
+    if (step.lines.size() != count) {
+        step = {};
+        dayIndex.clear();
+        currentDay = -1;
+        lastSeller = -1;
+        read(columns + u"WHERE sale_date BETWEEN ? AND ?"_s, {first, last});
+    }
+
+    // Their payments: a payment or two for every transaction of the range, its parts one
+    // after another.
+    db.forEachStep(u"SELECT transaction_id, mode, amount, cash_received FROM sale_payments "
+                   "WHERE payment_date BETWEEN ? AND ? ORDER BY id"_s,
+                   {first, last}, [&](const StepRow &q) {
+                       SaleLogStep::Payment p;
+                       const QByteArrayView key = q.bytes(0);
+                       p.key = keep(key);
+                       p.keyLength = int(key.size());
+                       p.mode = paymentModeFromKey(q.text(1)).value_or(PaymentMode::Cash);
+                       p.amount = q.real(2);
+                       if (!q.isNull(3))
+                           p.cashReceived = q.real(3);
+                       step.payments.append(p);
+                   });
+    // The maps as they stand now, names met during the read included; shared, not copied.
+    step.names = names;
+    return step;
+}
+
+QList<SaleTransaction> SaleService::transactionsOf(const SaleLogStep &step)
+{
+    const auto viewOf = [&step](qsizetype at, int length) {
+        return QByteArrayView(step.text.constData() + at, length);
+    };
+    const auto textOf = [&step](qsizetype at, int length) {
+        return QString::fromUtf8(step.text.constData() + at, length);
+    };
+    // A transaction is one day's lines of one receipt: runs of the same day and key are one.
+    QList<SaleTransaction> transactions;
+    transactions.reserve(step.runs.size());
+    QHash<std::pair<qsizetype, QByteArrayView>, qsizetype> byDayAndKey;
+    byDayAndKey.reserve(step.runs.size());
+    QHash<QByteArrayView, qsizetype> byKey;
+    byKey.reserve(step.runs.size());
+    QList<qsizetype> runTransaction(step.runs.size());
+    QList<qsizetype> lineCounts;
+    lineCounts.reserve(step.runs.size());
+    for (qsizetype i = 0; i < step.runs.size(); ++i) {
+        const SaleLogStep::Run &r = step.runs.at(i);
+        const QByteArrayView key = viewOf(r.key, r.keyLength);
+        auto found = byDayAndKey.constFind({r.day, key});
+        if (found == byDayAndKey.cend()) {
+            SaleTransaction t;
+            t.key = textOf(r.key, r.keyLength);
+            t.receiptNumber = r.receiptLength < 0 ? t.key : textOf(r.receipt, r.receiptLength);
+            t.saleDate = step.days.at(r.day);
+            if (r.notesLength > 0)
+                t.notes = textOf(r.notes, r.notesLength);
+            t.soldBy = r.soldBy;
+            t.soldByName = step.names.users.value(r.soldBy);
+            t.buyerId = r.buyerId;
+            if (r.buyerId)
+                t.buyerName = step.names.buyers.value(*r.buyerId);
+            t.items = step.names.items;
+            found = byDayAndKey.insert({r.day, key}, transactions.size());
+            byKey.insert(key, transactions.size());
+            transactions.append(std::move(t));
+            lineCounts.append(0);
         }
-        SaleLogLine line;
-        line.id = q.integer(0);
-        line.itemId = q.integer(1);
-        line.purchaseId = q.isNull(11) ? 0 : q.integer(11);
-        line.quantity = q.real(2);
-        line.salePricePerUnit = q.real(3);
-        line.purchasePriceRef = q.real(4);
-        line.marginUsed = q.real(5);
-        auto item = names.items.constFind(line.itemId);
-        if (item == names.items.cend()) {
-            const Rows rows = db.rawQuery(u"SELECT name, unit FROM items WHERE id = ?"_s, {line.itemId});
-            item = names.items.insert(line.itemId, rows.isEmpty() ? std::pair<QString, QString>{}
-                                                                  : std::pair{rows.first().toText(u"name"_s),
-                                                                              rows.first().toText(u"unit"_s)});
-        }
-        line.itemName = item->first;
-        line.itemUnit = item->second;
-        transactions[at].addLine(line);
-    });
-    // The log's order: newest day first, on one day the transaction begun last first.
-    std::sort(transactions.begin(), transactions.end(),
-              [](const SaleTransaction &a, const SaleTransaction &b) { return a.comesBefore(b); });
-    attachPayments(transactions);
+        runTransaction[i] = *found;
+        lineCounts[*found] += r.lines;
+    }
+    for (qsizetype i = 0; i < transactions.size(); ++i)
+        transactions[i].lines.reserve(lineCounts.at(i));
+    qsizetype line = 0;
+    for (qsizetype i = 0; i < step.runs.size(); ++i) {
+        SaleTransaction &t = transactions[runTransaction.at(i)];
+        for (const qsizetype end = line + step.runs.at(i).lines; line < end; ++line)
+            t.addLine(step.lines.at(line));
+    }
+    for (const SaleLogStep::Payment &p : step.payments) {
+        const auto found = byKey.constFind(viewOf(p.key, p.keyLength));
+        if (found == byKey.cend())
+            continue;
+        SalePayments &payment = transactions[*found].payment;
+        payment.parts.append({p.mode, p.amount});
+        if (p.cashReceived)
+            payment.cashReceived = p.cashReceived;
+    }
+    // The log's order: newest day first, on one day the transaction begun last first. Read in
+    // id order they mostly stand the other way round already.
+    const auto before = [](const SaleTransaction &a, const SaleTransaction &b) { return a.comesBefore(b); };
+    std::reverse(transactions.begin(), transactions.end());
+    if (!std::is_sorted(transactions.cbegin(), transactions.cend(), before))
+        std::sort(transactions.begin(), transactions.end(), before);
     return transactions;
 }

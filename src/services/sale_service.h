@@ -4,10 +4,40 @@
 #include "models/sale_log.h"
 #include "models/sale_payment.h"
 
+#include <QByteArray>
 #include <QList>
 
 #include <optional>
 
+// The rows of some days of the sales log as read, before any transaction is made of them:
+// numbers, and offsets into one buffer for the texts transactions share.
+struct SaleLogStep
+{
+    // Lines one after another of one day and one receipt; a transaction is one or more runs.
+    struct Run
+    {
+        qsizetype day = 0; // in days
+        qsizetype key = 0, receipt = 0, notes = 0;
+        int keyLength = 0, receiptLength = -1, notesLength = 0; // no receipt: the key is the receipt
+        qint64 soldBy = 0;
+        std::optional<qint64> buyerId;
+        qsizetype lines = 0; // the run's lines, next in `lines`
+    };
+    struct Payment
+    {
+        qsizetype key = 0;
+        int keyLength = 0;
+        PaymentMode mode = PaymentMode::Cash;
+        double amount = 0;
+        std::optional<double> cashReceived;
+    };
+    QByteArray text;
+    QList<QString> days;
+    QList<Run> runs;
+    QList<SaleLogLine> lines; // in the order read, run after run
+    QList<Payment> payments;  // in id order
+    SaleLogNames names;
+};
 
 // Sale lines. Synchronous: runs on the store thread inside DatabaseService::run.
 class SaleService final
@@ -27,9 +57,6 @@ public:
                                    qint64 soldBy, const SalePayments &payment = {}, bool allowOverLimit = false);
     // How the transaction was paid; no parts for a sale recorded before payments were kept.
     SalePayments getPayment(const QString &transactionId);
-    // Gives each transaction of a page of the log its stored payment (one read for the page's
-    // days).
-    void attachPayments(QList<SaleTransaction> &transactions);
 
     // Sale lines with item, seller and buyer names, newest sale date first, then highest id;
     // only those drawn from one lot when purchaseId is given.
@@ -44,8 +71,11 @@ public:
     // order, with their payments. A transaction is one day's lines of one receipt, so that each
     // day holds the number of transactions its totals count. `names` are read at the first
     // call and kept by the caller for the next ones.
-    QList<SaleTransaction> readSalesLogTransactions(const QString &first, const QString &last,
-                                                    SaleLogNames &names);
+    QList<SaleTransaction> readSalesLogTransactions(const QString &first, const QString &last, SaleLogNames &names);
+    // The same in two halves: what the store must do (read the rows), and the making of the
+    // transactions from them, which any thread may do while the store reads the next step.
+    SaleLogStep readSalesLogStep(const QString &first, const QString &last, SaleLogNames &names);
+    static QList<SaleTransaction> transactionsOf(const SaleLogStep &step);
 
 private:
     friend struct SaleBench;

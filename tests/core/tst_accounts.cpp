@@ -5,7 +5,9 @@
 #include "providers/sale_provider.h"
 #include "services/account_service.h"
 #include "services/buyer_service.h"
+#include "services/day_close_service.h"
 #include "services/pdf_service.h"
+#include "services/report_service.h"
 #include "services/sale_service.h"
 #include "support/stock_fixture.h"
 #include "support/task_failure.h"
@@ -14,6 +16,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -42,6 +46,21 @@ QList<Sale> sell(qint64 item, std::optional<qint64> buyer, double total, const Q
                                                       {parts, std::nullopt}, allowOverLimit);
 }
 
+// The text of a PDF as pdftotext gives it, blanks of the layout collapsed.
+QString pdfText(const QByteArray &pdf)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"doc.pdf"_s));
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        qFatal("cannot write the PDF");
+    file.close();
+    QProcess p;
+    p.start(u"pdftotext"_s, {u"-layout"_s, u"-enc"_s, u"UTF-8"_s, file.fileName(), u"-"_s});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        qFatal("pdftotext failed");
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
 qint64 count(const QString &table)
 {
     return TempStore::db().scalar(u"SELECT COUNT(*) FROM "_s + table).toLongLong();
@@ -64,6 +83,60 @@ private slots:
     {
         Providers::reset();
         store_.reset();
+    }
+
+    // One credit sale and one older sale without a stored payment: the receipts, the log card,
+    // the sales log, the day close, the dues and the revenue show the same paise.
+    void oneFigureEverywhere()
+    {
+        const qint64 user = signIn(u"admin"_s);
+        const QString day = daysAgo(3);
+        const qint64 item = TempStore::sync([] { return StockFixture::item(u"Rice"_s); });
+        const qint64 buyer = TempStore::sync([] { return BuyerService::instance().getOrCreate(u"RAVI"_s).id; });
+        const QList<SaleLineItem> items{
+            {item, 0, 1, 2.675, 1, 0}, {item, 0, 3, 0.335, 0.1, 0}, {item, 0, 1, 1.335, 1, 0}};
+        TempStore::sync([&] {
+            SaleService::instance().addSaleTransaction(buyer, {}, items, {}, day, user,
+                                                       {{{PaymentMode::Credit, 5.03}}, std::nullopt});
+            // Recorded before payments were kept: paid in cash, 2.68 + 1.34 (4.01 unrounded).
+            TempStore::db().rawInsert(
+                u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
+                "sale_date, receipt_number, transaction_id, sold_by, created_at) VALUES "
+                "(?1, 1, 2.675, 1, 0, ?2, 'OLD-1', 'OLD-1', ?3, 't'), (?1, 1, 1.335, 1, 0, ?2, 'OLD-1', 'OLD-1', ?3, 't')"_s,
+                {item, day, user});
+        });
+        const QList<SaleTransaction> log = TempStore::sync([day] {
+            SaleLogNames names;
+            return SaleService::instance().readSalesLogTransactions(day, day, names);
+        });
+        QCOMPARE(log.size(), 2);
+        const SaleTransaction &credit = log.at(0).key == u"OLD-1"_s ? log.at(1) : log.at(0);
+        const SaleTransaction &old = log.at(0).key == u"OLD-1"_s ? log.at(0) : log.at(1);
+        QCOMPARE(credit.totalPaise, 503);
+        QCOMPARE(old.totalPaise, 402);
+
+        auto &pdf = PdfService::instance();
+        const QString a4 = pdfText(pdf.generateReceipt(credit.toSales(), std::nullopt, credit.payment));
+        const QString roll = pdfText(pdf.generateRollReceipt(credit.toSales(), std::nullopt, credit.payment, 80));
+        for (const QString &receipt : {a4, roll}) {
+            for (const QString &amount : {u"2.68"_s, u"1.01"_s, u"1.34"_s, u"5.03"_s})
+                QVERIFY2(receipt.contains(amount), qPrintable(amount + u" in "_s + receipt));
+            QVERIFY2(!receipt.contains(u"5.02"_s), qPrintable(receipt));
+        }
+        const QString logPdf = pdfText(pdf.generateSalesLogReport(log, std::nullopt));
+        for (const QString &amount : {u"5.03"_s, u"4.02"_s, u"9.05"_s})
+            QVERIFY2(logPdf.contains(amount), qPrintable(amount + u" in "_s + logPdf));
+
+        const DayCloseFigures close = TempStore::sync([day] { return DayCloseService::instance().figures(day); });
+        QCOMPARE(toPaise(close.creditSales), 503);
+        QCOMPARE(toPaise(close.cashSales), 402);
+        QCOMPARE(TempStore::sync([buyer] { return AccountService::instance().duesOf(buyer); }), 503);
+        const DuesReport dues =
+            TempStore::sync([] { return AccountService::instance().getDuesReport(QDate::currentDate()); });
+        QCOMPARE(dues.totalPaise, 503);
+        const DashboardStats stats =
+            TempStore::sync([day] { return ReportService::instance().getDashboard(day, day).first; });
+        QCOMPARE(toPaise(stats.revenue), 905);
     }
 
     // A small history whose dues, account and ages are known by hand; money adds up in paise.

@@ -12,9 +12,10 @@ namespace {
 // Every sale line and purchase as a row of the figures kept for its day and item.
 // A line's revenue is its amount rounded to paise.
 const QString History =
-    u"SELECT sale_date AS day, item_id, quantity AS sold_qty, "_s
-    + linePaiseSql(u"quantity"_s, u"sale_price_per_unit"_s)
-    + u" / 100.0 AS revenue, quantity * purchase_price_ref AS cost, 1 AS lines, 0 AS loss_qty, 0 AS damage, 0 AS bought, 0 AS purchases "
+    u"SELECT sale_date AS day, item_id, quantity AS sold_qty, "_s +
+    linePaiseSql(u"quantity"_s, u"sale_price_per_unit"_s) +
+    u" / 100.0 AS revenue, quantity * purchase_price_ref AS cost, 1 AS lines, 0 AS loss_qty, 0 AS damage, 0 AS bought, "
+    u"0 AS purchases "
     "FROM sales UNION ALL SELECT purchase_date, item_id, 0, 0, 0, 0, loss_qty, loss_qty * purchase_price, "
     "quantity * purchase_price, 1 FROM purchases"_s;
 const QString Figures = u"sold_qty, revenue, cost, lines, loss_qty, damage, bought, purchases"_s;
@@ -134,34 +135,40 @@ Plain plainFigures(const QString &from, const QString &to)
         const QVariantList range{from, to};
         Plain p;
         p.totals = db.rawQuery(
-            u"SELECT (SELECT "_s + revenue(u""_s)
-                + u" FROM sales WHERE sale_date BETWEEN ?1 AND ?2) AS rev, "
-            "(SELECT TOTAL(quantity * purchase_price_ref) FROM sales WHERE sale_date BETWEEN ?1 AND ?2) AS cost, "
-            "(SELECT COUNT(DISTINCT transaction_id) FROM sales WHERE sale_date BETWEEN ?1 AND ?2) AS txns, "
-            "(SELECT TOTAL(loss_qty * purchase_price) FROM purchases WHERE purchase_date BETWEEN ?1 AND ?2) AS damage, "
-            "(SELECT COUNT(*) FROM purchases WHERE purchase_date BETWEEN ?1 AND ?2) AS purchases, "
-            "(SELECT TOTAL(quantity * purchase_price) FROM purchases WHERE purchase_date BETWEEN ?1 AND ?2) "
-            "- (SELECT TOTAL(r.return_qty * p.purchase_price) FROM purchase_returns r JOIN purchases p "
-            "ON p.id = r.purchase_id WHERE r.return_date BETWEEN ?1 AND ?2) AS bought"_s,
+            u"SELECT (SELECT "_s + revenue(u""_s) +
+                u" FROM sales WHERE sale_date BETWEEN ?1 AND ?2) AS rev, "
+                "(SELECT TOTAL(quantity * purchase_price_ref) FROM sales WHERE sale_date BETWEEN ?1 AND ?2) AS cost, "
+                "(SELECT COUNT(DISTINCT transaction_id) FROM sales WHERE sale_date BETWEEN ?1 AND ?2) AS txns, "
+                "(SELECT TOTAL(loss_qty * purchase_price) FROM purchases WHERE purchase_date BETWEEN ?1 AND ?2) AS "
+                "damage, "
+                "(SELECT COUNT(*) FROM purchases WHERE purchase_date BETWEEN ?1 AND ?2) AS purchases, "
+                "(SELECT TOTAL(quantity * purchase_price) FROM purchases WHERE purchase_date BETWEEN ?1 AND ?2) "
+                "- (SELECT TOTAL(r.return_qty * p.purchase_price) FROM purchase_returns r JOIN purchases p "
+                "ON p.id = r.purchase_id WHERE r.return_date BETWEEN ?1 AND ?2) AS bought"_s,
             range);
-        p.days = db.rawQuery(u"SELECT sale_date AS date, "_s + revenue(u""_s)
-                                 + u" AS revenue, TOTAL(quantity * purchase_price_ref) AS cost, TOTAL(quantity) AS sold_qty FROM sales "
-                             "WHERE sale_date BETWEEN ?1 AND ?2 GROUP BY sale_date ORDER BY sale_date"_s,
-                             range);
-        p.top = db.rawQuery(u"SELECT i.name, "_s + revenue(u"s."_s) + u" AS revenue FROM sales s "
+        p.days = db.rawQuery(
+            u"SELECT sale_date AS date, "_s + revenue(u""_s) +
+                u" AS revenue, TOTAL(quantity * purchase_price_ref) AS cost, TOTAL(quantity) AS sold_qty FROM sales "
+                "WHERE sale_date BETWEEN ?1 AND ?2 GROUP BY sale_date ORDER BY sale_date"_s,
+            range);
+        p.top =
+            db.rawQuery(u"SELECT i.name, "_s + revenue(u"s."_s) +
+                            u" AS revenue FROM sales s "
                             "JOIN items i ON i.id = s.item_id WHERE s.sale_date BETWEEN ?1 AND ?2 GROUP BY s.item_id "
                             "ORDER BY revenue DESC LIMIT 6"_s,
-                            range);
+                        range);
         p.pnl = db.rawQuery(
             u"SELECT i.name, "
             "(SELECT TOTAL(quantity) FROM sales WHERE item_id = i.id AND sale_date BETWEEN ?1 AND ?2) AS sold, "
-            "(SELECT "_s + revenue(u""_s) + u" FROM sales WHERE item_id = i.id "
-            "AND sale_date BETWEEN ?1 AND ?2) AS value, "
-            "(SELECT TOTAL(loss_qty * purchase_price) FROM purchases WHERE item_id = i.id "
-            "AND purchase_date BETWEEN ?1 AND ?2) AS loss FROM items i "
-            "WHERE EXISTS (SELECT 1 FROM sales WHERE item_id = i.id AND sale_date BETWEEN ?1 AND ?2) "
-            "OR EXISTS (SELECT 1 FROM purchases WHERE item_id = i.id AND purchase_date BETWEEN ?1 AND ?2) "
-            "ORDER BY i.name"_s,
+            "(SELECT "_s +
+                revenue(u""_s) +
+                u" FROM sales WHERE item_id = i.id "
+                "AND sale_date BETWEEN ?1 AND ?2) AS value, "
+                "(SELECT TOTAL(loss_qty * purchase_price) FROM purchases WHERE item_id = i.id "
+                "AND purchase_date BETWEEN ?1 AND ?2) AS loss FROM items i "
+                "WHERE EXISTS (SELECT 1 FROM sales WHERE item_id = i.id AND sale_date BETWEEN ?1 AND ?2) "
+                "OR EXISTS (SELECT 1 FROM purchases WHERE item_id = i.id AND purchase_date BETWEEN ?1 AND ?2) "
+                "ORDER BY i.name"_s,
             range);
         return p;
     });

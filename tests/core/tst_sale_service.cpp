@@ -8,6 +8,8 @@
 #include "services/sale_service.h"
 #include "support/stock_fixture.h"
 #include "support/temp_store.h"
+#include "utils/money.h"
+#include "utils/number_utils.h"
 
 #include <QSignalSpy>
 #include <QtConcurrent>
@@ -42,6 +44,17 @@ qint64 count(const QString &sql, const QVariantList &args = {})
 {
     return TempStore::sync([=] { return TempStore::db().scalar(sql, args).toLongLong(); });
 }
+
+// The log's transactions of one day, as the sales log reads them.
+QList<SaleTransaction> logOf(const QString &date)
+{
+    return TempStore::sync([date] {
+        SaleLogNames names;
+        return SaleService::instance().readSalesLogTransactions(date, date, names);
+    });
+}
+
+using Lines = QList<std::pair<double, double>>; // quantity, rate
 
 bool archived(qint64 lot)
 {
@@ -135,6 +148,92 @@ private slots:
         QCOMPARE(outcome, stored);
         if (!stored.contains(u':'))
             QCOMPARE(count(u"SELECT COUNT(*) FROM sales"_s) + count(u"SELECT COUNT(*) FROM sale_payments"_s), 0);
+    }
+
+    // A transaction's total is the sum of its lines, each rounded to paise once (half away from
+    // zero as the figure reads); the payment must reach that total and no other.
+    void lineAmounts_data()
+    {
+        QTest::addColumn<Lines>("lines");
+        QTest::addColumn<qint64>("totalPaise");
+        QTest::newRow("1 x 2.675 is 2.68") << Lines{{1, 2.675}} << qint64(268);
+        QTest::newRow("1 x 2.674 is 2.67") << Lines{{1, 2.674}} << qint64(267);
+        QTest::newRow("3 x 0.335 is 1.01") << Lines{{3, 0.335}} << qint64(101);
+        QTest::newRow("half a kilo at 33.33 is 16.67") << Lines{{0.5, 33.33}} << qint64(1667);
+        // 2.675 + 1.005 + 1.335 = 5.015 would be 5.02; line by line it is 2.68 + 1.01 + 1.34.
+        QTest::newRow("lines rounded one by one") << Lines{{1, 2.675}, {3, 0.335}, {1, 1.335}} << qint64(503);
+        // 0.015 would be 0.02; three lines of half a paisa are a paisa each.
+        QTest::newRow("three half paise") << Lines{{1, 0.005}, {1, 0.005}, {1, 0.005}} << qint64(3);
+    }
+    void lineAmounts()
+    {
+        QFETCH(Lines, lines);
+        QFETCH(qint64, totalPaise);
+        Shop shop;
+        QList<SaleLineItem> items;
+        for (const auto &[qty, rate] : lines)
+            items.append(line(shop.item, shop.lot, qty, rate));
+        const auto pay = [&](qint64 paise) {
+            return TempStore::sync([&] {
+                try {
+                    SaleService::instance().addSaleTransaction(std::nullopt, {}, items, {}, u"2026-12-14"_s, shop.user,
+                                                               {{{PaymentMode::Upi, fromPaise(paise)}}, std::nullopt});
+                    return QString();
+                } catch (const StoreError &e) {
+                    return e.message();
+                }
+            });
+        };
+        // A paisa short is refused, naming the total as shown.
+        QCOMPARE(pay(totalPaise - 1),
+                 u"The payment of %1 does not add up to the total of %2"_s.arg(
+                     formatCurrency(fromPaise(totalPaise - 1)), formatCurrency(fromPaise(totalPaise))));
+        QCOMPARE(pay(totalPaise), QString());
+        const QList<SaleTransaction> log = logOf(u"2026-12-14"_s);
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log.first().totalPaise, totalPaise);
+        QCOMPARE(log.first().payment.parts.size(), 1);
+        QCOMPARE(toPaise(log.first().payment.parts.first().amount), totalPaise);
+        qint64 lineSum = 0;
+        for (const SaleLogLine &l : log.first().lines)
+            lineSum += toPaise(l.amount());
+        QCOMPARE(lineSum, totalPaise);
+    }
+
+    // A sale entered for an earlier day has a row id after the later day's lines: a read of
+    // both days still finds every line, in the log's order.
+    void backdatedSaleIsRead()
+    {
+        Shop shop;
+        sell({line(shop.item, shop.lot, 1), line(shop.item, shop.lot, 2)}, u"2026-12-14"_s, std::nullopt, shop.user);
+        sell({line(shop.item, shop.lot, 3)}, u"2026-12-13"_s, std::nullopt, shop.user);
+        sell({line(shop.item, shop.lot, 1)}, u"2026-12-14"_s, std::nullopt, shop.user);
+        const QList<SaleTransaction> log = TempStore::sync([] {
+            SaleLogNames names;
+            return SaleService::instance().readSalesLogTransactions(u"2026-12-13"_s, u"2026-12-14"_s, names);
+        });
+        QStringList read;
+        for (const SaleTransaction &t : log)
+            read << u"%1:%2:%3"_s.arg(t.receiptNumber).arg(t.lines.size()).arg(t.totalPaise);
+        QCOMPARE(read, (QStringList{u"DS-20261214-0002:1:1200"_s, u"DS-20261214-0001:2:3600"_s,
+                                    u"DS-20261213-0001:1:3600"_s}));
+    }
+
+    // SQL sums of paise give what the same rule gives in C++, to the paisa.
+    void sqlRoundsAsCpp_data()
+    {
+        QTest::addColumn<double>("rupees");
+        for (const double v : {2.675, 2.665, 1.005, 0.335 * 3, 16.665, 0.015, 0.5, -2.675, -0.005, 1e9 + 0.005, 0.0})
+            QTest::addRow("%.17g", v) << v;
+    }
+    void sqlRoundsAsCpp()
+    {
+        QFETCH(double, rupees);
+        TempStore store;
+        store.open();
+        const qint64 inSql = TempStore::sync(
+            [rupees] { return TempStore::db().scalar(u"SELECT "_s + paiseSql(u"?1"_s), {rupees}).toLongLong(); });
+        QCOMPARE(inSql, toPaise(rupees));
     }
 
     void receiptNumbers()

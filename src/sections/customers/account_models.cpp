@@ -162,6 +162,7 @@ QVariant DuesTableModel::data(const QModelIndex &index, int role) const
     default:
         if (age < 0 || line.agePaise[std::size_t(age)] == 0)
             return {};
-        return csv ? QVariant(fromPaise(line.agePaise[std::size_t(age)])) : QVariant(money(line.agePaise[std::size_t(age)]));
+        return csv ? QVariant(fromPaise(line.agePaise[std::size_t(age)]))
+                   : QVariant(money(line.agePaise[std::size_t(age)]));
     }
 }

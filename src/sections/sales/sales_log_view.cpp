@@ -32,7 +32,7 @@ QString spokenSummary(const SaleTransaction &t, bool expanded)
           << u"Profit %1"_s.arg(formatCurrency(t.profit));
     if (expanded) {
         for (const SaleLogLine &l : t.lines)
-            parts << u"%1, %2 %3 at %4"_s.arg(l.itemName, formatQty(l.quantity), l.itemUnit,
+            parts << u"%1, %2 %3 at %4"_s.arg(t.itemName(l), formatQty(l.quantity), t.itemUnit(l),
                                               formatCurrency(l.salePricePerUnit));
         if (!t.notes.isEmpty())
             parts << t.notes;
@@ -342,7 +342,7 @@ void TransactionCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt
         top += LineHeight;
         for (const SaleLogLine &l : t->lines) {
             row(top,
-                {l.itemName, formatQty(l.quantity) + u' ' + l.itemUnit, formatCurrency(l.salePricePerUnit),
+                {t->itemName(l), formatQty(l.quantity) + u' ' + t->itemUnit(l), formatCurrency(l.salePricePerUnit),
                  formatCurrency(l.amount()), formatCurrency(l.profit())},
                 {c.onSurface, c.onSurface, c.onSurface, c.onSurface, transactionProfitColor(l.profit())}, base);
             top += LineHeight;

@@ -52,8 +52,8 @@ CsvRows salesLogCsv(const QList<SaleLogDay> &days)
                 SaleProvider::readLog(days, [&sink](const QList<SaleTransaction> &transactions) {
                     for (const SaleTransaction &t : transactions)
                         for (const SaleLogLine &line : t.lines)
-                            if (!sink({t.saleDate, t.receiptNumber, t.buyerName, line.itemName, line.quantity,
-                                       line.itemUnit, csvMoney(line.salePricePerUnit), csvMoney(line.amount()),
+                            if (!sink({t.saleDate, t.receiptNumber, t.buyerName, t.itemName(line), line.quantity,
+                                       t.itemUnit(line), csvMoney(line.salePricePerUnit), csvMoney(line.amount()),
                                        csvMoney(line.profit()), t.soldByName, t.notes, paymentSummary(t.payment)}))
                                 return false;
                     return true;
