@@ -160,6 +160,7 @@ private slots:
     void creditPastTheLimit();
     void refusedSaleLeavesTheTillAsItWas_data();
     void refusedSaleLeavesTheTillAsItWas();
+    void closedDayIsSaidAtOnce();
 
 private:
     SaleFormDialog *openForm();
@@ -1198,6 +1199,43 @@ void TstSales::refusedSaleLeavesTheTillAsItWas()
     }
     complete->click();
     QTRY_COMPARE_WITH_TIMEOUT(salesCount(), 1, 10000);
+}
+
+// Today closed early: the form says so as it opens and under its date, and "Complete Sale"
+// stays disabled with the reason; an earlier day is closed too.
+void TstSales::closedDayIsSaidAtOnce()
+{
+    const QString today = todayStr();
+    TempStore::sync([&] {
+        StockFixture::purchase(StockFixture::item(u"Rice"_s, u"Kg"_s), 10, 40.0);
+        DayCloseService::instance().closeDay(today, 0.0, 0.0, user_, today);
+    });
+    SaleFormDialog *form = openForm();
+    auto *reason = form->findChild<QLabel *>(u"saleDayClosed"_s);
+    const QString closed = dayClosedMessage(today);
+    QTRY_COMPARE_WITH_TIMEOUT(reason->text(), closed, 10000);
+    QVERIFY(reason->isVisible());
+    QCOMPARE(QAccessible::queryAccessibleInterface(reason)->role(), QAccessible::AlertMessage);
+    QCOMPARE(currentMessage(form), closed);
+    pick(form, u"Rice"_s);
+    form->findChild<QPushButton *>(u"addToSaleButton"_s)->click();
+    auto *complete = form->findChild<BusyButton *>(u"completeSaleButton"_s);
+    QCOMPARE(form->cart()->rowCount(), 1);
+    QVERIFY(!complete->isEnabled());
+    QCOMPARE(complete->toolTip(), closed);
+    QCOMPARE(complete->accessibleDescription(), closed);
+
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    form->findChild<QDateEdit *>(u"saleDateField"_s)->setDate(yesterday);
+    const QString before = u"%1 is before the last close, %2"_s.arg(formatDate(yesterday.toString(Qt::ISODate)),
+                                                                   formatDate(today));
+    QCOMPARE(reason->text(), before);
+    QVERIFY(!complete->isEnabled());
+    // Ctrl+Enter is refused with the same reason.
+    QApplication::setActiveWindow(form);
+    QTest::keyClick(form, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(currentMessage(form), before);
+    QCOMPARE(salesCount(), 0);
 }
 
 QTEST_MAIN(TstSales)

@@ -1,5 +1,7 @@
 #include "models/sale_till.h"
 
+#include "models/day_close.h"
+#include "utils/date_utils.h"
 #include "utils/money.h"
 #include "utils/number_utils.h"
 
@@ -256,4 +258,14 @@ QList<SaleLineItem> SaleTill::saleLines() const
     for (const CartLine &l : lines_)
         items.append({l.item.id, l.lot.id, l.quantity(), l.rate(), l.lot.purchasePrice, l.item.profitMargin});
     return items;
+}
+
+QString SaleTill::closedReason(const QDate &date) const
+{
+    const QString day = date.toString(Qt::ISODate);
+    if (lastClose_.isEmpty() || day > lastClose_)
+        return {};
+    if (day == lastClose_)
+        return dayClosedMessage(day);
+    return u"%1 is before the last close, %2"_s.arg(formatDate(day), formatDate(lastClose_));
 }

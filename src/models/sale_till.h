@@ -4,6 +4,7 @@
 #include "models/purchase.h"
 #include "models/sale.h"
 
+#include <QDate>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -95,6 +96,13 @@ public:
     // The cart as the store takes it.
     QList<SaleLineItem> saleLines() const;
 
+    // The day of the last close ("yyyy-MM-dd"; empty before the first): that day and every day
+    // before it take no sale.
+    void setLastClose(const QString &date) { lastClose_ = date; }
+    // Why nothing can be sold on that day ("03 Jan 2027 is before the last close, 04 Jan
+    // 2027"), or nothing.
+    QString closedReason(const QDate &date) const;
+
 signals:
     void aboutToInsert(int row);
     void inserted();
@@ -118,4 +126,5 @@ private:
     bool lotsLoading_ = false;
     quint64 lotRequest_ = 0;
     QList<CartLine> lines_;
+    QString lastClose_;
 };

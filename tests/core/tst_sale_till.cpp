@@ -38,6 +38,8 @@ class TstSaleTill : public QObject
 private slots:
     void linesRoundOnceAndTheTotalAddsThem_data();
     void linesRoundOnceAndTheTotalAddsThem();
+    void closedDays_data();
+    void closedDays();
 };
 
 // Each line is rounded to paise once, half away from zero as its decimal figure reads; the
@@ -85,6 +87,31 @@ void TstSaleTill::linesRoundOnceAndTheTotalAddsThem()
         amounts << line.amountPaise();
     QCOMPARE(amounts, lines);
     QCOMPARE(till.totalPaise(), total);
+}
+
+// Every day up to and including the last close takes no sale.
+void TstSaleTill::closedDays_data()
+{
+    QTest::addColumn<QString>("lastClose");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no close yet") << QString() << QDate(2027, 1, 3) << QString();
+    QTest::newRow("before the last close")
+        << u"2027-01-04"_s << QDate(2027, 1, 3) << u"03 Jan 2027 is before the last close, 04 Jan 2027"_s;
+    QTest::newRow("a year before") << u"2027-01-04"_s << QDate(2026, 1, 5)
+                                   << u"05 Jan 2026 is before the last close, 04 Jan 2027"_s;
+    QTest::newRow("the day closed") << u"2027-01-04"_s << QDate(2027, 1, 4) << u"04 Jan 2027 is closed"_s;
+    QTest::newRow("the day after") << u"2027-01-04"_s << QDate(2027, 1, 5) << QString();
+}
+
+void TstSaleTill::closedDays()
+{
+    QFETCH(QString, lastClose);
+    QFETCH(QDate, date);
+    QFETCH(QString, reason);
+    SaleTill till;
+    till.setLastClose(lastClose);
+    QCOMPARE(till.closedReason(date), reason);
 }
 
 QTEST_GUILESS_MAIN(TstSaleTill)

@@ -3,9 +3,9 @@
 #include "providers/auth_provider.h"
 #include "providers/buyer_provider.h"
 #include "providers/catalog_provider.h"
+#include "providers/day_close_provider.h"
 #include "providers/providers.h"
 #include "providers/sale_provider.h"
-#include "sections/sales/close_day_dialog.h"
 #include "sections/sales/credit_check.h"
 #include "sections/sales/payment_panel.h"
 #include "sections/sales/sale_cart_model.h"
@@ -14,6 +14,7 @@
 #include "utils/date_utils.h"
 #include "utils/money.h"
 #include "utils/number_utils.h"
+#include "widgets/alert_label.h"
 #include "widgets/busy_button.h"
 #include "widgets/date_field.h"
 #include "widgets/message_bar.h"
@@ -77,7 +78,8 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     , buyer_(new QComboBox)
     , date_(new DateField(QDate::currentDate(), QDate(2020, 1, 1), u"dd MMM yyyy"_s, u"Sale date"_s))
     , itemPicker_(new QComboBox)
-    , scanError_(new QLabel)
+    , dayClosed_(new AlertLabel)
+    , scanError_(new AlertLabel)
     , lotArea_(new QStackedWidget)
     , lotsBusy_(new QProgressBar)
     , noStock_(new QLabel)
@@ -109,6 +111,7 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
 
     fillItems();
     fillBuyers();
+    readLastClose();
     redraw();
     itemPicker_->setFocus();
 
@@ -131,6 +134,10 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
         }
         if (!Providers::catalog().isLoaded()) {
             auto load = Providers::catalog().load();
+            detach(this, std::move(load));
+        }
+        if (!Providers::dayClose().isLoaded() && !Providers::dayClose().isLoading()) {
+            auto load = Providers::dayClose().load();
             detach(this, std::move(load));
         }
     });
@@ -159,9 +166,12 @@ void SaleFormDialog::buildHeader()
     buyer_->setFixedWidth(220);
     header->addWidget(buyer_);
     date_->setObjectName(u"saleDateField"_s);
-    warnOnClosedDay(date_);
     header->addWidget(date_);
     body()->addLayout(header);
+    // Why the day takes no sale, under the date.
+    dayClosed_->setObjectName(u"saleDayClosed"_s);
+    dayClosed_->setWordWrap(false);
+    body()->addWidget(dayClosed_, 0, Qt::AlignRight);
 }
 
 // Item and lot pickers; once a lot is chosen, its prices, the quantity and "Add to Sale".
@@ -211,8 +221,6 @@ QHBoxLayout *SaleFormDialog::buildPickRow(QWidget *panel)
     itemColumn->addWidget(itemPicker_);
     // Why a scanned code added nothing.
     scanError_->setObjectName(u"scanError"_s);
-    scanError_->setProperty("role", u"fieldError"_s);
-    scanError_->hide();
     itemColumn->addWidget(scanError_);
     pickRow->addLayout(itemColumn, 1);
 
@@ -420,6 +428,8 @@ void SaleFormDialog::connectKeysAndSignals()
     connect(buyer_, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
     connect(&Providers::buyer(), &BuyerProvider::changed, this, &SaleFormDialog::fillBuyers);
     connect(&Providers::catalog(), &CatalogProvider::changed, this, &SaleFormDialog::fillItems);
+    connect(&Providers::dayClose(), &DayCloseProvider::changed, this, &SaleFormDialog::readLastClose);
+    connect(date_, &QDateEdit::dateChanged, this, &SaleFormDialog::showDayState);
 }
 
 SaleFormDialog::~SaleFormDialog() = default;
@@ -502,9 +512,7 @@ void SaleFormDialog::itemTextEntered()
 
 void SaleFormDialog::scanRefused(const QString &reason)
 {
-    scanError_->setText(reason);
-    scanError_->setAccessibleName(reason);
-    scanError_->show();
+    scanError_->say(reason);
     QApplication::beep();
     itemPicker_->lineEdit()->selectAll();
     itemPicker_->setFocus();
@@ -621,6 +629,10 @@ QCoro::Task<> SaleFormDialog::save()
 {
     if (saving_)
         co_return;
+    if (const QString closed = till_->closedReason(date_->date()); !closed.isEmpty()) {
+        showMessage(this, closed);
+        co_return;
+    }
     if (const QString problem = till_->cartProblem(); !problem.isEmpty()) {
         showMessage(this, problem);
         co_return;
@@ -661,6 +673,25 @@ QCoro::Task<> SaleFormDialog::save()
         co_return;
     }
     // The failure is on the message bar; the cart stays for another try.
+    redraw();
+}
+
+void SaleFormDialog::readLastClose()
+{
+    // The holder's newest close is the last day closed.
+    const QList<DayClose> &closes = Providers::dayClose().closes();
+    till_->setLastClose(closes.isEmpty() ? QString() : closes.first().closeDate);
+    showDayState();
+}
+
+void SaleFormDialog::showDayState()
+{
+    const QString reason = till_->closedReason(date_->date());
+    if (reason == dayClosed_->text())
+        return;
+    dayClosed_->say(reason);
+    if (!reason.isEmpty())
+        showMessage(this, reason);
     redraw();
 }
 
@@ -800,7 +831,12 @@ void SaleFormDialog::redraw()
         complete_->setBusy(false);
         complete_->setText(n > 0 ? u"Complete Sale (%1)"_s.arg(formatCount(n)) : u"Complete Sale"_s);
     }
-    complete_->setEnabled(n > 0 && !saving_);
+    // A closed day is said under the date; the button says it too, to the pointer and a reader.
+    const QString closed = dayClosed_->text();
+    complete_->setEnabled(n > 0 && !saving_ && closed.isEmpty());
+    complete_->setToolTip(closed.isEmpty() ? u"Complete Sale (Ctrl+Enter)"_s : closed);
+    if (!saving_)
+        complete_->setAccessibleDescription(closed.isEmpty() ? u"Ctrl+Enter"_s : closed);
     buyer_->setEnabled(!saving_);
 }
 

@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class AlertLabel;
 class BusyButton;
 class PaymentPanel;
 class QComboBox;
@@ -82,6 +83,10 @@ private:
     // A scan's keys land in the focused field before its Enter tells them for a scan: what they
     // may change is kept at the first key and put back when the scan is heard.
     void keepFields();
+    // The last day closed, from the holder's closes (the newest first).
+    void readLastClose();
+    // Whether the sale date takes sales: said under it, and "Complete Sale" waits for another day.
+    void showDayState();
     void putBackFields();
 
     struct KeptFields
@@ -102,7 +107,8 @@ private:
     QComboBox *buyer_;
     QDateEdit *date_;
     QComboBox *itemPicker_;
-    QLabel *scanError_;
+    AlertLabel *dayClosed_;
+    AlertLabel *scanError_;
     QStackedWidget *lotArea_;
     QProgressBar *lotsBusy_;
     QLabel *noStock_;
