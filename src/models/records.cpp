@@ -168,15 +168,6 @@ Sale Sale::fromMap(const Row &r)
     return s;
 }
 
-DemandEntry DemandEntry::asConverted(const QString &at, qint64 by) const
-{
-    DemandEntry copy = *this;
-    copy.isConverted = true;
-    copy.convertedAt = at;
-    copy.convertedBy = by;
-    return copy;
-}
-
 DemandEntry DemandEntry::fromMap(const Row &r)
 {
     DemandEntry d;
