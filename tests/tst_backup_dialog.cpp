@@ -4,14 +4,18 @@
 #include "providers/backup_provider.h"
 #include "providers/providers.h"
 #include "sections/settings/backup_dialog.h"
+#include "services/backup_service.h"
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
 #include "theme/app_theme.h"
+#include "widgets/busy_button.h"
 #include "widgets/card_dialog.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,6 +74,34 @@ private slots:
         QVERIFY(qAbs(card.center().x() - window_->geometry().center().x()) <= 2);
         QVERIFY(qAbs(card.center().y() - window_->geometry().center().y()) <= 2);
         confirm->reject();
+    }
+
+    // The dialog says how much the copies take and keeps the size the shop sets for the daily
+    // ones, from the keyboard.
+    void usageAndSizeLimit()
+    {
+        await(Providers::backup().backUpNow());
+        auto *backups = new BackupDialog(window_.get());
+        backups->open();
+        auto *usage = backups->findChild<QLabel *>(u"backupUsageLabel"_s);
+        auto *limit = backups->findChild<QSpinBox *>(u"backupSizeLimitField"_s);
+        QVERIFY(usage && limit);
+        QTRY_VERIFY(usage->text().startsWith(u"0 daily copies use 0 bytes of the 2.00 GB they are kept within. 1 copy "
+                                              "from Back Up Now or before a restore takes "_s));
+        QCOMPARE(limit->value(), 2);
+        QTRY_VERIFY(backups->isActiveWindow());
+        limit->setFocus();
+        limit->selectAll();
+        QTest::keyClicks(limit, u"5"_s);
+        QCOMPARE(limit->value(), 5);
+        // Enter keeps the size and takes no backup.
+        QTest::keyClick(limit, Qt::Key_Return);
+        QTRY_COMPARE(Providers::backup().sizeLimit(), qint64(5'000'000'000));
+        QCOMPARE(Providers::backup().usage().otherCopies, 1);
+        QVERIFY(!backups->backUpButton()->isBusy());
+        QTRY_VERIFY(usage->text().contains(u"of the 5.00 GB they are kept within."_s));
+        QCOMPARE(TempStore::sync([] { return BackupService::instance().sizeLimit(); }), qint64(5'000'000'000));
+        backups->reject();
     }
 
     // While the restore runs its progress shows, and neither Close, Escape, a click beside

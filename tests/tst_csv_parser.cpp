@@ -309,7 +309,7 @@ void TestCsvParser::itemCodeRules()
         catalog.updateItem(tea.id, {u"Tea"_s, {}, u"Nos"_s, 0, u"TEA-1"_s, {}, {}});
         try {
             const Item rice = catalog.createItem({u"Rice"_s, {}, u"Nos"_s, 0, code, {}, {}});
-            if (rice.code != code.trimmed() || catalog.findByCode(code.toLower()).value_or(Item{}).id != (code.trimmed().isEmpty() ? 0 : rice.id))
+            if (rice.code != code.trimmed())
                 return u"stored as \"%1\""_s.arg(rice.code);
         } catch (const StoreError &e) {
             return e.message();

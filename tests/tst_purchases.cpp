@@ -2,6 +2,7 @@
 #include "support/let_run.h"
 #include "theme/app_theme.h"
 #include "providers/catalog_provider.h"
+#include "providers/document_build.h"
 #include "providers/providers.h"
 #include "providers/purchase_provider.h"
 #include "sections/purchases/purchase_dialogs.h"
@@ -29,11 +30,13 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -823,6 +826,11 @@ void TestPurchases::longPrintKeepsWindowTurningAndCancels()
     QVERIFY(section->isConsolidated());
     auto *print = section->findChild<BusyButton *>(u"printPurchasesButton"_s);
     QTRY_VERIFY(print->isEnabled());
+
+    // The layout of these pages can take less than the moment before the progress shows: each
+    // page is held a little, so that the build outlasts it on any machine.
+    DocumentBuild::setPageHook([](int) { QThread::msleep(5); });
+    const auto unhook = qScopeGuard([] { DocumentBuild::setPageHook({}); });
 
     QTimer beat;
     beat.setInterval(10);

@@ -377,8 +377,11 @@ void TstSales::storeFailureKeepsTheCart()
     QCOMPARE(salesCount(), 0);
     // Once the store takes it again, the same cart is recorded.
     TempStore::sync([] { TempStore::db().execute(u"DROP TRIGGER refuse_sale"_s); });
+    // The form closes on success and deletes itself: what it recorded is read as it closes.
+    QList<Sale> recorded;
+    connect(form, &QDialog::accepted, form, [&recorded, form] { recorded = form->sales(); });
     complete->click();
-    QTRY_COMPARE_WITH_TIMEOUT(form->sales().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorded.size(), 1, 10000);
     QCOMPARE(salesCount(), 1);
 }
 

@@ -29,8 +29,5 @@ struct DemandEntry
     std::optional<qint64> convertedBy;
     std::optional<QString> convertedAt;
 
-    // The same entry marked as converted into a purchase.
-    DemandEntry asConverted(const QString &at, qint64 by) const;
-
     static DemandEntry fromMap(const Row &row);
 };

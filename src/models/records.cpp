@@ -252,15 +252,6 @@ qint64 Sale::taxableValuePaise() const
     return taxablePaise.value_or(amountPaise());
 }
 
-DemandEntry DemandEntry::asConverted(const QString &at, qint64 by) const
-{
-    DemandEntry copy = *this;
-    copy.isConverted = true;
-    copy.convertedAt = at;
-    copy.convertedBy = by;
-    return copy;
-}
-
 DemandEntry DemandEntry::fromMap(const Row &r)
 {
     DemandEntry d;

@@ -35,16 +35,6 @@ bool Row::isNull(const QString &key) const
     return value(key).isNull();
 }
 
-QVariantMap Row::toMap() const
-{
-    QVariantMap map;
-    if (columns_) {
-        for (auto it = columns_->cbegin(); it != columns_->cend(); ++it)
-            map.insert(it.key(), values_.at(it.value()));
-    }
-    return map;
-}
-
 qint64 Row::toInt(const QString &key) const
 {
     return value(key).toLongLong();

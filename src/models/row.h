@@ -24,7 +24,6 @@ public:
     // Null QVariant when the key is missing.
     QVariant value(const QString &key) const;
     bool isNull(const QString &key) const;
-    QVariantMap toMap() const;
 
     // Typed reads following the record conventions: numbers of either kind, text, flags.
     qint64 toInt(const QString &key) const;

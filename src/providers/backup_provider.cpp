@@ -1,10 +1,10 @@
 #include "providers/backup_provider.h"
 
+#include "models/store_error.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
 #include "services/backup_service.h"
 #include "services/database_service.h"
-#include "models/store_error.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -12,23 +12,24 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-struct FolderState
+BackupProvider::FolderState BackupProvider::readFolderState()
 {
-    QString folder;
-    std::optional<QDateTime> last;
-};
-
-FolderState readFolderState()
-{
-    const QString folder = BackupService::instance().folder();
-    return {folder, BackupService::lastBackupAt(folder)};
+    auto &backups = BackupService::instance();
+    const QString folder = backups.folder();
+    return {folder, BackupService::lastBackupAt(folder), BackupService::usage(folder), backups.sizeLimit()};
 }
 
-} // namespace
+BackupProvider::BackupProvider(QObject *parent) : QObject(parent)
+{
+}
 
-BackupProvider::BackupProvider(QObject *parent) : QObject(parent) {}
+void BackupProvider::take(const FolderState &state)
+{
+    folder_ = state.folder;
+    lastBackupAt_ = state.last;
+    usage_ = state.usage;
+    sizeLimit_ = state.sizeLimit;
+}
 
 bool BackupProvider::isOverdue(const QDateTime &now) const
 {
@@ -54,8 +55,7 @@ QCoro::Task<> BackupProvider::load()
     const FolderState state = co_await DatabaseService::instance().run(readFolderState);
     if (!self)
         co_return;
-    folder_ = state.folder;
-    lastBackupAt_ = state.last;
+    take(state);
     isLoaded_ = true;
     emit changed();
 }
@@ -71,8 +71,7 @@ QCoro::Task<QString> BackupProvider::backUpNow()
         return std::pair{written, readFolderState()};
     });
     if (self) {
-        folder_ = state.folder;
-        lastBackupAt_ = state.last;
+        take(state);
         isLoaded_ = true;
         emit changed();
     }
@@ -91,8 +90,22 @@ QCoro::Task<> BackupProvider::setFolder(const QString &folder)
     });
     if (!self)
         co_return;
-    folder_ = state.folder;
-    lastBackupAt_ = state.last;
+    take(state);
+    isLoaded_ = true;
+    emit changed();
+}
+
+QCoro::Task<> BackupProvider::setSizeLimit(qint64 bytes)
+{
+    requireAdmin();
+    QPointer<BackupProvider> self(this);
+    const FolderState state = co_await DatabaseService::instance().run([bytes] {
+        BackupService::instance().setSizeLimit(bytes);
+        return readFolderState();
+    });
+    if (!self)
+        co_return;
+    take(state);
     isLoaded_ = true;
     emit changed();
 }
@@ -100,9 +113,7 @@ QCoro::Task<> BackupProvider::setFolder(const QString &folder)
 QCoro::Task<BackupCheck> BackupProvider::checkBackup(const QString &path)
 {
     requireSuperAdmin();
-    co_return co_await DatabaseService::instance().run([path] {
-        return BackupService::check(path);
-    });
+    co_return co_await DatabaseService::instance().run([path] { return BackupService::check(path); });
 }
 
 QCoro::Task<QString> BackupProvider::restore(const QString &path)
@@ -114,8 +125,7 @@ QCoro::Task<QString> BackupProvider::restore(const QString &path)
         return std::pair{copy, readFolderState()};
     });
     if (self) {
-        folder_ = state.folder;
-        lastBackupAt_ = state.last;
+        take(state);
         emit changed();
     }
     // The books are now the backup's: the lists shown so far are read again (while the restoring
@@ -141,8 +151,7 @@ QCoro::Task<> BackupProvider::backUpIfDue()
     });
     if (!self)
         co_return;
-    folder_ = state.folder;
-    lastBackupAt_ = state.last;
+    take(state);
     isLoaded_ = true;
     emit changed();
 }

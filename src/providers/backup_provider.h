@@ -24,6 +24,9 @@ public:
 
     QString folder() const { return folder_; }
     std::optional<QDateTime> lastBackupAt() const { return lastBackupAt_; }
+    // The copies in the folder and the size the daily ones are kept within.
+    const BackupUsage &usage() const { return usage_; }
+    qint64 sizeLimit() const { return sizeLimit_; }
     bool isLoaded() const { return isLoaded_; }
     // No backup at all, or none within StaleAfterDays of `now`.
     bool isOverdue(const QDateTime &now = QDateTime::currentDateTime()) const;
@@ -34,6 +37,8 @@ public:
     QCoro::Task<QString> backUpNow();
     // Admins: keeps `folder` as where backups go (created when missing).
     QCoro::Task<> setFolder(const QString &folder);
+    // Admins: the size the daily copies are kept within from the next one on.
+    QCoro::Task<> setSizeLimit(qint64 bytes);
     // Super admin: reads the file and tells whether it can be restored (nothing changes).
     QCoro::Task<BackupCheck> checkBackup(const QString &path);
     // Super admin: replaces the store by the backup, signs out and reloads the lists already
@@ -48,10 +53,22 @@ signals:
     void changed();
 
 private:
+    // What the folder holds, read on the store thread.
+    struct FolderState
+    {
+        QString folder;
+        std::optional<QDateTime> last;
+        BackupUsage usage;
+        qint64 sizeLimit = DefaultBackupSizeLimit;
+    };
+    static FolderState readFolderState();
+    void take(const FolderState &state);
     void requireAdmin() const;
     void requireSuperAdmin() const;
 
     QString folder_;
     std::optional<QDateTime> lastBackupAt_;
+    BackupUsage usage_;
+    qint64 sizeLimit_ = DefaultBackupSizeLimit;
     bool isLoaded_ = false;
 };

@@ -13,6 +13,19 @@
 
 namespace DocumentBuild {
 
+namespace {
+std::function<void(int)> &pageHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+} // namespace
+
+void setPageHook(std::function<void(int page)> hook)
+{
+    pageHook() = std::move(hook);
+}
+
 QFuture<QByteArray> start(Layout layout)
 {
     return QtConcurrent::run([layout = std::move(layout)](QPromise<QByteArray> &promise) {
@@ -23,7 +36,9 @@ QFuture<QByteArray> start(Layout layout)
                 DatabaseService::instance().run([] { return BusinessService::instance().getBusiness(); }).result();
             if (promise.isCanceled())
                 return;
-            const QByteArray pdf = layout(business, [&promise](int page, double done) {
+            const QByteArray pdf = layout(business, [&promise, hook = pageHook()](int page, double done) {
+                if (hook)
+                    hook(page);
                 const int value = int(std::lround(std::clamp(done, 0.0, 1.0) * ProgressRange));
                 promise.setProgressValueAndText(value, QString::number(page));
                 return !promise.isCanceled();

@@ -25,4 +25,8 @@ using Layout = std::function<QByteArray(const std::optional<Business> &business,
 // future ends without a result. A failure arrives as StoreError.
 QFuture<QByteArray> start(Layout layout);
 
+// Called on the worker as each page is begun: lets a test make a build last long enough to
+// watch it. Empty in the program.
+void setPageHook(std::function<void(int page)> hook);
+
 } // namespace DocumentBuild

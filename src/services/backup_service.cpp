@@ -474,7 +474,7 @@ std::optional<QDateTime> BackupService::lastBackupAt(const QString &folder)
     return newest;
 }
 
-QStringList BackupService::rotate(const QString &folder, int keep, const QString &justWritten)
+QStringList BackupService::rotate(const QString &folder, int keep, const QString &justWritten, qint64 maxBytes)
 {
     const QDir dir(folder);
     const QString written = QFileInfo(justWritten).fileName();
@@ -485,15 +485,43 @@ QStringList BackupService::rotate(const QString &folder, int keep, const QString
         if (name != written && DailyName.match(name).hasMatch() && readable(dir.filePath(name)))
             daily << name;
     }
-    // The stamp sorts as the time: newest first. The copy just written is kept whatever its
+    // The stamp sorts as the time: newest first. The copy just written goes first whatever its
     // name says (the clock may have been set back).
     std::sort(daily.begin(), daily.end(), std::greater<>());
-    const qsizetype others = std::max<qsizetype>(0, written.isEmpty() ? keep : keep - 1);
+    if (!written.isEmpty() && QFileInfo::exists(dir.filePath(written)))
+        daily.prepend(written);
     QStringList removed;
-    for (qsizetype i = others; i < daily.size(); ++i)
+    qint64 kept = 0;
+    bool full = false;
+    for (qsizetype i = 0; i < daily.size(); ++i) {
+        const qint64 size = QFileInfo(dir.filePath(daily.at(i))).size();
+        // The newest good copy stays whatever its size; after the first that does not fit,
+        // only older ones follow, and they go too.
+        full = full || (i > 0 && (i >= keep || kept + size > maxBytes));
+        if (!full) {
+            kept += size;
+            continue;
+        }
         if (QFile::remove(dir.filePath(daily.at(i))))
             removed << daily.at(i);
+    }
     return removed;
+}
+
+BackupUsage BackupService::usage(const QString &folder)
+{
+    BackupUsage usage;
+    const QDir dir(folder);
+    for (const QFileInfo &file : dir.entryInfoList({u"quorvel-*.db"_s}, QDir::Files)) {
+        if (DailyName.match(file.fileName()).hasMatch()) {
+            ++usage.dailyCopies;
+            usage.dailyBytes += file.size();
+        } else if (AnyBackupName.match(file.fileName()).hasMatch()) {
+            ++usage.otherCopies;
+            usage.otherBytes += file.size();
+        }
+    }
+    return usage;
 }
 
 bool BackupService::readable(const QString &path)
@@ -579,6 +607,20 @@ void BackupService::setFolder(const QString &folder)
     DatabaseService::instance().setSetting(FolderKey, folder);
 }
 
+qint64 BackupService::sizeLimit()
+{
+    bool ok = false;
+    const qint64 kept = DatabaseService::instance().getSetting(SizeLimitKey).value_or(QString()).toLongLong(&ok);
+    return ok && kept > 0 ? kept : DefaultBackupSizeLimit;
+}
+
+void BackupService::setSizeLimit(qint64 bytes)
+{
+    if (bytes <= 0)
+        throw StoreError::ruleBroken(u"The size kept for daily backups must be more than zero"_s);
+    DatabaseService::instance().setSetting(SizeLimitKey, QString::number(bytes));
+}
+
 QString BackupService::backUp(const QString &folder, const QDateTime &at, Kind kind)
 {
     if (!PrivateFiles::makeFolder(folder))
@@ -605,7 +647,7 @@ std::optional<QString> BackupService::backUpIfDue(const QDateTime &now)
         if (DailyName.match(name).hasMatch())
             return std::nullopt;
     const QString path = backUp(where, now);
-    rotate(where, KeptDailyBackups, path);
+    rotate(where, KeptDailyBackups, path, sizeLimit());
     return path;
 }
 

@@ -21,6 +21,7 @@ public:
 
     static constexpr int KeptDailyBackups = ::KeptDailyBackups;
     static inline const QString FolderKey = QStringLiteral("backup_folder");
+    static inline const QString SizeLimitKey = QStringLiteral("backup_size_limit");
 
     // Documents/Quorvel/Backups.
     static QString defaultFolder();
@@ -33,11 +34,15 @@ public:
     static QString fileName(const QDateTime &at, Kind kind = Kind::Daily, int serial = 1);
     // When the newest backup in the folder was taken (from its name), safety copies included.
     static std::optional<QDateTime> lastBackupAt(const QString &folder);
-    // Deletes the oldest readable daily copies beyond `keep` (the names sort as the time;
-    // unreadable files do not count). `justWritten` is never deleted and counts as one of the
-    // kept; manual copies, safety copies and other files are never touched. Returns the names
-    // deleted.
-    static QStringList rotate(const QString &folder, int keep = KeptDailyBackups, const QString &justWritten = {});
+    // Keeps the newest readable daily copies, at most `keep` of them and together at most
+    // `maxBytes`, and deletes the older ones (the names sort as the time; unreadable files do
+    // not count). The newest good copy is never deleted, even when it alone is larger:
+    // `justWritten` when given (whatever its name says), else the newest readable one. Manual
+    // copies, safety copies and other files are never touched. Returns the names deleted.
+    static QStringList rotate(const QString &folder, int keep = KeptDailyBackups, const QString &justWritten = {},
+                              qint64 maxBytes = DefaultBackupSizeLimit);
+    // The copies in the folder and their sizes.
+    static BackupUsage usage(const QString &folder);
     // Opens the file read-only and checks that it is a whole Quorvel store this program can
     // open: an SQLite file, quick_check ok, schema version 1 to 12 with the tables of its
     // version, no table, view, trigger or index that the program does not make, at least one
@@ -59,13 +64,17 @@ public:
     // The backup folder kept in the settings, or the default (store thread).
     QString folder();
     void setFolder(const QString &folder);
+    // The size the daily copies are kept within, kept in the settings (store thread); more
+    // than zero.
+    qint64 sizeLimit();
+    void setSizeLimit(qint64 bytes);
 
     // Writes a copy of the open store into `folder` and returns its path. The copy is written
     // under a temporary name and renamed when whole: a failure leaves nothing under the final
     // name (store thread).
     QString backUp(const QString &folder, const QDateTime &at, Kind kind = Kind::Daily);
     // The first start of a day: a backup when the folder holds none of `now`'s date, then the
-    // rotation. Returns the new file's path, or nothing when one was not due.
+    // rotation within the kept count and size. Returns the new file's path, or nothing when one was not due.
     std::optional<QString> backUpIfDue(const QDateTime &now);
 
     // Replaces the store by the data of the backup at `path`. The backup is copied beside the

@@ -105,15 +105,6 @@ void CatalogService::updateItem(qint64 id, const ItemFields &fields)
                                             u"id = ?"_s, {id});
 }
 
-std::optional<Item> CatalogService::findByCode(const QString &code)
-{
-    const Rows rows = DatabaseService::instance().db().rawQuery(
-        u"SELECT * FROM items WHERE code = ? COLLATE NOCASE AND is_active = 1"_s, {code.trimmed()});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return Item::fromMap(rows.first());
-}
-
 void CatalogService::deactivateItem(qint64 id)
 {
     DatabaseService::instance().db().update(u"items"_s, {{u"is_active"_s, 0}, {u"updated_at"_s, nowTimestamp()}},

@@ -19,8 +19,6 @@ public:
     // Both refuse a code of the wrong form or one another item has.
     Item createItem(const ItemFields &fields);
     void updateItem(qint64 id, const ItemFields &fields);
-    // The active item whose code is `code`, whatever its case.
-    std::optional<Item> findByCode(const QString &code);
     // Items are never deleted: a removed item keeps its name taken and its history.
     void deactivateItem(qint64 id);
 

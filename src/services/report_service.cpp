@@ -151,14 +151,6 @@ DashboardStats rangeStats(StoreConnection &db, const QString &from, const QStrin
 
 } // namespace
 
-DashboardStats ReportService::getStats(const QString &from, const QString &to)
-{
-    StoreConnection &db = DatabaseService::instance().db();
-    DashboardStats stats = rangeStats(db, from, to);
-    stats.topItems = topItems(readItemTotals(db, from, to));
-    return stats;
-}
-
 QList<PnlItemRow> ReportService::getPnlReport(const QString &from, const QString &to)
 {
     return pnlRows(readItemTotals(DatabaseService::instance().db(), from, to));

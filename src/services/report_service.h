@@ -15,12 +15,11 @@ class ReportService final
 public:
     static ReportService &instance();
 
-    // Sales, cost, damage of the purchases dated in the range, purchases less the returns
-    // dated in the range, the sales of each day and the six best-selling items.
-    DashboardStats getStats(const QString &from, const QString &to);
     // Active items sold or bought in the range, by name; stock on hand is of all time.
     QList<PnlItemRow> getPnlReport(const QString &from, const QString &to);
-    // Both of the above, the items' totals read once: what the dashboard shows for a range.
+    // What the dashboard shows for a range, the items' totals read once: sales, cost, damage of
+    // the purchases dated in the range, purchases less the returns dated in the range, the
+    // sales of each day and the six best-selling items; and the rows of getPnlReport.
     std::pair<DashboardStats, QList<PnlItemRow>> getDashboard(const QString &from, const QString &to);
     // Approved demand with a buyer beside the sales to that buyer, by buyer, then item.
     QList<DemandVsSaleRow> getDemandVsSale(const QString &from, const QString &to);

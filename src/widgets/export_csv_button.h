@@ -36,7 +36,6 @@ public:
 
     // Asks for the file and writes it; what a click does.
     void exportNow();
-    bool isExporting() const { return exporting_; }
 
 signals:
     // After a file has been written in whole.

@@ -32,7 +32,6 @@ LoadingState::LoadingState(const QString &loadingText, const QString &failedText
 
 void LoadingState::setFailed(bool failed)
 {
-    failed_ = failed;
     spinner_->setVisible(!failed);
     label_->setText(failed ? failedText_ : loadingText_);
     setAccessibleName(label_->text());

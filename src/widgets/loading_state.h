@@ -16,7 +16,6 @@ public:
     LoadingState(const QString &loadingText, const QString &failedText, QWidget *parent = nullptr);
 
     void setFailed(bool failed);
-    bool isFailed() const { return failed_; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -28,5 +27,4 @@ private:
     QString failedText_;
     Spinner *spinner_;
     QLabel *label_;
-    bool failed_ = false;
 };

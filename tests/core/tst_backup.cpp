@@ -89,6 +89,8 @@ private slots:
     void rotationKeepsNewestAndSafetyCopies();
     void rotationKeepsTheCopyJustWrittenAndGoodOnes_data();
     void rotationKeepsTheCopyJustWrittenAndGoodOnes();
+    void rotationKeepsWithinTheSize_data();
+    void rotationKeepsWithinTheSize();
     void copiesOfOneSecondKeepBoth();
     void filesAreTheOwnersAlone();
     void leftoversOfAKilledRunAreRemoved();
@@ -263,6 +265,54 @@ void TestBackup::rotationKeepsTheCopyJustWrittenAndGoodOnes()
     QVERIFY(QFile::exists(written));
     QCOMPARE(QDir(backups_).entryList(QDir::Files).size(),
              newerReadable ? BackupService::KeptDailyBackups : BackupService::KeptDailyBackups + 1);
+}
+
+// Daily copies are kept within a size as well as a count: the newest that fit stay, the
+// newest good one whatever its size; the copies of Back Up Now and before a restore stay and
+// are counted apart.
+void TestBackup::rotationKeepsWithinTheSize_data()
+{
+    QTest::addColumn<double>("limit"); // in copies of the one size
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<int>("written"); // the day of the copy just written; 0 for none
+    QTest::addColumn<QList<int>>("kept");
+    QTest::newRow("room for all") << 10.0 << 14 << 0 << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("room for three") << 3.5 << 14 << 0 << QList<int>{3, 4, 5};
+    QTest::newRow("count before size") << 10.0 << 2 << 0 << QList<int>{4, 5};
+    QTest::newRow("the newest alone is too large") << 0.5 << 14 << 0 << QList<int>{5};
+    QTest::newRow("just written, clock set back") << 2.5 << 14 << 1 << QList<int>{1, 5};
+}
+
+void TestBackup::rotationKeepsWithinTheSize()
+{
+    QFETCH(double, limit);
+    QFETCH(int, keep);
+    QFETCH(int, written);
+    QFETCH(QList<int>, kept);
+    QVERIFY(QDir().mkpath(backups_));
+    const QString good = store_->dirPath() + u"/good.db"_s;
+    buildLegacyStore(good, 11);
+    const qint64 size = QFileInfo(good).size();
+    const auto name = [](int day) { return BackupService::fileName(QDateTime(QDate(2025, 1, day), QTime(9, 0))); };
+    for (int day = 1; day <= 5; ++day)
+        QVERIFY(QFile::copy(good, backups_ + u'/' + name(day)));
+    const QString manual =
+        BackupService::fileName(QDateTime(QDate(2024, 12, 2), QTime(9, 0)), BackupService::Kind::Manual);
+    QVERIFY(QFile::copy(good, backups_ + u'/' + manual));
+
+    BackupService::rotate(backups_, keep, written ? backups_ + u'/' + name(written) : QString(),
+                          qint64(limit * double(size)));
+    QStringList left;
+    for (int day : kept)
+        left << name(day);
+    left << manual;
+    left.sort();
+    QCOMPARE(QDir(backups_).entryList(QDir::Files, QDir::Name), left);
+    const BackupUsage usage = BackupService::usage(backups_);
+    QCOMPARE(usage.dailyCopies, kept.size());
+    QCOMPARE(usage.dailyBytes, kept.size() * size);
+    QCOMPARE(usage.otherCopies, 1);
+    QCOMPARE(usage.otherBytes, size);
 }
 
 // Copies other than the day's never take an earlier copy's name, even within one second.

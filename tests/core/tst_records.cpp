@@ -162,10 +162,6 @@ private slots:
         QVERIFY(!d.isConverted);
         QVERIFY(d.approvedByName.isEmpty());
         QVERIFY(!d.approvedBy.has_value());
-        const DemandEntry converted = d.asConverted(u"2025-01-02T10:00:00.000"_s, 7);
-        QVERIFY(converted.isConverted);
-        QCOMPARE(converted.convertedBy, std::optional<qint64>(7));
-        QCOMPARE(converted.quantity, 2.0);
     }
 
     void saleTransactionFallsBackToReceipt()

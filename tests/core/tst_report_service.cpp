@@ -127,7 +127,7 @@ private slots:
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
-        const DashboardStats s = TempStore::sync([=] { return ReportService::instance().getStats(from, to); });
+        const DashboardStats s = TempStore::sync([=] { return ReportService::instance().getDashboard(from, to).first; });
         QTEST(s.revenue, "revenue");
         QTEST(s.cost, "cost");
         QTEST(s.profit, "profit");
@@ -142,7 +142,7 @@ private slots:
     void dailyAndTopItems()
     {
         const DashboardStats s =
-            TempStore::sync([] { return ReportService::instance().getStats(u"2025-06-01"_s, u"2025-06-30"_s); });
+            TempStore::sync([] { return ReportService::instance().getDashboard(u"2025-06-01"_s, u"2025-06-30"_s).first; });
         // Days oldest first: items 3 and 6 on the 1st, 1, 4 and 7 on the 2nd, 2 and 5 on the 3rd.
         QCOMPARE(s.dailyStats.size(), 3);
         QCOMPARE(s.dailyStats[0].date, u"2025-06-01"_s);

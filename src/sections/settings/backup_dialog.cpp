@@ -15,10 +15,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -29,14 +33,37 @@ QString lastBackupText(const std::optional<QDateTime> &at)
     return QLocale().toString(*at, u"dd MMM yyyy, HH:mm"_s);
 }
 
+namespace {
+constexpr qint64 BytesPerGb = 1'000'000'000;
+
+QString sizeText(qint64 bytes)
+{
+    return QLocale().formattedDataSize(bytes, 2, QLocale::DataSizeSIFormat);
+}
+} // namespace
+
+QString backupUsageText(const BackupUsage &usage, qint64 sizeLimit)
+{
+    QString text = u"%1 %2 of the %3 they are kept within."_s.arg(
+        usage.dailyCopies == 1 ? u"1 daily copy uses"_s : u"%1 daily copies use"_s.arg(usage.dailyCopies),
+        sizeText(usage.dailyBytes), sizeText(sizeLimit));
+    if (usage.otherCopies > 0)
+        text += u" %1 from Back Up Now or before a restore %2 %3 more; they are never deleted."_s.arg(
+            usage.otherCopies == 1 ? u"1 copy"_s : u"%1 copies"_s.arg(usage.otherCopies),
+            usage.otherCopies == 1 ? u"takes"_s : u"take"_s, sizeText(usage.otherBytes));
+    return text;
+}
+
 BackupDialog::BackupDialog(QWidget *context)
-    : CardDialog(context, u"Backups"_s, 420),
-      context_(context),
-      last_(new QLabel(card())),
-      folder_(new QLabel(card())),
-      error_(new QLabel(card())),
-      changeFolder_(new QPushButton(u"Change Folder…"_s, card())),
-      backUp_(new BusyButton(u"Back Up Now"_s, card()))
+    : CardDialog(context, u"Backups"_s, 420)
+    , context_(context)
+    , last_(new QLabel(card()))
+    , folder_(new QLabel(card()))
+    , usage_(new QLabel(card()))
+    , sizeLimit_(new QSpinBox(card()))
+    , error_(new QLabel(card()))
+    , changeFolder_(new QPushButton(u"Change Folder…"_s, card()))
+    , backUp_(new BusyButton(u"Back Up Now"_s, card()))
 {
     setObjectName(u"backupDialog"_s);
     auto caption = [this](const QString &text) {
@@ -63,12 +90,30 @@ BackupDialog::BackupDialog(QWidget *context)
     folderRow->addStretch();
     body()->addLayout(folderRow);
 
-    auto *note = new QLabel(u"A copy is also made on the first start of each day; the newest %1 are kept."_s
-                                .arg(KeptDailyBackups),
+    auto *note = new QLabel(u"A copy is also made on the first start of each day; the newest %1 are kept, "
+                            "within the size below (the newest is kept whatever its size)."_s.arg(KeptDailyBackups),
                             card());
     note->setWordWrap(true);
     note->setProperty("role", u"caption"_s);
     body()->addWidget(note);
+
+    body()->addSpacing(8);
+    auto *limitCaption = caption(u"Keep daily copies within"_s);
+    body()->addWidget(limitCaption);
+    sizeLimit_->setObjectName(u"backupSizeLimitField"_s);
+    sizeLimit_->setRange(1, 100000);
+    sizeLimit_->setSuffix(u" GB"_s);
+    sizeLimit_->setAccessibleName(u"Keep daily copies within, in GB"_s);
+    limitCaption->setBuddy(sizeLimit_);
+    sizeLimit_->installEventFilter(this);
+    auto *limitRow = new QHBoxLayout;
+    limitRow->addWidget(sizeLimit_);
+    limitRow->addStretch();
+    body()->addLayout(limitRow);
+    usage_->setObjectName(u"backupUsageLabel"_s);
+    usage_->setWordWrap(true);
+    usage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    body()->addWidget(usage_);
 
     error_->setObjectName(u"backupError"_s);
     error_->setWordWrap(true);
@@ -124,6 +169,7 @@ BackupDialog::BackupDialog(QWidget *context)
     backUp_->setFocus();
     connect(backUp_, &QPushButton::clicked, this, [this] { detach(this, backUpNow()); });
     connect(changeFolder_, &QPushButton::clicked, this, [this] { detach(this, changeFolder()); });
+    connect(sizeLimit_, &QSpinBox::editingFinished, this, [this] { detach(this, applySizeLimit()); });
     connect(&Providers::backup(), &BackupProvider::changed, this, &BackupDialog::refresh);
     refresh();
     detach(this, Providers::backup().load());
@@ -138,6 +184,26 @@ void BackupDialog::refresh()
     last_->setAccessibleName(u"Last backup: "_s + last_->text());
     folder_->setText(QDir::toNativeSeparators(backups.folder()));
     folder_->setAccessibleName(u"Backup folder: "_s + folder_->text());
+    usage_->setText(backups.isLoaded() ? backupUsageText(backups.usage(), backups.sizeLimit()) : QString());
+    usage_->setAccessibleName(usage_->text());
+    if (!sizeLimit_->hasFocus())
+        sizeLimit_->setValue(int(std::clamp<qint64>((backups.sizeLimit() + BytesPerGb / 2) / BytesPerGb, 1, 100000)));
+}
+
+QCoro::Task<> BackupDialog::applySizeLimit()
+{
+    const qint64 bytes = qint64(sizeLimit_->value()) * BytesPerGb;
+    if (bytes == Providers::backup().sizeLimit())
+        co_return;
+    QPointer<BackupDialog> self(this);
+    error_->hide();
+    auto showError = [self](const QString &text) {
+        if (!self)
+            return;
+        self->error_->setText(text);
+        self->error_->show();
+    };
+    co_await storeCall(this, Providers::backup().setSizeLimit(bytes), showError);
 }
 
 QCoro::Task<> BackupDialog::backUpNow()
@@ -198,7 +264,8 @@ QCoro::Task<> BackupDialog::restoreFrom(QString path)
         self->error_->setText(text);
         self->error_->show();
     };
-    const std::optional<BackupCheck> checked = co_await storeCall(this, Providers::backup().checkBackup(path), showError);
+    const std::optional<BackupCheck> checked =
+        co_await storeCall(this, Providers::backup().checkBackup(path), showError);
     if (!self || !checked)
         co_return;
     if (!checked->ok()) {
@@ -240,7 +307,8 @@ QCoro::Task<> BackupDialog::restoreFrom(QString path)
     if (self)
         self->accept();
     if (window)
-        showMessage(window, u"Backup restored. The data as it was is kept in %1"_s.arg(QDir::toNativeSeparators(*safetyCopy)),
+        showMessage(window,
+                    u"Backup restored. The data as it was is kept in %1"_s.arg(QDir::toNativeSeparators(*safetyCopy)),
                     8000);
 }
 
@@ -278,6 +346,15 @@ bool BackupDialog::eventFilter(QObject *watched, QEvent *event)
     if (restoring_ && event->type() == QEvent::Close) {
         event->ignore();
         return true;
+    }
+    // Enter in the size field keeps the size; it does not also press Back Up Now.
+    if (watched == sizeLimit_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            sizeLimit_->interpretText();
+            detach(this, applySizeLimit());
+            return true;
+        }
     }
     return CardDialog::eventFilter(watched, event);
 }

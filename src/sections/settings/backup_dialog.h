@@ -4,9 +4,12 @@
 
 #include <QCoroTask>
 
+#include "models/backup_check.h"
+
 class BusyButton;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 
 // Backups for admins: when the last was taken, where they go, "Back Up Now"; for the super
 // admin also the restore of one.
@@ -36,11 +39,14 @@ private:
     void setRestoring(bool restoring);
     QCoro::Task<> backUpNow();
     QCoro::Task<> changeFolder();
+    QCoro::Task<> applySizeLimit();
     QCoro::Task<> chooseAndRestore();
 
     QWidget *context_;
     QLabel *last_;
     QLabel *folder_;
+    QLabel *usage_;
+    QSpinBox *sizeLimit_;
     QLabel *error_;
     QPushButton *changeFolder_;
     BusyButton *backUp_;
@@ -52,3 +58,6 @@ private:
 
 // "04 Mar 2025, 14:05", or "No backup yet".
 QString lastBackupText(const std::optional<QDateTime> &at);
+// "5 daily copies use 1.20 GB of the 2.00 GB they are kept within.", with the other copies
+// after it when there are any.
+QString backupUsageText(const BackupUsage &usage, qint64 sizeLimit);
