@@ -2,6 +2,8 @@
 
 #include "services/database_service.h"
 
+#include <QDate>
+
 using namespace Qt::StringLiterals;
 
 InventoryService &InventoryService::instance()
@@ -20,7 +22,20 @@ const QString ItemTotals =
     "COALESCE(t.return_qty, 0.0) AS total_returned "
     "FROM items i LEFT JOIN item_stock_sums t ON t.item_id = i.id WHERE i.is_active = 1"_s;
 
+// Per item, what is left in its open lots whose expiry date has passed (few lots at any time).
+const QString ExpiredTotals =
+    u"SELECT p.item_id, SUM(MAX(p.quantity - p.loss_qty "
+    "- COALESCE((SELECT SUM(s.quantity) FROM sales s WHERE s.purchase_id = p.id), 0.0) "
+    "- COALESCE((SELECT SUM(r.return_qty) FROM purchase_returns r WHERE r.purchase_id = p.id), 0.0), 0.0)) "
+    "AS total_expired FROM purchases p WHERE p.is_archived = 0 AND p.expiry_date IS NOT NULL "
+    "AND p.expiry_date <> '' AND p.expiry_date < ? GROUP BY p.item_id"_s;
+
 } // namespace
+
+const QString &InventoryService::expiredTotalsSql()
+{
+    return ExpiredTotals;
+}
 
 QList<InventoryEntry> InventoryService::getStockSnapshot(int limit, const std::optional<ListCursor> &after)
 {
@@ -28,10 +43,12 @@ QList<InventoryEntry> InventoryService::getStockSnapshot(int limit, const std::o
     // the latest price is one index probe per item (latest date, then highest id).
     static const QString select =
         u"SELECT t.*, i.name AS item_name, i.unit AS unit, i.profit_margin AS profit_margin, "
+        "COALESCE(e.total_expired, 0.0) AS total_expired, "
         "COALESCE((SELECT lp.purchase_price FROM purchases lp WHERE lp.item_id = i.id "
         "ORDER BY lp.purchase_date DESC, lp.id DESC LIMIT 1), 0) AS latest_purchase_price "
-        "FROM ("_s + ItemTotals + u") t JOIN items i ON i.id = t.item_id WHERE "_s;
-    QVariantList args;
+        "FROM ("_s + ItemTotals + u") t JOIN items i ON i.id = t.item_id LEFT JOIN ("_s + ExpiredTotals
+        + u") e ON e.item_id = i.id WHERE "_s;
+    QVariantList args{QDate::currentDate().toString(Qt::ISODate)};
     const QString sql = select + pageAfter(after, u"i.name, i.id"_s, args, /*descending=*/false)
         + u" ORDER BY i.name ASC, i.id ASC LIMIT ?"_s;
     args << limit;

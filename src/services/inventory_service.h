@@ -15,9 +15,12 @@ public:
     static InventoryService &instance();
 
     // One entry per active item, by name, with stock on hand = purchased − damaged − sold −
-    // returned. With a limit: the first entries only (a first screen); with `after` (its key the
+    // returned − expired (left in open lots whose expiry date is before today). With a limit: the first entries only (a first screen); with `after` (its key the
     // item's name), the entries that follow it.
     QList<InventoryEntry> getStockSnapshot(int limit = NoLimit, const std::optional<ListCursor> &after = {});
+    // Per item with expired stock: (item_id, quantity left in its open lots whose expiry date
+    // is before the one bound date).
+    static const QString &expiredTotalsSql();
     // Active items whose stock on hand is above 0.
     QSet<qint64> getItemIdsWithStock();
 

@@ -276,8 +276,9 @@ bool SuggestedView::eventFilter(QObject *watched, QEvent *event)
 void SuggestedView::redraw()
 {
     explanation_->setText(
-        u"Suggested = sold per day over the last 90 days (from the first purchase when newer) × (lead time %1 + "
-        "cover %2 days, or the item's own) + approved demand not yet converted − stock on hand, rounded up to "
+        u"Suggested = sold per day over the last 90 days (from the first purchase when newer, over at least 14 "
+        "days) × (lead time %1 + cover %2 days, or the item's own) + approved demand not yet converted − stock on "
+        "hand that can be sold (expired lots left out), rounded up to "
         "whole units for counted units. Space ticks a line; F2 changes its quantity."_s.arg(settings_.leadDays)
             .arg(settings_.coverDays));
     stack_->setCurrentIndex(model_->rowCount() == 0 ? 0 : 1);
