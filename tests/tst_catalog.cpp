@@ -13,12 +13,14 @@
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
 #include "support/wait_or_end.h"
+#include "widgets/keyboard_access.h"
 #include "widgets/busy_button.h"
 #include "widgets/empty_state.h"
 #include "widgets/message_bar.h"
 #include "utils/number_utils.h"
 #include "widgets/text_field.h"
 
+#include <QAccessible>
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QLabel>
@@ -50,6 +52,7 @@ private slots:
     void operatorCannotNameOrPriceItems();
     void marginValidation_data();
     void marginValidation();
+    void refusalIsAnAlert();
     void keysSubmit_data();
     void keysSubmit();
     void unknownUnitIsKept();
@@ -237,6 +240,26 @@ void TestCatalog::marginValidation_data()
     QTest::newRow("text") << u"abc"_s << u"Enter a valid positive number"_s << -1.0;
     QTest::newRow("grouped as typed") << u"1,250.50"_s << QString() << 1250.5;
     QTest::newRow("too large") << u"1e308"_s << u"At most 10,000%"_s << -1.0;
+}
+
+// A refusal under a field is an alert, which a screen reader speaks as it appears.
+void TestCatalog::refusalIsAnAlert()
+{
+    installKeyboardAccess(*qApp);
+    CatalogSection *section = showSection();
+    ItemFormDialog *form = openForm(section);
+    form->findChild<TextField *>(u"itemNameField"_s)->setText(u"Rice"_s);
+    auto *margin = form->findChild<TextField *>(u"itemMarginField"_s);
+    margin->setText(u"-5"_s);
+    form->findChild<BusyButton *>(u"itemSaveButton"_s)->click();
+    QLabel *line = nullptr;
+    for (QLabel *label : margin->findChildren<QLabel *>())
+        if (label->isVisible() && label->text() == u"Enter a valid positive number"_s)
+            line = label;
+    QVERIFY(line);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(line);
+    QCOMPARE(iface->role(), QAccessible::AlertMessage);
+    QCOMPARE(iface->text(QAccessible::Name), u"Enter a valid positive number"_s);
 }
 
 void TestCatalog::keysSubmit_data()

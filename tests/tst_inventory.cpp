@@ -252,13 +252,13 @@ void TestInventory::sectionShowsNoticeAndShading()
     QCOMPARE(cell(0, InventoryTableModel::Unit, Qt::BackgroundRole).value<QColor>(), AppTheme::tint(StatusColors::Red));
     QVERIFY(!cell(0, InventoryTableModel::Item, Qt::DecorationRole).isNull());
     QCOMPARE(cell(2, InventoryTableModel::StockOnHand, Qt::ForegroundRole).value<QColor>(), StatusColors::Green);
-    // Each row reads as the sum it is: Purchased − Damaged − Sold − Returned = Stock On Hand,
+    // Each row reads as the sum it is: Purchased − Damaged − Sold − Returned − Expired = Stock On Hand,
     // on screen and in the CSV (which writes the model's columns).
     QStringList headings;
     for (int c = 0; c < section->model()->columnCount(); ++c)
         headings << section->model()->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(headings, QStringList({u"Item"_s, u"Unit"_s, u"Purchased"_s, u"Damaged"_s, u"Sold"_s, u"Returned"_s,
-                                    u"Stock On Hand"_s, u"Est. Value"_s}));
+                                    u"Expired"_s, u"Stock On Hand"_s, u"Est. Value"_s}));
     QCOMPARE(cell(2, InventoryTableModel::Purchased).toString(), u"9"_s);
     QCOMPARE(cell(2, InventoryTableModel::Damaged).toString(), u"2"_s);
     QCOMPARE(cell(2, InventoryTableModel::Returned).toString(), u"3"_s);
@@ -266,7 +266,8 @@ void TestInventory::sectionShowsNoticeAndShading()
     for (int row = 0; row < section->model()->rowCount(); ++row) {
         const auto value = [&](int column) { return cell(row, column, CsvValueRole).toDouble(); };
         QCOMPARE(value(InventoryTableModel::Purchased) - value(InventoryTableModel::Damaged)
-                     - value(InventoryTableModel::Sold) - value(InventoryTableModel::Returned),
+                     - value(InventoryTableModel::Sold) - value(InventoryTableModel::Returned)
+                     - value(InventoryTableModel::Expired),
                  value(InventoryTableModel::StockOnHand));
     }
     QVERIFY(cell(2, InventoryTableModel::Unit, Qt::BackgroundRole).isNull());
@@ -331,8 +332,28 @@ void TestInventory::expiringLotsAreWrittenOffInOneStep()
     QCOMPARE(section->expiringModel()->index(1, ExpiringLotsModel::Item).data().toString(), u"Bread"_s);
     // Only the expired lot offers the write-off.
     QVERIFY(!section->expiringModel()->index(1, ExpiringLotsModel::Actions).data(RowActionsDelegate::ActionsRole).isValid());
+    // The stock list keeps the expired quantity apart from what can be sold.
+    const QList<InventoryEntry> stock = TempStore::sync([] { return InventoryService::instance().getStockSnapshot(); });
+    const auto milk = std::find_if(stock.begin(), stock.end(), [](const InventoryEntry &e) { return e.itemName == u"Milk"_s; });
+    QVERIFY(milk != stock.end());
+    QCOMPARE(milk->totalExpired, 4.0);
+    QCOMPARE(milk->stockOnHand(), 0.0);
+    const auto bread = std::find_if(stock.begin(), stock.end(), [](const InventoryEntry &e) { return e.itemName == u"Bread"_s; });
+    QCOMPARE(bread->totalExpired, 0.0);
+    QCOMPARE(bread->stockOnHand(), 6.0);
+    // Asked first, with what goes and what it cost; Cancel keeps the lot.
     QVERIFY(StockUi::clickRowAction(table, 0, ExpiringLotsModel::Actions, ExpiringLotsModel::WriteOffAction));
+    QDialog *confirm = nullptr;
+    QTRY_VERIFY((confirm = StockUi::topLevel<QDialog>(u"confirmDialog"_s)));
+    QCOMPARE(confirm->findChild<QLabel *>(u"confirmMessage"_s)->text(), u"Write off 4 Nos of Milk, ₹40.00?"_s);
+    confirm->reject();
+    QTRY_VERIFY(!StockUi::topLevel<QDialog>(u"confirmDialog"_s));
+    QCOMPARE(section->expiringModel()->rowCount(), 2);
+    QVERIFY(StockUi::clickRowAction(table, 0, ExpiringLotsModel::Actions, ExpiringLotsModel::WriteOffAction));
+    QTRY_VERIFY((confirm = StockUi::topLevel<QDialog>(u"confirmDialog"_s)));
+    confirm->findChild<QPushButton *>(u"confirmButton"_s)->click();
     QTRY_COMPARE(section->expiringModel()->rowCount(), 1);
+    QTRY_COMPARE(currentMessage(section), u"Wrote off 4 Nos of Milk, ₹40.00"_s);
     const Rows lot = TempStore::sync([milkLot] {
         return TempStore::db().rawQuery(u"SELECT loss_qty, is_archived FROM purchases WHERE id = ?"_s, {milkLot});
     });

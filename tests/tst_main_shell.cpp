@@ -1,3 +1,4 @@
+#include "widgets/keyboard_access.h"
 #include "app/quorvel_app.h"
 #include "providers/auth_provider.h"
 #include "providers/catalog_provider.h"
@@ -17,6 +18,7 @@
 #include "widgets/top_bar.h"
 #include "widgets/window_buttons.h"
 
+#include <QAccessible>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
@@ -46,6 +48,7 @@ private slots:
     void dragMovesWindowWithoutWindowManager();
     void edgesResizeWithinMinimum();
     void sectionShortcutsAreOneButtonEach();
+    void choosingASectionFocusesIt();
 };
 
 void TestMainShell::roleMatrix_data()
@@ -361,6 +364,36 @@ void TestMainShell::edgesResizeWithinMinimum()
 
 // Ctrl+N starts a section's main form and Ctrl+P prints it. Two shown buttons with one shortcut
 // would make it ambiguous, and Qt then fires neither.
+// A section chosen from the navigation has the focus in it, and its drop-downs are named by
+// their label for a screen reader, their choice being the value.
+void TestMainShell::choosingASectionFocusesIt()
+{
+    ShellHarness h;
+    h.addUser(u"boss"_s, u"Boss"_s, u"super_admin"_s);
+    QVERIFY(h.signIn(u"boss"_s));
+    MainShell *shell = h.shell();
+    shell->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shell->window()));
+    for (const int index : {int(Nav::ItemMaster), int(Nav::Buyers), int(Nav::Purchases)}) {
+        shell->navPane()->tile(index)->click();
+        QTRY_COMPARE(shell->selectedIndex(), index);
+        QTRY_VERIFY2(QApplication::focusWidget() && shell->section(index)->isAncestorOf(QApplication::focusWidget()),
+                     qPrintable(QString(Nav::label(index))));
+    }
+    QCOMPARE(QApplication::focusWidget()->objectName().isEmpty(), false);
+    shell->navPane()->tile(Nav::ItemMaster)->click();
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), u"catalogSearch"_s);
+
+    installKeyboardAccess(*qApp);
+    shell->selectSection(Nav::Buyers);
+    auto *sort = shell->section(Nav::Buyers)->findChild<QComboBox *>(u"buyersSortPicker"_s);
+    QVERIFY(sort);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(sort);
+    QCOMPARE(iface->text(QAccessible::Name), u"Sort by"_s);
+    QCOMPARE(iface->text(QAccessible::Value), sort->currentText());
+    QCOMPARE(iface->role(), QAccessible::ComboBox);
+}
+
 void TestMainShell::sectionShortcutsAreOneButtonEach()
 {
     ShellHarness h;

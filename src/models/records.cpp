@@ -287,6 +287,7 @@ InventoryEntry InventoryEntry::fromMap(const Row &r)
     e.totalSold = r.toReal(u"total_sold"_s);
     e.totalDamaged = r.toReal(u"total_damaged"_s);
     e.totalReturned = r.toReal(u"total_returned"_s);
+    e.totalExpired = r.toReal(u"total_expired"_s);
     e.latestPurchasePrice = r.toReal(u"latest_purchase_price"_s);
     e.profitMargin = r.toOptionalReal(u"profit_margin"_s);
     return e;

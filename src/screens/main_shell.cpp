@@ -110,7 +110,11 @@ MainShell::MainShell(QWidget *parent)
     }
     stack_->setCurrentIndex(selected_);
 
-    connect(nav_, &LeftNavPane::indexSelected, this, &MainShell::selectSection);
+    connect(nav_, &LeftNavPane::indexSelected, this, [this](int index) {
+        selectSection(index);
+        if (selected_ == index)
+            focusInto(stack_->currentWidget());
+    });
     connect(topBar_, &TopBar::settingsRequested, this, &MainShell::openSettings);
     connect(topBar_, &TopBar::profileRequested, this, &MainShell::openProfile);
     connect(topBar_, &TopBar::helpRequested, this, &MainShell::openHelp);
@@ -145,6 +149,27 @@ void MainShell::selectSection(int index)
     // A failure is shown once, above the figures, by the dashboard itself.
     if (index == Nav::Dashboard)
         detach(this, storeCall(this, Providers::dashboard().loadStats(), [](const QString &) {}));
+}
+
+void MainShell::focusInto(QWidget *section)
+{
+    // The section's first control in Tab order (its search field, its first button, its table),
+    // so that a screen reader is in the section just chosen rather than nowhere.
+    if (!section)
+        return;
+    if (section->focusProxy()) {
+        section->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    QWidget *w = section->nextInFocusChain();
+    for (int guard = 0; w && w != section && guard < 10000; ++guard, w = w->nextInFocusChain()) {
+        if (section->isAncestorOf(w) && w->isVisibleTo(section) && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    section->setFocus(Qt::OtherFocusReason);
 }
 
 void MainShell::openSettings()

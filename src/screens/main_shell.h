@@ -31,6 +31,8 @@ public:
 
 private:
     void start();
+    // Gives the keyboard focus to the section's first control.
+    void focusInto(QWidget *section);
 
     int selected_;
     LeftNavPane *nav_;

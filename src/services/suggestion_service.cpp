@@ -1,6 +1,7 @@
 #include "services/suggestion_service.h"
 
 #include "services/database_service.h"
+#include "services/inventory_service.h"
 #include "services/purchase_service.h"
 #include "services/store_connection.h"
 #include "utils/number_utils.h"
@@ -76,6 +77,11 @@ QList<Suggestion> SuggestionService::getSuggestions(const QDate &today, const St
                    "GROUP BY item_id"_s,
                    {}, [&demand](const StepRow &q) { demand.insert(q.integer(0), q.real(1)); });
 
+    // What is left in expired lots cannot be sold: the stock that counts is the rest.
+    QHash<qint64, double> expired;
+    db.forEachStep(InventoryService::expiredTotalsSql(), {todayText},
+                   [&expired](const StepRow &q) { expired.insert(q.integer(0), q.real(1)); });
+
     // Every active item with its kept stock sums, first purchase and latest price.
     static const QString sql =
         u"SELECT i.id, i.name, i.unit, i.lead_days, i.cover_days, "
@@ -91,7 +97,7 @@ QList<Suggestion> SuggestionService::getSuggestions(const QDate &today, const St
         s.itemId = q.integer(0);
         SuggestionInput in;
         in.unit = q.text(2);
-        in.stock = q.real(5);
+        in.stock = q.real(5) - expired.value(s.itemId);
         in.openDemand = demand.value(s.itemId);
         in.leadDays = q.isNull(3) ? settings.leadDays : int(q.integer(3));
         in.coverDays = q.isNull(4) ? settings.coverDays : int(q.integer(4));
@@ -101,7 +107,7 @@ QList<Suggestion> SuggestionService::getSuggestions(const QDate &today, const St
         if (!q.isNull(6)) {
             const QDate first = QDate::fromString(q.text(6), Qt::ISODate);
             if (first.isValid() && first > from) {
-                in.days = int(std::max<qint64>(1, first.daysTo(today) + 1));
+                in.days = int(std::max<qint64>(MinRateDays, first.daysTo(today) + 1));
                 if (in.soldInWindow > 0)
                     in.soldInWindow = db.scalar(u"SELECT COALESCE(SUM(quantity), 0.0) FROM sales WHERE item_id = ? "
                                                 "AND sale_date >= ? AND sale_date <= ?"_s,

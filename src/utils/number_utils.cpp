@@ -63,3 +63,24 @@ std::optional<double> readNumber(const QString &text, NumberRange range)
         return std::nullopt;
     return value == 0.0 ? 0.0 : value; // no "-0"
 }
+
+OrderUnit orderUnit(const QString &itemUnit)
+{
+    if (itemUnit == u"g"_s)
+        return {u"kg"_s, 1000.0};
+    if (itemUnit == u"ml"_s)
+        return {u"lt"_s, 1000.0};
+    return {itemUnit, 1.0};
+}
+
+QString formatOrderQty(double qty, const QString &itemUnit)
+{
+    const OrderUnit unit = orderUnit(itemUnit);
+    const double x = qty / unit.perUnit;
+    // Rounded to the hundredth first, so that 1.999 shows as "2", not "2.00".
+    const double shown = std::round(x * 100.0) / 100.0;
+    QString text = numberLocale().toString(shown, 'f', shown == std::trunc(shown) ? 0 : 2);
+    if (text == u"-0"_s)
+        text = u"0"_s;
+    return unit.unit.isEmpty() ? text : text + u' ' + unit.unit;
+}

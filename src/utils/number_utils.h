@@ -26,3 +26,16 @@ enum class NumberRange {
 // between groups of three allowed ("1,250.50"). Empty text, text that is not a number, NaN,
 // infinity, a value too large for a double and a value outside the range give nothing.
 std::optional<double> readNumber(const QString &text, NumberRange range = NumberRange::ZeroOrMore);
+
+// The unit a shop orders an item in: grams by the kilogram and millilitres by the litre ("lt",
+// as the catalog names it); any other unit as it is. A quantity in the item's unit divided by
+// `perUnit` is the quantity in this one.
+struct OrderUnit
+{
+    QString unit;
+    double perUnit = 1.0;
+};
+OrderUnit orderUnit(const QString &itemUnit);
+// A quantity of an item in its order unit, with "," between groups of three and the unit:
+// 86331.67 g gives "86.33 kg", 2500 Nos gives "2,500 Nos".
+QString formatOrderQty(double qty, const QString &itemUnit);

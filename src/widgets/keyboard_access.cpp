@@ -1,12 +1,15 @@
 #include "widgets/keyboard_access.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
 
@@ -102,14 +105,127 @@ private:
     QElapsedTimer typed_;
 };
 
+// A drop-down as a screen reader meets it: named by its label (its accessible name, or the
+// label it is the buddy of), its choice as the value. Qt's own interface gives the choice as the
+// name on Linux, so that "Sort by" was read as "Name".
+class ComboAccessible final : public QAccessibleWidget
+{
+public:
+    explicit ComboAccessible(QComboBox *combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString choice = combo()->isEditable() && combo()->lineEdit() ? combo()->lineEdit()->text()
+                                                                             : combo()->currentText();
+        if (t == QAccessible::Value)
+            return choice;
+        if (t == QAccessible::Name) {
+            const QString name = QAccessibleWidget::text(t);
+            return name.isEmpty() ? choice : name;
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    int childCount() const override { return 1 + (combo()->isEditable() && combo()->lineEdit() ? 1 : 0); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(combo()->view());
+        if (index == 1 && combo()->isEditable())
+            return QAccessible::queryAccessibleInterface(combo()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (child && child->object() == combo()->view())
+            return 0;
+        if (child && combo()->isEditable() && child->object() == combo()->lineEdit())
+            return 1;
+        return -1;
+    }
+
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == showMenuAction() || name == pressAction())
+            combo()->showPopup();
+    }
+
+private:
+    QComboBox *combo() const { return static_cast<QComboBox *>(widget()); }
+};
+
+// A form's error line: an alert, which screen readers speak as it appears.
+class AlertLabelAccessible final : public QAccessibleWidget
+{
+public:
+    explicit AlertLabelAccessible(QLabel *label) : QAccessibleWidget(label, QAccessible::AlertMessage) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            return static_cast<QLabel *>(widget())->text();
+        return text;
+    }
+};
+
+bool isErrorLine(QObject *object)
+{
+    const QString role = object->property("role").toString();
+    return role == QLatin1String("error") || role == QLatin1String("fieldError");
+}
+
+QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String("QComboBox"))
+        return new ComboAccessible(static_cast<QComboBox *>(object));
+    if (className == QLatin1String("QLabel") && isErrorLine(object))
+        return new AlertLabelAccessible(static_cast<QLabel *>(object));
+    return nullptr;
+}
+
+// Error lines are announced when they are shown.
+class AlertAnnouncer final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QLabel *>(watched) && isErrorLine(watched))
+            announceAlert(static_cast<QWidget *>(watched));
+        return false;
+    }
+};
+
 } // namespace
 
 void installKeyboardAccess(QApplication &app)
 {
+    static const bool named = [] {
+        QAccessible::installFactory(accessibleFor);
+        return true;
+    }();
+    Q_UNUSED(named);
     const QString name = QStringLiteral("enterActivatesButtons");
     if (app.findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
         return;
     auto *filter = new EnterActivates(&app);
     filter->setObjectName(name);
     app.installEventFilter(filter);
+    app.installEventFilter(new AlertAnnouncer(filter));
+}
+
+void announceAlert(QWidget *source)
+{
+    if (!source || !source->isVisible())
+        return;
+    QAccessibleEvent alert(source, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+    QAccessibleEvent renamed(source, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
 }

@@ -74,6 +74,8 @@ void makeNameSearch(QComboBox *combo, const QString &placeholder, std::function<
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->lineEdit()->setPlaceholderText(placeholder);
+    // The field typed in is what a screen reader meets first: it carries the drop-down's name.
+    combo->lineEdit()->setAccessibleName(combo->accessibleName().isEmpty() ? placeholder : combo->accessibleName());
     QCompleter *completer = combo->completer();
     completer->setCompletionMode(QCompleter::PopupCompletion);
     completer->setFilterMode(Qt::MatchContains);

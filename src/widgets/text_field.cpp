@@ -1,6 +1,7 @@
 #include "widgets/text_field.h"
 
 #include "theme/app_theme.h"
+#include "widgets/keyboard_access.h"
 
 #include <QAction>
 #include <QLabel>
@@ -49,8 +50,12 @@ void TextField::setPassword(bool hidden)
 
 void TextField::setError(const QString &message)
 {
+    const bool changed = errorLabel_->isVisible() && message != errorLabel_->text();
     errorLabel_->setText(message);
     errorLabel_->setVisible(!message.isEmpty());
+    // Shown now, the application's filter announces it; a new refusal in place is said here.
+    if (changed && !message.isEmpty())
+        announceAlert(errorLabel_);
     edit_->setProperty("error", !message.isEmpty());
     edit_->style()->unpolish(edit_);
     edit_->style()->polish(edit_);

@@ -101,6 +101,26 @@ private slots:
             QCOMPARE(*got, value);
     }
 
+    void orderQty_data()
+    {
+        QTest::addColumn<double>("qty");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("grams by the kilogram") << 86331.67 << u"g"_s << u"86.33 kg"_s;
+        QTest::newRow("millilitres by the litre") << 173445.0 << u"ml"_s << u"173.45 lt"_s;
+        QTest::newRow("under a kilogram") << 500.0 << u"g"_s << u"0.50 kg"_s;
+        QTest::newRow("counted, grouped") << 2500.0 << u"Nos"_s << u"2,500 Nos"_s;
+        QTest::newRow("kilograms as they are") << 1250.5 << u"kg"_s << u"1,250.50 kg"_s;
+        QTest::newRow("rounds to a whole") << 1999.999 << u"g"_s << u"2 kg"_s;
+    }
+    void orderQty()
+    {
+        QFETCH(double, qty);
+        QFETCH(QString, unit);
+        QFETCH(QString, expected);
+        QCOMPARE(formatOrderQty(qty, unit), expected);
+    }
+
     void date_data()
     {
         QTest::addColumn<QString>("input");

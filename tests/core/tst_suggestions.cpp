@@ -45,6 +45,7 @@ private slots:
     void formula_data();
     void formula();
     void createsTheChosenLotsOnce();
+    void expiredStockIsNotCounted();
 
 private:
     std::unique_ptr<TempStore> store_;
@@ -81,8 +82,11 @@ void TstSuggestions::formula_data()
     QTest::newRow("the item's own lead and cover days")
         << u"Nos"_s << 200 << 55.0 << someDays << 0.0 << 10 << 20 << true
         << 0.5 << 10.0; // 0.5 × 30 − 5 (the stock: 55 − 50)
-    QTest::newRow("first bought 9 days ago: measured over 10 days")
-        << u"pack"_s << 9 << 20.0 << QList<Sold>{{5, 10}} << 0.0 << none << none << true << 1.0 << 11.0; // 21 − 10
+    QTest::newRow("first bought 9 days ago: measured over 14 days, not 10")
+        << u"pack"_s << 9 << 20.0 << QList<Sold>{{5, 10}} << 0.0 << none << none << true << 10.0 / 14
+        << 5.0; // 10/14 × 21 − 10
+    QTest::newRow("first bought 30 days ago: measured over 31 days")
+        << u"kg"_s << 30 << 40.0 << QList<Sold>{{5, 31}} << 0.0 << none << none << true << 1.0 << 12.0; // 21 − 9
 }
 
 void TstSuggestions::formula()
@@ -125,6 +129,23 @@ void TstSuggestions::formula()
     QCOMPARE(s.quantity, quantity);
     QCOMPARE(s.openDemand, approvedDemand);
     QCOMPARE(s.value(), quantity * 4.0);
+}
+
+// What is left in an expired lot cannot be sold: the suggestion orders as if it were gone.
+void TstSuggestions::expiredStockIsNotCounted()
+{
+    const qint64 userId = user_;
+    const QList<Suggestion> found = TempStore::sync([&] {
+        const qint64 item = StockFixture::item(u"Bread"_s);
+        const qint64 expired = StockFixture::purchase(item, 30, 4.0, daysAgo(200), 0, false, userId);
+        TempStore::db().update(u"purchases"_s, {{u"expiry_date"_s, daysAgo(1)}}, u"id = ?"_s, {expired});
+        const qint64 lot = StockFixture::purchase(item, 50, 4.0, daysAgo(200), 0, false, userId);
+        StockFixture::sale(item, 45, lot, daysAgo(10), userId);
+        return SuggestionService::instance().getSuggestions(Today, StockSettings{});
+    });
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().stock, 5.0);
+    QCOMPARE(found.first().quantity, 6.0); // 0.5 × 21 − 5, rounded up
 }
 
 void TstSuggestions::createsTheChosenLotsOnce()

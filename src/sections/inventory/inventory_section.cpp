@@ -10,7 +10,10 @@
 #include "widgets/busy_button.h"
 #include "widgets/empty_state.h"
 #include "widgets/export_csv_button.h"
+#include "utils/money.h"
 #include "utils/number_utils.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/message_bar.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -196,9 +199,16 @@ QCoro::Task<> InventorySection::writeOff(int row)
 {
     if (row < 0 || row >= expiringModel_->rowCount())
         co_return;
+    const Purchase lot = expiringModel_->lotAt(row);
+    const QString what = u"%1 %2 of %3, %4"_s.arg(formatQty(lot.remainingQty()), lot.itemUnit, lot.itemName,
+                                                  formatCurrency(fromPaise(lineAmountPaise(lot.remainingQty(), lot.purchasePrice))));
+    QPointer<InventorySection> self(this);
+    if (!co_await showConfirmDialog(this, u"Write Off Expired"_s, u"Write off %1?"_s.arg(what), u"Write Off"_s) || !self)
+        co_return;
     // What is left of the lot goes as damage, as "Record Damage" would write it.
-    auto task = Providers::inventory().writeOffExpired(expiringModel_->lotAt(row));
-    co_await storeCall(this, std::move(task));
+    auto task = Providers::inventory().writeOffExpired(lot);
+    if (co_await storeCall(this, std::move(task)) && self)
+        showMessage(this, u"Wrote off %1"_s.arg(what));
 }
 
 QCoro::Task<> InventorySection::printInventory()

@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 InventoryTableModel::InventoryTableModel(QObject *parent)
     : KeyedTableModel({left(u"Item"_s), left(u"Unit"_s), right(u"Purchased"_s), right(u"Damaged"_s), right(u"Sold"_s),
-                       right(u"Returned"_s), right(u"Stock On Hand"_s), right(u"Est. Value"_s)},
+                       right(u"Returned"_s), right(u"Expired"_s), right(u"Stock On Hand"_s), right(u"Est. Value"_s)},
                       parent)
 {
 }
@@ -49,6 +49,8 @@ QVariant InventoryTableModel::data(const QModelIndex &index, int role) const
             return formatQty(e.totalSold);
         case Returned:
             return formatQty(e.totalReturned);
+        case Expired:
+            return formatQty(e.totalExpired);
         case StockOnHand:
             return formatQty(e.stockOnHand());
         case EstValue:
@@ -70,6 +72,8 @@ QVariant InventoryTableModel::data(const QModelIndex &index, int role) const
             return e.totalSold;
         case Returned:
             return e.totalReturned;
+        case Expired:
+            return e.totalExpired;
         case StockOnHand:
             return e.stockOnHand();
         case EstValue:
@@ -84,6 +88,8 @@ QVariant InventoryTableModel::data(const QModelIndex &index, int role) const
     case Qt::ForegroundRole:
         if (column == StockOnHand)
             return e.isLowStock() ? StatusColors::Red : StatusColors::Green;
+        if (column == Expired && e.totalExpired > 0)
+            return StatusColors::Red;
         return {};
     case Qt::BackgroundRole:
         if (e.isLowStock())

@@ -10,8 +10,8 @@ class InventoryTableModel final : public KeyedTableModel
     Q_OBJECT
 
 public:
-    // Purchased − Damaged − Sold − Returned = Stock On Hand, read left to right.
-    enum Column { Item, Unit, Purchased, Damaged, Sold, Returned, StockOnHand, EstValue, ColumnCount };
+    // Purchased − Damaged − Sold − Returned − Expired = Stock On Hand, read left to right.
+    enum Column { Item, Unit, Purchased, Damaged, Sold, Returned, Expired, StockOnHand, EstValue, ColumnCount };
 
     explicit InventoryTableModel(QObject *parent = nullptr);
 

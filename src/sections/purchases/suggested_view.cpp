@@ -94,15 +94,15 @@ QVariant SuggestionModel::data(const QModelIndex &index, int role) const
         case Item:
             return s.itemName;
         case RatePerDay:
-            return formatQty(s.dailyRate);
+            return formatOrderQty(s.dailyRate, s.unit);
         case Stock:
-            return formatQty(s.stock);
+            return formatOrderQty(s.stock, s.unit);
         case OpenDemand:
-            return s.openDemand > 0 ? formatQty(s.openDemand) : Dash;
+            return s.openDemand > 0 ? formatOrderQty(s.openDemand, s.unit) : Dash;
         case DaysLeft:
             return daysLeftText(s);
         case Suggested:
-            return QString(formatQty(line.quantity) + u' ' + s.unit);
+            return formatOrderQty(line.quantity, s.unit);
         case PricePerUnit:
             return formatCurrency(s.lastPrice);
         case Value:
@@ -111,8 +111,9 @@ QVariant SuggestionModel::data(const QModelIndex &index, int role) const
             return {};
         }
     case Qt::EditRole:
+        // Typed in the unit shown (kilograms for an item kept in grams).
         if (column == Suggested)
-            return formatQty(line.quantity);
+            return formatQty(line.quantity / orderUnit(s.unit).perUnit);
         return {};
     case Qt::CheckStateRole:
         if (column == Order)
@@ -159,7 +160,7 @@ QVariant SuggestionModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::ToolTipRole:
         if (column == Suggested)
-            return u"Needed %1 %2 over %3 + %4 days"_s.arg(formatQty(s.needed), s.unit).arg(s.leadDays).arg(s.coverDays);
+            return u"Needed %1 over %2 + %3 days"_s.arg(formatOrderQty(s.needed, s.unit)).arg(s.leadDays).arg(s.coverDays);
         return {};
     case Qt::TextAlignmentRole:
         return columnAlignment(column);
@@ -183,7 +184,7 @@ bool SuggestionModel::setData(const QModelIndex &index, const QVariant &value, i
         const std::optional<double> qty = readNumber(value.toString(), NumberRange::AboveZero);
         if (!qty)
             return false;
-        line.quantity = *qty;
+        line.quantity = *qty * orderUnit(line.suggestion.unit).perUnit;
         emit dataChanged(this->index(index.row(), 0), this->index(index.row(), ColumnCount - 1));
         emit choiceChanged();
         return true;
@@ -276,8 +277,9 @@ bool SuggestedView::eventFilter(QObject *watched, QEvent *event)
 void SuggestedView::redraw()
 {
     explanation_->setText(
-        u"Suggested = sold per day over the last 90 days (from the first purchase when newer) × (lead time %1 + "
-        "cover %2 days, or the item's own) + approved demand not yet converted − stock on hand, rounded up to "
+        u"Suggested = sold per day over the last 90 days (from the first purchase when newer, over at least 14 "
+        "days) × (lead time %1 + cover %2 days, or the item's own) + approved demand not yet converted − stock on "
+        "hand that can be sold (expired lots left out), rounded up to "
         "whole units for counted units. Space ticks a line; F2 changes its quantity."_s.arg(settings_.leadDays)
             .arg(settings_.coverDays));
     stack_->setCurrentIndex(model_->rowCount() == 0 ? 0 : 1);
