@@ -18,4 +18,5 @@ struct Buyer
     qint64 duesPaise = 0;
 
     static Buyer fromMap(const Row &row);
+    friend bool operator==(const Buyer &, const Buyer &) = default;
 };

@@ -76,10 +76,13 @@ void BuyerProvider::take(const QSet<qint64> &ids, const QList<Buyer> &read)
     bool renamed = false;
     for (Buyer &b : buyers_) {
         if (const auto it = fresh.constFind(b.id); it != fresh.cend()) {
-            renamed = renamed || it->name != b.name;
-            b = *it;
+            // A write of this holder's own has already put it as it is now.
+            if (!(*it == b)) {
+                renamed = renamed || it->name != b.name;
+                b = *it;
+                edited = true;
+            }
             fresh.remove(b.id);
-            edited = true;
         }
     }
     for (const Buyer &b : std::as_const(fresh))

@@ -276,6 +276,21 @@ QList<Sale> SaleService::getSales(std::optional<qint64> purchaseId)
     return sales;
 }
 
+QList<Sale> SaleService::getSalesOfTransactions(const QSet<qint64> &saleIds)
+{
+    if (saleIds.isEmpty())
+        return {};
+    static const QString sql = SaleColumns
+        + u" WHERE s.transaction_id IN (SELECT transaction_id FROM sales WHERE id IN ("_s + inIds()
+        + u")) ORDER BY s.sale_date DESC, s.id DESC"_s;
+    const Rows rows = DatabaseService::instance().db().rawQuery(sql, {idsArgument(saleIds)});
+    QList<Sale> sales;
+    sales.reserve(rows.size());
+    for (const Row &row : rows)
+        sales.append(Sale::fromMap(row));
+    return sales;
+}
+
 namespace {
 // The text of a column, made into a QString only when it differs from the row before: lines
 // of one transaction, and transactions of one day, then share one string.
