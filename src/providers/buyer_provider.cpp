@@ -9,6 +9,7 @@
 #include "services/pdf_service.h"
 #include "utils/money.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QPointer>
 
@@ -19,6 +20,14 @@ using namespace Qt::StringLiterals;
 BuyerProvider::BuyerProvider(QObject *parent) : QObject(parent)
 {
     connect(&DatabaseService::instance(), &DatabaseService::committed, this, &BuyerProvider::follow);
+}
+
+QFuture<void> BuyerProvider::followed()
+{
+    // A write that the store finished before it was awaited resumes before its notice has been
+    // delivered: the notice is taken first.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    return following_;
 }
 
 void BuyerProvider::follow(const StoreChange &change)
@@ -198,7 +207,7 @@ QCoro::Task<AccountEntry> BuyerProvider::writeAccount(std::function<AccountEntry
     auto future = DatabaseService::instance().run([write = std::move(write)] { return write(); });
     const AccountEntry entry = co_await future;
     if (self)
-        co_await QFuture<void>(following_);
+        co_await followed();
     co_return entry;
 }
 
