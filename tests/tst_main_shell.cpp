@@ -10,6 +10,7 @@
 #include "sections/settings/purge_data_dialog.h"
 #include "sections/settings/settings_dialog.h"
 #include "sections/settings/user_management_dialog.h"
+#include "services/purchase_service.h"
 #include "support/drain_store.h"
 #include "support/shell_harness.h"
 #include "support/stock_fixture.h"
@@ -142,17 +143,11 @@ void TestMainShell::inventoryBadge()
     for (int i : {0, 1, 2, 3, 5, 6, 7})
         QCOMPARE(h.shell()->navPane()->tile(i)->badge(), 0);
 
-    ShellHarness::sync([admin] {
-        ShellHarness::db().rawInsert(u"INSERT INTO purchases (item_id, quantity, purchase_price, purchase_date,"
-                                     " created_by, created_at) VALUES (1, 3, 40, '2025-01-03', ?, ?)"_s,
-                                     {admin, u"2025-01-03T10:00:00.000"_s});
-    });
+    // A purchase recorded while another section is shown brings the item back into stock at once.
     h.shell()->selectSection(2);
-    drainStore();
-    QCOMPARE(inventory->badge(), 1); // not reloaded until Inventory is visited
-    QTest::mouseClick(inventory, Qt::LeftButton);
+    ShellHarness::sync([admin] { PurchaseService::instance().addPurchase(admin, 1, {}, u"2025-01-03"_s, {}, 40, 3); });
     QTRY_COMPARE(inventory->badge(), 0);
-    QCOMPARE(h.shell()->topBar()->title(), u"Inventory"_s);
+    QCOMPARE(Providers::inventory().lowStockCount(), 0);
 }
 
 void TestMainShell::moreExpandsForSelectedEntry()

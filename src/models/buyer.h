@@ -20,4 +20,5 @@ struct Buyer
     QString state; // two-digit state code; empty when not known
 
     static Buyer fromMap(const Row &row);
+    friend bool operator==(const Buyer &, const Buyer &) = default;
 };

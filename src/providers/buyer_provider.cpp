@@ -9,6 +9,7 @@
 #include "services/pdf_service.h"
 #include "utils/money.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QPointer>
 
@@ -19,6 +20,14 @@ using namespace Qt::StringLiterals;
 BuyerProvider::BuyerProvider(QObject *parent) : QObject(parent)
 {
     connect(&DatabaseService::instance(), &DatabaseService::committed, this, &BuyerProvider::follow);
+}
+
+QFuture<void> BuyerProvider::followed()
+{
+    // A write that the store finished before it was awaited resumes before its notice has been
+    // delivered: the notice is taken first.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    return following_;
 }
 
 void BuyerProvider::follow(const StoreChange &change)
@@ -76,10 +85,13 @@ void BuyerProvider::take(const QSet<qint64> &ids, const QList<Buyer> &read)
     bool renamed = false;
     for (Buyer &b : buyers_) {
         if (const auto it = fresh.constFind(b.id); it != fresh.cend()) {
-            renamed = renamed || it->name != b.name;
-            b = *it;
+            // A write of this holder's own has already put it as it is now.
+            if (!(*it == b)) {
+                renamed = renamed || it->name != b.name;
+                b = *it;
+                edited = true;
+            }
             fresh.remove(b.id);
-            edited = true;
         }
     }
     for (const Buyer &b : std::as_const(fresh))
@@ -195,7 +207,7 @@ QCoro::Task<AccountEntry> BuyerProvider::writeAccount(std::function<AccountEntry
     auto future = DatabaseService::instance().run([write = std::move(write)] { return write(); });
     const AccountEntry entry = co_await future;
     if (self)
-        co_await QFuture<void>(following_);
+        co_await followed();
     co_return entry;
 }
 

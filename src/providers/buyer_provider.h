@@ -67,6 +67,8 @@ private:
     // A committed write changed buyers or their dues: accountChanged() first, then the buyers
     // whose account no view is reading are read again and changed in place.
     void follow(const StoreChange &change);
+    // The read of the latest change followed, once every notice already sent has been taken.
+    QFuture<void> followed();
     void take(const QSet<qint64> &ids, const QList<Buyer> &read);
     // Runs one write of an account on the store; its notice brings the rest.
     QCoro::Task<AccountEntry> writeAccount(std::function<AccountEntry()> write);

@@ -8,6 +8,7 @@
 #include "services/pdf_service.h"
 #include "services/purchase_service.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QHash>
 #include <QPointer>
@@ -48,6 +49,14 @@ void InventoryProvider::countLowStock()
 {
     const QList<InventoryEntry> &all = entries_.rows();
     lowStock_ = int(std::count_if(all.cbegin(), all.cend(), [](const InventoryEntry &e) { return e.isLowStock(); }));
+}
+
+QFuture<void> InventoryProvider::followed()
+{
+    // A write that the store finished before it was awaited resumes before its notice has been
+    // delivered: the notice is taken first.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    return following_;
 }
 
 void InventoryProvider::follow(const StoreChange &change)
@@ -175,7 +184,7 @@ QCoro::Task<> InventoryProvider::writeOffExpired(Purchase lot)
     QPointer<InventoryProvider> self(this);
     co_await Providers::purchase().reportLoss(lot.id, lot.remainingQty());
     if (self)
-        co_await QFuture<void>(following_);
+        co_await followed();
 }
 
 QFuture<QByteArray> InventoryProvider::inventoryReportPdf() const

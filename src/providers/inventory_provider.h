@@ -59,6 +59,8 @@ private:
     // again and changed in place, and the changed lots take or leave their place among the
     // expiring ones.
     void follow(const StoreChange &change);
+    // The read of the latest change followed, once every notice already sent has been taken.
+    QFuture<void> followed();
     void takeEntries(const QSet<qint64> &ids, const QList<InventoryEntry> &read);
     void takeLots(const QSet<qint64> &ids, const QList<Purchase> &read);
     void countLowStock();

@@ -8,6 +8,7 @@
 #include "services/sale_service.h"
 #include "services/suggestion_service.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QHash>
 #include <QPointer>
@@ -64,6 +65,14 @@ PurchaseProvider::PurchaseProvider(QObject *parent) : QObject(parent), lots_(thi
         switching_ = false;
     });
     connect(&DatabaseService::instance(), &DatabaseService::committed, this, &PurchaseProvider::follow);
+}
+
+QFuture<void> PurchaseProvider::followed()
+{
+    // A write that the store finished before it was awaited resumes before its notice has been
+    // delivered: the notice is taken first.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    return following_;
 }
 
 void PurchaseProvider::follow(const StoreChange &change)
@@ -253,7 +262,7 @@ QCoro::Task<> PurchaseProvider::addReturn(qint64 itemId, qint64 purchaseId, QStr
         [=] { PurchaseService::instance().addReturn(itemId, purchaseId, reason, returnDate, returnedBy, returnQty); });
     co_await future;
     if (self)
-        co_await QFuture<void>(following_);
+        co_await followed();
 }
 
 QCoro::Task<> PurchaseProvider::reportLoss(qint64 purchaseId, double damagedQty)
@@ -264,7 +273,7 @@ QCoro::Task<> PurchaseProvider::reportLoss(qint64 purchaseId, double damagedQty)
         DatabaseService::instance().run([=] { PurchaseService::instance().reportLoss(purchaseId, damagedQty); });
     co_await future;
     if (self)
-        co_await QFuture<void>(following_);
+        co_await followed();
 }
 
 QCoro::Task<> PurchaseProvider::setExpiryDate(qint64 purchaseId, QString expiryDate)
@@ -275,7 +284,7 @@ QCoro::Task<> PurchaseProvider::setExpiryDate(qint64 purchaseId, QString expiryD
         DatabaseService::instance().run([=] { PurchaseService::instance().setExpiryDate(purchaseId, expiryDate); });
     co_await future;
     if (self)
-        co_await QFuture<void>(following_);
+        co_await followed();
 }
 
 QCoro::Task<std::pair<QList<Suggestion>, StockSettings>> PurchaseProvider::suggestions()

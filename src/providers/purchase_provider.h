@@ -77,6 +77,8 @@ private:
     // A committed write changed lots or returns: the ones held are read again and changed in
     // place, new ones take their place in date order.
     void follow(const StoreChange &change);
+    // The read of the latest change followed, once every notice already sent has been taken.
+    QFuture<void> followed();
     void takeLots(const QSet<qint64> &ids, const QList<Purchase> &read);
     void takeReturns(const QList<PurchaseReturn> &read);
 

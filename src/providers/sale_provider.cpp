@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // Lines read in one store call at most (whole days; a single longer day is read whole).
 constexpr qsizetype StepLines = 2000;
@@ -34,6 +36,7 @@ bool soldBetween(const QString &date, const QString &from, const QString &to)
 
 SaleProvider::SaleProvider(QObject *parent) : ListSignals(parent)
 {
+    connect(&DatabaseService::instance(), &DatabaseService::committed, this, &SaleProvider::follow);
 }
 
 SaleProvider::~SaleProvider() = default;
@@ -71,6 +74,8 @@ QCoro::Task<> SaleProvider::load()
     names_ = names;
     emit aboutToReset();
     days_.clear();
+    // The load read every sale committed before it.
+    placed_.clear();
     days_.reserve(first.days.size());
     lineCount_ = 0;
     for (const SaleLogDay &d : std::as_const(first.days)) {
@@ -122,8 +127,8 @@ qsizetype SaleProvider::dayAt(const QString &date) const
 {
     // Newest first.
     return std::lower_bound(days_.cbegin(), days_.cend(), date,
-                            [](const Day &d, const QString &wanted) { return d.date > wanted; })
-        - days_.cbegin();
+                            [](const Day &d, const QString &wanted) { return d.date > wanted; }) -
+           days_.cbegin();
 }
 
 void SaleProvider::renumberFrom(qsizetype day)
@@ -360,80 +365,158 @@ void SaleProvider::forgetFarDays()
 }
 
 QCoro::Task<QList<Sale>> SaleProvider::addSaleTransaction(std::optional<qint64> buyerId, QString buyerName,
-                                                          QList<SaleLineItem> lines, QString notes,
-                                                          QString saleDate, SalePayments payment,
-                                                          bool allowOverLimit)
+                                                          QList<SaleLineItem> lines, QString notes, QString saleDate,
+                                                          SalePayments payment, bool allowOverLimit)
 {
     const qint64 soldBy = Providers::auth().signedInId();
     // Only an admin's word lets a sale on credit past the buyer's limit.
     if (allowOverLimit)
         Providers::auth().requireAdmin();
     QPointer<SaleProvider> self(this);
-    struct Written
-    {
-        QList<Sale> sales;
-        SalePayments payment;
-        int dayTransactions = 0; // the sale's day as its totals count it now
-    };
+    ++writing_;
     auto future = DatabaseService::instance().run([=] {
         auto &service = SaleService::instance();
         Written w;
-        w.sales = service.addSaleTransaction(buyerId, buyerName, lines, notes, saleDate, soldBy, payment,
-                                                  allowOverLimit);
+        w.sales =
+            service.addSaleTransaction(buyerId, buyerName, lines, notes, saleDate, soldBy, payment, allowOverLimit);
         if (!w.sales.isEmpty()) {
-            w.payment = service.getPayment(w.sales.first().transactionId);
-            w.dayTransactions = service.salesLogDayCount(w.sales.first().saleDate);
+            const QString key = w.sales.first().transactionId;
+            w.payments.insert(key, service.getPayment(key));
+            w.dayTransactions.insert(w.sales.first().saleDate, service.salesLogDayCount(w.sales.first().saleDate));
         }
         return w;
     });
-    Written written = co_await future;
-    if (self && isLoaded_ && !written.sales.isEmpty()) {
-        QList<SaleTransaction> grouped = groupByTransaction(written.sales);
-        for (SaleTransaction &t : grouped) {
-            t.payment = written.payment;
-            const qsizetype sold = t.lines.size();
-            const qsizetype i = dayAt(t.saleDate);
-            if (i == days_.size() || days_.at(i).date != t.saleDate) {
-                // The first sale of its day: a day of its own, in date order.
-                Day day;
-                day.date = t.saleDate;
-                day.first = i < days_.size() ? days_.at(i).first : rowCount_;
-                day.lines = sold;
-                day.read = written.dayTransactions <= 1;
-                const int row = day.first;
-                const int count = std::max(1, written.dayTransactions);
-                emit aboutToInsert(row, row + count - 1);
-                day.count = count;
-                if (day.read)
-                    day.transactions.append(std::move(t));
-                days_.insert(i, std::move(day));
-                renumberFrom(i);
-                lineCount_ += sold;
-                emit inserted();
-                continue;
-            }
-            Day &day = days_[i];
-            day.lines += sold;
-            lineCount_ += sold;
-            if (!day.read) {
-                // Its row comes with the day when the day is read; the day grows to its count.
-                resize(i, std::max(day.count, written.dayTransactions));
-                continue;
-            }
-            if (std::any_of(day.transactions.cbegin(), day.transactions.cend(),
-                            [&t](const SaleTransaction &o) { return o.key == t.key; }))
-                continue;
-            // Newest of its date: before every transaction of that date.
-            const int row = day.first;
-            emit aboutToInsert(row, row);
-            day.transactions.prepend(std::move(t));
-            day.count += 1;
-            renumberFrom(i);
-            emit inserted();
-        }
-        emit changed();
+    Written written;
+    try {
+        written = co_await future;
+    } catch (...) {
+        if (self)
+            wrote();
+        throw;
+    }
+    if (self) {
+        place(written);
+        wrote();
     }
     co_return written.sales;
+}
+
+void SaleProvider::follow(const StoreChange &change)
+{
+    if (!isLoaded_)
+        return;
+    if (change.isWhole(u"sales"_s)) {
+        auto reload = [](QPointer<SaleProvider> self) -> QCoro::Task<> {
+            try {
+                if (self)
+                    co_await self->load();
+            } catch (const std::exception &) {
+                // The log stays as it was read.
+            }
+        };
+        QCoro::connect(reload(this), this, [] {});
+        return;
+    }
+    // A sale of this holder's own places itself when its write comes back, just after this
+    // notice: the lines are looked at then.
+    unplaced_.unite(change.ids(u"sales"_s));
+    if (writing_ == 0)
+        readUnplaced();
+}
+
+void SaleProvider::wrote()
+{
+    if (--writing_ == 0 && !unplaced_.isEmpty())
+        readUnplaced();
+}
+
+void SaleProvider::readUnplaced()
+{
+    QSet<qint64> ids;
+    for (const qint64 id : std::as_const(unplaced_))
+        if (!placed_.contains(id))
+            ids.insert(id);
+    unplaced_.clear();
+    if (ids.isEmpty())
+        return;
+    const quint64 generation = generation_;
+    DatabaseService::instance()
+        .run([ids] {
+            auto &service = SaleService::instance();
+            Written w;
+            w.sales = service.getSalesOfTransactions(ids);
+            for (const Sale &sale : std::as_const(w.sales)) {
+                if (!w.payments.contains(sale.transactionId))
+                    w.payments.insert(sale.transactionId, service.getPayment(sale.transactionId));
+                if (!w.dayTransactions.contains(sale.saleDate))
+                    w.dayTransactions.insert(sale.saleDate, service.salesLogDayCount(sale.saleDate));
+            }
+            return w;
+        })
+        .then(this,
+              [this, generation](Written w) {
+                  if (generation != generation_)
+                      return;
+                  w.sales.removeIf([this](const Sale &sale) { return placed_.contains(sale.id); });
+                  place(w);
+              })
+        .onFailed(this, [this, generation](const StoreError &e) {
+            if (generation == generation_)
+                emit loadFailed(e.message());
+        });
+}
+
+void SaleProvider::place(const Written &written)
+{
+    if (!isLoaded_ || written.sales.isEmpty())
+        return;
+    for (const Sale &sale : written.sales)
+        placed_.insert(sale.id);
+    QList<SaleTransaction> grouped = groupByTransaction(written.sales);
+    for (SaleTransaction &t : grouped) {
+        t.payment = written.payments.value(t.key);
+        const int dayTransactions = written.dayTransactions.value(t.saleDate);
+        const qsizetype sold = t.lines.size();
+        const qsizetype i = dayAt(t.saleDate);
+        if (i == days_.size() || days_.at(i).date != t.saleDate) {
+            // The first sale of its day: a day of its own, in date order.
+            Day day;
+            day.date = t.saleDate;
+            day.first = i < days_.size() ? days_.at(i).first : rowCount_;
+            day.lines = sold;
+            day.read = dayTransactions <= 1;
+            const int row = day.first;
+            const int count = std::max(1, dayTransactions);
+            emit aboutToInsert(row, row + count - 1);
+            day.count = count;
+            if (day.read)
+                day.transactions.append(std::move(t));
+            days_.insert(i, std::move(day));
+            renumberFrom(i);
+            lineCount_ += sold;
+            emit inserted();
+            continue;
+        }
+        Day &day = days_[i];
+        day.lines += sold;
+        lineCount_ += sold;
+        if (!day.read) {
+            // Its row comes with the day when the day is read; the day grows to its count.
+            resize(i, std::max(day.count, dayTransactions));
+            continue;
+        }
+        if (std::any_of(day.transactions.cbegin(), day.transactions.cend(),
+                        [&t](const SaleTransaction &o) { return o.key == t.key; }))
+            continue;
+        // Newest of its date: before every transaction of that date.
+        const int row = day.first;
+        emit aboutToInsert(row, row);
+        day.transactions.prepend(std::move(t));
+        day.count += 1;
+        renumberFrom(i);
+        emit inserted();
+    }
+    emit changed();
 }
 
 QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines)
@@ -470,17 +553,17 @@ QCoro::Task<> SaleProvider::setReceiptPaper(ReceiptPaper paper)
 
 QFuture<QByteArray> SaleProvider::salesLogPdf(const QString &from, const QString &to, const QString &period) const
 {
-    return DocumentBuild::start([days = daysBetween(from, to), period](const std::optional<Business> &business,
-                                                                       const PdfProgress &progress) {
-        // Read here, off the window's thread, in short steps that let sales be written between.
-        // Cancel is heard between the steps too (the first page is being made meanwhile).
-        QList<SaleTransaction> chosen;
-        readLog(days, [&chosen, &progress](const QList<SaleTransaction> &step) {
-            chosen.append(step);
-            return !progress || progress(1, 0.0);
+    return DocumentBuild::start(
+        [days = daysBetween(from, to), period](const std::optional<Business> &business, const PdfProgress &progress) {
+            // Read here, off the window's thread, in short steps that let sales be written between.
+            // Cancel is heard between the steps too (the first page is being made meanwhile).
+            QList<SaleTransaction> chosen;
+            readLog(days, [&chosen, &progress](const QList<SaleTransaction> &step) {
+                chosen.append(step);
+                return !progress || progress(1, 0.0);
+            });
+            return PdfService::instance().generateSalesLogReport(chosen, business, progress, period);
         });
-        return PdfService::instance().generateSalesLogReport(chosen, business, progress, period);
-    });
 }
 
 QCoro::Task<QSet<qint64>> SaleProvider::itemIdsWithStock()

@@ -4,11 +4,13 @@
 #include "models/sale.h"
 #include "models/sale_log.h"
 #include "models/sale_payment.h"
+#include "models/store_change.h"
 #include "providers/paged_list.h"
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -61,17 +63,15 @@ public:
     // own on the store thread so that no other call waits long behind it, and hands each
     // step's transactions to `step` in the log's order; stops when it returns false. Blocks the
     // calling thread: only for workers, never the window's thread.
-    static void readLog(const QList<SaleLogDay> &days,
-                        const std::function<bool(const QList<SaleTransaction> &)> &step);
+    static void readLog(const QList<SaleLogDay> &days, const std::function<bool(const QList<SaleTransaction> &)> &step);
 
     // Reads the days and the first screen. Failures pass to the caller; a failure of a later
     // read is announced by loadFailed().
     QCoro::Task<> load();
     // Records one sale; its transaction takes its place in the log by date.
     QCoro::Task<QList<Sale>> addSaleTransaction(std::optional<qint64> buyerId, QString buyerName,
-                                                QList<SaleLineItem> lines, QString notes,
-                                                QString saleDate, SalePayments payment = {},
-                                                bool allowOverLimit = false);
+                                                QList<SaleLineItem> lines, QString notes, QString saleDate,
+                                                SalePayments payment = {}, bool allowOverLimit = false);
 
     // What the till reads when it opens and when an item is chosen: the active items with
     // stock, and the open lots of one item that still have some, newest first.
@@ -86,8 +86,7 @@ public:
     // The sales log of the transactions sold between `from` and `to` (as above), read from
     // the store and built off the window's thread with progress and Cancel (DocumentBuild).
     // `period` names the days in the title.
-    QFuture<QByteArray> salesLogPdf(const QString &from = {}, const QString &to = {},
-                                    const QString &period = {}) const;
+    QFuture<QByteArray> salesLogPdf(const QString &from = {}, const QString &to = {}, const QString &period = {}) const;
 
     // Transactions read around the rows asked for, and the most days held at once.
     void setWindow(int marginRows, int keptDays);
@@ -97,6 +96,22 @@ signals:
     void loadFailed(const QString &message);
 
 private:
+    // Sale lines read back whole, with how each transaction was paid and how many
+    // transactions its day holds now.
+    struct Written
+    {
+        QList<Sale> sales;
+        QHash<QString, SalePayments> payments;
+        QHash<QString, int> dayTransactions;
+    };
+
+    // A committed write added sale lines: their transactions take their place in the log.
+    void follow(const StoreChange &change);
+    void readUnplaced();
+    // One of this holder's own sales came back.
+    void wrote();
+    void place(const Written &written);
+
     struct Day
     {
         QString date;
@@ -134,4 +149,9 @@ private:
     // The days of the rows last asked for and their margins (newest, oldest), never forgotten.
     QList<std::pair<QString, QString>> keep_;
     bool readQueued_ = false;
+    // Sales of this holder on their way to the store, and the sale lines placed since the load
+    // or told by a notice and not placed yet.
+    int writing_ = 0;
+    QSet<qint64> placed_;
+    QSet<qint64> unplaced_;
 };

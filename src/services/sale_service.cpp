@@ -244,6 +244,21 @@ QList<Sale> SaleService::getSales(std::optional<qint64> purchaseId)
     return sales;
 }
 
+QList<Sale> SaleService::getSalesOfTransactions(const QSet<qint64> &saleIds)
+{
+    if (saleIds.isEmpty())
+        return {};
+    static const QString sql = SaleColumns
+        + u" WHERE s.transaction_id IN (SELECT transaction_id FROM sales WHERE id IN ("_s + inIds()
+        + u")) ORDER BY s.sale_date DESC, s.id DESC"_s;
+    const Rows rows = DatabaseService::instance().db().rawQuery(sql, {idsArgument(saleIds)});
+    QList<Sale> sales;
+    sales.reserve(rows.size());
+    for (const Row &row : rows)
+        sales.append(Sale::fromMap(row));
+    return sales;
+}
+
 namespace {
 // Column by column: a catalog of hundreds of items is read on every first screen of the log.
 void readNames(StoreConnection &db, SaleLogNames &names)

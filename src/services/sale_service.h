@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 
 #include <optional>
 
@@ -61,6 +62,8 @@ public:
     // Sale lines with item, seller and buyer names, newest sale date first, then highest id;
     // only those drawn from one lot when purchaseId is given.
     QList<Sale> getSales(std::optional<qint64> purchaseId = std::nullopt);
+    // Every line of the transactions that hold these sale lines, as getSales() gives them.
+    QList<Sale> getSalesOfTransactions(const QSet<qint64> &saleIds);
 
     // The days with sales, newest first: the spine the log is read by, from the kept day
     // totals, whatever the length of the history.

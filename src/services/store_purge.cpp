@@ -39,6 +39,10 @@ TableCounts DatabaseService::purgeDataOlderThan(const QDateTime &cutoff)
                                      "AND id NOT IN (SELECT purchase_id FROM sales WHERE purchase_id IS NOT NULL) "
                                      "AND id NOT IN (SELECT purchase_id FROM purchase_returns)"_s,
                                      {text})});
+        // Rows by the thousand, and the items' kept stock with them: every list of them is read again.
+        for (const QString &table : {u"demand_log"_s, u"sales"_s, u"sale_payments"_s, u"purchase_returns"_s,
+                                     u"purchases"_s, u"item_stock_sums"_s})
+            db.noteWholeTable(table);
         return deleted;
     });
 }

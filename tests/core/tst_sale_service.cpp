@@ -523,14 +523,14 @@ private slots:
         add(u"2026-11-02"_s);
         QCOMPARE(provider.transactionCount(), 11);
         QCOMPARE(inserted.size(), 3);
-        // Written past the holder, on a day not read: the day's rows grow when it is read.
+        // Written past the holder, on a day not read: its notice counts it, the day's rows grow.
         sell({line(shop.item, big, 1)}, u"2026-11-01"_s, std::nullopt, shop.user);
         const int row = provider.rowOfDate(u"2026-11-02"_s);
         QCOMPARE(row, 6);
         provider.requestRows(row, provider.transactionCount() - 1);
         QTRY_VERIFY_WITH_TIMEOUT(provider.transactionAt(provider.transactionCount() - 1), 10000);
         QCOMPARE(provider.transactionCount(), 12);
-        QCOMPARE(provider.lineCount(), 11); // as counted when the holder heard of the sales
+        QCOMPARE(provider.lineCount(), 12); // the sale written past it is heard of too
         QCOMPARE(provider.transactionAt(row)->receiptNumber, u"DS-20261102-0003"_s);
         QCOMPARE(provider.transactionAt(11)->receiptNumber, u"DS-20261101-0001"_s);
         QCOMPARE(provider.transactionAt(9)->receiptNumber, u"DS-20261101-0003"_s);

@@ -223,6 +223,37 @@ private slots:
         QCOMPARE(rowOf(lot), 2);
     }
 
+    // The log takes every new transaction in place: its own from the write's result, one
+    // written past it (another counter's, say) read by its lines' ids.
+    void salesLogTakesNewTransactions()
+    {
+        const auto [itemId, lotId] = TempStore::sync([] {
+            const qint64 i = StockFixture::item(u"Rice"_s);
+            return std::pair{i, StockFixture::purchase(i, 10, 10, u"2026-01-01"_s)};
+        });
+        const qint64 item = itemId, lot = lotId;
+        auto &sales = Providers::sale();
+        QCoro::waitFor(sales.load());
+        const StatementLog log;
+        QSignalSpy reset(&sales, &SaleProvider::aboutToReset);
+        QCoro::waitFor(sales.addSaleTransaction(std::nullopt, {}, {{item, lot, 1, 12, 10, 10}}, {}, today()));
+        QCOMPARE(sales.transactionCount(), 1);
+        const qint64 user = user_;
+        TempStore::sync([=] {
+            SaleService::instance().addSaleTransaction(std::nullopt, {}, {{item, lot, 2, 12, 10, 10}}, {}, today(),
+                                                       user);
+        });
+        QTRY_COMPARE(sales.transactionCount(), 2);
+        const QString day = QDate::currentDate().toString(u"yyyyMMdd"_s);
+        QCOMPARE(sales.transactionAt(0)->receiptNumber, u"DS-%1-0002"_s.arg(day));
+        QCOMPARE(sales.transactionAt(0)->lines.first().quantity, 2.0);
+        QCOMPARE(sales.transactionAt(1)->receiptNumber, u"DS-%1-0001"_s.arg(day));
+        QCOMPARE(sales.lineCount(), 2);
+        QCOMPARE(reset.count(), 0);
+        // Only the transaction written past the holder was read back.
+        QCOMPARE(log.count(u"WHERE s.transaction_id IN (SELECT transaction_id FROM sales WHERE id IN"_s), 1);
+    }
+
     // A payment reads the buyer's account once, for the account shown, and the register's dues
     // follow from that one read; without an account shown the buyer's row is read once instead.
     void paymentReadsTheAccountOnce_data()
