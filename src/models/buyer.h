@@ -21,3 +21,10 @@ struct Buyer
 
     static Buyer fromMap(const Row &row);
 };
+
+// A buyer's GST registration as the buyer form gives it.
+struct BuyerGst
+{
+    QString gstin; // empty: not registered
+    QString state; // two-digit code; taken from the GSTIN when there is one
+};
