@@ -2,6 +2,7 @@
 #include "services/buyer_service.h"
 #include "services/catalog_service.h"
 #include "support/temp_store.h"
+#include "utils/csv_utils.h"
 
 #include <QTest>
 
@@ -131,6 +132,37 @@ private slots:
         QCOMPARE(items.first().fixedPricePaise, std::optional<qint64>(65000));
         QCOMPARE(items.first().hsn, u"0405"_s);
         QCOMPARE(items.first().gstRateBp, 500);
+    }
+
+    // Price and tax columns are found by the header's names, in any order and case.
+    void csvPricingColumns()
+    {
+        const QList<CsvItemRow> rows = parseCsv(u"Name,Description,Unit,Margin,GST,HSN,MRP,Price\n"
+                                                "Toor Dal,,kg,8,5,0713,112,110.50\n"
+                                                "Salt,,kg,10,,,,\n"
+                                                "Ghee,,lt,5,18%,04059010,,\n"
+                                                "Tea,,pack,5,12,,,\n"
+                                                "Jam,,Nos,5,,071,,\n"
+                                                "Soap,,Nos,5,,,0,\n"
+                                                "Oil,,lt,5,,,,1.234\n"_s);
+        QCOMPARE(rows.size(), 7);
+        QCOMPARE(rows.at(0).pricePaise, std::optional<qint64>(11050));
+        QCOMPARE(rows.at(0).mrpPaise, std::optional<qint64>(11200));
+        QCOMPARE(rows.at(0).hsn, u"0713"_s);
+        QCOMPARE(rows.at(0).gstRateBp, 500);
+        QVERIFY(!rows.at(0).skipped);
+        QVERIFY(!rows.at(1).pricePaise && !rows.at(1).mrpPaise && !rows.at(1).skipped);
+        QCOMPARE(rows.at(2).gstRateBp, 1800);
+        QCOMPARE(rows.at(2).hsn, u"04059010"_s);
+        QCOMPARE(rows.at(3).warning, u"GST \"12\" is not a rate of 0, 0.25, 3, 5, 18 or 40 % — row skipped"_s);
+        QCOMPARE(rows.at(4).warning, u"HSN \"071\": An HSN code has 4, 6 or 8 digits — row skipped"_s);
+        QCOMPARE(rows.at(5).warning, u"MRP \"0\" is not an amount above 0 — row skipped"_s);
+        QCOMPARE(rows.at(6).warning, u"Price \"1.234\" is not an amount above 0 — row skipped"_s);
+        for (int i : {3, 4, 5, 6})
+            QVERIFY(rows.at(i).skipped);
+        // Without those columns a file reads as before.
+        const QList<CsvItemRow> plain = parseCsv(u"Rice,Basmati,kg,12\n"_s);
+        QVERIFY(!plain.first().pricePaise && plain.first().hsn.isEmpty() && !plain.first().skipped);
     }
 
     void buyerGstin()
