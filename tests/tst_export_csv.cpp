@@ -125,7 +125,8 @@ void TestExportCsv::catalogExportsTheFilteredRows()
 
     const QList<QStringList> records = exportThrough(section, u"items.csv"_s);
     QCOMPARE(records.size(), 3);
-    QCOMPARE(records.at(0), (QStringList{u"Item Name"_s, u"Code"_s, u"Description"_s, u"Unit"_s, u"Margin %"_s}));
+    QCOMPARE(records.at(0), (QStringList{u"Item Name"_s, u"Code"_s, u"Description"_s, u"Unit"_s, u"Margin %"_s,
+                                         u"Price"_s, u"MRP"_s, u"HSN"_s, u"GST"_s}));
     QStringList names{records.at(1).at(0), records.at(2).at(0)};
     names.sort();
     QCOMPARE(names, (QStringList{u"Salt\nRock"_s, u"Tea, \"Assam\" ₹"_s}));

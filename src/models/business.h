@@ -5,6 +5,8 @@
 
 #include <optional>
 
+inline constexpr qint64 DefaultOperatorDiscountLimitBp = 500;
+
 // The one business profile, with the signatory's display name.
 struct Business
 {
@@ -21,6 +23,9 @@ struct Business
     QString state;                 // two-digit state code: the GSTIN's first two digits when registered
     bool pricesIncludeGst = false; // the default of new items
     bool roundToRupee = false;
+    // How much an operator may give off a bill or line without an admin, in hundredths of a
+    // percent; kept in the settings beside the profile.
+    qint64 operatorDiscountLimitBp = DefaultOperatorDiscountLimitBp;
 
     // The shop's tax settings for a bill to a buyer of `buyerState` (empty: not known).
     TaxSettings taxSettings(const QString &buyerState = {}) const;

@@ -22,3 +22,10 @@ struct Buyer
     static Buyer fromMap(const Row &row);
     friend bool operator==(const Buyer &, const Buyer &) = default;
 };
+
+// A buyer's GST registration as the buyer form gives it.
+struct BuyerGst
+{
+    QString gstin; // empty: not registered
+    QString state; // two-digit code; taken from the GSTIN when there is one
+};

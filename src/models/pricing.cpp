@@ -3,6 +3,8 @@
 #include "utils/money.h"
 #include "utils/number_utils.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <numeric>
 
@@ -260,6 +262,39 @@ QString gstRateText(int rateBp)
             number.chop(1);
     }
     return number + u" %"_s;
+}
+
+namespace {
+
+// A non-negative decimal with at most two places, as hundredths.
+std::optional<qint64> hundredthsOf(QString text)
+{
+    text = text.trimmed().remove(u',');
+    static const QRegularExpression pattern(u"^([0-9]{1,13})(?:\\.([0-9]{0,2}))?$"_s);
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString places = m.captured(2).leftJustified(2, u'0');
+    return m.captured(1).toLongLong() * 100 + places.toLongLong();
+}
+
+} // namespace
+
+std::optional<qint64> paiseFromText(const QString &text)
+{
+    return hundredthsOf(text);
+}
+
+std::optional<qint64> hundredthsFromText(const QString &text)
+{
+    return hundredthsOf(text);
+}
+
+QString paiseText(qint64 paise)
+{
+    const qint64 magnitude = paise < 0 ? -paise : paise;
+    return (paise < 0 ? u"-"_s : QString()) + QString::number(magnitude / 100) + u'.'
+        + QString::number(magnitude % 100).rightJustified(2, u'0');
 }
 
 QString registrationKey(GstRegistration registration)

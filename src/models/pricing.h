@@ -153,6 +153,14 @@ bool isKnownGstRateBp(int rateBp);
 // "18 %", "0.25 %"
 QString gstRateText(int rateBp);
 
+// A rupee amount as typed in a form ("112", "112.5", "1,120.00") in paise; none when the text is
+// empty, not a number, below zero or has more than two decimals.
+std::optional<qint64> paiseFromText(const QString &text);
+// A percent as typed ("5", "2.5", "0.25") in hundredths of a percent; none as above.
+std::optional<qint64> hundredthsFromText(const QString &text);
+// The paise as a form shows them: "112.50".
+QString paiseText(qint64 paise);
+
 QString registrationKey(GstRegistration registration);
 GstRegistration registrationFromKey(const QString &key);
 // "Not registered", "Regular", "Composition"

@@ -125,12 +125,12 @@ QCoro::Task<Buyer> BuyerProvider::getOrCreate(QString name)
 }
 
 QCoro::Task<Buyer> BuyerProvider::saveBuyer(std::optional<qint64> id, QString name, QString address, QString phone,
-                                            std::optional<double> creditLimit)
+                                            std::optional<double> creditLimit, std::optional<BuyerGst> gst)
 {
     Providers::auth().requireAdmin();
     QPointer<BuyerProvider> self(this);
     auto future = DatabaseService::instance().run(
-        [=] { return BuyerService::instance().saveBuyer(id, name, address, phone, creditLimit); });
+        [=] { return BuyerService::instance().saveBuyer(id, name, address, phone, creditLimit, gst); });
     const Buyer buyer = co_await future;
     if (self) {
         buyers_.removeIf([&](const Buyer &b) { return b.id == buyer.id; });

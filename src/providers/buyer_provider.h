@@ -31,9 +31,10 @@ public:
     // The buyer with exactly this name (trimmed), created when there is none.
     QCoro::Task<Buyer> getOrCreate(QString name);
     // The buyer form's save: one store call and one transaction (see BuyerService::saveBuyer).
-    // Admins only, the credit limit with the rest.
+    // Admins only, the credit limit and the GSTIN with the rest.
     QCoro::Task<Buyer> saveBuyer(std::optional<qint64> id, QString name, QString address, QString phone,
-                                 std::optional<double> creditLimit = std::nullopt);
+                                 std::optional<double> creditLimit = std::nullopt,
+                                 std::optional<BuyerGst> gst = std::nullopt);
     QCoro::Task<> deleteBuyer(qint64 id);
 
     // The buyer's account, newest entry first; the listed buyer takes its dues.

@@ -1,5 +1,6 @@
 #include "services/buyer_service.h"
 
+#include "models/gst.h"
 #include "models/name_rules.h"
 #include "services/account_service.h"
 #include "services/database_service.h"
@@ -16,6 +17,25 @@ namespace {
 const QString BuyersWithDues =
     u"SELECT b.*, COALESCE(d.credit_paise - d.paid_paise, 0) AS dues_paise FROM buyers b "
     "LEFT JOIN buyer_dues_sums d ON d.buyer_id = b.id "_s;
+
+// The GSTIN and state as stored; refuses a GSTIN that is none or a state code no state has.
+BuyerGst checkedGst(const BuyerGst &given)
+{
+    BuyerGst gst{normalisedGstin(given.gstin), given.state.trimmed()};
+    const QString error = gstinError(gst.gstin);
+    if (!error.isEmpty())
+        throw StoreError::ruleBroken(error);
+    if (!gst.gstin.isEmpty())
+        gst.state = gst.gstin.left(2);
+    if (!gst.state.isEmpty() && gstStateName(gst.state).isEmpty())
+        throw StoreError::ruleBroken(u"%1 is not a state code"_s.arg(gst.state));
+    return gst;
+}
+
+QVariant textOrNull(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
 
 } // namespace
 
@@ -94,12 +114,13 @@ Buyer BuyerService::updateBuyer(qint64 id, const QString &name, const QString &a
 }
 
 Buyer BuyerService::saveBuyer(std::optional<qint64> id, const QString &name, const QString &address,
-                              const QString &phone, std::optional<double> creditLimit)
+                              const QString &phone, std::optional<double> creditLimit, std::optional<BuyerGst> gst)
 {
     if (creditLimit)
         if (const QString error = moneyFigureError(*creditLimit, u"The credit limit"_s, MoneyFigure::ZeroOrMore);
             !error.isEmpty())
             throw StoreError::ruleBroken(error);
+    const std::optional<BuyerGst> checked = gst ? std::optional(checkedGst(*gst)) : std::nullopt;
     return DatabaseService::instance().db().transaction([&](StoreConnection &t) {
         Buyer buyer;
         if (id) {
@@ -110,13 +131,22 @@ Buyer BuyerService::saveBuyer(std::optional<qint64> id, const QString &name, con
                 buyer = updateBuyer(buyer.id, name, address, phone);
             else
                 buyer.duesPaise = AccountService::instance().duesOf(buyer.id);
-            // "Add" over an existing buyer leaves their limit alone unless one is given.
-            if (!creditLimit)
-                return buyer;
         }
-        const std::optional<double> limit = creditLimit ? std::optional(fromPaise(toPaise(*creditLimit))) : std::nullopt;
-        t.update(u"buyers"_s, {{u"credit_limit"_s, limit ? QVariant(*limit) : QVariant()}}, u"id = ?"_s, {buyer.id});
-        buyer.creditLimit = limit;
+        // "Add" over an existing buyer leaves their limit and GST alone unless they are given:
+        // a new buyer's row has none yet, so writing them is the same.
+        if (id || creditLimit) {
+            const std::optional<double> limit =
+                creditLimit ? std::optional(fromPaise(toPaise(*creditLimit))) : std::nullopt;
+            t.update(u"buyers"_s, {{u"credit_limit"_s, limit ? QVariant(*limit) : QVariant()}}, u"id = ?"_s,
+                     {buyer.id});
+            buyer.creditLimit = limit;
+        }
+        if (checked) {
+            t.update(u"buyers"_s, {{u"gstin"_s, textOrNull(checked->gstin)}, {u"state"_s, textOrNull(checked->state)}},
+                     u"id = ?"_s, {buyer.id});
+            buyer.gstin = checked->gstin;
+            buyer.state = checked->state;
+        }
         return buyer;
     });
 }

@@ -28,9 +28,10 @@ public:
     // The buyer form's save, in one transaction: updates the buyer `id`, or without one gets or
     // creates the buyer named `name` and writes the address and phone given. The credit limit
     // (none: no limit) is written for an edited or a new buyer, and over an existing buyer's
-    // only when one is given.
+    // only when one is given; so are the GSTIN and state (checked: a GSTIN of the right form and
+    // check character, the state its first two digits, or a known state code without one).
     Buyer saveBuyer(std::optional<qint64> id, const QString &name, const QString &address, const QString &phone,
-                    std::optional<double> creditLimit = std::nullopt);
+                    std::optional<double> creditLimit = std::nullopt, std::optional<BuyerGst> gst = std::nullopt);
     // Fails while sales, demand entries or an account (credit sales, payments) refer to the
     // buyer.
     void deleteBuyer(qint64 id);

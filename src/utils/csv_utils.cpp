@@ -2,6 +2,7 @@
 
 #include "models/item.h"
 #include "models/name_rules.h"
+#include "models/pricing.h"
 
 #include <QFile>
 #include <QHash>
@@ -61,6 +62,47 @@ bool isHeader(QStringView line)
 // How many kept lines pass between two progress reports.
 constexpr qsizetype ProgressEvery = 2048;
 
+// The columns of the optional price and tax fields, by the header's names; -1 when absent.
+struct PricingColumns
+{
+    qsizetype price = -1;
+    qsizetype mrp = -1;
+    qsizetype hsn = -1;
+    qsizetype gst = -1;
+};
+
+// Reads the price and tax fields into the row; the reason the row cannot be imported, or nothing.
+QString readPricing(const QStringList &fields, const PricingColumns &at, CsvItemRow &row)
+{
+    auto field = [&](qsizetype i) { return i >= 0 && i < fields.size() ? fields.at(i).trimmed() : QString(); };
+    const QString price = field(at.price);
+    const QString mrp = field(at.mrp);
+    QString gst = field(at.gst);
+    row.hsn = field(at.hsn);
+    if (!price.isEmpty()) {
+        row.pricePaise = paiseFromText(price);
+        if (!row.pricePaise || *row.pricePaise <= 0)
+            return u"Price \"%1\" is not an amount above 0"_s.arg(price);
+    }
+    if (!mrp.isEmpty()) {
+        row.mrpPaise = paiseFromText(mrp);
+        if (!row.mrpPaise || *row.mrpPaise <= 0)
+            return u"MRP \"%1\" is not an amount above 0"_s.arg(mrp);
+    }
+    const QString hsnProblem = hsnError(row.hsn);
+    if (!hsnProblem.isEmpty())
+        return u"HSN \"%1\": %2"_s.arg(row.hsn, hsnProblem);
+    if (gst.endsWith(u'%'))
+        gst.chop(1);
+    if (!gst.trimmed().isEmpty()) {
+        const std::optional<qint64> rate = hundredthsFromText(gst);
+        if (!rate || !offeredGstRatesBp().contains(int(*rate)))
+            return u"GST \"%1\" is not a rate of 0, 0.25, 3, 5, 18 or 40 %"_s.arg(field(at.gst));
+        row.gstRateBp = int(*rate);
+    }
+    return {};
+}
+
 } // namespace
 
 QList<CsvItemRow> parseCsv(QStringView text, const CsvParseProgress &progress)
@@ -70,6 +112,7 @@ QList<CsvItemRow> parseCsv(QStringView text, const CsvParseProgress &progress)
     const qsizetype n = text.size();
     qsizetype kept = 0; // non-blank lines so far, the header included
     qsizetype codeField = -1; // read only from a column the header names "code"
+    PricingColumns pricing;
     QHash<QString, int> codeRows; // code in lower case -> the row that has it
     // Lines end at CR LF, LF or a lone CR; the text is scanned in place, line by line.
     for (qsizetype start = 0; start <= n;) {
@@ -88,6 +131,8 @@ QList<CsvItemRow> parseCsv(QStringView text, const CsvParseProgress &progress)
             for (QString &name : names)
                 name = name.trimmed().toLower();
             codeField = names.indexOf(u"code"_s);
+            pricing = {names.indexOf(u"price"_s), names.indexOf(u"mrp"_s), names.indexOf(u"hsn"_s),
+                       names.indexOf(u"gst"_s)};
             continue;
         }
         const QStringList fields = splitCsvLine(line);
@@ -113,6 +158,7 @@ QList<CsvItemRow> parseCsv(QStringView text, const CsvParseProgress &progress)
         row.margin = margin.margin;
         if (codeField >= 0 && fields.size() > codeField)
             row.code = fields.at(codeField).trimmed();
+        const QString pricingError = readPricing(fields, pricing, row);
         const QString codeError = itemCodeError(row.code);
         const int codeRow = row.code.isEmpty() ? 0 : codeRows.value(row.code.toLower());
         if (!row.name.isEmpty() && !row.code.isEmpty() && codeError.isEmpty() && codeRow == 0)
@@ -130,6 +176,9 @@ QList<CsvItemRow> parseCsv(QStringView text, const CsvParseProgress &progress)
             row.skipped = true;
         } else if (!margin.error.isEmpty()) {
             row.warning = u"Margin \"%1\": %2 — row skipped"_s.arg(fields.at(3).trimmed(), margin.error);
+            row.skipped = true;
+        } else if (!pricingError.isEmpty()) {
+            row.warning = pricingError + u" — row skipped"_s;
             row.skipped = true;
         } else if (unknownUnit)
             row.warning = u"Unknown unit \"%1\" — defaulted to Nos. Valid: %2"_s.arg(unitText, units.join(u", "_s));

@@ -7,9 +7,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // One accepted line of an item CSV file: name, description, unit, profit_margin and an
-// optional code (from a column the header names "code").
+// optional code (from a column the header names "code"); a fixed price, MRP, HSN code and GST
+// rate from columns the header names "price", "mrp", "hsn" and "gst".
 struct CsvItemRow
 {
     int rowNumber = 0; // among the non-blank lines, the header included
@@ -18,6 +20,10 @@ struct CsvItemRow
     QString unit;
     double margin = 0.0;
     QString code;
+    std::optional<qint64> pricePaise; // a fixed price; none: priced by margin
+    std::optional<qint64> mrpPaise;
+    QString hsn;
+    int gstRateBp = 0;
     QString warning; // empty when none
     bool skipped = false; // shown with its warning, not imported
 };

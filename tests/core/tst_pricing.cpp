@@ -395,6 +395,29 @@ private slots:
         QTEST(lineDiscountError(discount, 5000), "error");
     }
 
+    void typedAmounts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<qint64>>("hundredths");
+        QTest::newRow("whole") << u"112"_s << std::optional<qint64>(11200);
+        QTest::newRow("one place") << u" 112.5 "_s << std::optional<qint64>(11250);
+        QTest::newRow("grouped") << u"1,120.05"_s << std::optional<qint64>(112005);
+        QTest::newRow("a point alone") << u"3."_s << std::optional<qint64>(300);
+        QTest::newRow("a quarter percent") << u"0.25"_s << std::optional<qint64>(25);
+        QTest::newRow("three places") << u"1.005"_s << std::optional<qint64>();
+        QTest::newRow("negative") << u"-5"_s << std::optional<qint64>();
+        QTest::newRow("words") << u"five"_s << std::optional<qint64>();
+        QTest::newRow("empty") << QString() << std::optional<qint64>();
+    }
+    void typedAmounts()
+    {
+        QFETCH(QString, text);
+        QTEST(paiseFromText(text), "hundredths");
+        QTEST(hundredthsFromText(text), "hundredths");
+        QCOMPARE(paiseText(11250), u"112.50"_s);
+        QCOMPARE(paiseText(-40), u"-0.40"_s);
+    }
+
     void rateTexts()
     {
         QCOMPARE(gstRateText(0), u"0 %"_s);

@@ -3,13 +3,17 @@
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "widgets/stock_widgets.h"
+#include "models/pricing.h"
 #include "utils/csv_export.h"
+#include "utils/money.h"
+#include "utils/number_utils.h"
 
 using namespace Qt::StringLiterals;
 
 CatalogTableModel::CatalogTableModel(QObject *parent)
     : KeyedTableModel({left(u"Item Name"_s), left(u"Code"_s), left(u"Description"_s), left(u"Unit"_s),
-                       right(u"Margin %"_s), left(u"Actions"_s)},
+                       right(u"Margin %"_s), right(u"Price"_s), right(u"MRP"_s), left(u"HSN"_s), right(u"GST"_s),
+                       left(u"Actions"_s)},
                       parent)
 {
 }
@@ -63,6 +67,16 @@ QVariant CatalogTableModel::data(const QModelIndex &index, int role) const
             return item.unit;
         case Margin:
             return QString(QString::number(item.profitMargin, 'f', 1) + u'%');
+        case Price:
+            return item.priceMode == PriceMode::Fixed && item.fixedPricePaise
+                ? formatCurrency(fromPaise(*item.fixedPricePaise))
+                : u"By margin"_s;
+        case Mrp:
+            return item.mrpPaise ? formatCurrency(fromPaise(*item.mrpPaise)) : QString();
+        case Hsn:
+            return item.hsn;
+        case Gst:
+            return gstRateText(item.gstRateBp);
         default:
             return {};
         }
@@ -84,6 +98,17 @@ QVariant CatalogTableModel::data(const QModelIndex &index, int role) const
             return item.unit;
         case Margin:
             return item.profitMargin;
+        // As the import reads them back: rupees, the code, the rate in percent.
+        case Price:
+            return item.priceMode == PriceMode::Fixed && item.fixedPricePaise
+                ? QVariant(fromPaise(*item.fixedPricePaise))
+                : QVariant();
+        case Mrp:
+            return item.mrpPaise ? QVariant(fromPaise(*item.mrpPaise)) : QVariant();
+        case Hsn:
+            return item.hsn;
+        case Gst:
+            return item.gstRateBp / 100.0;
         default:
             return {};
         }

@@ -10,7 +10,7 @@ class CatalogTableModel final : public KeyedTableModel
     Q_OBJECT
 
 public:
-    enum Column { Name, Code, Description, Unit, Margin, Actions, ColumnCount };
+    enum Column { Name, Code, Description, Unit, Margin, Price, Mrp, Hsn, Gst, Actions, ColumnCount };
     enum Action { EditAction, RemoveAction };
 
     explicit CatalogTableModel(QObject *parent = nullptr);

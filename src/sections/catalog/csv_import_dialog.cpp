@@ -1,6 +1,7 @@
 #include "sections/catalog/csv_import_dialog.h"
 
 #include "theme/app_theme.h"
+#include "providers/business_provider.h"
 #include "providers/catalog_provider.h"
 #include "providers/providers.h"
 #include "sections/catalog/catalog_models.h"
@@ -351,9 +352,19 @@ QCoro::Task<> CsvImportDialog::import()
     if (importing_ || !picked_ || done_)
         co_return;
     QList<NewItem> items;
-    for (const CsvItemRow &r : rows_)
-        if (!r.skipped)
-            items.append({r.name, r.description, r.unit, r.margin, r.code});
+    const std::optional<Business> &shop = Providers::business().business();
+    for (const CsvItemRow &r : rows_) {
+        if (r.skipped)
+            continue;
+        NewItem item{r.name, r.description, r.unit, r.margin, r.code};
+        item.priceMode = r.pricePaise ? PriceMode::Fixed : PriceMode::ByMargin;
+        item.fixedPricePaise = r.pricePaise;
+        item.mrpPaise = r.mrpPaise;
+        item.hsn = r.hsn;
+        item.gstRateBp = r.gstRateBp;
+        item.priceIncludesGst = shop && shop->pricesIncludeGst;
+        items.append(item);
+    }
     if (items.isEmpty())
         co_return;
     QPointer<CsvImportDialog> self(this);

@@ -1,6 +1,8 @@
 #include "sections/catalog/item_form_dialog.h"
 
 #include "models/name_rules.h"
+#include "models/pricing.h"
+#include "providers/business_provider.h"
 #include "providers/auth_provider.h"
 #include "providers/catalog_provider.h"
 #include "providers/providers.h"
@@ -11,6 +13,7 @@
 #include "widgets/text_field.h"
 #include "widgets/submit_shortcut.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -46,6 +49,12 @@ ItemFormDialog::ItemFormDialog(QWidget *context, std::optional<Item> item)
       code_(new TextField(u"Code (optional)"_s)),
       leadDays_(new TextField(u"Lead time (days)"_s)),
       coverDays_(new TextField(u"Cover (days)"_s)),
+      priceMode_(new QComboBox),
+      fixedPrice_(new TextField(u"Fixed price (₹)"_s)),
+      mrp_(new TextField(u"MRP (₹, optional)"_s)),
+      hsn_(new TextField(u"HSN code (optional)"_s)),
+      gstRate_(new QComboBox),
+      includesGst_(new QCheckBox(u"Price includes GST"_s)),
       saveButton_(new BusyButton(item_ ? u"Update"_s : u"Add"_s))
 {
     setObjectName(u"itemFormDialog"_s);
@@ -106,6 +115,64 @@ ItemFormDialog::ItemFormDialog(QWidget *context, std::optional<Item> item)
     }
     body()->addLayout(daysRow);
 
+    // The selling price: by margin on the lot's cost, or one price whatever the lot; an MRP the
+    // till never sells above; and the GST the item is sold under.
+    body()->addWidget(captionLabel(u"Price"_s, card()));
+    priceMode_->setObjectName(u"itemPriceModeField"_s);
+    priceMode_->setAccessibleName(u"Price"_s);
+    priceMode_->addItem(priceModeLabel(PriceMode::ByMargin), int(PriceMode::ByMargin));
+    priceMode_->addItem(priceModeLabel(PriceMode::Fixed), int(PriceMode::Fixed));
+    priceMode_->setCurrentIndex(item_ && item_->priceMode == PriceMode::Fixed ? 1 : 0);
+    priceMode_->setEnabled(admin);
+    body()->addWidget(priceMode_);
+    auto *priceRow = new QHBoxLayout;
+    priceRow->setSpacing(10);
+    fixedPrice_->setObjectName(u"itemFixedPriceField"_s);
+    mrp_->setObjectName(u"itemMrpField"_s);
+    for (auto [field, paise] : {std::pair{fixedPrice_, item_ ? item_->fixedPricePaise : std::nullopt},
+                                std::pair{mrp_, item_ ? item_->mrpPaise : std::nullopt}}) {
+        field->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        field->lineEdit()->setPlaceholderText(u"0.00"_s);
+        field->setText(paise ? paiseText(*paise) : QString());
+        field->setEnabled(admin);
+        priceRow->addWidget(field);
+    }
+    body()->addLayout(priceRow);
+    auto showFixedPrice = [this] { fixedPrice_->setVisible(priceMode_->currentIndex() == 1); };
+    connect(priceMode_, &QComboBox::currentIndexChanged, this, showFixedPrice);
+    showFixedPrice();
+
+    auto *taxRow = new QHBoxLayout;
+    taxRow->setSpacing(10);
+    hsn_->setObjectName(u"itemHsnField"_s);
+    hsn_->lineEdit()->setMaxLength(8);
+    hsn_->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    hsn_->setText(item_ ? item_->hsn : QString());
+    hsn_->setEnabled(admin);
+    taxRow->addWidget(hsn_);
+    auto *rateColumn = new QVBoxLayout;
+    rateColumn->setSpacing(4);
+    rateColumn->addWidget(captionLabel(u"GST rate"_s, card()));
+    gstRate_->setObjectName(u"itemGstRateField"_s);
+    gstRate_->setAccessibleName(u"GST rate"_s);
+    for (int rate : offeredGstRatesBp())
+        gstRate_->addItem(gstRateText(rate), rate);
+    const int storedRate = item_ ? item_->gstRateBp : 0;
+    // A rate no longer given stays shown until another is picked.
+    if (gstRate_->findData(storedRate) < 0)
+        gstRate_->addItem(gstRateText(storedRate), storedRate);
+    gstRate_->setCurrentIndex(gstRate_->findData(storedRate));
+    gstRate_->setEnabled(admin);
+    rateColumn->addWidget(gstRate_);
+    taxRow->addLayout(rateColumn);
+    body()->addLayout(taxRow);
+    includesGst_->setObjectName(u"itemIncludesGstField"_s);
+    includesGst_->setToolTip(u"Checked: the fixed price and the MRP include the GST. Unchecked: GST is added on top."_s);
+    const std::optional<Business> &shop = Providers::business().business();
+    includesGst_->setChecked(item_ ? item_->priceIncludesGst : shop && shop->pricesIncludeGst);
+    includesGst_->setEnabled(admin);
+    body()->addWidget(includesGst_);
+
     QPushButton *cancel = addTextAction(u"Cancel"_s);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     saveButton_->setObjectName(u"itemSaveButton"_s);
@@ -136,7 +203,21 @@ bool ItemFormDialog::validate()
         field->setError(valid ? QString() : u"Whole days, 0 to 3650"_s);
         ok = ok && valid;
     }
-    return ok;
+    const bool fixed = priceMode_->currentIndex() == 1;
+    const std::optional<qint64> price = paiseFromText(fixedPrice_->text());
+    const QString priceError = !fixed ? QString()
+        : fixedPrice_->text().trimmed().isEmpty() ? u"Required"_s
+        : (!price || *price <= 0)                 ? u"Enter a price above 0, with at most two decimals"_s
+                                                  : QString();
+    fixedPrice_->setError(priceError);
+    const std::optional<qint64> mrp = paiseFromText(mrp_->text());
+    const QString mrpError = mrp_->text().trimmed().isEmpty() || (mrp && *mrp > 0)
+        ? QString()
+        : u"Enter an MRP above 0, with at most two decimals"_s;
+    mrp_->setError(mrpError);
+    const QString codeOfHsn = hsnError(hsn_->text());
+    hsn_->setError(codeOfHsn);
+    return ok && priceError.isEmpty() && mrpError.isEmpty() && codeOfHsn.isEmpty();
 }
 
 QCoro::Task<> ItemFormDialog::save()
@@ -154,6 +235,13 @@ QCoro::Task<> ItemFormDialog::save()
     fields.code = code_->text().trimmed();
     fields.leadDays = overrideDays(leadDays_->text());
     fields.coverDays = overrideDays(coverDays_->text());
+    fields.priceMode = priceMode_->currentIndex() == 1 ? PriceMode::Fixed : PriceMode::ByMargin;
+    // A fixed price typed earlier is kept while the item is priced by margin.
+    fields.fixedPricePaise = paiseFromText(fixedPrice_->text());
+    fields.mrpPaise = paiseFromText(mrp_->text());
+    fields.hsn = hsn_->text().trimmed();
+    fields.gstRateBp = gstRate_->currentData().toInt();
+    fields.priceIncludesGst = includesGst_->isChecked();
     auto onError = [this](const QString &error) {
         showMessage(this, u"Error: "_s + error);
         saveButton_->setBusy(false);

@@ -8,6 +8,7 @@
 #include <optional>
 
 class BusyButton;
+class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
 class TextField;
@@ -36,5 +37,11 @@ private:
     TextField *code_;
     TextField *leadDays_;
     TextField *coverDays_;
+    QComboBox *priceMode_;
+    TextField *fixedPrice_;
+    TextField *mrp_;
+    TextField *hsn_;
+    QComboBox *gstRate_;
+    QCheckBox *includesGst_;
     BusyButton *saveButton_;
 };

@@ -1,5 +1,6 @@
 #include "sections/customers/customers_section.h"
 
+#include "models/gst.h"
 #include "models/name_rules.h"
 #include "providers/auth_provider.h"
 #include "providers/buyer_provider.h"
@@ -65,6 +66,8 @@ public:
         , phone_(new TextField(u"Phone"_s))
         , address_(new QPlainTextEdit)
         , limit_(new TextField(u"Credit limit"_s))
+        , gstin_(new TextField(u"GSTIN (optional)"_s))
+        , state_(new QComboBox)
         , cancel_(nullptr)
         , save_(new BusyButton(buyer_ ? u"Save"_s : u"Add"_s))
     {
@@ -100,6 +103,26 @@ public:
             limit_->setText(QString::number(*buyer_->creditLimit, 'f', 2));
         body()->addWidget(limit_);
 
+        // A registered buyer's state is their GSTIN's first two digits; the bill's place of supply.
+        gstin_->setObjectName(u"buyerGstinField"_s);
+        gstin_->lineEdit()->setMaxLength(15);
+        gstin_->setText(buyer_ ? buyer_->gstin : QString());
+        body()->addWidget(gstin_);
+        state_->setObjectName(u"buyerStateCombo"_s);
+        state_->setAccessibleName(u"State"_s);
+        state_->setPlaceholderText(u"State (optional)"_s);
+        for (const GstState &st : gstStates())
+            state_->addItem(u"%1 %2"_s.arg(st.code, st.name), st.code);
+        state_->setCurrentIndex(buyer_ ? state_->findData(buyer_->state) : -1);
+        body()->addWidget(captionLabel(u"State"_s, card(), state_));
+        body()->addWidget(state_);
+        connect(gstin_->lineEdit(), &QLineEdit::textChanged, this, [this](const QString &text) {
+            const QString gstin = normalisedGstin(text);
+            const int fromGstin = gstin.size() >= 2 ? state_->findData(gstin.left(2)) : -1;
+            if (fromGstin >= 0)
+                state_->setCurrentIndex(fromGstin);
+        });
+
         cancel_ = addTextAction(u"Cancel"_s);
         connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
         save_->setObjectName(u"buyerSaveButton"_s);
@@ -111,6 +134,7 @@ public:
         connect(name_, &TextField::submitted, this, [this] { detach(this, save()); });
         connect(phone_, &TextField::submitted, this, [this] { detach(this, save()); });
         connect(limit_, &TextField::submitted, this, [this] { detach(this, save()); });
+        connect(gstin_, &TextField::submitted, this, [this] { detach(this, save()); });
         name_->lineEdit()->setFocus();
     }
 
@@ -123,6 +147,8 @@ private:
         phone_->setEnabled(!saving);
         address_->setEnabled(!saving);
         limit_->setEnabled(!saving);
+        gstin_->setEnabled(!saving);
+        state_->setEnabled(!saving);
     }
 
     QCoro::Task<> save()
@@ -147,6 +173,15 @@ private:
             }
         }
         limit_->setError({});
+        const QString gstinProblem = gstinError(gstin_->text());
+        gstin_->setError(gstinProblem);
+        if (!gstinProblem.isEmpty())
+            co_return;
+        // Written when editing, or when given: "Add" over an existing buyer keeps theirs.
+        std::optional<BuyerGst> gst;
+        const QString stateCode = state_->currentData().toString();
+        if (buyer_ || !gstin_->text().trimmed().isEmpty() || !stateCode.isEmpty())
+            gst = BuyerGst{normalisedGstin(gstin_->text()), stateCode};
         QPointer<BuyerDialog> self(this);
         setSaving(true);
         const QString name = name_->text().trimmed().toUpper();
@@ -158,7 +193,7 @@ private:
                 showMessage(self, text);
         };
         auto saving = Providers::buyer().saveBuyer(existing ? std::optional<qint64>(existing->id) : std::nullopt, name,
-                                                   addressTyped.trimmed(), phoneTyped.trimmed(), limit);
+                                                   addressTyped.trimmed(), phoneTyped.trimmed(), limit, gst);
         const bool ok = (co_await storeCall(this, std::move(saving), onError)).has_value();
         if (!self)
             co_return;
@@ -175,6 +210,8 @@ private:
     TextField *phone_;
     QPlainTextEdit *address_;
     TextField *limit_;
+    TextField *gstin_;
+    QComboBox *state_;
     QPushButton *cancel_;
     BusyButton *save_;
 };

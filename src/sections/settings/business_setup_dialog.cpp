@@ -1,6 +1,8 @@
 #include "sections/settings/business_setup_dialog.h"
 
 #include "theme/app_theme.h"
+#include "models/gst.h"
+#include "models/pricing.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
 #include "providers/business_provider.h"
@@ -11,6 +13,7 @@
 #include "widgets/text_field.h"
 #include "widgets/submit_shortcut.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoroFuture>
 #include <QFileDialog>
@@ -66,6 +69,12 @@ BusinessSetupDialog::BusinessSetupDialog(QWidget *context)
       address_(new AddressEdit(nullptr)),
       signatory_(new QComboBox),
       logo_(new QLabel(u"No logo selected"_s)),
+      registration_(new QComboBox),
+      gstin_(new TextField(u"GSTIN"_s)),
+      state_(new QComboBox),
+      pricesIncludeGst_(new QCheckBox(u"Prices include GST"_s)),
+      roundToRupee_(new QCheckBox(u"Round bills to the rupee"_s)),
+      discountLimit_(new TextField(u"Operator discount limit (%)"_s)),
       save_(new BusyButton(u"Save"_s))
 {
     setObjectName(u"businessSetupDialog"_s);
@@ -120,6 +129,44 @@ BusinessSetupDialog::BusinessSetupDialog(QWidget *context)
     logoRow->addWidget(logo_, 1);
     logoRow->addWidget(pick);
     column->addLayout(logoRow);
+
+    // GST: a registered shop's state is its GSTIN's first two digits; one not registered
+    // chooses it (the place of supply of its bills).
+    registration_->setObjectName(u"gstRegistrationCombo"_s);
+    registration_->setAccessibleName(u"GST registration"_s);
+    for (GstRegistration r : {GstRegistration::NotRegistered, GstRegistration::Regular, GstRegistration::Composition})
+        registration_->addItem(registrationLabel(r), int(r));
+    column->addWidget(captionLabel(u"GST registration"_s, form, registration_));
+    column->addWidget(registration_);
+    gstin_->setObjectName(u"gstinField"_s);
+    gstin_->lineEdit()->setMaxLength(15);
+    column->addWidget(gstin_);
+    state_->setObjectName(u"shopStateCombo"_s);
+    state_->setAccessibleName(u"State"_s);
+    state_->setPlaceholderText(u"State"_s);
+    for (const GstState &st : gstStates())
+        state_->addItem(u"%1 %2"_s.arg(st.code, st.name), st.code);
+    state_->setCurrentIndex(-1);
+    column->addWidget(captionLabel(u"State"_s, form, state_));
+    column->addWidget(state_);
+    pricesIncludeGst_->setObjectName(u"pricesIncludeGstCheck"_s);
+    pricesIncludeGst_->setToolTip(u"The default of new items: their price includes the GST"_s);
+    column->addWidget(pricesIncludeGst_);
+    roundToRupee_->setObjectName(u"roundToRupeeCheck"_s);
+    column->addWidget(roundToRupee_);
+    discountLimit_->setObjectName(u"discountLimitField"_s);
+    discountLimit_->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    discountLimit_->setText(u"5"_s);
+    discountLimit_->setToolTip(u"Operators may give up to this much off a line or a bill; above it an admin signs"_s);
+    column->addWidget(discountLimit_);
+    connect(registration_, &QComboBox::activated, this, [this] {
+        // Registering turns rounding on, as most registered shops bill.
+        if (registration_->currentIndex() != 0)
+            roundToRupee_->setChecked(true);
+        followRegistration();
+    });
+    connect(gstin_->lineEdit(), &QLineEdit::textChanged, this, &BusinessSetupDialog::followRegistration);
+    followRegistration();
     column->addStretch();
     scroll->setWidget(form);
     stack_->addWidget(scroll);
@@ -142,7 +189,13 @@ BusinessSetupDialog::BusinessSetupDialog(QWidget *context)
     setTabOrder(email_->lineEdit(), address_);
     setTabOrder(address_, signatory_);
     setTabOrder(signatory_, pick);
-    setTabOrder(pick, save_);
+    setTabOrder(pick, registration_);
+    setTabOrder(registration_, gstin_->lineEdit());
+    setTabOrder(gstin_->lineEdit(), state_);
+    setTabOrder(state_, pricesIncludeGst_);
+    setTabOrder(pricesIncludeGst_, roundToRupee_);
+    setTabOrder(roundToRupee_, discountLimit_->lineEdit());
+    setTabOrder(discountLimit_->lineEdit(), save_);
     setTabOrder(save_, cancel);
 
     if (!Providers::auth().isAdmin()) {
@@ -175,12 +228,33 @@ QCoro::Task<> BusinessSetupDialog::load()
         signatory_->setCurrentIndex(signatory_->findData(business->authorizedSignatoryId));
         if (business->logoPath)
             setLogoPath(*business->logoPath);
+        registration_->setCurrentIndex(registration_->findData(int(business->gstRegistration)));
+        gstin_->setText(business->gstin);
+        state_->setCurrentIndex(state_->findData(business->state));
+        pricesIncludeGst_->setChecked(business->pricesIncludeGst);
+        roundToRupee_->setChecked(business->roundToRupee);
+        const qint64 limit = business->operatorDiscountLimitBp;
+        discountLimit_->setText(limit % 100 == 0 ? QString::number(limit / 100) : paiseText(limit));
+        followRegistration();
     }
     loading_ = false;
     save_->setEnabled(true);
     stack_->setCurrentIndex(1);
     name_->setFocus();
     emit loaded();
+}
+
+void BusinessSetupDialog::followRegistration()
+{
+    const bool registered = registration_->currentIndex() > 0;
+    gstin_->setEnabled(registered);
+    state_->setEnabled(!registered);
+    if (registered) {
+        const QString gstin = normalisedGstin(gstin_->text());
+        const int fromGstin = gstin.size() >= 2 ? state_->findData(gstin.left(2)) : -1;
+        if (fromGstin >= 0)
+            state_->setCurrentIndex(fromGstin);
+    }
 }
 
 void BusinessSetupDialog::setLogoPath(const QString &path)
@@ -209,7 +283,15 @@ bool BusinessSetupDialog::validate()
     setFieldError(addressError_, address_, !addressOk);
     const bool signatoryOk = signatory_->currentIndex() >= 0;
     setFieldError(signatoryError_, signatory_, !signatoryOk);
-    return ok && addressOk && signatoryOk;
+    const bool registered = registration_->currentIndex() > 0;
+    const QString gstinProblem = !registered                       ? QString()
+        : gstin_->text().trimmed().isEmpty() ? u"A shop registered for GST needs its GSTIN"_s
+                                             : gstinError(gstin_->text());
+    gstin_->setError(gstinProblem);
+    const std::optional<qint64> limit = hundredthsFromText(discountLimit_->text());
+    const bool limitOk = limit && *limit <= 10000;
+    discountLimit_->setError(limitOk ? QString() : u"A percent from 0 to 100"_s);
+    return ok && addressOk && signatoryOk && gstinProblem.isEmpty() && limitOk;
 }
 
 QCoro::Task<> BusinessSetupDialog::save()
@@ -226,6 +308,13 @@ QCoro::Task<> BusinessSetupDialog::save()
     business.address = address_->toPlainText().trimmed();
     business.authorizedSignatoryId = signatory_->currentData().toLongLong();
     business.logoPath = logoPath_;
+    business.gstRegistration = GstRegistration(registration_->currentData().toInt());
+    business.gstin = business.gstRegistration == GstRegistration::NotRegistered ? QString()
+                                                                                : normalisedGstin(gstin_->text());
+    business.state = state_->currentData().toString();
+    business.pricesIncludeGst = pricesIncludeGst_->isChecked();
+    business.roundToRupee = roundToRupee_->isChecked();
+    business.operatorDiscountLimitBp = hundredthsFromText(discountLimit_->text()).value_or(DefaultOperatorDiscountLimitBp);
     QPointer<BusinessSetupDialog> self(this);
     save_->setBusy(true);
     auto task = Providers::business().saveBusiness(business);

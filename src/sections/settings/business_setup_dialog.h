@@ -7,13 +7,15 @@
 #include <optional>
 
 class BusyButton;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
 class TextField;
 
-// Edits the shop's own details: name, phone, e-mail, address, the signatory and the logo.
+// Edits the shop's own details: name, phone, e-mail, address, the signatory and the logo; its
+// GST registration, GSTIN, state and defaults; and how much an operator may give off.
 class BusinessSetupDialog final : public CardDialog
 {
     Q_OBJECT
@@ -33,6 +35,7 @@ private:
     QCoro::Task<> save();
     void pickLogo();
     bool validate();
+    void followRegistration();
 
     bool loading_ = true;
     QStackedWidget *stack_;
@@ -45,5 +48,11 @@ private:
     QLabel *signatoryError_;
     QLabel *logo_;
     std::optional<QString> logoPath_;
+    QComboBox *registration_;
+    TextField *gstin_;
+    QComboBox *state_;
+    QCheckBox *pricesIncludeGst_;
+    QCheckBox *roundToRupee_;
+    TextField *discountLimit_;
     BusyButton *save_;
 };
