@@ -274,11 +274,14 @@ QString impossibleReversal(StoreConnection &db)
 // the first close was typed; every later one carries it over, as the close does.
 QString closeAtOdds(StoreConnection &db)
 {
-    const Rows closes = db.rawQuery(u"SELECT * FROM day_closes ORDER BY close_date, id"_s);
+    // A reopened close stands as it was written, and the day's sales after the reopening are in
+    // the close that follows it: only the closes that stand are made again.
+    const Rows closes = db.rawQuery(u"SELECT c.* FROM day_closes c WHERE NOT EXISTS (SELECT 1 FROM "
+                                    "day_close_reopenings r WHERE r.close_id = c.id) ORDER BY c.close_date, c.id"_s);
     bool first = true;
     for (const Row &row : closes) {
         const DayClose stored = DayClose::fromMap(row);
-        DayCloseFigures f = DayCloseService::figures(db, stored.closeDate);
+        DayCloseFigures f = DayCloseService::figures(db, stored.closeDate, stored.id);
         if (first)
             f.openingFloat = stored.openingFloat;
         first = false;

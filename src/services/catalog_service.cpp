@@ -175,33 +175,31 @@ ImportResult CatalogService::importItems(const QList<NewItem> &items, const std:
     int done = 0;
     for (const NewItem &item : items) {
         // A name too long or a margin the item form refuses is left out like a name already taken.
-        if (!nameLengthError(item.name).isEmpty() || !profitMarginError(item.profitMargin).isEmpty()) {
+        if (!nameLengthError(item.name).isEmpty() || !profitMarginError(item.profitMargin).isEmpty())
             ++result.skipped;
-            ++done;
-            continue;
-        }
-        try {
-            StoreConnection::Transaction row(db);
-            ItemFields fields;
-            fields.name = item.name;
-            fields.description = item.description;
-            fields.unit = item.unit;
-            fields.profitMargin = item.profitMargin;
-            fields.code = item.code;
-            fields.priceMode = item.priceMode;
-            fields.fixedPricePaise = item.fixedPricePaise;
-            fields.mrpPaise = item.mrpPaise;
-            fields.hsn = item.hsn;
-            fields.gstRateBp = item.gstRateBp;
-            fields.priceIncludesGst = item.priceIncludesGst;
-            createItem(fields);
-            row.commit();
-            ++result.added;
-        } catch (const StoreError &e) {
-            if (!e.isConstraint())
-                throw;
-            ++result.skipped;
-        }
+        else
+            try {
+                StoreConnection::Transaction row(db);
+                ItemFields fields;
+                fields.name = item.name;
+                fields.description = item.description;
+                fields.unit = item.unit;
+                fields.profitMargin = item.profitMargin;
+                fields.code = item.code;
+                fields.priceMode = item.priceMode;
+                fields.fixedPricePaise = item.fixedPricePaise;
+                fields.mrpPaise = item.mrpPaise;
+                fields.hsn = item.hsn;
+                fields.gstRateBp = item.gstRateBp;
+                fields.priceIncludesGst = item.priceIncludesGst;
+                createItem(fields);
+                row.commit();
+                ++result.added;
+            } catch (const StoreError &e) {
+                if (!e.isConstraint())
+                    throw;
+                ++result.skipped;
+            }
         ++done;
         if (progress && (done % 200 == 0 || done == items.size()))
             progress(done);

@@ -86,14 +86,18 @@ DayCloseFigures DayCloseService::figures(const QString &date)
     return figures(DatabaseService::instance().db(), date);
 }
 
-DayCloseFigures DayCloseService::figures(StoreConnection &db, const QString &date)
+DayCloseFigures DayCloseService::figures(StoreConnection &db, const QString &date, std::optional<qint64> closeId)
 {
     DayCloseFigures f;
     f.date = date;
     // The close before, or the day's own close when it was reopened and is closed again.
-    const Rows before = db.rawQuery(u"SELECT id, opening_float FROM day_closes WHERE close_date <= ? "
-                                    "ORDER BY close_date DESC, id DESC LIMIT 1"_s,
-                                    {date});
+    const Rows before = closeId
+        ? db.rawQuery(u"SELECT id, opening_float FROM day_closes WHERE close_date < ? OR (close_date = ? AND id < ?) "
+                      "ORDER BY close_date DESC, id DESC LIMIT 1"_s,
+                      {date, date, *closeId})
+        : db.rawQuery(u"SELECT id, opening_float FROM day_closes WHERE close_date <= ? "
+                      "ORDER BY close_date DESC, id DESC LIMIT 1"_s,
+                      {date});
     if (!before.isEmpty()) {
         f.floatFromClose = before.first().toInt(u"id"_s);
         f.openingFloat = before.first().toReal(u"opening_float"_s);

@@ -33,7 +33,10 @@ public:
     // indexes: the same cost on any length of history.
     DayCloseFigures figures(const QString &date);
     // The same on another connection (a backup's copy being checked before a restore).
-    static DayCloseFigures figures(StoreConnection &db, const QString &date);
+    // With `closeId`, the figures as that stored close was made: its float carried from the close
+    // before it, never from itself.
+    static DayCloseFigures figures(StoreConnection &db, const QString &date,
+                                   std::optional<qint64> closeId = std::nullopt);
     // The day a close is proposed for: the first day after the last close that has sales or
     // payments received, up to `today`; `today` when there is none, or before the first close.
     QString dayToClose(const QString &today);
