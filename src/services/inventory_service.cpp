@@ -27,8 +27,8 @@ const QString ExpiredTotals =
     u"SELECT p.item_id, SUM(MAX(p.quantity - p.loss_qty "
     "- COALESCE((SELECT SUM(s.quantity) FROM sales s WHERE s.purchase_id = p.id), 0.0) "
     "- COALESCE((SELECT SUM(r.return_qty) FROM purchase_returns r WHERE r.purchase_id = p.id), 0.0), 0.0)) "
-    "AS total_expired FROM purchases p WHERE p.is_archived = 0 AND p.expiry_date IS NOT NULL "
-    "AND p.expiry_date <> '' AND p.expiry_date < ? GROUP BY p.item_id"_s;
+    "AS total_expired FROM purchases p WHERE p.expiry_date IS NOT NULL AND p.expiry_date <> '' "
+    "AND p.expiry_date < ? AND p.is_archived = 0 GROUP BY p.item_id"_s;
 
 // The entry of each active item, with its latest price (one index probe per item: latest date,
 // then highest id) and its expired stock as of the one bound date. The condition on i follows.
