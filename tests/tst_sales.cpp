@@ -163,6 +163,7 @@ private slots:
     void closedDayIsSaidAtOnce();
     void tillByKeyboard();
     void tillForScreenReaders();
+    void rollReceiptHasTheTimeOfSale();
 
 private:
     SaleFormDialog *openForm();
@@ -1356,6 +1357,38 @@ void TstSales::tillForScreenReaders()
     QTRY_COMPARE(buyer->count(), 2);
     buyer->setCurrentIndex(1);
     QVERIFY(!hint->isVisible());
+}
+
+// A roll receipt opened from the log gives the time the sale was written beside its date; a
+// sale entered on a later day than its own has no time to give.
+void TstSales::rollReceiptHasTheTimeOfSale()
+{
+    const QString today = todayStr();
+    const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+    const QString writtenAt = TempStore::sync([&] {
+        const qint64 rice = StockFixture::item(u"Rice"_s, u"Kg"_s, 10);
+        const qint64 lot = StockFixture::purchase(rice, 10, 40.0);
+        for (const QString &day : {yesterday, today})
+            SaleService::instance().addSaleTransaction(std::nullopt, {}, {{rice, lot, 1, 44, 40, 10}}, {}, day, user_,
+                                                       SalePayments{{{PaymentMode::Upi, 44}}, std::nullopt});
+        return TempStore::db().scalar(u"SELECT created_at FROM sales WHERE sale_date = ?"_s, {today}).toString();
+    });
+    QCoro::waitFor(Providers::sale().setReceiptPaper(ReceiptPaper::Roll80));
+    SalesSection *section = showSection();
+    QTRY_COMPARE(section->model()->rowCount(), 2);
+    const auto receiptText = [](const QList<Sale> &lines) {
+        QBuffer buffer;
+        buffer.setData(QCoro::waitFor(Providers::sale().receiptPdf(lines)));
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument pdf;
+        pdf.load(&buffer);
+        return pdf.getAllText(0).text();
+    };
+    const QString newest = receiptText(section->model()->transactionAt(0).toSales());
+    QVERIFY2(newest.contains(u"Date: %1, %2"_s.arg(formatDate(today), writtenAt.mid(11, 5))), qPrintable(newest));
+    const QString entered = receiptText(section->model()->transactionAt(1).toSales());
+    QVERIFY2(entered.contains(u"Date: "_s + formatDate(yesterday)), qPrintable(entered));
+    QVERIFY2(!entered.contains(u"Date: "_s + formatDate(yesterday) + u','), qPrintable(entered));
 }
 
 QTEST_MAIN(TstSales)

@@ -27,6 +27,8 @@ public:
                                    qint64 soldBy, const SalePayments &payment = {}, bool allowOverLimit = false);
     // How the transaction was paid; no parts for a sale recorded before payments were kept.
     SalePayments getPayment(const QString &transactionId);
+    // When the sale line was written ("yyyy-MM-ddTHH:mm:ss.zzz"); empty when there is none.
+    QString writtenAt(qint64 saleId);
     // Gives each transaction of a page of the log its stored payment (one read for the page's
     // days).
     void attachPayments(QList<SaleTransaction> &transactions);
