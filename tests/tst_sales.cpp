@@ -28,9 +28,9 @@
 #include "widgets/busy_button.h"
 #include "widgets/export_csv_button.h"
 #include "widgets/message_bar.h"
-#include "widgets/text_field.h"
 #include "widgets/pdf_preview_dialog.h"
 #include "widgets/scan_listener.h"
+#include "widgets/text_field.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
@@ -976,11 +976,13 @@ void TstSales::scanInAnyFieldLeavesTheAmounts_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("split cash amount") << u"splitCashField"_s << u"10"_s;
-    QTest::newRow("cash received") << u"cashReceivedField"_s << u"100"_s;
-    QTest::newRow("quantity to add") << u"saleQuantityField"_s << u"2"_s;
-    QTest::newRow("quantity of a cart line") << u"cartQuantityEditor"_s << u"1"_s;
-    QTest::newRow("notes") << u"saleNotesField"_s << u"paid later"_s;
+    // The payment's amounts after the scan: cash received, then cash, UPI, card and credit split.
+    QTest::addColumn<QString>("amounts");
+    QTest::newRow("split cash amount") << u"splitCashField"_s << u"10"_s << u"|10|||"_s;
+    QTest::newRow("cash received") << u"cashReceivedField"_s << u"100"_s << u"100||||"_s;
+    QTest::newRow("quantity to add") << u"saleQuantityField"_s << u"2"_s << u"||||"_s;
+    QTest::newRow("quantity of a cart line") << u"cartQuantityEditor"_s << u"1"_s << u"||||"_s;
+    QTest::newRow("notes") << u"saleNotesField"_s << u"paid later"_s << u"||||"_s;
 }
 
 // A code and Enter at a scanner's speed, wherever the focus is in the form: the item goes into
@@ -989,6 +991,7 @@ void TstSales::scanInAnyFieldLeavesTheAmounts()
 {
     QFETCH(QString, field);
     QFETCH(QString, typed);
+    QFETCH(QString, amounts);
     TempStore::sync([] {
         const qint64 soap =
             CatalogService::instance().createItem({u"Soap"_s, {}, u"Nos"_s, 20, u"8901000000019"_s, {}, {}}).id;
@@ -1050,10 +1053,7 @@ void TstSales::scanInAnyFieldLeavesTheAmounts()
     QCOMPARE(form->till()->lines().at(0).quantityText, u"1"_s);
     if (field != u"cartQuantityEditor"_s)
         QCOMPARE(edit->text(), typed);
-    QCOMPARE(form->paymentPanel()->amounts().join(u'|'),
-             field == u"splitCashField"_s   ? u"|10|||"_s
-             : field == u"cashReceivedField"_s ? u"100||||"_s
-                                               : u"||||"_s);
+    QCOMPARE(form->paymentPanel()->amounts().join(u'|'), amounts);
     QCOMPARE(salesCount(), 0);
 }
 
@@ -1237,8 +1237,8 @@ void TstSales::closedDayIsSaidAtOnce()
 
     const QDate yesterday = QDate::currentDate().addDays(-1);
     form->findChild<QDateEdit *>(u"saleDateField"_s)->setDate(yesterday);
-    const QString before = u"%1 is before the last close, %2"_s.arg(formatDate(yesterday.toString(Qt::ISODate)),
-                                                                   formatDate(today));
+    const QString before =
+        u"%1 is before the last close, %2"_s.arg(formatDate(yesterday.toString(Qt::ISODate)), formatDate(today));
     QCOMPARE(reason->text(), before);
     QVERIFY(!complete->isEnabled());
     // Ctrl+Enter is refused with the same reason.
