@@ -28,9 +28,9 @@
 #include "widgets/busy_button.h"
 #include "widgets/export_csv_button.h"
 #include "widgets/message_bar.h"
-#include "widgets/text_field.h"
 #include "widgets/pdf_preview_dialog.h"
 #include "widgets/scan_listener.h"
+#include "widgets/text_field.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
@@ -161,6 +161,9 @@ private slots:
     void refusedSaleLeavesTheTillAsItWas_data();
     void refusedSaleLeavesTheTillAsItWas();
     void closedDayIsSaidAtOnce();
+    void tillByKeyboard();
+    void tillForScreenReaders();
+    void rollReceiptHasTheTimeOfSale();
 
 private:
     SaleFormDialog *openForm();
@@ -239,7 +242,10 @@ void TstSales::addingRespectsTheLot()
     qty->setText(u"4"_s);
     add->click();
     QCOMPARE(form->cart()->rowCount(), 2);
+    // Nothing is left after the cart: no lot is taken for the operator, who may still choose it.
     pick(form, u"Rice"_s);
+    QCOMPARE(form->findChild<QComboBox *>(u"saleLotPicker"_s)->currentIndex(), -1);
+    form->findChild<QComboBox *>(u"saleLotPicker"_s)->setCurrentIndex(0);
     QCOMPARE(hint->text(), u"Max: 0"_s);
     qty->setText(u"abc"_s);
     add->click();
@@ -305,12 +311,12 @@ void TstSales::quantitiesAndRates()
     SaleFormDialog *form = openForm();
     pick(form, u"Dal"_s);
     auto *lots = form->findChild<QComboBox *>(u"saleLotPicker"_s);
-    // Two lots without expiry dates: none chosen; the oldest first.
-    QCOMPARE(lots->currentIndex(), -1);
+    // Two lots without expiry dates, the oldest first: the first is taken.
+    QCOMPARE(lots->currentIndex(), 0);
     QCOMPARE(lots->count(), 2);
     QVERIFY(lots->itemText(0).startsWith(u"01 Dec 2024  ·  ₹70.00/Kg"_s));
     QVERIFY(lots->itemText(1).startsWith(u"01 Jan 2025  ·  ₹80.00/Kg  ·  Avail: 10/10 Kg"_s));
-    QVERIFY(!form->findChild<QWidget *>(u"lotDetailsRow"_s)->isVisible());
+    QVERIFY(form->findChild<QWidget *>(u"lotDetailsRow"_s)->isVisible());
     lots->setCurrentIndex(1);
     QVERIFY(form->findChild<QLabel *>(u"salePriceChip"_s)->text().contains(rate + u"/Kg"_s));
     form->findChild<QLineEdit *>(u"saleQuantityField"_s)->setText(typed);
@@ -695,8 +701,10 @@ void TstSales::keyboardOnlySale()
         auto *lots = form->findChild<QComboBox *>(u"saleLotPicker"_s);
         auto *quantity = form->findChild<QLineEdit *>(u"saleQuantityField"_s);
         if (chooseSecondLot) {
-            QTRY_VERIFY_WITH_TIMEOUT(focused(lots), 10000);
-            QTest::keyClick(lots, Qt::Key_Down);
+            // The first lot is taken and the quantity asked; the lot picker is one Shift+Tab back.
+            QTRY_VERIFY_WITH_TIMEOUT(focused(quantity), 10000);
+            QTest::keyClick(quantity, Qt::Key_Backtab);
+            QTRY_VERIFY(focused(lots));
             QTest::keyClick(lots, Qt::Key_Down);
             QTest::keyClick(lots, Qt::Key_Return);
         }
@@ -873,9 +881,11 @@ void TstSales::expiredLotsAreRefused()
     QCOMPARE(picker->count(), 4);
     QVERIFY(picker->itemText(0).endsWith(reason));
     QVERIFY(!(qobject_cast<QStandardItemModel *>(picker->model())->item(0)->flags() & Qt::ItemIsEnabled));
-    // By keyboard: the arrow passes over the expired lot to the one that expires next.
+    // The item chosen by name takes the lot that expires next, passing over the expired one; nor
+    // do the arrows reach it.
+    QCOMPARE(picker->currentIndex(), 1);
     picker->setFocus();
-    QTest::keyClick(picker, Qt::Key_Down);
+    QTest::keyClick(picker, Qt::Key_Up);
     QCOMPARE(picker->currentIndex(), 1);
     // Chosen anyway (as a screen reader may): refused with the reason.
     picker->setCurrentIndex(0);
@@ -969,11 +979,13 @@ void TstSales::scanInAnyFieldLeavesTheAmounts_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("split cash amount") << u"splitCashField"_s << u"10"_s;
-    QTest::newRow("cash received") << u"cashReceivedField"_s << u"100"_s;
-    QTest::newRow("quantity to add") << u"saleQuantityField"_s << u"2"_s;
-    QTest::newRow("quantity of a cart line") << u"cartQuantityEditor"_s << u"1"_s;
-    QTest::newRow("notes") << u"saleNotesField"_s << u"paid later"_s;
+    // The payment's amounts after the scan: cash received, then cash, UPI, card and credit split.
+    QTest::addColumn<QString>("amounts");
+    QTest::newRow("split cash amount") << u"splitCashField"_s << u"10"_s << u"|10|||"_s;
+    QTest::newRow("cash received") << u"cashReceivedField"_s << u"100"_s << u"100||||"_s;
+    QTest::newRow("quantity to add") << u"saleQuantityField"_s << u"2"_s << u"||||"_s;
+    QTest::newRow("quantity of a cart line") << u"cartQuantityEditor"_s << u"1"_s << u"||||"_s;
+    QTest::newRow("notes") << u"saleNotesField"_s << u"paid later"_s << u"||||"_s;
 }
 
 // A code and Enter at a scanner's speed, wherever the focus is in the form: the item goes into
@@ -982,6 +994,7 @@ void TstSales::scanInAnyFieldLeavesTheAmounts()
 {
     QFETCH(QString, field);
     QFETCH(QString, typed);
+    QFETCH(QString, amounts);
     TempStore::sync([] {
         const qint64 soap =
             CatalogService::instance().createItem({u"Soap"_s, {}, u"Nos"_s, 20, u"8901000000019"_s, {}, {}}).id;
@@ -1043,10 +1056,7 @@ void TstSales::scanInAnyFieldLeavesTheAmounts()
     QCOMPARE(form->till()->lines().at(0).quantityText, u"1"_s);
     if (field != u"cartQuantityEditor"_s)
         QCOMPARE(edit->text(), typed);
-    QCOMPARE(form->paymentPanel()->amounts().join(u'|'),
-             field == u"splitCashField"_s   ? u"|10|||"_s
-             : field == u"cashReceivedField"_s ? u"100||||"_s
-                                               : u"||||"_s);
+    QCOMPARE(form->paymentPanel()->amounts().join(u'|'), amounts);
     QCOMPARE(salesCount(), 0);
 }
 
@@ -1230,8 +1240,8 @@ void TstSales::closedDayIsSaidAtOnce()
 
     const QDate yesterday = QDate::currentDate().addDays(-1);
     form->findChild<QDateEdit *>(u"saleDateField"_s)->setDate(yesterday);
-    const QString before = u"%1 is before the last close, %2"_s.arg(formatDate(yesterday.toString(Qt::ISODate)),
-                                                                   formatDate(today));
+    const QString before =
+        u"%1 is before the last close, %2"_s.arg(formatDate(yesterday.toString(Qt::ISODate)), formatDate(today));
     QCOMPARE(reason->text(), before);
     QVERIFY(!complete->isEnabled());
     // Ctrl+Enter is refused with the same reason.
@@ -1239,6 +1249,149 @@ void TstSales::closedDayIsSaidAtOnce()
     QTest::keyClick(form, Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(currentMessage(form), before);
     QCOMPARE(salesCount(), 0);
+}
+
+// The item chosen by name takes its first lot that can be sold; a cart line's quantity is changed
+// by F2 or typed over; the last line removed gives the focus back to "Select Item"; a refused
+// split puts the focus on the amount to correct.
+void TstSales::tillByKeyboard()
+{
+    const QDate today = QDate::currentDate();
+    const QString expires = today.addDays(20).toString(Qt::ISODate);
+    TempStore::sync([&] {
+        auto &purchases = PurchaseService::instance();
+        const qint64 milk = StockFixture::item(u"Milk"_s, u"Nos"_s, 0);
+        purchases.setExpiryDate(StockFixture::purchase(milk, 5, 20.0, u"2025-01-01"_s),
+                                today.addDays(-2).toString(Qt::ISODate));
+        purchases.setExpiryDate(StockFixture::purchase(milk, 5, 20.0, u"2025-01-10"_s), expires);
+    });
+    SaleFormDialog *form = openForm();
+    QApplication::setActiveWindow(form);
+    auto *picker = form->findChild<QComboBox *>(u"saleItemPicker"_s);
+    picker->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    QTRY_VERIFY(picker->lineEdit()->hasFocus());
+    QTest::keyClicks(picker->lineEdit(), u"milk"_s);
+    QTest::keyClick(picker->lineEdit(), Qt::Key_Return);
+    auto *quantity = form->findChild<QLineEdit *>(u"saleQuantityField"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(quantity->hasFocus(), 10000);
+    QCOMPARE(form->findChild<QComboBox *>(u"saleLotPicker"_s)->currentIndex(), 1);
+    QTest::keyClick(quantity, Qt::Key_Return, Qt::NoModifier, PersonsPauseMs);
+    QCOMPARE(form->cart()->rowCount(), 1);
+    QCOMPARE(form->cart()->index(0, SaleCartModel::Lot).data().toString(),
+             u"10 Jan · Expires "_s + formatDate(expires));
+
+    auto *cartTable = form->findChild<QTableView *>(u"saleCartTable"_s);
+    cartTable->setFocus();
+    cartTable->setCurrentIndex(cartTable->model()->index(0, SaleCartModel::ItemName));
+    QTest::keyClick(cartTable, Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor);
+    QCOMPARE(editor->objectName(), u"cartQuantityEditor"_s);
+    QTest::keyClick(editor, Qt::Key_3, Qt::NoModifier, PersonsPauseMs);
+    // Enter closes the editor: its key release would reach a deleted widget.
+    QTest::keyPress(editor, Qt::Key_Return, Qt::NoModifier, PersonsPauseMs);
+    QCOMPARE(form->till()->lines().at(0).quantityText, u"3"_s);
+    // Typed over from another cell of the line.
+    cartTable->setFocus();
+    cartTable->setCurrentIndex(cartTable->model()->index(0, SaleCartModel::ItemName));
+    QTest::keyClick(cartTable, Qt::Key_2, Qt::NoModifier, PersonsPauseMs);
+    QCOMPARE(form->till()->lines().at(0).quantityText, u"2"_s);
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Return, Qt::NoModifier, PersonsPauseMs);
+
+    // A split that does not add up: the focus goes to the amount that can take the rest.
+    form->paymentPanel()->choose(PaymentPanel::Split);
+    auto *cash = form->findChild<QLineEdit *>(u"splitCashField"_s);
+    cash->setText(u"10"_s);
+    form->findChild<QPushButton *>(u"completeSaleButton"_s)->click();
+    QCOMPARE(currentMessage(form), u"The split amounts must add up to the total: ₹30.00 left to allocate"_s);
+    QTRY_VERIFY(form->findChild<QLineEdit *>(u"splitUPIField"_s)->hasFocus());
+    cash->setText(u"50"_s);
+    form->findChild<QPushButton *>(u"completeSaleButton"_s)->click();
+    QTRY_VERIFY(cash->hasFocus());
+    QCOMPARE(cash->selectedText(), u"50"_s);
+
+    // The last line out: the focus is back on "Select Item".
+    cartTable->setFocus();
+    cartTable->setCurrentIndex(cartTable->model()->index(0, SaleCartModel::ItemName));
+    QTest::keyClick(cartTable, Qt::Key_Delete);
+    QCOMPARE(form->cart()->rowCount(), 0);
+    QTRY_VERIFY(picker->lineEdit()->hasFocus());
+    QCOMPARE(salesCount(), 0);
+}
+
+// The drop-downs are named by their labels, the item search field by its own; the reason a scan
+// added nothing is an alert (an offscreen test cannot hear it spoken); the credit hint goes once
+// a buyer is chosen.
+void TstSales::tillForScreenReaders()
+{
+    TempStore::sync([] {
+        StockFixture::purchase(StockFixture::item(u"Rice"_s, u"Kg"_s), 10, 40.0);
+        BuyerService::instance().getOrCreate(u"ASHA"_s);
+    });
+    letRun(Providers::buyer().load());
+    waitOrEnd([] { return Providers::buyer().isLoaded(); }, 10000, "Providers::buyer().isLoaded()");
+    SaleFormDialog *form = openForm();
+    QApplication::setActiveWindow(form);
+    pick(form, u"Rice"_s);
+    const auto name = [form](const QString &objectName) {
+        return QAccessible::queryAccessibleInterface(form->findChild<QWidget *>(objectName))->text(QAccessible::Name);
+    };
+    QCOMPARE(name(u"saleBuyerPicker"_s), u"Buyer"_s);
+    QCOMPARE(name(u"saleLotPicker"_s), u"Purchase Lot"_s);
+    QCOMPARE(name(u"paymentModes"_s), u"Mode"_s);
+    auto *picker = form->findChild<QComboBox *>(u"saleItemPicker"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(picker->lineEdit())->text(QAccessible::Name), u"Select Item"_s);
+    auto *lots = QAccessible::queryAccessibleInterface(form->findChild<QWidget *>(u"saleLotPicker"_s));
+    QVERIFY(lots->text(QAccessible::Value).contains(u"Avail: 10/10 Kg"_s));
+
+    picker->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    picker->lineEdit()->setFocus();
+    picker->lineEdit()->clear();
+    QTest::keyClicks(picker->lineEdit(), u"8901999"_s);
+    QTest::keyClick(picker->lineEdit(), Qt::Key_Return);
+    auto *reason = form->findChild<QLabel *>(u"scanError"_s);
+    QCOMPARE(reason->text(), u"No item with code 8901999"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(reason)->role(), QAccessible::AlertMessage);
+
+    form->paymentPanel()->choose(PaymentPanel::Credit);
+    auto *hint = form->findChild<QLabel *>(u"creditHint"_s);
+    QVERIFY(hint->isVisible());
+    auto *buyer = form->findChild<QComboBox *>(u"saleBuyerPicker"_s);
+    QTRY_COMPARE(buyer->count(), 2);
+    buyer->setCurrentIndex(1);
+    QVERIFY(!hint->isVisible());
+}
+
+// A roll receipt opened from the log gives the time the sale was written beside its date; a
+// sale entered on a later day than its own has no time to give.
+void TstSales::rollReceiptHasTheTimeOfSale()
+{
+    const QString today = todayStr();
+    const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+    const QString writtenAt = TempStore::sync([&] {
+        const qint64 rice = StockFixture::item(u"Rice"_s, u"Kg"_s, 10);
+        const qint64 lot = StockFixture::purchase(rice, 10, 40.0);
+        for (const QString &day : {yesterday, today})
+            SaleService::instance().addSaleTransaction(std::nullopt, {}, {{rice, lot, 1, 44, 40, 10}}, {}, day, user_,
+                                                       SalePayments{{{PaymentMode::Upi, 44}}, std::nullopt});
+        return TempStore::db().scalar(u"SELECT created_at FROM sales WHERE sale_date = ?"_s, {today}).toString();
+    });
+    QCoro::waitFor(Providers::sale().setReceiptPaper(ReceiptPaper::Roll80));
+    SalesSection *section = showSection();
+    QTRY_COMPARE(section->model()->rowCount(), 2);
+    const auto receiptText = [](const QList<Sale> &lines) {
+        QBuffer buffer;
+        buffer.setData(QCoro::waitFor(Providers::sale().receiptPdf(lines)));
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument pdf;
+        pdf.load(&buffer);
+        return pdf.getAllText(0).text();
+    };
+    const QString newest = receiptText(section->model()->transactionAt(0).toSales());
+    QVERIFY2(newest.contains(u"Date: %1, %2"_s.arg(formatDate(today), writtenAt.mid(11, 5))), qPrintable(newest));
+    const QString entered = receiptText(section->model()->transactionAt(1).toSales());
+    QVERIFY2(entered.contains(u"Date: "_s + formatDate(yesterday)), qPrintable(entered));
+    QVERIFY2(!entered.contains(u"Date: "_s + formatDate(yesterday) + u','), qPrintable(entered));
 }
 
 QTEST_MAIN(TstSales)

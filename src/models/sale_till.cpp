@@ -102,8 +102,13 @@ bool SaleTill::setLots(quint64 request, const QList<PurchaseLot> &lots)
     lotsLoading_ = false;
     lots_ = lots;
     lot_.reset();
-    if (lots_.size() == 1 && !isExpired(lots_.first().expiryDate, QDate::currentDate()))
-        lot_ = lots_.first();
+    // The lots come first to expire first: the first that can be sold is the one to sell.
+    for (const PurchaseLot &lot : lots_) {
+        if (!isExpired(lot.expiryDate, QDate::currentDate()) && availableForLot(lot) > Tolerance) {
+            lot_ = lot;
+            break;
+        }
+    }
     return true;
 }
 

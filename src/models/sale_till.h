@@ -63,7 +63,8 @@ public:
     // The read that answers for the item chosen now; an older one is ignored.
     quint64 lotRequest() const { return lotRequest_; }
     // The lots read for the item (the first to expire first). False when they answer for an
-    // item chosen before. An only lot that can be sold is chosen.
+    // item chosen before. The first lot that can be sold is chosen: not expired, and with some
+    // left after the cart's lines of it.
     bool setLots(quint64 request, const QList<PurchaseLot> &lots);
     const QList<PurchaseLot> &lots() const { return lots_; }
     // The lot at that place in lots() (-1 clears); an expired one is refused with its reason.

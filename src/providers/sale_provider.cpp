@@ -522,7 +522,10 @@ void SaleProvider::place(const Written &written)
 QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines)
 {
     // A receipt is small: laid out on the store thread right after the profile is read.
-    auto future = DatabaseService::instance().run([lines] {
+    auto future = DatabaseService::instance().run([lines]() mutable {
+        // The log's lines come without the moment they were written: the roll shows its time.
+        if (!lines.isEmpty() && lines.first().createdAt.isEmpty())
+            lines.first().createdAt = SaleService::instance().writtenAt(lines.first().id);
         const std::optional<Business> business = BusinessService::instance().getBusiness();
         const SalePayments payment = SaleService::instance().getPayment(lines.value(0).transactionId);
         const ReceiptPaper paper =

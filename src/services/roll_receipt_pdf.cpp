@@ -76,10 +76,12 @@ void addDashes(Flow &flow)
 
 QString receiptTime(const Sale &first)
 {
-    // The moment the sale was written; its date is the sale's own business date.
+    // The time the sale was written, beside the sale's own date when it was written that day: a
+    // sale entered on a later day has no time of sale to give.
     const QString time = first.createdAt.mid(11, 5);
     const QString date = formatDate(first.saleDate);
-    return time.size() == 5 ? date + u", "_s + time : date;
+    const bool sameDay = first.createdAt.left(10) == first.saleDate.left(10);
+    return sameDay && time.size() == 5 ? date + u", "_s + time : date;
 }
 
 Flow buildRoll(const Document &doc, const QList<Sale> &lines, const std::optional<Business> &business,

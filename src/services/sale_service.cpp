@@ -227,6 +227,11 @@ SalePayments SaleService::getPayment(const QString &transactionId)
     return payment;
 }
 
+QString SaleService::writtenAt(qint64 saleId)
+{
+    return DatabaseService::instance().db().scalar(u"SELECT created_at FROM sales WHERE id = ?"_s, {saleId}).toString();
+}
+
 QList<Sale> SaleService::getSales(std::optional<qint64> purchaseId)
 {
     QString sql = SaleColumns;

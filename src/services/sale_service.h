@@ -58,6 +58,8 @@ public:
                                    qint64 soldBy, const SalePayments &payment = {}, bool allowOverLimit = false);
     // How the transaction was paid; no parts for a sale recorded before payments were kept.
     SalePayments getPayment(const QString &transactionId);
+    // When the sale line was written ("yyyy-MM-ddTHH:mm:ss.zzz"); empty when there is none.
+    QString writtenAt(qint64 saleId);
 
     // Sale lines with item, seller and buyer names, newest sale date first, then highest id;
     // only those drawn from one lot when purchaseId is given.

@@ -37,7 +37,8 @@ bool typesText(const QWidget *w)
 
 bool ScanListener::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !host_ || !host_->isVisible())
+    // A key a widget passes on to another (a table to its editor) was counted as it came.
+    if (event->type() != QEvent::KeyPress || !event->spontaneous() || !host_ || !host_->isVisible())
         return false;
     // Each key reaches the filter once per widget it passes: count it at the focus only. A
     // window over the host's (a question, a pop-up list) keeps its keys.

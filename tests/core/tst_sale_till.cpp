@@ -1,5 +1,7 @@
 #include "models/sale_till.h"
 
+#include "utils/date_utils.h"
+
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -38,6 +40,7 @@ class TstSaleTill : public QObject
 private slots:
     void linesRoundOnceAndTheTotalAddsThem_data();
     void linesRoundOnceAndTheTotalAddsThem();
+    void firstSellableLotIsTaken();
     void closedDays_data();
     void closedDays();
 };
@@ -87,6 +90,37 @@ void TstSaleTill::linesRoundOnceAndTheTotalAddsThem()
         amounts << line.amountPaise();
     QCOMPARE(amounts, lines);
     QCOMPARE(till.totalPaise(), total);
+}
+
+// Choosing an item takes its first lot that can be sold: past an expired one and one the cart
+// holds all of; none when none can be.
+void TstSaleTill::firstSellableLotIsTaken()
+{
+    SaleTill till;
+    till.setCatalog({item(1, u"Milk"_s)});
+    const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+    const QList<PurchaseLot> lots{lot(10, 1, 5, 20, yesterday), lot(11, 1, 2, 20), lot(12, 1, 5, 20)};
+    QVERIFY(till.chooseItem(0));
+    QVERIFY(till.setLots(till.lotRequest(), lots));
+    QCOMPARE(till.lotRow(), 1);
+    QCOMPARE(till.addChosen(u"2"_s), QString());
+    QVERIFY(till.chooseItem(0));
+    // An answer for an earlier choice lands nowhere.
+    QVERIFY(!till.setLots(till.lotRequest() - 1, lots));
+    QVERIFY(till.setLots(till.lotRequest(), lots));
+    QCOMPARE(till.lotRow(), 2);
+    QCOMPARE(till.chooseLot(0), u"This lot expired on "_s + formatDate(yesterday));
+    QVERIFY(!till.lot());
+    QCOMPARE(till.addChosen(u"9"_s), QString()); // nothing chosen: nothing added
+    QCOMPARE(till.chooseLot(2), QString());
+    QCOMPARE(till.addChosen(u"6"_s), u"Only 5 Nos available"_s);
+    QCOMPARE(till.lines().size(), 1);
+    // The same item again while its lot is chosen is not read again.
+    QVERIFY(!till.chooseItem(0));
+    till.clearChoice();
+    QVERIFY(till.chooseItem(0));
+    QVERIFY(till.setLots(till.lotRequest(), {lots.at(0), lots.at(1)}));
+    QCOMPARE(till.lotRow(), -1);
 }
 
 // Every day up to and including the last close takes no sale.

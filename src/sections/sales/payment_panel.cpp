@@ -66,6 +66,7 @@ PaymentPanel::PaymentPanel(QWidget *parent)
     , received_(amountField(u"Received"_s, u"cashReceivedField"_s))
     , change_(new QLabel)
     , left_(new QLabel)
+    , creditHint_(new QLabel(u"The total goes on the buyer's account: choose the buyer above."_s))
 {
     setObjectName(u"paymentPanel"_s);
     // The modes in one row, what the chosen one asks for under them.
@@ -79,7 +80,12 @@ PaymentPanel::PaymentPanel(QWidget *parent)
     auto *title = new QLabel(u"Payment"_s);
     title->setProperty("role", u"caption"_s);
     row->addWidget(title);
-    auto *segments = new QHBoxLayout;
+    // The modes as one group, named as its caption would be.
+    auto *modes = new QWidget;
+    modes->setObjectName(u"paymentModes"_s);
+    modes->setAccessibleName(u"Mode"_s);
+    auto *segments = new QHBoxLayout(modes);
+    segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
     const QStringList names{u"Cash"_s, u"UPI"_s, u"Card"_s, u"Split"_s, u"Credit"_s};
     const QStringList objectNames{u"payCash"_s, u"payUpi"_s, u"payCard"_s, u"paySplit"_s, u"payCredit"_s};
@@ -106,7 +112,7 @@ PaymentPanel::PaymentPanel(QWidget *parent)
     }
     modes_->setExclusive(true);
     modes_->button(Cash)->setChecked(true);
-    row->addLayout(segments);
+    row->addWidget(modes);
     row->addStretch(1);
 
     // Cash: what was handed over, and the change.
@@ -139,9 +145,12 @@ PaymentPanel::PaymentPanel(QWidget *parent)
     splitRow->addStretch(1);
     details_->addWidget(split);
     // Credit: where it goes.
-    auto *credit = new QLabel(u"The total goes on the buyer's account: choose the buyer above."_s);
-    credit->setObjectName(u"creditHint"_s);
-    credit->setProperty("role", u"caption"_s);
+    creditHint_->setObjectName(u"creditHint"_s);
+    creditHint_->setProperty("role", u"caption"_s);
+    auto *credit = new QWidget;
+    auto *creditRow = new QHBoxLayout(credit);
+    creditRow->setContentsMargins(0, 0, 0, 0);
+    creditRow->addWidget(creditHint_);
     details_->addWidget(credit);
     column->addWidget(details_);
 
@@ -173,6 +182,34 @@ void PaymentPanel::choose(Choice choice)
 QWidget *PaymentPanel::firstField() const
 {
     return choice_ == Split ? splitFields_.first() : static_cast<QWidget *>(received_);
+}
+
+QLineEdit *PaymentPanel::fieldToCorrect() const
+{
+    if (choice_ != Split)
+        return received_;
+    QLineEdit *firstEmpty = nullptr;
+    QLineEdit *lastGiven = nullptr;
+    qint64 paid = 0;
+    for (QLineEdit *field : splitFields_) {
+        const std::optional<double> amount = amountOf(field);
+        if (amount && std::isnan(*amount))
+            return field;
+        if (!amount && !firstEmpty)
+            firstEmpty = field;
+        if (amount) {
+            lastGiven = field;
+            paid += toPaise(*amount);
+        }
+    }
+    if (paid < total_ && firstEmpty)
+        return firstEmpty;
+    return lastGiven ? lastGiven : splitFields_.first();
+}
+
+void PaymentPanel::setBuyerChosen(bool chosen)
+{
+    creditHint_->setVisible(!chosen);
 }
 
 QStringList PaymentPanel::amounts() const

@@ -32,6 +32,12 @@ public:
     QString problem() const;
     // The field the keyboard reaches first: the cash received, or the first split amount.
     QWidget *firstField() const;
+    // Where the keyboard goes to correct what problem() refuses: the cash received, the split
+    // amount that is not a number, the first empty one while some is left to allocate, or the
+    // last one given while they are over.
+    QLineEdit *fieldToCorrect() const;
+    // With a buyer chosen, credit needs no hint to choose one.
+    void setBuyerChosen(bool chosen);
     // The amounts as typed (the cash received, then the split amounts), to put back as they were.
     QStringList amounts() const;
     void setAmounts(const QStringList &amounts);
@@ -52,4 +58,5 @@ private:
     QLabel *change_;
     QList<QLineEdit *> splitFields_; // cash, UPI, card, credit
     QLabel *left_;
+    QLabel *creditHint_;
 };

@@ -39,7 +39,10 @@ QVariant SaleCartModel::data(const QModelIndex &index, int role) const
             return l.item.name;
         case Lot: {
             const QString date = QDate::fromString(l.lot.purchaseDate.left(10), u"yyyy-MM-dd"_s).toString(u"dd MMM"_s);
-            return l.lot.supplier.isEmpty() ? date : date + u" · "_s + l.lot.supplier;
+            QString text = l.lot.supplier.isEmpty() ? date : date + u" · "_s + l.lot.supplier;
+            if (!l.lot.expiryDate.isEmpty())
+                text += u" · Expires "_s + formatDate(l.lot.expiryDate);
+            return text;
         }
         case Quantity:
             if (role == Qt::AccessibleTextRole)
@@ -61,7 +64,7 @@ QVariant SaleCartModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return columnAlignment(index.column());
     case Qt::ToolTipRole:
-        return index.column() == Quantity ? u"Type to change the quantity"_s : QVariant();
+        return index.column() == Quantity ? u"Type over it or press F2 to change the quantity"_s : QVariant();
     case RowActionsDelegate::ActionsRole:
         return QVariant::fromValue(index.column() == Remove ? QList<int>{RemoveAction} : QList<int>{});
     default:

@@ -17,6 +17,7 @@
 #include "widgets/alert_label.h"
 #include "widgets/busy_button.h"
 #include "widgets/date_field.h"
+#include "widgets/drop_down_name.h"
 #include "widgets/message_bar.h"
 #include "widgets/scan_listener.h"
 #include "widgets/stock_widgets.h"
@@ -101,6 +102,7 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     , notes_(new TextField(u"Notes (optional)"_s))
     , complete_(new BusyButton(u"Complete Sale"_s))
 {
+    nameDropDownsByLabel();
     setObjectName(u"saleFormDialog"_s);
     setWindowTitle(u"New Sale"_s);
     buildHeader();
@@ -214,6 +216,8 @@ QHBoxLayout *SaleFormDialog::buildPickRow(QWidget *panel)
     itemPicker_->setEditable(true);
     itemPicker_->setInsertPolicy(QComboBox::NoInsert);
     itemPicker_->lineEdit()->setPlaceholderText(u"Type to search items"_s);
+    // The field the keyboard is in: a reader names it as the picker.
+    itemPicker_->lineEdit()->setAccessibleName(u"Select Item"_s);
     itemPicker_->completer()->setCompletionMode(QCompleter::PopupCompletion);
     itemPicker_->completer()->setFilterMode(Qt::MatchContains);
     itemPicker_->completer()->setCaseSensitivity(Qt::CaseInsensitive);
@@ -406,6 +410,7 @@ void SaleFormDialog::connectKeysAndSignals()
         detach(this, scanCode(code));
     });
     lotPicker_->installEventFilter(this);
+    cartTable_->installEventFilter(this);
     quantity_->installEventFilter(this);
     for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto *shortcut = new QShortcut(keys, this);
@@ -639,7 +644,9 @@ QCoro::Task<> SaleFormDialog::save()
     }
     if (const QString problem = payment_->problem(); !problem.isEmpty()) {
         showMessage(this, problem);
-        payment_->firstField()->setFocus();
+        QLineEdit *field = payment_->fieldToCorrect();
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
         co_return;
     }
     QPointer<SaleFormDialog> self(this);
@@ -693,6 +700,25 @@ void SaleFormDialog::showDayState()
     if (!reason.isEmpty())
         showMessage(this, reason);
     redraw();
+}
+
+bool SaleFormDialog::editQuantityByKey(QKeyEvent *key)
+{
+    // F2 or a figure typed on any cell of a line edits its quantity, typed over.
+    const QModelIndex current = cartTable_->currentIndex();
+    if (!current.isValid() || current.column() == SaleCartModel::Quantity || (key->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    const QString text = key->text();
+    const bool figure = text.size() == 1 && (text.at(0).isDigit() || text.at(0) == u'.');
+    if (key->key() != Qt::Key_F2 && !figure)
+        return false;
+    cartTable_->setCurrentIndex(cartTable_->model()->index(current.row(), SaleCartModel::Quantity));
+    QWidget *editor = QApplication::focusWidget();
+    if (figure && editor && editor != cartTable_ && cartTable_->isAncestorOf(editor)) {
+        QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), text);
+        QApplication::sendEvent(editor, &typed);
+    }
+    return true;
 }
 
 void SaleFormDialog::keepFields()
@@ -758,6 +784,8 @@ bool SaleFormDialog::eventFilter(QObject *watched, QEvent *event)
             addToCart();
             return true;
         }
+        if (watched == cartTable_ && editQuantityByKey(key))
+            return true;
     }
     return CardDialog::eventFilter(watched, event);
 }
@@ -821,6 +849,7 @@ void SaleFormDialog::redraw()
     total_->setAccessibleName(u"Total %1"_s.arg(total));
     payment_->setTotal(till_->totalPaise());
     payment_->setEnabled(!saving_);
+    payment_->setBuyerChosen(buyer_->currentIndex() > 0);
     // A busy button gives back, when it goes idle, the text it had when it went busy: the count
     // is set after it goes idle, and "Saving..." (its name while the spinner stands in for it)
     // only as it goes busy.

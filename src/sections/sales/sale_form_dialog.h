@@ -19,6 +19,7 @@ class PaymentPanel;
 class QComboBox;
 class QDateEdit;
 class QHBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -82,6 +83,7 @@ private:
     void removeLine(int row);
     // A scan's keys land in the focused field before its Enter tells them for a scan: what they
     // may change is kept at the first key and put back when the scan is heard.
+    bool editQuantityByKey(QKeyEvent *key);
     void keepFields();
     // The last day closed, from the holder's closes (the newest first).
     void readLastClose();
