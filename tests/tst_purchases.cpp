@@ -5,6 +5,7 @@
 #include "providers/document_build.h"
 #include "providers/providers.h"
 #include "providers/purchase_provider.h"
+#include "providers/sale_provider.h"
 #include "sections/purchases/purchase_dialogs.h"
 #include "sections/purchases/purchase_models.h"
 #include "sections/purchases/purchases_section.h"
@@ -32,6 +33,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSignalSpy>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTableView>
@@ -79,6 +82,7 @@ private slots:
     void longPrintKeepsWindowTurningAndCancels();
     void suggestedCreatesTheTickedLinesOnce();
     void stockSettingsAreForAdmins();
+    void saleChangesLotRowInPlace();
 
 private:
     PurchasesSection *showSection();
@@ -951,4 +955,39 @@ void TestPurchases::suggestedCreatesTheTickedLinesOnce()
     QCOMPARE(std::count_if(listed.cbegin(), listed.cend(),
                            [](const Purchase &p) { return p.supplier == std::optional<QString>(u"Suggested"_s); }),
              2);
+}
+
+// A sale from a lot changes the lot's row where it stands: the list is not read again, and the
+// row chosen and the scroll stay.
+void TestPurchases::saleChangesLotRowInPlace()
+{
+    const qint64 userId = user_;
+    const auto [itemId, lotId] = TempStore::sync([userId] {
+        const qint64 i = F::item(u"Rice"_s, u"kg"_s);
+        for (int d = 1; d <= 60; ++d)
+            F::purchase(i, 5, 5, u"2025-01-01"_s, 0, false, userId);
+        return std::pair{i, F::purchase(i, 10, 5, u"2024-12-01"_s, 0, false, userId)};
+    });
+    const qint64 item = itemId, lot = lotId;
+    PurchasesSection *section = showSection();
+    section->findChild<QPushButton *>(u"byLotButton"_s)->click();
+    auto *table = section->findChild<QTableView *>(u"lotTable"_s);
+    LotTableModel *model = section->lotModel();
+    QTRY_COMPARE(model->rowCount(), 61);
+    const int row = 60;
+    QCOMPARE(model->lotAt(row).id, lot);
+    table->setCurrentIndex(table->model()->index(row, 0));
+    table->scrollToBottom();
+    const int scrolled = table->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+
+    letRun(Providers::sale().addSaleTransaction(std::nullopt, {}, {{item, lot, 3, 8, 5, 60}}, {},
+                                                QDate::currentDate().toString(Qt::ISODate)));
+    QTRY_COMPARE(model->index(row, LotTableModel::Remaining).data().toString(), u"7 kg"_s);
+    QCOMPARE(reset.count(), 0);
+    QVERIFY(changed.count() >= 1);
+    QCOMPARE(table->currentIndex().row(), row);
+    QCOMPARE(table->verticalScrollBar()->value(), scrolled);
 }

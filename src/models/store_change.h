@@ -7,10 +7,11 @@
 
 // What one committed write changed: for each table, the ids of the rows written, and the
 // tables whose changed rows are not known one by one (any row may have changed). A row counts as
-// changed when a value read from it changed, also one summed from other tables (a lot whose
-// remaining quantity fell with a sale). Made by the store connection while a transaction
-// runs and announced once it is committed; a plain value, so that a notice from a database
-// server can be turned into one.
+// changed when a value read from it changed, also one summed from other tables: a sale names
+// the `purchases` whose remaining quantity fell, the `item_stock_sums` of its items (kept by
+// triggers, by item id) and, on credit, the `buyer_dues_sums` of its buyer (by buyer id). Made
+// by the store connection while a transaction runs and announced once it is committed; a plain
+// value, so that a notice from a database server can be turned into one.
 class StoreChange final
 {
 public:

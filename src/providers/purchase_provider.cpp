@@ -245,6 +245,7 @@ QCoro::Task<Purchase> PurchaseProvider::addPurchase(qint64 itemId, QString notes
     if (self) {
         // A new lot is open: it does not belong in the archived view.
         if (!showArchived_) {
+            dropListed({purchase});
             newLots_.insert(purchase.id);
             lots_.insert(0, {purchase});
         }
@@ -339,8 +340,21 @@ void PurchaseProvider::includeLots(const QList<Purchase> &lots)
 {
     // New lots are open: they do not belong in the archived view. Each stands on top, as if
     // recorded one after another: the last first.
-    if (!showArchived_)
-        lots_.insert(0, QList<Purchase>(lots.crbegin(), lots.crend()));
+    if (showArchived_)
+        return;
+    dropListed(lots);
+    lots_.insert(0, QList<Purchase>(lots.crbegin(), lots.crend()));
+}
+
+void PurchaseProvider::dropListed(const QList<Purchase> &lots)
+{
+    // The write's notice may have listed them already, in date order.
+    QSet<qint64> ids;
+    for (const Purchase &lot : lots)
+        ids.insert(lot.id);
+    for (qsizetype row = lots_.rows().size() - 1; row >= 0; --row)
+        if (ids.contains(lots_.rows().at(row).id))
+            lots_.removeAt(row);
 }
 
 QCoro::Task<std::optional<int>> PurchaseProvider::shelfLifeDays(qint64 itemId)

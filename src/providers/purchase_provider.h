@@ -81,6 +81,8 @@ private:
     QFuture<void> followed();
     void takeLots(const QSet<qint64> &ids, const QList<Purchase> &read);
     void takeReturns(const QList<PurchaseReturn> &read);
+    // Takes these lots out of the list before they are put on top.
+    void dropListed(const QList<Purchase> &lots);
 
     PagedList<QList<Purchase>> lots_;
     PagedList<QList<PurchaseReturn>> returns_;
