@@ -28,6 +28,7 @@ private slots:
     void program();
     void oneProgramPerStore();
     void lockRefusalSaysWhy();
+    void exportsTheMonthsGstr1();
     void closingEndsTheProgramDuringALongCall();
     void longCallChild();
 };
@@ -61,6 +62,18 @@ void TestCommandLine::parse_data()
     QTest::newRow("empty store=") << QStringList{u"--store="_s} << int(A::Error) << QString();
     QTest::newRow("store twice") << QStringList{u"--store=a.db"_s, u"--store=b.db"_s} << int(A::Error) << QString();
     QTest::newRow("stray argument") << QStringList{u"shop.db"_s} << int(A::Error) << QString();
+    QTest::newRow("export gstr1") << QStringList{u"--store=s.db"_s, u"export"_s, u"gstr1"_s, u"--month"_s,
+                                                 u"2026-12"_s, u"--to=out"_s}
+                                  << int(A::ExportGstr1) << here + u"/s.db"_s;
+    QTest::newRow("export without a month") << QStringList{u"export"_s, u"gstr1"_s, u"--to"_s, u"out"_s}
+                                            << int(A::Error) << QString();
+    QTest::newRow("export of a bad month") << QStringList{u"export"_s, u"gstr1"_s, u"--month=2026-13"_s,
+                                                          u"--to"_s, u"out"_s}
+                                           << int(A::Error) << QString();
+    QTest::newRow("export without a folder") << QStringList{u"export"_s, u"gstr1"_s, u"--month=2026-12"_s}
+                                             << int(A::Error) << QString();
+    QTest::newRow("export of something else") << QStringList{u"export"_s, u"gstr3b"_s} << int(A::Error) << QString();
+    QTest::newRow("--month without export") << QStringList{u"--month=2026-12"_s} << int(A::Error) << QString();
 }
 
 void TestCommandLine::parse()
@@ -70,8 +83,12 @@ void TestCommandLine::parse()
     QFETCH(QString, store);
     const CommandLine line = parseCommandLine(arguments);
     QCOMPARE(int(line.action), action);
-    if (line.action == CommandLine::Action::Run)
+    if (line.action == CommandLine::Action::Run || line.action == CommandLine::Action::ExportGstr1)
         QCOMPARE(line.storePath, store);
+    if (line.action == CommandLine::Action::ExportGstr1) {
+        QCOMPARE(line.month, QDate(2026, 12, 1));
+        QCOMPARE(line.exportDir, QDir::current().absoluteFilePath(u"out"_s));
+    }
     QCOMPARE(line.error.isEmpty(), line.action != CommandLine::Action::Error);
 }
 
@@ -194,6 +211,68 @@ void TestCommandLine::lockRefusalSaysWhy()
     QVERIFY2(error.startsWith(u"Cannot lock the data file %1/quorvel.db: it does not exist yet and its folder %1 "
                               "cannot be written ("_s.arg(folder)),
              qPrintable(error));
+}
+
+// The accountant's script: the month's files from the command line, or the reason on stderr.
+void TestCommandLine::exportsTheMonthsGstr1()
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath(u"shop.db"_s);
+    const QString out = dir.filePath(u"gstr1"_s);
+    auto run = [&](const QStringList &arguments, QString &said) {
+        QProcess process;
+        process.start(programPath(), arguments);
+        process.waitForFinished(60000);
+        said = QString::fromLocal8Bit(process.readAllStandardError() + process.readAllStandardOutput());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    const QStringList arguments{u"--store"_s, store, u"export"_s, u"gstr1"_s, u"--month"_s, u"2026-12"_s,
+                                u"--to"_s, out};
+    QString said;
+    QCOMPARE(run(arguments, said), 1);
+    QVERIFY2(said.contains(u"There is no data file at"_s), qPrintable(said));
+    QVERIFY(!QFile::exists(store));
+
+    // A regular shop of Karnataka that sold ₹118 (₹100 and 18 % IGST) to a registered buyer of
+    // Maharashtra in December, and a line of November.
+    DatabaseService::instance().initialize(store).waitForFinished();
+    auto fill = [](bool registered) {
+        auto &db = DatabaseService::instance().db();
+        db.execute(u"INSERT INTO users (id, username, display_name, password_hash, role, created_at) "
+                   "VALUES (1, 'o', 'Owner', 'x', 'super_admin', 't')"_s);
+        db.rawInsert(u"INSERT INTO business (id, name, phone, address, authorized_signatory_id, gst_registration, "
+                     "gstin, state) VALUES (1, 'Asha Stores', '98', 'MG Road', 1, ?, '29AAGCB7383J1Z4', '29')"_s,
+                     {registered ? u"regular"_s : u"none"_s});
+        db.execute(u"INSERT INTO items (id, name, unit, created_at, updated_at, hsn, gst_rate_bp) "
+                   "VALUES (1, 'Toor Dal', 'kg', 't', 't', '0713', 1800)"_s);
+        for (const char16_t *day : {u"2026-12-05", u"2026-11-30"}) {
+            const QString date = QString::fromUtf16(day);
+            db.rawInsert(u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
+                         "sale_date, receipt_number, transaction_id, sold_by, created_at, taxable_paise, tax_rate_bp, "
+                         "igst_paise, amount_paise, hsn, place_of_supply, buyer_gstin) VALUES (1, 1, 100, 90, 0, ?, ?, "
+                         "?, 1, 't', 10000, 1800, 1800, 11800, '0713', '27', '27AAPFU0939F1ZV')"_s,
+                         {date, QString(u"R-"_s + date), QString(u"R-"_s + date)});
+        }
+    };
+    DatabaseService::instance().run([fill] { fill(false); }).waitForFinished();
+    DatabaseService::instance().close();
+    QCOMPARE(run(arguments, said), 1);
+    QVERIFY2(said.contains(u"not registered for GST as a regular taxpayer"_s), qPrintable(said));
+
+    DatabaseService::instance().initialize(store).waitForFinished();
+    DatabaseService::instance()
+        .run([] { DatabaseService::instance().db().execute(u"UPDATE business SET gst_registration = 'regular'"_s); })
+        .waitForFinished();
+    DatabaseService::instance().close();
+    QCOMPARE(run(arguments, said), 0);
+    for (const char16_t *name : {u"b2b", u"b2cl", u"b2cs", u"hsn_b2b", u"hsn_b2c", u"doc"})
+        QVERIFY2(said.contains(QDir::toNativeSeparators(out + u'/' + QString::fromUtf16(name) + u".csv"_s)),
+                 qPrintable(said));
+    QFile b2b(out + u"/b2b.csv"_s);
+    QVERIFY(b2b.open(QIODevice::ReadOnly));
+    const QStringList records = QString::fromUtf8(b2b.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    QCOMPARE(records.size(), 2); // December's invoice only
+    QCOMPARE(records.at(1), u"27AAPFU0939F1ZV,,R-2026-12-05,05-Dec-2026,118.00,27-Maharashtra,N,,Regular B2B,,18,100.00,"_s);
 }
 
 // The window closes while the store thread is busy (a hash of many rounds): the program ends

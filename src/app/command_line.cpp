@@ -1,12 +1,14 @@
 #include "app/command_line.h"
 
 #include "services/database_service.h"
+#include "services/gst_return_service.h"
 #include "services/private_files.h"
 #include "services/store_lock.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <cstdlib>
 
 using namespace Qt::StringLiterals;
@@ -21,9 +23,35 @@ CommandLine parseCommandLine(const QStringList &arguments)
     };
     bool help = false;
     bool version = false;
+    bool exporting = false;
+    QString monthText;
+    QString toDir;
+    // The value of an option given as "--name VALUE" or "--name=VALUE".
+    auto valueOf = [&](qsizetype &i, const QString &name, QString &value) {
+        const QString &arg = arguments.at(i);
+        if (arg == name) {
+            if (i + 1 >= arguments.size())
+                return false;
+            value = arguments.at(++i);
+        } else {
+            value = arg.mid(name.size() + 1);
+        }
+        return !value.isEmpty();
+    };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
-        if (arg == u"-h"_s || arg == u"--help"_s) {
+        if (arg == u"export"_s && !exporting) {
+            if (i + 1 >= arguments.size() || arguments.at(i + 1) != u"gstr1"_s)
+                return fail(u"export needs what to export: gstr1"_s);
+            ++i;
+            exporting = true;
+        } else if (exporting && (arg == u"--month"_s || arg.startsWith(u"--month="_s))) {
+            if (!valueOf(i, u"--month"_s, monthText))
+                return fail(u"--month needs a month as YYYY-MM"_s);
+        } else if (exporting && (arg == u"--to"_s || arg.startsWith(u"--to="_s))) {
+            if (!valueOf(i, u"--to"_s, toDir))
+                return fail(u"--to needs the folder to write the files in"_s);
+        } else if (arg == u"-h"_s || arg == u"--help"_s) {
             help = true;
         } else if (arg == u"--version"_s) {
             version = true;
@@ -51,12 +79,55 @@ CommandLine parseCommandLine(const QStringList &arguments)
         line.action = CommandLine::Action::Help;
     else if (version)
         line.action = CommandLine::Action::Version;
+    else if (exporting) {
+        line.month = QDate::fromString(monthText + u"-01"_s, u"yyyy-MM-dd"_s);
+        if (monthText.size() != 7 || !line.month.isValid())
+            return fail(u"--month needs a month as YYYY-MM"_s);
+        if (toDir.isEmpty())
+            return fail(u"--to needs the folder to write the files in"_s);
+        line.exportDir = QDir::cleanPath(QDir::current().absoluteFilePath(toDir));
+        line.action = CommandLine::Action::ExportGstr1;
+    }
     return line;
+}
+
+int runGstr1Export(const CommandLine &line)
+{
+    auto failed = [](const QString &reason) {
+        std::fprintf(stderr, "quorvel: %s\n", reason.toLocal8Bit().constData());
+        return 1;
+    };
+    const QString storePath = line.storePath.isEmpty() ? DatabaseService::defaultPath() : line.storePath;
+    // An export reads a shop's books; it never makes an empty store where none was.
+    if (!QFileInfo::exists(storePath))
+        return failed(u"There is no data file at "_s + QDir::toNativeSeparators(storePath));
+    QString lockError;
+    const std::unique_ptr<StoreLock> lock = lockStore(storePath, lockError);
+    if (!lock)
+        return failed(lockError);
+    try {
+        DatabaseService::instance().initialize(storePath).waitForFinished();
+        const QDate month = line.month;
+        const QString folder = line.exportDir;
+        const QStringList written = DatabaseService::instance()
+                                        .run([month, folder] { return GstReturnService::instance().writeGstr1(month, folder); })
+                                        .result();
+        for (const QString &path : written)
+            std::printf("%s\n", QDir::toNativeSeparators(path).toLocal8Bit().constData());
+    } catch (const StoreError &e) {
+        DatabaseService::instance().shutDown(2000);
+        return failed(e.message());
+    } catch (const std::exception &e) {
+        DatabaseService::instance().shutDown(2000);
+        return failed(QString::fromLocal8Bit(e.what()));
+    }
+    return endRun(0);
 }
 
 QString usageText()
 {
     return u"Usage: quorvel [--store PATH]\n"
+           "       quorvel [--store PATH] export gstr1 --month YYYY-MM --to DIR\n"
            "Keeps the books of one small shop.\n"
            "\n"
            "Options:\n"
@@ -64,7 +135,10 @@ QString usageText()
            "                 ($XDG_DATA_HOME/Quorvel/quorvel.db, normally\n"
            "                 ~/.local/share/Quorvel/quorvel.db); a missing file is created\n"
            "  --version      print the version and exit\n"
-           "  -h, --help     print this help and exit\n"_s;
+           "  -h, --help     print this help and exit\n"
+           "\n"
+           "export gstr1 writes the month's GSTR-1 files (b2b, b2cl, b2cs, hsn_b2b, hsn_b2c,\n"
+           "doc) as CSV into DIR, for a shop registered for GST as a regular taxpayer.\n"_s;
 }
 
 std::unique_ptr<StoreLock> lockStore(const QString &storePath, QString &error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -10,18 +11,24 @@ class StoreLock;
 // What the program was asked to do by its command line.
 struct CommandLine
 {
-    enum class Action { Run, Help, Version, Error };
+    enum class Action { Run, Help, Version, Error, ExportGstr1 };
     Action action = Action::Run;
     QString storePath; // --store, made absolute; empty for the default store
     QString error;     // for Action::Error: what was wrong
+    QDate month;       // for ExportGstr1: the first day of --month
+    QString exportDir; // for ExportGstr1: --to, made absolute
 };
 
 // Reads the arguments after the program's name: --store PATH (or --store=PATH), --version,
-// -h/--help. Anything else is an error.
+// -h/--help, and the command "export gstr1 --month YYYY-MM --to DIR". Anything else is an error.
 CommandLine parseCommandLine(const QStringList &arguments);
 
 // The usage text printed by --help and after an error.
 QString usageText();
+
+// Writes the month's GSTR-1 files for `line` without a window; prints the files written and
+// gives 0, or prints the reason on stderr and gives 1.
+int runGstr1Export(const CommandLine &line);
 
 // One program per store: an OS lock on the store file itself (created empty when missing),
 // whichever name reaches it, held for as long as the returned object lives and let go by the

@@ -124,6 +124,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "quorvel: %s\n\n", commandLine.error.toLocal8Bit().constData());
         std::fputs(usageText().toLocal8Bit().constData(), stderr);
         return 2;
+    case CommandLine::Action::ExportGstr1: {
+        QCoreApplication app(argc, argv);
+        return runGstr1Export(commandLine);
+    }
     case CommandLine::Action::Run:
         break;
     }

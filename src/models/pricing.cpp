@@ -139,9 +139,11 @@ PricedLine priceLine(const Item &item, const PurchaseLot &lot, double quantity, 
     line.rate = listRate(item, lot);
     line.listRatePaise = toPaise(line.rate);
     line.listAmountPaise = lineAmountPaise(quantity, line.rate);
-    line.lineDiscountPaise = std::clamp(discount.paiseOf(line.listAmountPaise), qint64(0), line.listAmountPaise);
+    // A discount never takes a line below nothing (nor applies to a line of nothing).
+    const qint64 discountable = std::max(qint64(0), line.listAmountPaise);
+    line.lineDiscountPaise = std::clamp(discount.paiseOf(discountable), qint64(0), discountable);
     const qint64 afterLine = line.listAmountPaise - line.lineDiscountPaise;
-    line.billDiscountPaise = std::clamp(extraDiscountPaise, qint64(0), afterLine);
+    line.billDiscountPaise = std::clamp(extraDiscountPaise, qint64(0), std::max(qint64(0), afterLine));
     const qint64 net = afterLine - line.billDiscountPaise;
     line.hsn = item.hsn;
     line.costPaise = lineAmountPaise(quantity, lot.purchasePrice);
@@ -205,7 +207,7 @@ PricedBill priceBill(const QList<BillLine> &lines, const Discount &billDiscount,
     weights.reserve(lines.size());
     for (const BillLine &l : lines) {
         const PricedLine own = priceLine(l.item, l.lot, l.quantity, l.discount, tax);
-        weights.append(own.listAmountPaise - own.lineDiscountPaise);
+        weights.append(std::max(qint64(0), own.listAmountPaise - own.lineDiscountPaise));
     }
     const qint64 base = std::accumulate(weights.cbegin(), weights.cend(), qint64(0));
     bill.billDiscountPaise = std::clamp(billDiscount.paiseOf(base), qint64(0), base);

@@ -163,8 +163,8 @@ BusinessSetupDialog::BusinessSetupDialog(QWidget *context)
         // Registering turns rounding on, as most registered shops bill.
         if (registration_->currentIndex() != 0)
             roundToRupee_->setChecked(true);
-        followRegistration();
     });
+    connect(registration_, &QComboBox::currentIndexChanged, this, &BusinessSetupDialog::followRegistration);
     connect(gstin_->lineEdit(), &QLineEdit::textChanged, this, &BusinessSetupDialog::followRegistration);
     followRegistration();
     column->addStretch();

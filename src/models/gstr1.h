@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The monthly return of outward supplies (GSTR-1) as the offline tool's CSV sheets lay it out,
+// made from the stored sale lines that charged GST. Money in paise.
+
+// One sale line as the return reads it.
+struct GstSaleLine
+{
+    QString receiptNumber; // the invoice's number
+    QString saleDate;      // "yyyy-MM-dd"
+    QString buyerName;
+    QString buyerGstin; // empty: an unregistered buyer
+    QString placeOfSupply;
+    int taxRateBp = 0;
+    double quantity = 0.0;
+    QString unit;
+    QString hsn;
+    qint64 taxablePaise = 0;
+    qint64 cgstPaise = 0;
+    qint64 sgstPaise = 0;
+    qint64 igstPaise = 0;
+    qint64 amountPaise = 0;
+    qint64 roundOffPaise = 0;
+};
+
+// One sheet: the offline tool's headers and the rows as text.
+struct Gstr1Sheet
+{
+    QString name; // the file's name without ".csv"
+    QStringList headers;
+    QList<QStringList> rows;
+};
+
+// Taxable value and tax added over rows, for checking one sheet against another.
+struct Gstr1Totals
+{
+    qint64 taxablePaise = 0;
+    qint64 cgstPaise = 0;
+    qint64 sgstPaise = 0;
+    qint64 igstPaise = 0;
+};
+
+struct Gstr1
+{
+    Gstr1Sheet b2b;
+    Gstr1Sheet b2cl;
+    Gstr1Sheet b2cs;
+    Gstr1Sheet hsnB2b;
+    Gstr1Sheet hsnB2c;
+    Gstr1Sheet doc;
+    // What the invoice sheets hold (b2b + b2cl + b2cs) and what the HSN sheets hold.
+    Gstr1Totals invoices;
+    Gstr1Totals hsn;
+
+    QList<const Gstr1Sheet *> sheets() const { return {&b2b, &b2cl, &b2cs, &hsnB2b, &hsnB2c, &doc}; }
+};
+
+// Invoices to unregistered buyers of another state above this go to b2cl, one by one.
+inline constexpr qint64 B2clThresholdPaise = 100000 * 100;
+
+// The return of the lines given (those of one month), for a shop of `shopState`.
+Gstr1 buildGstr1(const QList<GstSaleLine> &lines, const QString &shopState);
+
+// The unit quantity code of the returns for one of the item units ("KGS-KILOGRAMS").
+QString uqcOf(const QString &unit);
+// The rate as the returns write it: "18", "0.25".
+QString returnRateText(int rateBp);
+// One sheet as a CSV file: a header line, then the rows; no byte-order mark, which the
+// offline tool would read as part of the first header.
+QByteArray gstr1CsvBytes(const Gstr1Sheet &sheet);

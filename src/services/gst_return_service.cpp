@@ -1,0 +1,77 @@
+#include "services/gst_return_service.h"
+
+#include "services/business_service.h"
+#include "services/database_service.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+GstReturnService &GstReturnService::instance()
+{
+    static GstReturnService service;
+    return service;
+}
+
+QList<GstSaleLine> GstReturnService::saleLines(const QDate &month)
+{
+    const QDate first(month.year(), month.month(), 1);
+    // A line without a tax rate charged none (sold before registration, or under composition)
+    // and is no part of the return.
+    const Rows rows = DatabaseService::instance().db().rawQuery(
+        u"SELECT s.receipt_number, s.sale_date, s.quantity, s.buyer_gstin, s.place_of_supply, s.tax_rate_bp, "
+        "s.hsn, s.taxable_paise, s.cgst_paise, s.sgst_paise, s.igst_paise, s.amount_paise, s.round_off_paise, "
+        "i.unit, b.name AS buyer_name FROM sales s JOIN items i ON i.id = s.item_id "
+        "LEFT JOIN buyers b ON b.id = s.buyer_id "
+        "WHERE s.sale_date >= ? AND s.sale_date < ? AND s.tax_rate_bp IS NOT NULL "
+        "ORDER BY s.receipt_number, s.id"_s,
+        {first.toString(Qt::ISODate), first.addMonths(1).toString(Qt::ISODate)});
+    QList<GstSaleLine> lines;
+    lines.reserve(rows.size());
+    for (const Row &r : rows) {
+        GstSaleLine l;
+        l.receiptNumber = r.toText(u"receipt_number"_s);
+        l.saleDate = r.toText(u"sale_date"_s);
+        l.buyerName = r.toText(u"buyer_name"_s);
+        l.buyerGstin = r.toText(u"buyer_gstin"_s);
+        l.placeOfSupply = r.toText(u"place_of_supply"_s);
+        l.taxRateBp = int(r.toInt(u"tax_rate_bp"_s));
+        l.quantity = r.toReal(u"quantity"_s);
+        l.unit = r.toText(u"unit"_s);
+        l.hsn = r.toText(u"hsn"_s);
+        l.taxablePaise = r.toInt(u"taxable_paise"_s);
+        l.cgstPaise = r.toInt(u"cgst_paise"_s);
+        l.sgstPaise = r.toInt(u"sgst_paise"_s);
+        l.igstPaise = r.toInt(u"igst_paise"_s);
+        l.amountPaise = r.toInt(u"amount_paise"_s);
+        l.roundOffPaise = r.toInt(u"round_off_paise"_s);
+        lines.append(l);
+    }
+    return lines;
+}
+
+Gstr1 GstReturnService::gstr1(const QDate &month)
+{
+    const std::optional<Business> shop = BusinessService::instance().getBusiness();
+    return buildGstr1(saleLines(month), shop ? shop->state : QString());
+}
+
+QStringList GstReturnService::writeGstr1(const QDate &month, const QString &folder)
+{
+    const std::optional<Business> shop = BusinessService::instance().getBusiness();
+    if (!shop || shop->gstRegistration != GstRegistration::Regular)
+        throw StoreError(u"The shop is not registered for GST as a regular taxpayer; it files no GSTR-1"_s);
+    const Gstr1 r = buildGstr1(saleLines(month), shop->state);
+    if (!QDir().mkpath(folder))
+        throw StoreError(u"Cannot create the folder %1"_s.arg(QDir::toNativeSeparators(folder)));
+    QStringList written;
+    for (const Gstr1Sheet *sheet : r.sheets()) {
+        const QString path = QDir(folder).filePath(sheet->name + u".csv"_s);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(gstr1CsvBytes(*sheet)) < 0 || !file.commit())
+            throw StoreError(u"Cannot write %1: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+        written << path;
+    }
+    return written;
+}
