@@ -214,9 +214,12 @@ private slots:
         });
         QStringList read;
         for (const SaleTransaction &t : log)
-            read << u"%1:%2:%3"_s.arg(t.receiptNumber).arg(t.lines.size()).arg(t.totalPaise);
-        QCOMPARE(read, (QStringList{u"DS-20261214-0002:1:1200"_s, u"DS-20261214-0001:2:3600"_s,
-                                    u"DS-20261213-0001:1:3600"_s}));
+            read << u"%1:%2:%3:%4"_s.arg(t.receiptNumber)
+                        .arg(t.lines.size())
+                        .arg(t.totalPaise)
+                        .arg(t.payment.parts.isEmpty() ? 0 : toPaise(t.payment.parts.first().amount));
+        QCOMPARE(read, (QStringList{u"DS-20261214-0002:1:1200:1200"_s, u"DS-20261214-0001:2:3600:3600"_s,
+                                    u"DS-20261213-0001:1:3600:3600"_s}));
     }
 
     // SQL sums of paise give what the same rule gives in C++, to the paisa.
