@@ -18,8 +18,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// Lines read in one store call at most (whole days; a single longer day is read whole).
-constexpr qsizetype StepLines = 2000;
+// Lines read in one store call at most (whole days; a single longer day is read whole): a few
+// milliseconds of the store, so that a sale waits little behind a print, in calls few enough
+// that handing steps over costs little beside reading them.
+constexpr qsizetype StepLines = 8000;
 
 struct FirstScreen
 {

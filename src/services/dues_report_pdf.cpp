@@ -1,4 +1,5 @@
-// The Dues report: buyers who owe, oldest unpaid first, each balance under its age.
+// The Dues report: buyers who owe, oldest unpaid first, each balance split by the age of the
+// sales on credit it is made of.
 #include "services/pdf_layout.h"
 #include "services/pdf_service.h"
 #include "utils/date_utils.h"
@@ -29,7 +30,7 @@ QByteArray PdfService::generateDuesReport(const DuesReport &report, const std::o
     Flow flow;
     addPageHeader(flow, doc, u"DUES REPORT — As of "_s + formatDate(report.asOf.toString(Qt::ISODate)), business);
     addSummaryLine(flow, doc,
-                   u"%1 with dues · each balance under the age of its oldest unpaid sale on credit"_s.arg(
+                   u"%1 with dues · each balance by the age of its unpaid sales on credit"_s.arg(
                        countText(report.lines.size(), u"buyer"_s, u"buyers"_s)));
     constexpr int Ages = int(DuesAge::AgeCount);
     LongTable table(doc, flow, {{120, 66, 72, 30, 60, 60, 60, 60}});

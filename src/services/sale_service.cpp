@@ -432,20 +432,40 @@ SaleLogStep SaleService::readSalesLogStep(const QString &first, const QString &l
     }
 
     // Their payments: a payment or two for every transaction of the range, its parts one
-    // after another.
-    db.forEachStep(u"SELECT transaction_id, mode, amount, cash_received FROM sale_payments "
-                   "WHERE payment_date BETWEEN ? AND ? ORDER BY id"_s,
-                   {first, last}, [&](const StepRow &q) {
-                       SaleLogStep::Payment p;
-                       const QByteArrayView key = q.bytes(0);
-                       p.key = keep(key);
-                       p.keyLength = int(key.size());
-                       p.mode = paymentModeFromKey(q.text(1)).value_or(PaymentMode::Cash);
-                       p.amount = q.real(2);
-                       if (!q.isNull(3))
-                           p.cashReceived = q.real(3);
-                       step.payments.append(p);
-                   });
+    // after another. Written with their sales, they too lie in a run of row ids, read along
+    // the table unless the date index counts some outside it.
+    const qsizetype firstPayment = step.payments.size();
+    const auto readPayments = [&](const QString &where, const QVariantList &args) {
+        db.forEachStep(u"SELECT transaction_id, mode, amount, cash_received FROM sale_payments WHERE "_s + where, args,
+                       [&](const StepRow &q) {
+                           SaleLogStep::Payment p;
+                           const QByteArrayView key = q.bytes(0);
+                           p.key = keep(key);
+                           p.keyLength = int(key.size());
+                           p.mode = paymentModeFromKey(q.text(1)).value_or(PaymentMode::Cash);
+                           p.amount = q.real(2);
+                           if (!q.isNull(3))
+                               p.cashReceived = q.real(3);
+                           step.payments.append(p);
+                       });
+    };
+    qint64 firstPaymentId = 0, lastPaymentId = -1, payments = 0;
+    db.forEachStep(
+        u"SELECT (SELECT id FROM sale_payments WHERE payment_date BETWEEN ?1 AND ?2 ORDER BY payment_date, id LIMIT 1), "
+        "(SELECT id FROM sale_payments WHERE payment_date BETWEEN ?1 AND ?2 ORDER BY payment_date DESC, id DESC "
+        "LIMIT 1), (SELECT COUNT(*) FROM sale_payments WHERE payment_date BETWEEN ?1 AND ?2)"_s,
+        {first, last}, [&](const StepRow &q) {
+            firstPaymentId = q.integer(0);
+            lastPaymentId = q.isNull(1) ? -1 : q.integer(1);
+            payments = q.integer(2);
+        });
+    if (lastPaymentId >= firstPaymentId)
+        readPayments(u"id BETWEEN ? AND ? AND +payment_date BETWEEN ? AND ?"_s,
+                     {firstPaymentId, lastPaymentId, first, last});
+    if (step.payments.size() - firstPayment != payments) {
+        step.payments.resize(firstPayment);
+        readPayments(u"payment_date BETWEEN ? AND ? ORDER BY id"_s, {first, last});
+    }
     // The maps as they stand now, names met during the read included; shared, not copied.
     step.names = names;
     return step;

@@ -214,9 +214,12 @@ private slots:
         });
         QStringList read;
         for (const SaleTransaction &t : log)
-            read << u"%1:%2:%3"_s.arg(t.receiptNumber).arg(t.lines.size()).arg(t.totalPaise);
-        QCOMPARE(read, (QStringList{u"DS-20261214-0002:1:1200"_s, u"DS-20261214-0001:2:3600"_s,
-                                    u"DS-20261213-0001:1:3600"_s}));
+            read << u"%1:%2:%3:%4"_s.arg(t.receiptNumber)
+                        .arg(t.lines.size())
+                        .arg(t.totalPaise)
+                        .arg(t.payment.parts.isEmpty() ? 0 : toPaise(t.payment.parts.first().amount));
+        QCOMPARE(read, (QStringList{u"DS-20261214-0002:1:1200:1200"_s, u"DS-20261214-0001:2:3600:3600"_s,
+                                    u"DS-20261213-0001:1:3600:3600"_s}));
     }
 
     // SQL sums of paise give what the same rule gives in C++, to the paisa.
@@ -545,8 +548,8 @@ private slots:
     {
         Shop shop;
         TempStore::sync([&] {
-            const qint64 big = StockFixture::purchase(shop.item, 10000, 10.0);
-            const QList<SaleLineItem> lines(150, line(shop.item, big, 1));
+            const qint64 big = StockFixture::purchase(shop.item, 30000, 10.0);
+            const QList<SaleLineItem> lines(600, line(shop.item, big, 1));
             for (int d = 0; d < 40; ++d)
                 SaleService::instance().addSaleTransaction(std::nullopt, {}, lines, {},
                                                            QDate(2026, 8, 1).addDays(d).toString(u"yyyy-MM-dd"_s),
@@ -579,7 +582,7 @@ private slots:
         }).waitForFinished();
         QVERIFY(steps > 3);
         QVERIFY2(stepAfterWrite == 2 || stepAfterWrite == 3, qPrintable(QString::number(stepAfterWrite)));
-        QCOMPARE(lines, 6000);
+        QCOMPARE(lines, 24000);
         QCOMPARE(dates.size(), 40);
         QCOMPARE(dates.first(), u"2026-09-09"_s);
         QCOMPARE(dates.last(), u"2026-08-01"_s);

@@ -9,8 +9,8 @@ class DuesTableModel;
 class QLabel;
 class StockTable;
 
-// The Dues report on screen: buyers who owe, oldest unpaid first, each balance under its age,
-// with the totals; Print and Export CSV.
+// The Dues report on screen: buyers who owe, oldest unpaid first, each balance split by the
+// age of its unpaid sales on credit, with the totals; Print and Export CSV.
 class DuesReportDialog final : public CardDialog
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "widgets/stock_widgets.h"
 #include "utils/csv_export.h"
 #include "utils/date_utils.h"
+#include "utils/money.h"
 #include "utils/number_utils.h"
 
 #include <QHash>
@@ -398,7 +399,7 @@ QVariant SalesLogModel::data(const QModelIndex &index, int role) const
         case PricePerUnit:
             return formatCurrency(s.salePricePerUnit);
         case Amount:
-            return formatCurrency(s.quantity * s.salePricePerUnit);
+            return formatCurrency(fromPaise(lineAmountPaise(s.quantity, s.salePricePerUnit)));
         case Receipt:
             return s.receiptNumber;
         case SoldBy:
