@@ -351,7 +351,9 @@ QString impossibleReversal(StoreConnection &db)
 // the first close was typed; every later one carries it over, as the close does.
 QString closeAtOdds(StoreConnection &db)
 {
-    const Rows closes = db.rawQuery(u"SELECT * FROM day_closes ORDER BY close_date, id"_s);
+    // A day's last close is the one its figures must match.
+    const Rows closes = db.rawQuery(u"SELECT * FROM day_closes c WHERE c.id = (SELECT MAX(id) FROM day_closes "
+                                    "WHERE close_date = c.close_date) ORDER BY close_date"_s);
     bool first = true;
     for (const Row &row : closes) {
         const DayClose stored = DayClose::fromMap(row);
