@@ -86,7 +86,7 @@ private slots:
         auto *usage = backups->findChild<QLabel *>(u"backupUsageLabel"_s);
         auto *limit = backups->findChild<QSpinBox *>(u"backupSizeLimitField"_s);
         QVERIFY(usage && limit);
-        QTRY_VERIFY(usage->text().startsWith(u"0 daily copies use 0 bytes of the 2.00 GB they are kept within. 1 copy "
+        QTRY_VERIFY(usage->text().startsWith(u"No daily copy yet; daily copies are kept within 2.00 GB. 1 copy "
                                               "from Back Up Now or before a restore takes "_s));
         QCOMPARE(limit->value(), 2);
         QTRY_VERIFY(backups->isActiveWindow());
@@ -99,7 +99,10 @@ private slots:
         QTRY_COMPARE(Providers::backup().sizeLimit(), qint64(5'000'000'000));
         QCOMPARE(Providers::backup().usage().otherCopies, 1);
         QVERIFY(!backups->backUpButton()->isBusy());
-        QTRY_VERIFY(usage->text().contains(u"of the 5.00 GB they are kept within."_s));
+        QTRY_VERIFY(usage->text().contains(u"daily copies are kept within 5.00 GB."_s));
+        // The day's copy is counted with the daily ones.
+        await(Providers::backup().backUpIfDue());
+        QTRY_VERIFY2(usage->text().startsWith(u"1 daily copy uses "_s), qPrintable(usage->text()));
         QCOMPARE(TempStore::sync([] { return BackupService::instance().sizeLimit(); }), qint64(5'000'000'000));
         backups->reject();
     }

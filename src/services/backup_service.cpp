@@ -14,10 +14,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 
-#include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -27,6 +27,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -76,27 +79,103 @@ bool isSqliteFile(const QString &path)
     return file.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-// Copies the whole database `source` into a new file at `target` with SQLite's online backup:
-// the copy is one consistent state of the source. It is written as `target`.part and renamed
-// when whole, so `target` never names a partial copy.
+// Writes `fd`'s file to the disk, or throws.
+void syncFile(int fd, const QString &what)
+{
+    int rc;
+    do
+        rc = ::fsync(fd);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        throw StoreError(
+            u"%1 could not be written to the disk: %2"_s.arg(what, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+// The bytes of the database file of `source` into `part` while `source` holds a read
+// transaction: its shared lock keeps every writer from committing until the copy is whole, so
+// the copy is one committed state of the file (a store in rollback-journal mode, as Quorvel's
+// are; the store thread holds the program's only writer in any case).
+void copyFileUnderRead(SQLite::Database &source, const QString &part)
+{
+    // Inside a transaction the file may already hold pages that are not committed.
+    if (!sqlite3_get_autocommit(source.getHandle()))
+        throw StoreError(u"A backup cannot be taken while a change is being written"_s);
+    source.exec("BEGIN");
+    struct End
+    {
+        SQLite::Database &db;
+        ~End()
+        {
+            try {
+                db.exec("COMMIT");
+            } catch (const SQLite::Exception &) {
+            }
+        }
+    } end{source};
+    // The shared lock is taken at the first read, and a hot journal played back before it.
+    source.execAndGet("SELECT COUNT(*) FROM sqlite_master");
+    const char *file = sqlite3_db_filename(source.getHandle(), "main");
+    const int in = ::open(file, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
+    const int out = ::open(nativePath(part).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (out < 0) {
+        const int why = errno;
+        ::close(in);
+        throw StoreError(QString::fromLocal8Bit(std::strerror(why)));
+    }
+    const auto closeBoth = qScopeGuard([&] {
+        ::close(in);
+        ::close(out);
+    });
+    // The kernel copies between the files without the bytes passing through this process;
+    // where it cannot, they are read and written in large blocks.
+    bool copied = false;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 64 << 20, 0);
+        if (n > 0) {
+            copied = true;
+            continue;
+        }
+        if (n == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (copied || (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL))
+            throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
+        QByteArray buffer(8 << 20, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
+            if (got == 0)
+                break;
+            for (ssize_t done = 0; done < got;) {
+                const ssize_t put = ::write(out, buffer.constData() + done, size_t(got - done));
+                if (put < 0 && errno == EINTR)
+                    continue;
+                if (put < 0)
+                    throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
+                done += put;
+            }
+        }
+        break;
+    }
+    syncFile(out, u"The copy"_s);
+}
+
+// Copies the whole database `source` into a new file at `target`: the copy is one consistent
+// state of the source, on the disk before it takes its name. It is written as `target`.part and
+// renamed when whole, so `target` never names a partial copy.
 void copyDatabase(SQLite::Database &source, const QString &target)
 {
     const QString part = target + u".part"_s;
     PrivateFiles::removeDatabase(part);
     PrivateFiles::createFile(part);
     try {
-        {
-            SQLite::Database destination(nativePath(part), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            SQLite::Backup backup(destination, source);
-            // All pages in one step: the store thread holds the only connection that writes, so
-            // nothing changes the source meanwhile. Another process holding a lock is waited for.
-            int attempts = 0;
-            while (backup.executeStep(-1) != SQLITE_DONE) {
-                if (++attempts > 100)
-                    throw StoreError(u"The data file stayed locked by another program"_s);
-                QThread::msleep(50);
-            }
-        }
+        copyFileUnderRead(source, part);
         // A journal left under the final name by a killed program would be played back into
         // the new file.
         PrivateFiles::removeDatabase(target);

@@ -11,8 +11,8 @@
 
 class StoreConnection;
 
-// Consistent copies of the store (SQLite's online backup, never a copy of the file), their
-// rotation, and the restore of one. Everything that touches the open store runs on the store
+// Consistent copies of the store (the file's bytes copied while a read transaction keeps every
+// writer from committing, then synced to the disk), their rotation, and the restore of one. Everything that touches the open store runs on the store
 // thread, inside DatabaseService::run.
 class BackupService final
 {

@@ -64,8 +64,8 @@ void requireSchemaTables(StoreConnection &db)
         if (!present.contains(table))
             missing.append(table);
     if (!missing.isEmpty())
-        throw StoreError(u"The data file is missing the table(s) "_s + missing.join(u", "_s) +
-                         u". It was left as it was."_s);
+        throw StoreError(u"The data file is missing the table(s) "_s + missing.join(u", "_s)
+                         + u". It was left as it was."_s);
 }
 
 } // namespace

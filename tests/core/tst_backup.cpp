@@ -25,6 +25,10 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <atomic>
+#include <thread>
 
 #include <unistd.h>
 
@@ -85,6 +89,7 @@ private slots:
     void cleanup();
 
     void backupWhileWritingHoldsWholeTransactions();
+    void backupWhileAnotherConnectionWritesIsWhole();
     void failedBackupLeavesNoFile();
     void rotationKeepsNewestAndSafetyCopies();
     void rotationKeepsTheCopyJustWrittenAndGoodOnes_data();
@@ -167,6 +172,43 @@ void TestBackup::backupWhileWritingHoldsWholeTransactions()
     QCOMPARE(copy.execAndGet("SELECT COUNT(*) FROM (SELECT n FROM pairs GROUP BY n HAVING COUNT(*) != 2)").getInt64(),
              0);
     QCOMPARE(QDir(backups_).entryList(QDir::Files), QStringList{u"quorvel-20250304-120000.db"_s});
+}
+
+// Another connection to the file (another program) writes two-row transactions while copies are
+// taken: each copy is one committed state, whole and with whole pairs only.
+void TestBackup::backupWhileAnotherConnectionWritesIsWhole()
+{
+    TempStore::addUser(u"owner"_s);
+    TempStore::sync([] { TempStore::db().execute(u"CREATE TABLE pairs (n INTEGER, half INTEGER)"_s); });
+    std::atomic<bool> stop = false;
+    std::atomic<int> written = 0;
+    std::thread writer([&, path = store_->path().toStdString()] {
+        SQLite::Database db(path, SQLite::OPEN_READWRITE);
+        db.setBusyTimeout(10000);
+        for (int n = 0; !stop; ++n) {
+            SQLite::Transaction t(db);
+            db.exec("INSERT INTO pairs VALUES (" + std::to_string(n) + ", 0)");
+            db.exec("INSERT INTO pairs VALUES (" + std::to_string(n) + ", 1)");
+            t.commit();
+            ++written;
+        }
+    });
+    QStringList copies;
+    for (int i = 0; i < 5; ++i) {
+        QTRY_VERIFY(written > 20 * i);
+        copies << TempStore::sync([this, i] {
+            return BackupService::instance().backUp(backups_, Noon.addSecs(i), BackupService::Kind::Manual);
+        });
+    }
+    stop = true;
+    writer.join();
+    for (const QString &path : copies) {
+        SQLite::Database copy(path.toStdString(), SQLite::OPEN_READONLY);
+        QCOMPARE(QString::fromStdString(copy.execAndGet("PRAGMA integrity_check").getString()), u"ok"_s);
+        QCOMPARE(
+            copy.execAndGet("SELECT COUNT(*) FROM (SELECT n FROM pairs GROUP BY n HAVING COUNT(*) != 2)").getInt64(),
+            0);
+    }
 }
 
 // A folder that cannot be made, and a copy that cannot be put in place, are reported; nothing

@@ -44,9 +44,12 @@ QString sizeText(qint64 bytes)
 
 QString backupUsageText(const BackupUsage &usage, qint64 sizeLimit)
 {
-    QString text = u"%1 %2 of the %3 they are kept within."_s.arg(
-        usage.dailyCopies == 1 ? u"1 daily copy uses"_s : u"%1 daily copies use"_s.arg(usage.dailyCopies),
-        sizeText(usage.dailyBytes), sizeText(sizeLimit));
+    QString text =
+        usage.dailyCopies == 0
+            ? u"No daily copy yet; daily copies are kept within %1."_s.arg(sizeText(sizeLimit))
+            : u"%1 %2 of the %3 they are kept within."_s.arg(
+                  usage.dailyCopies == 1 ? u"1 daily copy uses"_s : u"%1 daily copies use"_s.arg(usage.dailyCopies),
+                  sizeText(usage.dailyBytes), sizeText(sizeLimit));
     if (usage.otherCopies > 0)
         text += u" %1 from Back Up Now or before a restore %2 %3 more; they are never deleted."_s.arg(
             usage.otherCopies == 1 ? u"1 copy"_s : u"%1 copies"_s.arg(usage.otherCopies),

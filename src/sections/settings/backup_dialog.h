@@ -59,5 +59,5 @@ private:
 // "04 Mar 2025, 14:05", or "No backup yet".
 QString lastBackupText(const std::optional<QDateTime> &at);
 // "5 daily copies use 1.20 GB of the 2.00 GB they are kept within.", with the other copies
-// after it when there are any.
+// after it when there are any; "No daily copy yet; …" before the first.
 QString backupUsageText(const BackupUsage &usage, qint64 sizeLimit);
