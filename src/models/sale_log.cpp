@@ -78,6 +78,8 @@ SaleTransaction openTransaction(const Sale &s, const QString &key)
     t.key = key;
     t.receiptNumber = s.receiptNumber == key ? key : s.receiptNumber;
     t.saleDate = s.saleDate;
+    // A stored timestamp ("yyyy-MM-ddTHH:mm:ss") or only its time as the log reads it.
+    t.soldAt = s.createdAt.size() > 5 ? s.createdAt.mid(11, 5) : s.createdAt;
     t.buyerName = s.buyerName;
     t.notes = s.notes;
     t.soldByName = s.soldByName;
@@ -127,6 +129,15 @@ QList<SaleTransaction> SaleLogBuilder::take()
     for (SaleTransaction &t : pending_)
         t.lines.squeeze();
     return std::exchange(pending_, {});
+}
+
+QString SaleTransaction::paymentModes() const
+{
+    QStringList modes;
+    for (const SalePayment &part : payment.parts)
+        if (const QString label = paymentModeLabel(part.mode); !modes.contains(label))
+            modes << label;
+    return modes.join(u" + "_s);
 }
 
 QStringList paymentLines(const SalePayments &payment, QString (*money)(double))

@@ -35,6 +35,7 @@ struct SaleTransaction
     QString key; // the transaction id, or the receipt number where there is none
     QString receiptNumber;
     QString saleDate;
+    QString soldAt; // "HH:mm" when the sale was recorded; empty when not read
     QString buyerName;
     QString notes;
     QString soldByName;
@@ -50,6 +51,8 @@ struct SaleTransaction
     void addLine(const SaleLogLine &line);
     // The lines as Sale records, in the order sold (for receipts and reports).
     QList<Sale> toSales() const;
+    // How it was paid, as a card says it: "Cash", "Cash + UPI"; empty when not kept.
+    QString paymentModes() const;
     // True when this transaction stands before `other` in the log: newer sale date first, and
     // on one date the one whose first line has the higher row id.
     bool comesBefore(const SaleTransaction &other) const;

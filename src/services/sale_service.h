@@ -47,6 +47,10 @@ public:
     QList<SaleTransaction> readSalesLogTransactions(const QString &first, const QString &last,
                                                     SaleLogBuilder::Names &names);
 
+    // The sales log's search: the transactions whose receipt number or buyer's name holds
+    // `text` (any case), or whose total is the amount it reads as, newest first, at most `limit`.
+    QList<SaleTransaction> searchSalesLog(const QString &text, int limit);
+
 private:
     friend struct SaleBench;
     SaleService() = default;
