@@ -108,7 +108,6 @@ SalesSection::SalesSection(QWidget *parent)
     foundColumn->setSpacing(8);
     foundNote_->setObjectName(u"salesFoundNote"_s);
     foundNote_->setProperty("role", u"caption"_s);
-    foundColumn->addWidget(foundNote_);
     foundView_->setObjectName(u"salesFoundView"_s);
     foundView_->setAccessibleName(u"Sales found"_s);
     foundView_->setModel(foundModel_);
@@ -136,7 +135,19 @@ SalesSection::SalesSection(QWidget *parent)
         search_->selectAll();
     });
     addAction(find);
-    pages_->addWidget(logStack_);
+    // The log's page: the search line above the cards.
+    auto *logPage = new QWidget;
+    auto *logColumn = new QVBoxLayout(logPage);
+    logColumn->setContentsMargins(0, 0, 0, 0);
+    logColumn->setSpacing(8);
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setSpacing(12);
+    searchRow->addWidget(search_, 1);
+    searchRow->addWidget(foundNote_);
+    searchRow->addStretch(1);
+    logColumn->addLayout(searchRow);
+    logColumn->addWidget(logStack_, 1);
+    pages_->addWidget(logPage);
     auto *demand = new DemandVsSaleView;
     demand->setObjectName(u"demandStatusView"_s);
     pages_->addWidget(demand);
@@ -184,13 +195,12 @@ QHBoxLayout *SalesSection::buildTools()
     badge_->setObjectName(u"transactionBadge"_s);
     tools->addWidget(badge_);
     search_->setObjectName(u"salesSearchField"_s);
-    search_->setPlaceholderText(u"Find a sale: receipt, buyer or amount (Ctrl+F)"_s);
+    search_->setPlaceholderText(u"Receipt, buyer or amount (Ctrl+F)"_s);
     search_->setAccessibleName(u"Find a sale"_s);
     search_->setAccessibleDescription(u"Receipt number, buyer or amount; Ctrl+F"_s);
     search_->setClearButtonEnabled(true);
     search_->addAction(Icons::icon("search"_icon, 18, &ThemeColors::onSurfaceVariant), QLineEdit::LeadingPosition);
-    search_->setMinimumWidth(300);
-    tools->addWidget(search_, 1);
+    search_->setMaximumWidth(420);
     print_->setObjectName(u"printSalesLogButton"_s);
     print_->setToolTip(u"Print the sales log (Ctrl+P)"_s);
     print_->setShortcut(QKeySequence::Print);
@@ -246,6 +256,7 @@ void SalesSection::redraw()
     // Closing a day is for administrators; the holder refuses anyone else.
     closeDay_->setVisible(Providers::auth().isAdmin());
     search_->setVisible(onLog && n > 0);
+    foundNote_->setVisible(!search_->text().trimmed().isEmpty());
     logStack_->setCurrentIndex(!search_->text().trimmed().isEmpty() ? 2 : n == 0 ? 0 : 1);
 }
 
