@@ -83,6 +83,8 @@ SaleTransaction openTransaction(const Sale &s, const QString &key)
     t.key = key;
     t.receiptNumber = s.receiptNumber == key ? key : s.receiptNumber;
     t.saleDate = s.saleDate;
+    // A stored timestamp ("yyyy-MM-ddTHH:mm:ss") or only its time as the log reads it.
+    t.soldAt = s.createdAt.size() > 5 ? s.createdAt.mid(11, 5) : s.createdAt;
     t.buyerName = s.buyerName;
     t.notes = s.notes;
     t.soldByName = s.soldByName;
@@ -110,6 +112,15 @@ QList<SaleTransaction> groupByTransaction(const QList<Sale> &sales)
     std::stable_sort(txns.begin(), txns.end(),
                      [](const SaleTransaction &a, const SaleTransaction &b) { return a.comesBefore(b); });
     return txns;
+}
+
+QString SaleTransaction::paymentModes() const
+{
+    QStringList modes;
+    for (const SalePayment &part : payment.parts)
+        if (const QString label = paymentModeLabel(part.mode); !modes.contains(label))
+            modes << label;
+    return modes.join(u" + "_s);
 }
 
 QStringList paymentLines(const SalePayments &payment, QString (*money)(double))

@@ -41,6 +41,7 @@ struct SaleTransaction
     QString key; // the transaction id, or the receipt number where there is none
     QString receiptNumber;
     QString saleDate;
+    QString soldAt; // "HH:mm" when the sale was recorded; empty when not read
     QString buyerName;
     QString notes;
     QString soldByName;
@@ -60,6 +61,8 @@ struct SaleTransaction
     QString itemUnit(const SaleLogLine &line) const { return items.value(line.itemId).second; }
     // The lines as Sale records, in the order sold (for receipts and reports).
     QList<Sale> toSales() const;
+    // How it was paid, as a card says it: "Cash", "Cash + UPI"; empty when not kept.
+    QString paymentModes() const;
     // True when this transaction stands before `other` in the log: newer sale date first, and
     // on one date the one whose first line has the higher row id.
     bool comesBefore(const SaleTransaction &other) const;

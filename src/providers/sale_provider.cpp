@@ -540,6 +540,13 @@ QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines)
     co_return pdf;
 }
 
+QCoro::Task<QList<SaleTransaction>> SaleProvider::searchSalesLog(QString text)
+{
+    auto future = DatabaseService::instance().run(
+        [text] { return SaleService::instance().searchSalesLog(text, SearchLimit); });
+    co_return co_await future;
+}
+
 QCoro::Task<ReceiptPaper> SaleProvider::receiptPaper()
 {
     auto future = DatabaseService::instance().run([] {

@@ -81,6 +81,9 @@ public:
     // The receipt of one transaction on the paper set for receipts, with how it was paid.
     QCoro::Task<QByteArray> receiptPdf(QList<Sale> lines);
     QCoro::Task<ReceiptPaper> receiptPaper();
+    // The log's search (SaleService::searchSalesLog): the newest SearchLimit matches.
+    static constexpr int SearchLimit = 200;
+    QCoro::Task<QList<SaleTransaction>> searchSalesLog(QString text);
     // Admins only.
     QCoro::Task<> setReceiptPaper(ReceiptPaper paper);
     // The sales log of the transactions sold between `from` and `to` (as above), read from

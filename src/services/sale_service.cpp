@@ -12,6 +12,8 @@
 
 #include <QHash>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <algorithm>
 #include <cmath>
 
@@ -334,8 +336,8 @@ SaleLogStep SaleService::readSalesLogStep(const QString &first, const QString &l
         return step;
     }
     const QString columns = u"SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
-                            "sale_date, receipt_number, transaction_id, notes, sold_by, purchase_id, buyer_id "
-                            "FROM sales "_s;
+                            "sale_date, receipt_number, transaction_id, notes, sold_by, purchase_id, buyer_id, "
+                            "substr(created_at, 12, 5) FROM sales "_s;
     // The store's part is kept small: lines are cut into runs of one day and one receipt as
     // they come, each run's texts kept once; runs of one transaction met apart are joined by
     // whoever makes the transactions.
@@ -393,6 +395,9 @@ SaleLogStep SaleService::readSalesLogStep(const QString &first, const QString &l
                 const QByteArrayView notes = q.bytes(9);
                 r.notes = keep(notes);
                 r.notesLength = int(notes.size());
+                const QByteArrayView time = q.bytes(13); // "HH:mm"
+                r.time = keep(time);
+                r.timeLength = int(time.size());
                 r.soldBy = q.integer(10);
                 if (r.soldBy != lastSeller && !names.users.contains(r.soldBy))
                     names.users.insert(r.soldBy, lateName(db, "SELECT display_name FROM users WHERE id = ?", r.soldBy));
@@ -500,6 +505,8 @@ QList<SaleTransaction> SaleService::transactionsOf(const SaleLogStep &step)
             t.saleDate = step.days.at(r.day);
             if (r.notesLength > 0)
                 t.notes = textOf(r.notes, r.notesLength);
+            if (r.timeLength > 0)
+                t.soldAt = textOf(r.time, r.timeLength);
             t.soldBy = r.soldBy;
             t.soldByName = step.names.users.value(r.soldBy);
             t.buyerId = r.buyerId;
@@ -538,4 +545,87 @@ QList<SaleTransaction> SaleService::transactionsOf(const SaleLogStep &step)
     if (!std::is_sorted(transactions.cbegin(), transactions.cend(), before))
         std::sort(transactions.begin(), transactions.end(), before);
     return transactions;
+}
+
+QList<SaleTransaction> SaleService::searchSalesLog(const QString &text, int limit)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty() || limit <= 0)
+        return {};
+    auto &db = DatabaseService::instance().db();
+    QString pattern = typed;
+    pattern.replace(u"\\"_s, u"\\\\"_s).replace(u"%"_s, u"\\%"_s).replace(u"_"_s, u"\\_"_s);
+    pattern = u"%"_s + pattern + u"%"_s;
+    // The matching receipts, each from an index: a part of the number, a buyer by name (few
+    // buyers, then their sales by idx_sale_buyer), a total as the payments add it up.
+    QString matched = u"SELECT receipt_number FROM sales WHERE receipt_number LIKE ?1 ESCAPE '\\' "
+                      "UNION SELECT receipt_number FROM sales WHERE buyer_id IN "
+                      "(SELECT id FROM buyers WHERE name LIKE ?1 ESCAPE '\\')"_s;
+    QVariantList args{pattern};
+    if (const std::optional<double> amount = readNumber(typed, NumberRange::AboveZero)) {
+        matched += u" UNION SELECT s.receipt_number FROM sales s WHERE s.transaction_id IN "
+                   "(SELECT transaction_id FROM sale_payments GROUP BY transaction_id "
+                   "HAVING CAST(ROUND(SUM(amount) * 100) AS INTEGER) = ?2)"_s;
+        args << toPaise(*amount);
+    }
+    args << limit;
+    const QString limitArg = args.size() == 3 ? u"?3"_s : u"?2"_s;
+    const QString sql =
+        u"WITH found AS (SELECT receipt_number, MAX(sale_date) AS day, MAX(id) AS last_id FROM sales "
+        "WHERE receipt_number IN ("_s
+        + matched + u") GROUP BY receipt_number ORDER BY day DESC, last_id DESC LIMIT "_s + limitArg
+        + u") SELECT s.id, s.item_id, s.quantity, s.sale_price_per_unit, s.purchase_price_ref, s.margin_used, "
+          "s.sale_date, s.receipt_number, s.transaction_id, s.notes, s.sold_by, s.purchase_id, s.buyer_id, "
+          "s.created_at FROM found f JOIN sales s ON s.receipt_number = f.receipt_number "
+          "ORDER BY f.day DESC, f.last_id DESC, s.id DESC"_s;
+    SaleLogNames names;
+    readNames(db, names);
+    QList<Sale> sales;
+    db.forEachStep(sql, args, [&](const StepRow &q) {
+        Sale s;
+        s.id = q.integer(0);
+        s.itemId = q.integer(1);
+        s.quantity = q.real(2);
+        s.salePricePerUnit = q.real(3);
+        s.purchasePriceRef = q.real(4);
+        s.marginUsed = q.real(5);
+        s.saleDate = q.text(6);
+        s.receiptNumber = q.text(7);
+        s.transactionId = q.isNull(8) || q.text(8).isEmpty() ? s.receiptNumber : q.text(8);
+        s.notes = q.text(9);
+        s.soldBy = q.integer(10);
+        s.purchaseId = q.isNull(11) ? std::nullopt : std::optional<qint64>(q.integer(11));
+        s.buyerId = q.isNull(12) ? std::nullopt : std::optional<qint64>(q.integer(12));
+        s.createdAt = q.text(13);
+        const auto item = names.items.value(s.itemId);
+        s.itemName = item.first;
+        s.itemUnit = item.second;
+        s.soldByName = names.users.value(s.soldBy);
+        s.buyerName = s.buyerId ? names.buyers.value(*s.buyerId) : QString();
+        sales.append(s);
+    });
+    QList<SaleTransaction> found = groupByTransaction(sales);
+    // Their payments by transaction id (idx_salepay_txn), not by a range of dates that may span
+    // years.
+    if (!found.isEmpty()) {
+        QHash<QString, qsizetype> byKey;
+        QJsonArray keys;
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            byKey.insert(found.at(i).key, i);
+            keys.append(found.at(i).key);
+        }
+        db.forEachStep(u"SELECT transaction_id, mode, amount, cash_received FROM sale_payments "
+                       "WHERE transaction_id IN (SELECT value FROM json_each(?)) ORDER BY id"_s,
+                       {QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact))},
+                       [&](const StepRow &q) {
+                           const qsizetype at = byKey.value(q.text(0), -1);
+                           if (at < 0)
+                               return;
+                           SalePayments &payment = found[at].payment;
+                           payment.parts.append({paymentModeFromKey(q.text(1)).value_or(PaymentMode::Cash), q.real(2)});
+                           if (!q.isNull(3))
+                               payment.cashReceived = q.real(3);
+                       });
+    }
+    return found;
 }

@@ -19,7 +19,9 @@ struct SaleLogStep
     {
         qsizetype day = 0; // in days
         qsizetype key = 0, receipt = 0, notes = 0;
+        qsizetype time = 0;
         int keyLength = 0, receiptLength = -1, notesLength = 0; // no receipt: the key is the receipt
+        int timeLength = 0; // "HH:mm" of the run's first line
         qint64 soldBy = 0;
         std::optional<qint64> buyerId;
         qsizetype lines = 0; // the run's lines, next in `lines`
@@ -81,6 +83,10 @@ public:
     // transactions from them, which any thread may do while the store reads the next step.
     SaleLogStep readSalesLogStep(const QString &first, const QString &last, SaleLogNames &names);
     static QList<SaleTransaction> transactionsOf(const SaleLogStep &step);
+
+    // The sales log's search: the transactions whose receipt number or buyer's name holds
+    // `text` (any case), or whose total is the amount it reads as, newest first, at most `limit`.
+    QList<SaleTransaction> searchSalesLog(const QString &text, int limit);
 
 private:
     friend struct SaleBench;

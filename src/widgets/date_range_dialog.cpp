@@ -2,6 +2,7 @@
 
 #include "widgets/date_field.h"
 #include "widgets/text_field.h"
+#include "widgets/submit_shortcut.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -42,6 +43,7 @@ DateRangeDialog::DateRangeDialog(QWidget *context, QDate from, QDate to, QDate e
     ok->setProperty("filled", true);
     ok->setDefault(true);
     addAction(ok);
+    addSubmitShortcut(this, ok);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -2,6 +2,7 @@
 
 #include "utils/date_utils.h"
 #include "widgets/date_field.h"
+#include "widgets/submit_shortcut.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -99,6 +100,7 @@ SalesLogPrintDialog::SalesLogPrintDialog(QWidget *context, QDate earliest)
     print->setProperty("filled", true);
     print->setDefault(true);
     addAction(print);
+    addSubmitShortcut(this, print);
     connect(print, &QPushButton::clicked, this, &QDialog::accept);
     // Enter in a date field prints, as the button does.
     connect(from_, &DateField::submitted, this, &QDialog::accept);

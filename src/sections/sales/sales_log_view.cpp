@@ -26,6 +26,10 @@ QString itemCountText(qsizetype n)
 QString spokenSummary(const SaleTransaction &t, bool expanded)
 {
     QStringList parts{t.receiptNumber, formatDate(t.saleDate)};
+    if (!t.soldAt.isEmpty())
+        parts << t.soldAt;
+    if (const QString modes = t.paymentModes(); !modes.isEmpty())
+        parts << modes;
     if (!t.buyerName.isEmpty())
         parts << t.buyerName;
     parts << itemCountText(t.lines.size()) << u"Total %1"_s.arg(formatCurrency(t.total))
@@ -41,6 +45,17 @@ QString spokenSummary(const SaleTransaction &t, bool expanded)
     }
     parts << (expanded ? u"expanded"_s : u"collapsed"_s);
     return parts.join(u", "_s);
+}
+
+// "04 Jan 2027, 14:05 · Cash + UPI": when the sale was made and how it was paid.
+QString cardDateLine(const SaleTransaction &t)
+{
+    QString line = formatDate(t.saleDate);
+    if (!t.soldAt.isEmpty())
+        line += u", "_s + t.soldAt;
+    if (const QString modes = t.paymentModes(); !modes.isEmpty())
+        line += u" · "_s + modes;
+    return line;
 }
 
 int bodyHeight(const SaleTransaction &t)
@@ -81,17 +96,17 @@ QColor transactionProfitColor(double profit)
 // --- model
 
 SaleTransactionsModel::SaleTransactionsModel(SaleProvider &provider, QObject *parent)
-    : QAbstractListModel(parent), provider_(provider)
+    : QAbstractListModel(parent), provider_(&provider)
 {
-    connect(&provider_, &SaleProvider::aboutToReset, this, [this] { beginResetModel(); });
-    connect(&provider_, &SaleProvider::resetDone, this, [this] { endResetModel(); });
-    connect(&provider_, &SaleProvider::aboutToInsert, this,
+    connect(provider_, &SaleProvider::aboutToReset, this, [this] { beginResetModel(); });
+    connect(provider_, &SaleProvider::resetDone, this, [this] { endResetModel(); });
+    connect(provider_, &SaleProvider::aboutToInsert, this,
             [this](int first, int last) { beginInsertRows({}, first, last); });
-    connect(&provider_, &SaleProvider::inserted, this, [this] { endInsertRows(); });
-    connect(&provider_, &SaleProvider::aboutToRemove, this,
+    connect(provider_, &SaleProvider::inserted, this, [this] { endInsertRows(); });
+    connect(provider_, &SaleProvider::aboutToRemove, this,
             [this](int first, int last) { beginRemoveRows({}, first, last); });
-    connect(&provider_, &SaleProvider::removed, this, [this] { endRemoveRows(); });
-    connect(&provider_, &SaleProvider::rowsChanged, this, [this](int first, int last) {
+    connect(provider_, &SaleProvider::removed, this, [this] { endRemoveRows(); });
+    connect(provider_, &SaleProvider::rowsChanged, this, [this](int first, int last) {
         for (int row = first; row <= last; ++row)
             if (isExpanded(row))
                 emit dataChanged(index(row), index(row));
@@ -99,10 +114,27 @@ SaleTransactionsModel::SaleTransactionsModel(SaleProvider &provider, QObject *pa
     });
 }
 
+SaleTransactionsModel::SaleTransactionsModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void SaleTransactionsModel::setFound(QList<SaleTransaction> found)
+{
+    beginResetModel();
+    found_ = std::move(found);
+    expanded_.clear();
+    endResetModel();
+}
+
+const SaleTransaction *SaleTransactionsModel::readAt(int row) const
+{
+    if (provider_)
+        return provider_->transactionAt(row);
+    return row >= 0 && row < found_.size() ? &found_.at(row) : nullptr;
+}
+
 const SaleTransaction &SaleTransactionsModel::transactionAt(int row) const
 {
     static const SaleTransaction unread;
-    if (const SaleTransaction *t = provider_.transactionAt(row))
+    if (const SaleTransaction *t = readAt(row))
         return *t;
     fetch(row);
     return unread;
@@ -110,22 +142,23 @@ const SaleTransaction &SaleTransactionsModel::transactionAt(int row) const
 
 const SaleTransaction *SaleTransactionsModel::readTransaction(int row) const
 {
-    return provider_.transactionAt(row);
+    return readAt(row);
 }
 
 void SaleTransactionsModel::fetch(int row) const
 {
-    provider_.requestRows(row, row);
+    if (provider_)
+        provider_->requestRows(row, row);
 }
 
 bool SaleTransactionsModel::isRead(int row) const
 {
-    return provider_.transactionAt(row) != nullptr;
+    return readAt(row) != nullptr;
 }
 
 bool SaleTransactionsModel::isExpanded(int row) const
 {
-    const SaleTransaction *t = provider_.transactionAt(row);
+    const SaleTransaction *t = readAt(row);
     return t && expanded_.contains(t->key);
 }
 
@@ -144,7 +177,9 @@ void SaleTransactionsModel::setExpanded(int row, bool expanded)
 
 int SaleTransactionsModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : provider_.transactionCount();
+    if (parent.isValid())
+        return 0;
+    return provider_ ? provider_->transactionCount() : int(found_.size());
 }
 
 QVariant SaleTransactionsModel::data(const QModelIndex &index, int role) const
@@ -256,7 +291,7 @@ void TransactionCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt
     y += monoMetrics.height() + 2;
     p->setFont(small);
     p->setPen(c.onSurfaceVariant);
-    p->drawText(QRect(x, y, 240, smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, formatDate(t->saleDate));
+    p->drawText(QRect(x, y, 240, smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, cardDateLine(*t));
     y += smallMetrics.height() + 2;
     if (!t->buyerName.isEmpty()) {
         p->drawPixmap(x, y + (smallMetrics.height() - 14) / 2, Icons::pixmap("person"_icon, 14, c.primary));

@@ -26,6 +26,10 @@ public:
     };
 
     explicit SaleTransactionsModel(SaleProvider &provider, QObject *parent = nullptr);
+    // A fixed list (the sales found by a search), shown the same way.
+    explicit SaleTransactionsModel(QObject *parent = nullptr);
+    // The fixed list's transactions, in place of the ones before.
+    void setFound(QList<SaleTransaction> found);
 
     // A row not read yet gives an empty transaction and asks for its day.
     const SaleTransaction &transactionAt(int row) const;
@@ -50,7 +54,10 @@ signals:
     void rowsArrived();
 
 private:
-    SaleProvider &provider_;
+    const SaleTransaction *readAt(int row) const;
+
+    SaleProvider *provider_ = nullptr; // none for a fixed list
+    QList<SaleTransaction> found_;
     QSet<QString> expanded_;
 };
 

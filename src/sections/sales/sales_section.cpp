@@ -25,6 +25,8 @@
 #include "widgets/scan_listener.h"
 #include "widgets/store_call.h"
 
+#include <QLineEdit>
+#include <QAction>
 #include <QDate>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -64,6 +66,7 @@ CsvRows salesLogCsv(const QList<SaleLogDay> &days)
 SalesSection::SalesSection(QWidget *parent)
     : QWidget(parent)
     , badge_(new QLabel)
+    , search_(new QLineEdit)
     , print_(new BusyButton(u"Print"_s))
     , export_(new ExportCsvButton)
     , closeDay_(new QPushButton(u"Close Day"_s))
@@ -75,6 +78,10 @@ SalesSection::SalesSection(QWidget *parent)
     , logStack_(new QStackedWidget)
     , model_(new SaleTransactionsModel(Providers::sale(), this))
     , view_(new SalesLogView)
+    , foundModel_(new SaleTransactionsModel(this))
+    , foundView_(new SalesLogView)
+    , foundNote_(new QLabel)
+    , searchTimer_(new QTimer(this))
     , closes_(new DayClosesView)
 {
     setObjectName(u"salesSection"_s);
@@ -95,7 +102,52 @@ SalesSection::SalesSection(QWidget *parent)
     view_->setModel(model_);
     connect(model_, &SaleTransactionsModel::rowsArrived, view_->viewport(), qOverload<>(&QWidget::update));
     logStack_->addWidget(view_);
-    pages_->addWidget(logStack_);
+    auto *found = new QWidget;
+    auto *foundColumn = new QVBoxLayout(found);
+    foundColumn->setContentsMargins(0, 0, 0, 0);
+    foundColumn->setSpacing(8);
+    foundNote_->setObjectName(u"salesFoundNote"_s);
+    foundNote_->setProperty("role", u"caption"_s);
+    foundView_->setObjectName(u"salesFoundView"_s);
+    foundView_->setAccessibleName(u"Sales found"_s);
+    foundView_->setModel(foundModel_);
+    foundColumn->addWidget(foundView_, 1);
+    logStack_->addWidget(found);
+    searchTimer_->setSingleShot(true);
+    searchTimer_->setInterval(250);
+    connect(searchTimer_, &QTimer::timeout, this, [this] { detach(this, search()); });
+    connect(search_, &QLineEdit::textChanged, searchTimer_, qOverload<>(&QTimer::start));
+    connect(search_, &QLineEdit::returnPressed, this, [this] {
+        searchTimer_->stop();
+        detach(this, search());
+    });
+    connect(foundView_, &SalesLogView::receiptRequested, this, [this](int row) {
+        if (row >= 0 && row < foundModel_->rowCount())
+            detach(this, showReceiptDialog(this, foundModel_->transactionAt(row).toSales()));
+    });
+    auto *find = new QAction(this);
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QAction::triggered, this, [this] {
+        if (tabs_->currentIndex() != 0)
+            tabs_->setCurrentIndex(0);
+        search_->setFocus(Qt::ShortcutFocusReason);
+        search_->selectAll();
+    });
+    addAction(find);
+    // The log's page: the search line above the cards.
+    auto *logPage = new QWidget;
+    auto *logColumn = new QVBoxLayout(logPage);
+    logColumn->setContentsMargins(0, 0, 0, 0);
+    logColumn->setSpacing(8);
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setSpacing(12);
+    searchRow->addWidget(search_, 1);
+    searchRow->addWidget(foundNote_);
+    searchRow->addStretch(1);
+    logColumn->addLayout(searchRow);
+    logColumn->addWidget(logStack_, 1);
+    pages_->addWidget(logPage);
     auto *demand = new DemandVsSaleView;
     demand->setObjectName(u"demandStatusView"_s);
     pages_->addWidget(demand);
@@ -142,6 +194,13 @@ QHBoxLayout *SalesSection::buildTools()
     tools->setSpacing(12);
     badge_->setObjectName(u"transactionBadge"_s);
     tools->addWidget(badge_);
+    search_->setObjectName(u"salesSearchField"_s);
+    search_->setPlaceholderText(u"Receipt, buyer or amount (Ctrl+F)"_s);
+    search_->setAccessibleName(u"Find a sale"_s);
+    search_->setAccessibleDescription(u"Receipt number, buyer or amount; Ctrl+F"_s);
+    search_->setClearButtonEnabled(true);
+    search_->addAction(Icons::icon("search"_icon, 18, &ThemeColors::onSurfaceVariant), QLineEdit::LeadingPosition);
+    search_->setMaximumWidth(420);
     print_->setObjectName(u"printSalesLogButton"_s);
     print_->setToolTip(u"Print the sales log (Ctrl+P)"_s);
     print_->setShortcut(QKeySequence::Print);
@@ -196,7 +255,34 @@ void SalesSection::redraw()
     closeDay_->setIcon(Icons::icon("lock"_icon, 18, &ThemeColors::primary));
     // Closing a day is for administrators; the holder refuses anyone else.
     closeDay_->setVisible(Providers::auth().isAdmin());
-    logStack_->setCurrentIndex(n == 0 ? 0 : 1);
+    search_->setVisible(onLog && n > 0);
+    foundNote_->setVisible(!search_->text().trimmed().isEmpty());
+    logStack_->setCurrentIndex(!search_->text().trimmed().isEmpty() ? 2 : n == 0 ? 0 : 1);
+}
+
+QCoro::Task<> SalesSection::search()
+{
+    const QString text = search_->text().trimmed();
+    const int generation = ++searchGeneration_;
+    if (text.isEmpty()) {
+        foundModel_->setFound({});
+        redraw();
+        co_return;
+    }
+    QPointer<SalesSection> self(this);
+    const auto found = co_await storeCall(this, Providers::sale().searchSalesLog(text));
+    // A later search, or a cleared field, has the last word.
+    if (!self || generation != searchGeneration_ || !found)
+        co_return;
+    foundModel_->setFound(*found);
+    const qsizetype n = found->size();
+    foundNote_->setText(n == 0 ? u"No sale matches \u201C%1\u201D"_s.arg(text)
+                        : n >= SaleProvider::SearchLimit
+                            ? u"The newest %1 sales that match \u201C%2\u201D"_s.arg(formatCount(n), text)
+                        : n == 1 ? u"1 sale matches \u201C%1\u201D"_s.arg(text)
+                                 : u"%1 sales match \u201C%2\u201D"_s.arg(formatCount(n), text));
+    foundNote_->setAccessibleName(foundNote_->text());
+    redraw();
 }
 
 void SalesSection::changeEvent(QEvent *event)

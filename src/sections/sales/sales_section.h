@@ -18,6 +18,8 @@ class QTabBar;
 class SaleTransactionsModel;
 class SalesLogView;
 class DayClosesView;
+class QLineEdit;
+class QTimer;
 
 // The sales log of these days as a CSV file: one row per sale line, newest transaction first,
 // read from the store a few days at a time where the file is written.
@@ -34,6 +36,8 @@ public:
     ~SalesSection() override;
 
     SaleTransactionsModel *model() const { return model_; }
+    // The sales found by the search field (Ctrl+F): receipt number, buyer or amount.
+    SaleTransactionsModel *foundModel() const { return foundModel_; }
     SalesLogView *view() const { return view_; }
     DayClosesView *closesView() const { return closes_; }
 
@@ -50,8 +54,11 @@ private:
     void openReceipt(int row);
     // Shows the first transaction sold on `date`, or the nearest day before it.
     void goToDate(const QDate &date);
+    // The search field's text looked up in the store; an empty text shows the whole log again.
+    QCoro::Task<> search();
 
     QLabel *badge_;
+    QLineEdit *search_;
     BusyButton *print_;
     ExportCsvButton *export_;
     QPushButton *closeDay_;
@@ -63,6 +70,11 @@ private:
     QStackedWidget *logStack_;
     SaleTransactionsModel *model_;
     SalesLogView *view_;
+    SaleTransactionsModel *foundModel_;
+    SalesLogView *foundView_;
+    QLabel *foundNote_;
+    QTimer *searchTimer_;
+    int searchGeneration_ = 0;
     DayClosesView *closes_;
     bool printing_ = false;
 };
