@@ -225,8 +225,9 @@ InventoryEntry stock(const QString &name, const QString &unit, double bought, do
 
 QList<InventoryEntry> stockRows()
 {
-    return {stock(u"Basmati Rice"_s, u"kg"_s, 100, 40.5, 50, 2, 3), stock(u"Sugar"_s, u"kg"_s, 10, 10, 42),
-            stock(u"Tea"_s, u"pkt"_s, 5, 7, 120)};
+    InventoryEntry rice = stock(u"Basmati Rice"_s, u"kg"_s, 100, 40.5, 50, 2, 3);
+    rice.totalExpired = 4.5;
+    return {rice, stock(u"Sugar"_s, u"kg"_s, 10, 10, 42), stock(u"Tea"_s, u"pkt"_s, 5, 7, 120)};
 }
 
 Purchase purchase(qint64 itemId, const QString &item, const QString &date, double qty, double price, double sold = 0)
@@ -407,7 +408,7 @@ void TestPdfService::progressOfLongReports_data()
     }) << QStringList{u"31 Dec 2025 rice kg 10 10 40.00"_s, u"TOTAL 10000 10000 40,000.00"_s, u"Total rows: 1,000"_s};
     QTest::newRow("inventory") << ProgressBuild([=, &pdf](const PdfProgress &p) {
         return pdf.generateInventoryReport(entries, business(), p);
-    }) << QStringList{u"Item 0001 kg 10 0 4 0 6 12.00"_s, u"Item 1000 kg 10 0 4 0 6 12.00"_s};
+    }) << QStringList{u"Item 0001 kg 10 0 4 0 0 6 12.00"_s, u"Item 1000 kg 10 0 4 0 0 6 12.00"_s};
     QTest::newRow("sales-log") << ProgressBuild([=, &pdf](const PdfProgress &p) {
         return pdf.generateSalesLogReport(transactions, business(), p);
     }) << QStringList{u"DS-20250301-0001"_s, u"DS-20250301-1000"_s, u"1,000 transactions"_s};
@@ -522,11 +523,11 @@ void TestPdfService::documents_data()
     QTest::newRow("inventory") << Build([&] { return pdf.generateInventoryReport(stockRows(), business()); }) << 1
                                << false
                                << Counts{{u"INVENTORY REPORT — As of "_s + formatDate(todayStr()), 1},
-                                         // Purchased − damaged − sold − returned = on hand.
-                                         {u"Basmati Rice kg 100 2 40.50 3 54.50 2,725.00"_s, 1},
-                                         {u"Sugar kg 10 0 10 0 0 0.00"_s, 1},
-                                         {u"Tea pkt 5 0 7 0 -2 -240.00"_s, 1},
-                                         {u"TOTAL 115 2 57.50 3 52.50 2,485.00"_s, 1}};
+                                         // Purchased − damaged − sold − returned − expired = on hand.
+                                         {u"Basmati Rice kg 100 2 40.50 3 4.50 50 2,500.00"_s, 1},
+                                         {u"Sugar kg 10 0 10 0 0 0 0.00"_s, 1},
+                                         {u"Tea pkt 5 0 7 0 0 -2 -240.00"_s, 1},
+                                         {u"TOTAL 115 2 57.50 3 4.50 48 2,260.00"_s, 1}};
     QTest::newRow("suggested") << Build([&] {
         Suggestion rice{1, u"Rice"_s, u"kg"_s, 2.5, 10, 4, 46.5, 46.5, 40.0, 7, 14};
         Suggestion soap{2, u"Soap"_s, u"Nos"_s, 0, 0, 3, 3, 3, 25.0, 7, 14};
@@ -534,8 +535,8 @@ void TestPdfService::documents_data()
     }) << 1 << false
                                << Counts{{u"SUGGESTED PURCHASES — As of "_s + formatDate(todayStr()), 1},
                                          // Days left: 10 ÷ 2.5; none while nothing sells.
-                                         {u"Rice 2.50 10 4 4 46.50 kg 1,860.00"_s, 1},
-                                         {u"Soap 0 0 3 — 3 Nos 75.00"_s, 1},
+                                         {u"Rice 2.50 kg 10 kg 4 kg 4 46.50 kg 1,860.00"_s, 1},
+                                         {u"Soap 0 Nos 0 Nos 3 Nos — 3 Nos 75.00"_s, 1},
                                          {u"TOTAL 1,935.00"_s, 1}};
     QTest::newRow("purchases") << Build([&] {
         return pdf.generateConsolidatedPurchases(purchases(), business());
@@ -639,7 +640,7 @@ void TestPdfService::stockReportMarksOutOfStock()
     const QImage page = renderPage(path, 0);
     QVERIFY_COLOR(inkOf(page, findWord(path, u"Sugar"_s), Qt::white), Red);
     QVERIFY_COLOR(inkOf(page, findWord(path, u"-2"_s), Qt::white), Red);
-    QVERIFY_COLOR(inkOf(page, findWord(path, u"54.50"_s), Qt::white), DarkGreen);
+    QVERIFY_COLOR(inkOf(page, findWord(path, u"50"_s), Qt::white), DarkGreen);
     QVERIFY_COLOR(inkOf(page, findWord(path, u"Basmati"_s), Qt::white), Qt::black);
 }
 

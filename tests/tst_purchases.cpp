@@ -683,12 +683,15 @@ void TestPurchases::expiryOffersTheItemsShelfLife()
     item->setCurrentIndex(item->findText(u"Bread"_s));
     QTRY_COMPARE(expiry->date(), bought.addDays(4));
     auto *tick = form->findChild<QCheckBox *>(u"expiryEnabled"_s);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
     tick->setFocus();
+    QTRY_VERIFY(tick->hasFocus());
     QTest::keyClick(tick, Qt::Key_Space);
     QVERIFY(tick->isChecked());
-    QCOMPARE(QApplication::focusWidget(), tick);
+    QVERIFY(tick->hasFocus());
     QTest::keyClick(tick, Qt::Key_Tab);
-    QTRY_COMPARE(QApplication::focusWidget(), expiry);
+    QTRY_VERIFY(expiry->hasFocus());
     item->setCurrentIndex(item->findText(u"Salt"_s));
     QTRY_COMPARE(expiry->date(), bought);
 }

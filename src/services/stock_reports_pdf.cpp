@@ -31,9 +31,10 @@ QByteArray PdfService::generateSuggestedPurchases(const QList<Suggestion> &lines
     for (const Suggestion &s : lines) {
         value += s.value();
         const std::optional<double> left = s.daysLeft();
-        table.append({{Cell{s.itemName}, rightCell(formatQty(s.dailyRate)), rightCell(formatQty(s.stock)),
-                       rightCell(formatQty(s.openDemand)), rightCell(left ? formatQty(std::floor(*left)) : u"—"_s),
-                       rightCell(formatQty(s.quantity) + u' ' + s.unit, true),
+        table.append({{Cell{s.itemName}, rightCell(formatOrderQty(s.dailyRate, s.unit)),
+                       rightCell(formatOrderQty(s.stock, s.unit)), rightCell(formatOrderQty(s.openDemand, s.unit)),
+                       rightCell(left ? formatQty(std::floor(*left)) : u"—"_s),
+                       rightCell(formatOrderQty(s.quantity, s.unit), true),
                        rightCell(formatCurrencyPdf(s.value()))}});
     }
     table.append({{headerCell(u"TOTAL"_s), Cell{}, Cell{}, Cell{}, Cell{}, Cell{}, rightCell(formatCurrencyPdf(value), true)},
@@ -52,17 +53,19 @@ QByteArray PdfService::generateInventoryReport(const QList<InventoryEntry> &rows
         doc.setProgress(progress, rows.size() + ReportBlocks);
     Flow flow;
     addPageHeader(flow, doc, u"INVENTORY REPORT — As of "_s + formatDate(todayStr()), business);
-    // Purchased − damaged − sold − returned = stock on hand, read left to right.
-    LongTable table(doc, flow, {{121, 30, 64, 56, 56, 56, 68, 76}});
+    // Purchased − damaged − sold − returned − expired = stock on hand, read left to right.
+    LongTable table(doc, flow, {{107, 28, 60, 50, 52, 50, 48, 62, 70}});
     table.append({{headerCell(u"Item"_s), headerCell(u"Unit"_s), headerCell(u"Total Purchased"_s, Qt::AlignRight),
                    headerCell(u"Damaged"_s, Qt::AlignRight), headerCell(u"Total Sold"_s, Qt::AlignRight),
-                   headerCell(u"Returned"_s, Qt::AlignRight), headerCell(u"Stock on Hand"_s, Qt::AlignRight),
+                   headerCell(u"Returned"_s, Qt::AlignRight), headerCell(u"Expired"_s, Qt::AlignRight),
+                   headerCell(u"Stock on Hand"_s, Qt::AlignRight),
                    headerCell(u"Est. Value"_s, Qt::AlignRight)},
                   LightGrey});
     double purchased = 0;
     double damaged = 0;
     double sold = 0;
     double returned = 0;
+    double expired = 0;
     double onHand = 0;
     double value = 0;
     for (const InventoryEntry &e : rows) {
@@ -70,18 +73,21 @@ QByteArray PdfService::generateInventoryReport(const QList<InventoryEntry> &rows
         damaged += e.totalDamaged;
         sold += e.totalSold;
         returned += e.totalReturned;
+        expired += e.totalExpired;
         onHand += e.stockOnHand();
         value += e.stockValue();
         const bool out = e.isLowStock();
         table.append({{Cell{e.itemName, out, Qt::AlignLeft, out ? Red : Black}, Cell{e.unit},
                        rightCell(formatQty(e.totalPurchased)), rightCell(formatQty(e.totalDamaged)),
                        rightCell(formatQty(e.totalSold)), rightCell(formatQty(e.totalReturned)),
+                       rightCell(formatQty(e.totalExpired)),
                        rightCell(formatQty(e.stockOnHand()), true, out ? Red : DarkGreen),
                        rightCell(formatCurrencyPdf(e.stockValue()))}});
     }
     table.append({{headerCell(u"TOTAL"_s), Cell{}, rightCell(formatQty(purchased), true),
                    rightCell(formatQty(damaged), true), rightCell(formatQty(sold), true),
-                   rightCell(formatQty(returned), true), rightCell(formatQty(onHand), true),
+                   rightCell(formatQty(returned), true), rightCell(formatQty(expired), true),
+                   rightCell(formatQty(onHand), true),
                    rightCell(formatCurrencyPdf(value), true)},
                   LighterGrey});
     table.finish();
