@@ -27,6 +27,7 @@
 #include "widgets/date_field.h"
 #include "widgets/busy_button.h"
 #include "widgets/export_csv_button.h"
+#include "widgets/keyboard_access.h"
 #include "widgets/message_bar.h"
 #include "widgets/pdf_preview_dialog.h"
 #include "widgets/scan_listener.h"
@@ -1324,6 +1325,8 @@ void TstSales::tillByKeyboard()
 // a buyer is chosen.
 void TstSales::tillForScreenReaders()
 {
+    // The application's own accessibility, as main installs it.
+    installKeyboardAccess(*qApp);
     TempStore::sync([] {
         StockFixture::purchase(StockFixture::item(u"Rice"_s, u"Kg"_s), 10, 40.0);
         BuyerService::instance().getOrCreate(u"ASHA"_s);

@@ -17,7 +17,6 @@
 #include "widgets/alert_label.h"
 #include "widgets/busy_button.h"
 #include "widgets/date_field.h"
-#include "widgets/drop_down_name.h"
 #include "widgets/message_bar.h"
 #include "widgets/scan_listener.h"
 #include "widgets/stock_widgets.h"
@@ -102,7 +101,6 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     , notes_(new TextField(u"Notes (optional)"_s))
     , complete_(new BusyButton(u"Complete Sale"_s))
 {
-    nameDropDownsByLabel();
     setObjectName(u"saleFormDialog"_s);
     setWindowTitle(u"New Sale"_s);
     buildHeader();
