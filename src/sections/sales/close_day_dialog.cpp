@@ -42,14 +42,7 @@ template <typename F> void submitOnCtrlEnter(QWidget *dialog, F submit)
 
 std::optional<double> amountOf(const TextField *field)
 {
-    const QString text = field->text().trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
-    if (!ok || !std::isfinite(value) || value < 0)
-        return std::nullopt;
-    return value;
+    return readNumber(field->text(), NumberRange::ZeroOrMore);
 }
 
 void moneyInput(TextField *field)
@@ -511,22 +504,4 @@ QCoro::Task<> showDayCloseDocument(QWidget *context, DayClose close)
     if (dialog && pdf)
         dialog->setPdf(*pdf);
     co_await shown;
-}
-
-namespace {
-QCoro::Task<> warnIfClosed(QPointer<QDateEdit> field, QString day)
-{
-    auto asking = Providers::dayClose().closedReason(day);
-    const std::optional<QString> reason = co_await storeCall(field, std::move(asking));
-    if (field && reason && !reason->isEmpty() && field->date().toString(Qt::ISODate) == day)
-        showMessage(field, *reason);
-}
-} // namespace
-
-void warnOnClosedDay(QDateEdit *field)
-{
-    QObject::connect(field, &QDateEdit::dateChanged, field,
-                     [field](QDate date) { detach(field, warnIfClosed(field, date.toString(Qt::ISODate))); });
-    // The date it opens with too: today may be closed already.
-    detach(field, warnIfClosed(field, field->date().toString(Qt::ISODate)));
 }

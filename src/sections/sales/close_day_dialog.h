@@ -6,7 +6,6 @@
 
 #include <optional>
 
-class QDateEdit;
 class QWidget;
 
 // "Close Day": the day's takings and payments per mode, the drawer as expected, the cash
@@ -21,6 +20,3 @@ QCoro::Task<std::optional<DayClose>> runReopenDayDialog(QWidget *context, DayClo
 // The preview of one close's document, with Print, Save PDF and Open to Print.
 QCoro::Task<> showDayCloseDocument(QWidget *context, DayClose close);
 
-// Tells on the message bar when the date chosen in `field` is a closed day, which takes no
-// sales ("15 Dec 2026 is closed", "03 Jan 2027 is before the last close, 04 Jan 2027").
-void warnOnClosedDay(QDateEdit *field);
