@@ -11,6 +11,7 @@
 
 
 #include <QHash>
+#include <QSet>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -556,28 +557,38 @@ QList<SaleTransaction> SaleService::searchSalesLog(const QString &text, int limi
     QString pattern = typed;
     pattern.replace(u"\\"_s, u"\\\\"_s).replace(u"%"_s, u"\\%"_s).replace(u"_"_s, u"\\_"_s);
     pattern = u"%"_s + pattern + u"%"_s;
-    // The matching receipts, each from an index: a part of the number, a buyer by name (few
-    // buyers, then their sales by idx_sale_buyer), a total as the payments add it up.
-    QString matched = u"SELECT receipt_number FROM sales WHERE receipt_number LIKE ?1 ESCAPE '\\' "
-                      "UNION SELECT receipt_number FROM sales WHERE buyer_id IN "
-                      "(SELECT id FROM buyers WHERE name LIKE ?1 ESCAPE '\\')"_s;
-    QVariantList args{pattern};
-    if (const std::optional<double> amount = readNumber(typed, NumberRange::AboveZero)) {
-        matched += u" UNION SELECT s.receipt_number FROM sales s WHERE s.transaction_id IN "
-                   "(SELECT transaction_id FROM sale_payments GROUP BY transaction_id "
-                   "HAVING CAST(ROUND(SUM(amount) * 100) AS INTEGER) = ?2)"_s;
-        args << toPaise(*amount);
-    }
-    args << limit;
-    const QString limitArg = args.size() == 3 ? u"?3"_s : u"?2"_s;
-    const QString sql =
-        u"WITH found AS (SELECT receipt_number, MAX(sale_date) AS day, MAX(id) AS last_id FROM sales "
-        "WHERE receipt_number IN ("_s
-        + matched + u") GROUP BY receipt_number ORDER BY day DESC, last_id DESC LIMIT "_s + limitArg
-        + u") SELECT s.id, s.item_id, s.quantity, s.sale_price_per_unit, s.purchase_price_ref, s.margin_used, "
-          "s.sale_date, s.receipt_number, s.transaction_id, s.notes, s.sold_by, s.purchase_id, s.buyer_id, "
-          "s.created_at FROM found f JOIN sales s ON s.receipt_number = f.receipt_number "
-          "ORDER BY f.day DESC, f.last_id DESC, s.id DESC"_s;
+    // The matching transactions, newest first, along the covering date index: a part of the
+    // number (a transaction's id is its receipt number) or a buyer by name. The read stops once
+    // the newest `limit` are in and their last day is read whole, so a text that matches most
+    // of the log costs no more than one that matches a page of it.
+    QSet<QString> keys;
+    QString lastDay;
+    db.forEachStepWhile(u"SELECT transaction_id, sale_date FROM sales WHERE transaction_id LIKE ?1 ESCAPE '\\' "
+                        "OR buyer_id IN (SELECT id FROM buyers WHERE name LIKE ?1 ESCAPE '\\') "
+                        "ORDER BY sale_date DESC"_s,
+                        {pattern}, [&](const StepRow &q) {
+                            const QString day = q.text(1);
+                            if (keys.size() >= limit && day != lastDay)
+                                return false;
+                            keys.insert(q.text(0));
+                            lastDay = day;
+                            return true;
+                        });
+    // A total as the payments add it up.
+    if (const std::optional<double> amount = readNumber(typed, NumberRange::AboveZero))
+        db.forEachStep(u"SELECT transaction_id FROM sale_payments GROUP BY transaction_id "
+                       "HAVING CAST(ROUND(SUM(amount) * 100) AS INTEGER) = ?"_s,
+                       {toPaise(*amount)}, [&](const StepRow &q) { keys.insert(q.text(0)); });
+    if (keys.isEmpty())
+        return {};
+    QJsonArray keyList;
+    for (const QString &key : std::as_const(keys))
+        keyList.append(key);
+    const QString sql = u"SELECT s.id, s.item_id, s.quantity, s.sale_price_per_unit, s.purchase_price_ref, "
+                        "s.margin_used, s.sale_date, s.receipt_number, s.transaction_id, s.notes, s.sold_by, "
+                        "s.purchase_id, s.buyer_id, s.created_at FROM sales s "
+                        "WHERE s.transaction_id IN (SELECT value FROM json_each(?)) ORDER BY s.id"_s;
+    const QVariantList args{QString::fromUtf8(QJsonDocument(keyList).toJson(QJsonDocument::Compact))};
     SaleLogNames names;
     readNames(db, names);
     QList<Sale> sales;
@@ -605,18 +616,20 @@ QList<SaleTransaction> SaleService::searchSalesLog(const QString &text, int limi
         sales.append(s);
     });
     QList<SaleTransaction> found = groupByTransaction(sales);
+    if (found.size() > limit)
+        found.resize(limit);
     // Their payments by transaction id (idx_salepay_txn), not by a range of dates that may span
     // years.
     if (!found.isEmpty()) {
         QHash<QString, qsizetype> byKey;
-        QJsonArray keys;
+        QJsonArray foundKeys;
         for (qsizetype i = 0; i < found.size(); ++i) {
             byKey.insert(found.at(i).key, i);
-            keys.append(found.at(i).key);
+            foundKeys.append(found.at(i).key);
         }
         db.forEachStep(u"SELECT transaction_id, mode, amount, cash_received FROM sale_payments "
                        "WHERE transaction_id IN (SELECT value FROM json_each(?)) ORDER BY id"_s,
-                       {QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact))},
+                       {QString::fromUtf8(QJsonDocument(foundKeys).toJson(QJsonDocument::Compact))},
                        [&](const StepRow &q) {
                            const qsizetype at = byKey.value(q.text(0), -1);
                            if (at < 0)

@@ -219,6 +219,15 @@ QString StepRow::text(int column) const
 void StoreConnection::forEachStep(const QString &sql, const QVariantList &args,
                                   const std::function<void(const StepRow &)> &fn)
 {
+    forEachStepWhile(sql, args, [&fn](const StepRow &row) {
+        fn(row);
+        return true;
+    });
+}
+
+void StoreConnection::forEachStepWhile(const QString &sql, const QVariantList &args,
+                                       const std::function<bool(const StepRow &)> &fn)
+{
     sqlite3 *const handle = db_->getHandle();
     const auto check = [handle](int rc) {
         if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
@@ -270,7 +279,8 @@ void StoreConnection::forEachStep(const QString &sql, const QVariantList &args,
     const StepRow row(stmt);
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        fn(row);
+        if (!fn(row))
+            return;
     check(rc);
 }
 

@@ -72,6 +72,9 @@ public:
     void forEachRow(const QString &sql, const QVariantList &args, const std::function<void(const Row &)> &fn);
     // Hands each result row to fn as a StepRow, columns by position.
     void forEachStep(const QString &sql, const QVariantList &args, const std::function<void(const StepRow &)> &fn);
+    // The same until fn gives false: the rest of the rows are never read.
+    void forEachStepWhile(const QString &sql, const QVariantList &args,
+                          const std::function<bool(const StepRow &)> &fn);
     Rows query(const QString &table, const QString &where = {}, const QVariantList &whereArgs = {},
                const QString &orderBy = {});
     // First column of the first row, or a null QVariant.

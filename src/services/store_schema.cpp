@@ -308,10 +308,6 @@ void DatabaseService::ensureExtraIndexes(StoreConnection &db)
     // Beyond the schema's own indexes; created on every open without a version change.
     // Listing lots with their sold quantities looks sales up by lot.
     db.execute(index(u"idx_sale_purchase", u"sales", u"purchase_id"));
-    // Finding a sale in the log: by its receipt number (a scan of this index, not of the
-    // table, for a part of the number) and by its buyer.
-    db.execute(index(u"idx_sale_receipt", u"sales", u"receipt_number, sale_date"));
-    db.execute(index(u"idx_sale_buyer", u"sales", u"buyer_id"));
     // Covering indexes of the stock queries: sold quantity per lot and per item, returned
     // quantity per lot, purchase totals and the latest price per item, and the open or
     // archived lots in list order.
