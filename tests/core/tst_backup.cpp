@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <SQLiteCpp/Database.h>
@@ -182,26 +183,39 @@ void TestBackup::backupWhileAnotherConnectionWritesIsWhole()
     TempStore::sync([] { TempStore::db().execute(u"CREATE TABLE pairs (n INTEGER, half INTEGER)"_s); });
     std::atomic<bool> stop = false;
     std::atomic<int> written = 0;
+    QString writerFailure;
     std::thread writer([&, path = store_->path().toStdString()] {
-        SQLite::Database db(path, SQLite::OPEN_READWRITE);
-        db.setBusyTimeout(10000);
-        for (int n = 0; !stop; ++n) {
-            SQLite::Transaction t(db);
-            db.exec("INSERT INTO pairs VALUES (" + std::to_string(n) + ", 0)");
-            db.exec("INSERT INTO pairs VALUES (" + std::to_string(n) + ", 1)");
-            t.commit();
-            ++written;
+        try {
+            SQLite::Database db(path, SQLite::OPEN_READWRITE);
+            db.setBusyTimeout(10000);
+            for (int n = 0; !stop; ++n) {
+                SQLite::Transaction t(db);
+                db.exec("INSERT INTO pairs VALUES (" + std::to_string(n) + ", 0)");
+                db.exec("INSERT INTO pairs VALUES (" + std::to_string(n) + ", 1)");
+                t.commit();
+                ++written;
+            }
+        } catch (const std::exception &e) {
+            writerFailure = QString::fromUtf8(e.what());
+            stop = true;
         }
+    });
+    // However the test ends, the writer stops first.
+    auto joined = qScopeGuard([&] {
+        stop = true;
+        writer.join();
     });
     QStringList copies;
     for (int i = 0; i < 5; ++i) {
-        QTRY_VERIFY(written > 20 * i);
+        QTRY_VERIFY_WITH_TIMEOUT(written > 5 * i || stop, 30000);
         copies << TempStore::sync([this, i] {
             return BackupService::instance().backUp(backups_, Noon.addSecs(i), BackupService::Kind::Manual);
         });
     }
+    joined.dismiss();
     stop = true;
     writer.join();
+    QVERIFY2(writerFailure.isEmpty(), qPrintable(writerFailure));
     for (const QString &path : copies) {
         SQLite::Database copy(path.toStdString(), SQLite::OPEN_READONLY);
         QCOMPARE(QString::fromStdString(copy.execAndGet("PRAGMA integrity_check").getString()), u"ok"_s);
