@@ -290,8 +290,8 @@ QString damage(SQLite::Database &db, Integrity depth)
 }
 
 // The first sale whose payments do not come to its total, the sum of its lines each rounded to
-// paise. Sales recorded before payments were kept have none and are not asked. One pass over
-// the payments and one over the lines, whatever the length of the history.
+// paise (or the figure earlier builds asked, for the sales they wrote). Sales recorded before payments were kept have
+// none and are not asked. One pass over the payments and one over the lines, whatever the length of the history.
 QString unbalancedSale(StoreConnection &db)
 {
     struct Tally
@@ -299,6 +299,11 @@ QString unbalancedSale(StoreConnection &db)
         qint64 firstPayment = 0;
         qint64 paid = 0;
         qint64 due = 0;
+        // The total as builds before the one rule of a line's paise checked payments: the
+        // unrounded lines summed, then rounded. Their stores hold sales paid to that figure.
+        double unrounded = 0;
+        qint64 lines = 0;
+        bool balanced() const { return lines > 0 && (paid == due || paid == toPaise(unrounded)); }
     };
     QHash<QByteArray, Tally> sales;
     db.forEachStep(u"SELECT id, transaction_id, amount FROM sale_payments"_s, {}, [&](const StepRow &row) {
@@ -314,18 +319,21 @@ QString unbalancedSale(StoreConnection &db)
                    [&](const StepRow &row) {
                        const QByteArrayView key = row.bytes(0);
                        const auto found = sales.find(QByteArray::fromRawData(key.data(), key.size()));
-                       if (found != sales.end())
+                       if (found != sales.end()) {
                            found->due += lineAmountPaise(row.real(1), row.real(2));
+                           found->unrounded += row.real(1) * row.real(2);
+                           ++found->lines;
+                       }
                    });
     const QByteArray *worst = nullptr;
     for (auto it = sales.cbegin(); it != sales.cend(); ++it)
-        if (it->paid != it->due && (!worst || it->firstPayment < sales.value(*worst).firstPayment))
+        if (!it->balanced() && (!worst || it->firstPayment < sales.value(*worst).firstPayment))
             worst = &it.key();
     if (!worst)
         return {};
     const Tally &t = sales.value(*worst);
     const QString receipt = QString::fromUtf8(*worst);
-    if (t.due == 0)
+    if (t.lines == 0)
         return u"This backup has payments of %1 for the sale %2, which has no lines (payment %3)."_s.arg(
             formatCurrency(fromPaise(t.paid)), receipt, QString::number(t.firstPayment));
     return u"In this backup the payments of the sale %1 come to %2, but its lines to %3."_s.arg(

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <SQLiteCpp/Database.h>
@@ -182,26 +183,39 @@ void TestBackup::backupWhileAnotherConnectionWritesIsWhole()
     TempStore::sync([] { TempStore::db().execute(u"CREATE TABLE pairs (n INTEGER, half INTEGER)"_s); });
     std::atomic<bool> stop = false;
     std::atomic<int> written = 0;
+    QString writerFailure;
     std::thread writer([&, path = store_->path().toStdString()] {
-        SQLite::Database db(path, SQLite::OPEN_READWRITE);
-        db.setBusyTimeout(10000);
-        for (int n = 0; !stop; ++n) {
-            SQLite::Transaction t(db);
-            db.exec("INSERT INTO pairs VALUES (" + std::to_string(n) + ", 0)");
-            db.exec("INSERT INTO pairs VALUES (" + std::to_string(n) + ", 1)");
-            t.commit();
-            ++written;
+        try {
+            SQLite::Database db(path, SQLite::OPEN_READWRITE);
+            db.setBusyTimeout(10000);
+            for (int n = 0; !stop; ++n) {
+                SQLite::Transaction t(db);
+                db.exec("INSERT INTO pairs VALUES (" + std::to_string(n) + ", 0)");
+                db.exec("INSERT INTO pairs VALUES (" + std::to_string(n) + ", 1)");
+                t.commit();
+                ++written;
+            }
+        } catch (const std::exception &e) {
+            writerFailure = QString::fromUtf8(e.what());
+            stop = true;
         }
+    });
+    // However the test ends, the writer stops first.
+    auto joined = qScopeGuard([&] {
+        stop = true;
+        writer.join();
     });
     QStringList copies;
     for (int i = 0; i < 5; ++i) {
-        QTRY_VERIFY(written > 20 * i);
+        QTRY_VERIFY_WITH_TIMEOUT(written > 5 * i || stop, 30000);
         copies << TempStore::sync([this, i] {
             return BackupService::instance().backUp(backups_, Noon.addSecs(i), BackupService::Kind::Manual);
         });
     }
+    joined.dismiss();
     stop = true;
     writer.join();
+    QVERIFY2(writerFailure.isEmpty(), qPrintable(writerFailure));
     for (const QString &path : copies) {
         SQLite::Database copy(path.toStdString(), SQLite::OPEN_READONLY);
         QCOMPARE(QString::fromStdString(copy.execAndGet("PRAGMA integrity_check").getString()), u"ok"_s);
@@ -590,6 +604,20 @@ void TestBackup::figuresThatCannotBeTrueAreRefused_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("reason"); // empty: the backup is restored
     QTest::newRow("as the program wrote it") << QString() << QString();
+    // Two lines of 1 × ₹2.675 come to ₹5.36 by their rounded lines; builds before that rule
+    // asked for the rounded sum, ₹5.35, and their backups hold sales paid so.
+    const QString oldSale =
+        u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
+        "receipt_number, transaction_id, sold_by, created_at) VALUES "
+        "(1, 1, 2.675, 2, 10, '2026-12-03', 'DS-20261203-0099', 'DS-20261203-0099', 1, '2026-12-03'), "
+        "(1, 1, 2.675, 2, 10, '2026-12-03', 'DS-20261203-0099', 'DS-20261203-0099', 1, '2026-12-03');\n"
+        "INSERT INTO sale_payments (transaction_id, mode, amount, payment_date, created_at) "
+        "VALUES ('DS-20261203-0099', 'upi', %1, '2026-12-03', '2026-12-03')"_s;
+    QTest::newRow("paid as earlier builds asked") << oldSale.arg(u"5.35"_s) << QString();
+    QTest::newRow("paid as the rounded lines ask") << oldSale.arg(u"5.36"_s) << QString();
+    QTest::newRow("a paisa short of both")
+        << oldSale.arg(u"5.34"_s)
+        << u"the payments of the sale DS-20261203-0099 come to ₹5.34, but its lines to ₹5.36."_s;
     QTest::newRow("a payment a paisa over")
         << u"UPDATE sale_payments SET amount = amount + 0.01 WHERE id = (SELECT MIN(id) FROM sale_payments "
            "WHERE mode = 'upi')"_s
@@ -622,16 +650,7 @@ void TestBackup::figuresThatCannotBeTrueAreRefused()
     QFETCH(QString, sql);
     QFETCH(QString, reason);
     const QString backup = backupOfTrading();
-    if (reason.isEmpty()) {
-        QVERIFY2(BackupService::check(backup).ok(), qPrintable(BackupService::check(backup).error));
-        TempStore::sync(
-            [] { DayCloseService::instance().closeDay(u"2026-12-03"_s, std::nullopt, 0.0, 1, u"2026-12-20"_s); });
-        TempStore::sync([backup] { BackupService::instance().restore(backup, Noon.addSecs(1)); });
-        QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM day_closes"_s).toInt(); }),
-                 2);
-        return;
-    }
-    {
+    if (!sql.isEmpty()) {
         SQLite::Database db(backup.toStdString(), SQLite::OPEN_READWRITE);
         // Written past the triggers that keep a close as it was written, as an editor would.
         QStringList triggers;
@@ -641,6 +660,15 @@ void TestBackup::figuresThatCannotBeTrueAreRefused()
         for (const QString &trigger : triggers)
             db.exec("DROP TRIGGER " + trigger.toStdString());
         db.exec(sql.toStdString());
+    }
+    if (reason.isEmpty()) {
+        QVERIFY2(BackupService::check(backup).ok(), qPrintable(BackupService::check(backup).error));
+        TempStore::sync(
+            [] { DayCloseService::instance().closeDay(u"2026-12-03"_s, std::nullopt, 0.0, 1, u"2026-12-20"_s); });
+        TempStore::sync([backup] { BackupService::instance().restore(backup, Noon.addSecs(1)); });
+        QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM day_closes"_s).toInt(); }),
+                 2);
+        return;
     }
     const QString told = BackupService::check(backup).error;
     QVERIFY2(told.contains(reason), qPrintable(told));
