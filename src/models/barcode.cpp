@@ -11,7 +11,11 @@ bool allDigits(QStringView text)
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-constexpr int CodeLength = 13;
+// A weighed code is as long as a UPC-A (number system 2 is random weight there) or an EAN-13.
+bool isCodeLength(qsizetype n)
+{
+    return n == 12 || n == 13;
+}
 
 } // namespace
 
@@ -56,8 +60,8 @@ QString WeighedPattern::error(const QString &text)
     if (compact.isEmpty())
         return {};
     if (!parse(text))
-        return u"A pattern has 13 places: digits, then I for the item's code, then W for the weight in grams or P "
-               "for the price in paise, then C"_s;
+        return u"A pattern has 12 or 13 places: digits, then I for the item's code, then W for the weight in "
+               "grams or P for the price in paise, then C"_s;
     return {};
 }
 
@@ -65,7 +69,7 @@ std::optional<WeighedPattern> WeighedPattern::parse(const QString &text)
 {
     QString compact = text.toUpper();
     compact.remove(u' ');
-    if (compact.size() != CodeLength || !compact.endsWith(u'C'))
+    if (!isCodeLength(compact.size()) || !compact.endsWith(u'C'))
         return std::nullopt;
     WeighedPattern pattern;
     pattern.text_ = compact;
@@ -87,7 +91,7 @@ std::optional<WeighedPattern> WeighedPattern::parse(const QString &text)
     while (at < compact.size() && compact[at] == valueLetter)
         ++at;
     pattern.valueLength = at - pattern.valueAt;
-    if (pattern.itemLength == 0 || at != CodeLength - 1)
+    if (pattern.itemLength == 0 || at != compact.size() - 1)
         return std::nullopt;
     return pattern;
 }
@@ -95,7 +99,7 @@ std::optional<WeighedPattern> WeighedPattern::parse(const QString &text)
 std::optional<WeighedCode> WeighedPattern::read(const QString &raw, QString *checkError) const
 {
     const QString code = raw.trimmed();
-    if (code.size() != CodeLength || !allDigits(code) || !code.startsWith(prefix_))
+    if (code.size() != text_.size() || !allDigits(code) || !code.startsWith(prefix_))
         return std::nullopt;
     if (const QString error = barcodeError(code); !error.isEmpty()) {
         if (checkError)

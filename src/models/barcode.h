@@ -34,7 +34,7 @@ struct WeighedCode
 // The pattern of the shop's codes with a weight or a price, as the settings keep it: its
 // letters in order, blanks ignored: digits that every such code starts with, then I for the
 // item's code, then W for the weight in grams or P for the price in paise, then C for the check
-// digit; 13 places in all, e.g. "2 IIIII WWWWW C".
+// digit; 12 places (as a UPC-A) or 13 (as an EAN-13) in all, e.g. "2 IIIII WWWWW C".
 class WeighedPattern final
 {
 public:

@@ -1,9 +1,12 @@
 #include "providers/catalog_provider.h"
 
 #include "providers/auth_provider.h"
+#include "providers/document_build.h"
 #include "providers/providers.h"
 #include "services/catalog_service.h"
 #include "services/database_service.h"
+#include "services/label_pdf.h"
+#include "models/barcode.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -16,11 +19,16 @@ CatalogProvider::CatalogProvider(QObject *parent) : QObject(parent) {}
 QCoro::Task<> CatalogProvider::load()
 {
     QPointer<CatalogProvider> self(this);
-    auto future = DatabaseService::instance().run([] { return CatalogService::instance().getItems(); });
-    QList<Item> items = co_await future;
+    auto future = DatabaseService::instance().run([] {
+        auto &service = CatalogService::instance();
+        return std::tuple{service.getItems(), service.getItemCodes(), service.weighedPattern()};
+    });
+    auto [items, codes, pattern] = co_await future;
     if (!self)
         co_return;
     items_ = std::move(items);
+    codes_ = std::move(codes);
+    weighedPattern_ = pattern;
     isLoaded_ = true;
     emit changed();
 }
@@ -110,4 +118,103 @@ std::optional<Item> CatalogProvider::itemWithCode(const QString &rawCode) const
         if (item.code.compare(code, Qt::CaseInsensitive) == 0)
             return item;
     return std::nullopt;
+}
+
+QList<ItemCode> CatalogProvider::codesOf(qint64 itemId) const
+{
+    QList<ItemCode> codes;
+    for (const ItemCode &code : codes_)
+        if (code.itemId == itemId)
+            codes.append(code);
+    return codes;
+}
+
+QCoro::Task<ItemCode> CatalogProvider::addItemCode(qint64 itemId, QString code, double packQty)
+{
+    Providers::auth().requireAdmin();
+    QPointer<CatalogProvider> self(this);
+    auto future = DatabaseService::instance().run(
+        [itemId, code, packQty] { return CatalogService::instance().addItemCode(itemId, code, packQty); });
+    const ItemCode added = co_await future;
+    if (self) {
+        codes_.append(added);
+        emit changed();
+    }
+    co_return added;
+}
+
+QCoro::Task<> CatalogProvider::removeItemCode(qint64 codeId)
+{
+    Providers::auth().requireAdmin();
+    QPointer<CatalogProvider> self(this);
+    auto future = DatabaseService::instance().run([codeId] { CatalogService::instance().removeItemCode(codeId); });
+    co_await future;
+    if (!self)
+        co_return;
+    codes_.removeIf([codeId](const ItemCode &code) { return code.id == codeId; });
+    emit changed();
+}
+
+QCoro::Task<int> CatalogProvider::makeCodes(QList<qint64> itemIds)
+{
+    Providers::auth().requireAdmin();
+    QPointer<CatalogProvider> self(this);
+    auto future = DatabaseService::instance().run([itemIds] { return CatalogService::instance().makeCodes(itemIds); });
+    const QList<Item> changedItems = co_await future;
+    if (self && !changedItems.isEmpty()) {
+        for (const Item &item : changedItems)
+            for (Item &held : items_)
+                if (held.id == item.id)
+                    held = item;
+        emit changed();
+    }
+    co_return int(changedItems.size());
+}
+
+QCoro::Task<> CatalogProvider::setWeighedPattern(QString pattern)
+{
+    Providers::auth().requireAdmin();
+    QPointer<CatalogProvider> self(this);
+    auto future =
+        DatabaseService::instance().run([pattern] { CatalogService::instance().setWeighedPattern(pattern); });
+    co_await future;
+    if (self)
+        weighedPattern_ = pattern.trimmed();
+}
+
+bool CatalogProvider::mayBeCode(const QString &raw) const
+{
+    const QString text = raw.trimmed();
+    if (text.isEmpty())
+        return false;
+    if (itemWithCode(text) || isGtinShaped(text))
+        return true;
+    for (const ItemCode &code : codes_)
+        if (code.code.compare(text, Qt::CaseInsensitive) == 0)
+            return true;
+    if (const auto pattern = WeighedPattern::parse(weighedPattern_)) {
+        QString checkError;
+        return pattern->read(text, &checkError) || !checkError.isEmpty();
+    }
+    return false;
+}
+
+QCoro::Task<ScannedCode> CatalogProvider::lookupCode(QString code)
+{
+    auto future = DatabaseService::instance().run([code] { return CatalogService::instance().lookupCode(code); });
+    co_return co_await future;
+}
+
+QFuture<QByteArray> CatalogProvider::buildLabels(QList<LabelRequest> requests, QString layoutKey, int firstPosition,
+                                                 int dpi)
+{
+    return DocumentBuild::start([requests, layoutKey, firstPosition, dpi](const std::optional<Business> &,
+                                                                           const PdfProgress &progress) {
+        // This worker waits for the store thread; the window waits for neither.
+        const QList<LabelRecord> labels =
+            DatabaseService::instance()
+                .run([requests] { return CatalogService::instance().labelRecords(requests); })
+                .result();
+        return LabelPdf::build(labels, labelLayout(layoutKey), firstPosition, dpi, progress);
+    });
 }
