@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 CatalogProvider::CatalogProvider(QObject *parent) : QObject(parent) {}
 
 QCoro::Task<> CatalogProvider::load()
@@ -197,6 +199,40 @@ bool CatalogProvider::mayBeCode(const QString &raw) const
         return pattern->read(text, &checkError) || !checkError.isEmpty();
     }
     return false;
+}
+
+std::optional<ScannedCode> CatalogProvider::heldCode(const QString &raw) const
+{
+    const QString text = raw.trimmed();
+    const auto refused = [](const QString &error) { return ScannedCode{ScannedCode::Kind::None, {}, 0.0, error}; };
+    if (const auto item = itemWithCode(text))
+        return ScannedCode{ScannedCode::Kind::Main, *item, 1.0, {}};
+    for (const ItemCode &code : codes_)
+        if (code.code.compare(text, Qt::CaseInsensitive) == 0)
+            for (const Item &item : items_)
+                if (item.id == code.itemId)
+                    return ScannedCode{ScannedCode::Kind::Pack, item, code.packQty, {}};
+    if (const auto pattern = WeighedPattern::parse(weighedPattern_)) {
+        QString checkError;
+        if (const auto weighed = pattern->read(text, &checkError)) {
+            // A price is read at the item's selling price, which the store works out.
+            if (weighed->kind == WeighedCode::Kind::Price)
+                return std::nullopt;
+            std::optional<Item> item = itemWithCode(weighed->itemCode);
+            if (const QString bare = QString::number(weighed->itemCode.toLongLong()); !item && bare != u"0")
+                item = itemWithCode(bare);
+            if (!item)
+                return refused(u"No item with code %1"_s.arg(weighed->itemCode));
+            if (const auto qty = quantityOfGrams(weighed->value, item->unit))
+                return ScannedCode{ScannedCode::Kind::Weighed, *item, *qty, {}};
+            return refused(u"%1 is sold by %2, not by weight"_s.arg(item->name, item->unit));
+        }
+        if (!checkError.isEmpty())
+            return refused(checkError);
+    }
+    if (const QString error = barcodeError(text); !error.isEmpty())
+        return refused(error);
+    return refused(u"No item with code %1"_s.arg(text));
 }
 
 QCoro::Task<ScannedCode> CatalogProvider::lookupCode(QString code)

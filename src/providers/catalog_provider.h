@@ -51,7 +51,10 @@ public:
     // Whether `text` is to be read as a scanned code: an item's own or further code, one of the
     // weighed pattern's form, or a 12- or 13-digit code (a wrong check digit is refused by the lookup).
     bool mayBeCode(const QString &text) const;
-    // The item and quantity a scanned code adds, or why it adds nothing.
+    // The item and quantity a scanned code adds, or why it adds nothing, from the lists held (as
+    // the store would answer). Nothing when the store must be asked: a code with a price.
+    std::optional<ScannedCode> heldCode(const QString &code) const;
+    // The item and quantity a scanned code adds, or why it adds nothing, from the store.
     QCoro::Task<ScannedCode> lookupCode(QString code);
 
     // The labels asked for, built off the window's thread (the records read on the store
