@@ -173,6 +173,12 @@ QCoro::Task<int> CatalogProvider::makeCodes(QList<qint64> itemIds)
     co_return int(changedItems.size());
 }
 
+QCoro::Task<QString> CatalogProvider::proposeInStoreCode()
+{
+    auto future = DatabaseService::instance().run([] { return CatalogService::instance().proposeInStoreCode(); });
+    co_return co_await future;
+}
+
 QCoro::Task<> CatalogProvider::setWeighedPattern(QString pattern)
 {
     Providers::auth().requireAdmin();

@@ -44,6 +44,9 @@ public:
     // Gives the items without a code the shop's next in-store EAN-13s; the number of items given one.
     QCoro::Task<int> makeCodes(QList<qint64> itemIds);
 
+    // A new in-store EAN-13 for an item form to show; the save checks it is still free.
+    QCoro::Task<QString> proposeInStoreCode();
+
     // The pattern of codes with a weight or price ("2 IIIII WWWWW C"), read at load; empty for none.
     QString weighedPattern() const { return weighedPattern_; }
     QCoro::Task<> setWeighedPattern(QString pattern);

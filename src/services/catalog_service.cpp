@@ -268,6 +268,19 @@ QList<Item> CatalogService::makeCodes(const QList<qint64> &itemIds)
     return changed;
 }
 
+QString CatalogService::proposeInStoreCode()
+{
+    auto &db = DatabaseService::instance().db();
+    qint64 serial = DatabaseService::instance().getSetting(InStoreSerialSetting).value_or(QString()).toLongLong();
+    QString code;
+    do
+        code = inStoreCode(++serial);
+    while (db.scalar(u"SELECT 1 FROM items WHERE code = ? UNION ALL SELECT 1 FROM item_codes WHERE code = ?"_s,
+                     {code, code})
+               .isValid());
+    return code;
+}
+
 const QString CatalogService::WeighedPatternSetting = u"weighed_code_pattern"_s;
 
 QString CatalogService::weighedPattern()

@@ -42,6 +42,9 @@ public:
     // serial whose code is taken; the items changed, in the order given.
     QList<Item> makeCodes(const QList<qint64> &itemIds);
 
+    // The code the next in-store serial gives that no item has; nothing is written.
+    QString proposeInStoreCode();
+
     // The setting of the pattern of codes that carry a weight or a price; empty for none.
     static const QString WeighedPatternSetting;
     QString weighedPattern();

@@ -9,6 +9,7 @@
 
 class BusyButton;
 class QComboBox;
+class QListWidget;
 class QPlainTextEdit;
 class TextField;
 
@@ -26,6 +27,10 @@ public:
 private:
     bool validate();
     QCoro::Task<> save();
+    QCoro::Task<> makeCode();
+    QCoro::Task<> addCode();
+    QCoro::Task<> removeCode();
+    void showCodes();
 
     std::optional<Item> item_;
     QString unit_;
@@ -36,5 +41,8 @@ private:
     TextField *code_;
     TextField *leadDays_;
     TextField *coverDays_;
+    QListWidget *codes_ = nullptr;
+    TextField *newCode_ = nullptr;
+    TextField *packQty_ = nullptr;
     BusyButton *saveButton_;
 };
