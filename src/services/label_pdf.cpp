@@ -222,17 +222,17 @@ void drawLabel(QPainter &painter, const Prepared &p, const Metrics &m, const QRe
         text(QRectF(inner.left(), y, inner.width(), m.priceLine), Qt::AlignRight | Qt::AlignVCenter, p.mrp, m.small);
     y += m.priceLine;
 
-    double bottom = inner.bottom();
-    if (!p.useBy.isEmpty()) {
-        text(QRectF(inner.left(), bottom - m.smallLine, inner.width(), m.smallLine), Qt::AlignHCenter | Qt::AlignVCenter,
-             p.useBy, m.small);
-        bottom -= m.smallLine;
-    }
-    if (p.bars.runs.isEmpty())
+    // Under the bars their digits, then the use-by date.
+    const auto useBy = [&](double at) {
+        if (!p.useBy.isEmpty())
+            text(QRectF(inner.left(), at, inner.width(), m.smallLine), Qt::AlignHCenter | Qt::AlignVCenter, p.useBy,
+                 m.small);
+    };
+    const double digitsTop = inner.bottom() - m.smallLine * (p.useBy.isEmpty() ? 1 : 2);
+    if (p.bars.runs.isEmpty()) {
+        useBy(inner.bottom() - m.smallLine);
         return;
-    const double digitsTop = bottom - m.smallLine;
-    text(QRectF(inner.left(), digitsTop, inner.width(), m.smallLine), Qt::AlignHCenter | Qt::AlignVCenter, p.code,
-         m.small);
+    }
 
     // Whole printer dots: the widest module of whole dots (to half a millimetre) that fits the
     // label with its quiet zones; the label's own edges are left for the die's slack.
@@ -246,9 +246,15 @@ void drawLabel(QPainter &painter, const Prepared &p, const Metrics &m, const QRe
     const double quietShift = (p.bars.quietLeft - p.bars.quietRight) * moduleWidth / 2;
     const double left = std::round((rect.center().x() - symbolWidth / 2 + quietShift) / dot) * dot;
     const double top = std::ceil((y + 0.3 * UnitsPerMm) / dot) * dot;
-    const double height = std::floor((digitsTop - top) / dot) * dot;
-    if (height < 2 * UnitsPerMm)
+    // On a tall label the bars stop at the usual proportion of a symbol, the digits under them.
+    const double height = std::floor(std::min(digitsTop - top, 0.6 * symbolWidth) / dot) * dot;
+    if (height < 2 * UnitsPerMm) {
+        useBy(inner.bottom() - m.smallLine);
         return;
+    }
+    text(QRectF(inner.left(), top + height, inner.width(), m.smallLine), Qt::AlignHCenter | Qt::AlignVCenter, p.code,
+         m.small);
+    useBy(top + height + m.smallLine);
     QList<QRectF> bars;
     bars.reserve(p.bars.runs.size());
     for (const auto &[start, width] : p.bars.runs)

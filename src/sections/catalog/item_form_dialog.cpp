@@ -102,7 +102,7 @@ ItemFormDialog::ItemFormDialog(QWidget *context, std::optional<Item> item)
     makeCodeButton->setEnabled(admin);
     makeCodeButton->setAutoDefault(false);
     connect(makeCodeButton, &QPushButton::clicked, this, [this] { detach(this, makeCode()); });
-    codeRow->addWidget(makeCodeButton, 0, Qt::AlignTop);
+    codeRow->addWidget(makeCodeButton, 0, Qt::AlignVCenter);
     body()->addLayout(codeRow);
 
     // Further codes of a saved item, each with its pack: "8901234500029 → box of 12".
