@@ -34,8 +34,7 @@ QList<LabelRecord> thousandLabels()
 
 const bool labels = addBench({"labels_1000_a4_65", 2000, [] {
                                   static const QList<LabelRecord> records = thousandLabels();
-                                  const QByteArray pdf =
-                                      LabelPdf::build(records, labelLayout(u"a4-65"_s), 0, 300);
+                                  const QByteArray pdf = LabelPdf::build(records, labelLayout(u"a4-65"_s), 0, 300);
                                   if (!pdf.startsWith("%PDF")) {
                                       std::fprintf(stderr, "labels: no PDF was made\n");
                                       std::exit(1);

@@ -93,9 +93,8 @@ private slots:
         QCOMPARE(dialog->dpi(), 300);
         QTest::keyClick(dialog, Qt::Key_Return, Qt::ControlModifier);
         PdfPreviewDialog *preview = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((preview = StockUi::topLevel<PdfPreviewDialog>(u"labelPreview"_s)) &&
-                                     preview->isReady(),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (preview = StockUi::topLevel<PdfPreviewDialog>(u"labelPreview"_s)) && preview->isReady(), 10000);
         QCOMPARE(preview->document()->pageCount(), 1);
         QVERIFY(preview->button(PdfPreviewDialog::Print));
         QVERIFY(preview->button(PdfPreviewDialog::SavePdf));
@@ -108,8 +107,9 @@ private slots:
     // The item form refuses a wrong check digit, and lists, adds and removes further codes.
     void itemFormCodes()
     {
-        const Item tea = TempStore::sync(
-            [] { return CatalogService::instance().createItem({u"Tea"_s, {}, u"Nos"_s, 10, {}, {}, {}}); });
+        const Item tea = TempStore::sync([] {
+            return CatalogService::instance().createItem({u"Tea"_s, {}, u"Nos"_s, 10, {}, {}, {}});
+        });
         letRun(Providers::catalog().load());
         waitOrEnd([] { return Providers::catalog().isLoaded(); }, 10000, "catalog loaded");
         window_ = std::make_unique<QWidget>();

@@ -47,8 +47,8 @@ QString decode(const QImage &image)
     hints.setTryHarder(true);
     // As scanners differ in how they tell bar from space, each of the decoder's ways is tried.
     ZXing::Result result;
-    for (const auto binarizer : {ZXing::Binarizer::LocalAverage, ZXing::Binarizer::GlobalHistogram,
-                                 ZXing::Binarizer::FixedThreshold}) {
+    for (const auto binarizer :
+         {ZXing::Binarizer::LocalAverage, ZXing::Binarizer::GlobalHistogram, ZXing::Binarizer::FixedThreshold}) {
         hints.setBinarizer(binarizer);
         result = ZXing::ReadBarcode(
             {grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum, int(grey.bytesPerLine())}, hints);
@@ -157,7 +157,8 @@ private slots:
                     white.fill(Qt::white);
                     return white;
                 }();
-                QVERIFY2(outside == blank, qPrintable(u"ink outside the labels on page %1 at %2 dpi"_s.arg(page + 1).arg(dpi)));
+                QVERIFY2(outside == blank,
+                         qPrintable(u"ink outside the labels on page %1 at %2 dpi"_s.arg(page + 1).arg(dpi)));
             }
             QCOMPARE(label, labels.size());
         }
@@ -176,11 +177,11 @@ private slots:
     void cancels()
     {
         int pages = 0;
-        QVERIFY_THROWS_EXCEPTION(PdfCancelled, LabelPdf::build(sampleLabels(200), labelLayout(u"a4-65"_s), 0, 300,
-                                                               [&](int page, double) {
-                                                                   pages = page;
-                                                                   return page < 2;
-                                                               }));
+        QVERIFY_THROWS_EXCEPTION(
+            PdfCancelled, LabelPdf::build(sampleLabels(200), labelLayout(u"a4-65"_s), 0, 300, [&](int page, double) {
+                pages = page;
+                return page < 2;
+            }));
         QCOMPARE(pages, 2);
     }
 
@@ -205,7 +206,9 @@ private:
             QByteArray packed = pdf.mid(begin, end - begin);
             // qUncompress wants the length first; an upper bound will do.
             const quint32 bound = 64u << 20;
-            packed.prepend(char(bound & 0xFF)).prepend(char((bound >> 8) & 0xFF)).prepend(char((bound >> 16) & 0xFF))
+            packed.prepend(char(bound & 0xFF))
+                .prepend(char((bound >> 8) & 0xFF))
+                .prepend(char((bound >> 16) & 0xFF))
                 .prepend(char(bound >> 24));
             const QString content = QString::fromLatin1(qUncompress(packed));
             for (auto match = rect.globalMatch(content); match.hasNext();) {

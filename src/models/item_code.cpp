@@ -56,11 +56,16 @@ const QList<LabelLayout> &labelLayouts()
     // The usual A4 sticker papers (the Avery L7651, L4778, L7654, L7159 and L7164 grids and
     // the many papers cut to them), and the two common thermal roll sizes.
     static const QList<LabelLayout> layouts{
-        {u"a4-65"_s, u"A4 sheet, 65 labels (38.1 × 21.2 mm)"_s, 210, 297, 5, 13, 38.1, 21.2, 4.7, 10.7, 2.5, 0, false, 300},
-        {u"a4-48"_s, u"A4 sheet, 48 labels (45.7 × 21.2 mm)"_s, 210, 297, 4, 12, 45.7, 21.2, 9.7, 21.3, 2.6, 0, false, 300},
-        {u"a4-40"_s, u"A4 sheet, 40 labels (45.7 × 25.4 mm)"_s, 210, 297, 4, 10, 45.7, 25.4, 9.7, 21.5, 2.6, 0, false, 300},
-        {u"a4-24"_s, u"A4 sheet, 24 labels (63.5 × 33.9 mm)"_s, 210, 297, 3, 8, 63.5, 33.9, 7.25, 12.9, 2.5, 0, false, 300},
-        {u"a4-12"_s, u"A4 sheet, 12 labels (63.5 × 72 mm)"_s, 210, 297, 3, 4, 63.5, 72.0, 7.25, 4.5, 2.5, 0, false, 300},
+        {u"a4-65"_s, u"A4 sheet, 65 labels (38.1 × 21.2 mm)"_s, 210, 297, 5, 13, 38.1, 21.2, 4.7, 10.7, 2.5, 0, false,
+         300},
+        {u"a4-48"_s, u"A4 sheet, 48 labels (45.7 × 21.2 mm)"_s, 210, 297, 4, 12, 45.7, 21.2, 9.7, 21.3, 2.6, 0, false,
+         300},
+        {u"a4-40"_s, u"A4 sheet, 40 labels (45.7 × 25.4 mm)"_s, 210, 297, 4, 10, 45.7, 25.4, 9.7, 21.5, 2.6, 0, false,
+         300},
+        {u"a4-24"_s, u"A4 sheet, 24 labels (63.5 × 33.9 mm)"_s, 210, 297, 3, 8, 63.5, 33.9, 7.25, 12.9, 2.5, 0, false,
+         300},
+        {u"a4-12"_s, u"A4 sheet, 12 labels (63.5 × 72 mm)"_s, 210, 297, 3, 4, 63.5, 72.0, 7.25, 4.5, 2.5, 0, false,
+         300},
         {u"roll-50x25"_s, u"Roll, 50 × 25 mm"_s, 50, 25, 1, 1, 50, 25, 0, 0, 0, 0, true, 203},
         {u"roll-38x25"_s, u"Roll, 38 × 25 mm"_s, 38, 25, 1, 1, 38, 25, 0, 0, 0, 0, true, 203},
     };

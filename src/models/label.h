@@ -10,7 +10,7 @@ struct LabelRecord
 {
     QString name;
     QString unit;
-    QString code; // the barcode; EAN-13 or UPC-A when it has their form, else Code 128
+    QString code;                     // the barcode; EAN-13 or UPC-A when it has their form, else Code 128
     std::optional<qint64> pricePaise; // the selling price of one unit
     std::optional<qint64> mrpPaise;
     QString useBy; // "yyyy-MM-dd" of the lot's expiry; empty for none

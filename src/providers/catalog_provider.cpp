@@ -1,12 +1,12 @@
 #include "providers/catalog_provider.h"
 
+#include "models/barcode.h"
 #include "providers/auth_provider.h"
 #include "providers/document_build.h"
 #include "providers/providers.h"
 #include "services/catalog_service.h"
 #include "services/database_service.h"
 #include "services/label_pdf.h"
-#include "models/barcode.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -183,8 +183,7 @@ QCoro::Task<> CatalogProvider::setWeighedPattern(QString pattern)
 {
     Providers::auth().requireAdmin();
     QPointer<CatalogProvider> self(this);
-    auto future =
-        DatabaseService::instance().run([pattern] { CatalogService::instance().setWeighedPattern(pattern); });
+    auto future = DatabaseService::instance().run([pattern] { CatalogService::instance().setWeighedPattern(pattern); });
     co_await future;
     if (self)
         weighedPattern_ = pattern.trimmed();
@@ -250,13 +249,13 @@ QCoro::Task<ScannedCode> CatalogProvider::lookupCode(QString code)
 QFuture<QByteArray> CatalogProvider::buildLabels(QList<LabelRequest> requests, QString layoutKey, int firstPosition,
                                                  int dpi)
 {
-    return DocumentBuild::start([requests, layoutKey, firstPosition, dpi](const std::optional<Business> &,
-                                                                           const PdfProgress &progress) {
-        // This worker waits for the store thread; the window waits for neither.
-        const QList<LabelRecord> labels =
-            DatabaseService::instance()
-                .run([requests] { return CatalogService::instance().labelRecords(requests); })
-                .result();
-        return LabelPdf::build(labels, labelLayout(layoutKey), firstPosition, dpi, progress);
-    });
+    return DocumentBuild::start(
+        [requests, layoutKey, firstPosition, dpi](const std::optional<Business> &, const PdfProgress &progress) {
+            // This worker waits for the store thread; the window waits for neither.
+            const QList<LabelRecord> labels =
+                DatabaseService::instance()
+                    .run([requests] { return CatalogService::instance().labelRecords(requests); })
+                    .result();
+            return LabelPdf::build(labels, labelLayout(layoutKey), firstPosition, dpi, progress);
+        });
 }

@@ -203,10 +203,9 @@ ItemCode CatalogService::addItemCode(qint64 itemId, const QString &raw, double p
     // The item's own code counts as taken too: checked against every item, this one included.
     checkedCode(code, std::nullopt);
     ItemCode added{0, itemId, code, packQty};
-    added.id = db.insert(u"item_codes"_s, {{u"item_id"_s, itemId},
-                                           {u"code"_s, code},
-                                           {u"pack_qty"_s, packQty},
-                                           {u"created_at"_s, nowTimestamp()}});
+    added.id = db.insert(
+        u"item_codes"_s,
+        {{u"item_id"_s, itemId}, {u"code"_s, code}, {u"pack_qty"_s, packQty}, {u"created_at"_s, nowTimestamp()}});
     db.noteChange(u"items"_s, itemId);
     transaction.commit();
     return added;
@@ -305,8 +304,8 @@ std::optional<std::pair<Item, double>> itemOfCodes(const QStringList &codes)
     for (const QString &code : codes)
         args.append(code);
     const QString marks = placeholders(args.size());
-    Rows rows = db.rawQuery(u"SELECT * FROM items WHERE code COLLATE NOCASE IN ("_s + marks + u") AND is_active = 1"_s,
-                            args);
+    Rows rows =
+        db.rawQuery(u"SELECT * FROM items WHERE code COLLATE NOCASE IN ("_s + marks + u") AND is_active = 1"_s, args);
     if (!rows.isEmpty())
         return std::pair{Item::fromMap(rows.first()), 1.0};
     rows = db.rawQuery(u"SELECT i.*, c.pack_qty AS code_pack_qty FROM item_codes c JOIN items i ON i.id = c.item_id "
@@ -434,9 +433,9 @@ QList<LabelRecord> CatalogService::labelRecords(const QList<LabelRequest> &reque
         items.insert(row.toInt(u"id"_s), Item::fromMap(row));
     QHash<qint64, QString> expiries;
     if (!lotArgs.isEmpty())
-        for (const Row &row : db.rawQuery(u"SELECT id, expiry_date FROM purchases WHERE id IN ("_s +
-                                              placeholders(lotArgs.size()) + u')',
-                                          lotArgs))
+        for (const Row &row :
+             db.rawQuery(u"SELECT id, expiry_date FROM purchases WHERE id IN ("_s + placeholders(lotArgs.size()) + u')',
+                         lotArgs))
             expiries.insert(row.toInt(u"id"_s), row.toText(u"expiry_date"_s));
     const QHash<qint64, qint64> prices = sellingPricesPaise(items.values());
     for (const LabelRequest &request : requests) {

@@ -324,8 +324,8 @@ QByteArray build(const QList<LabelRecord> &labels, const LabelLayout &layout, in
             previous->unit != label.unit || previous->useBy != label.useBy) {
             prepared = prepare(label, m, innerWidth, &writer, barsByCode);
             if (!prepared.bars.error.isEmpty())
-                throw PdfError(u"The code %1 of %2 cannot be drawn: %3"_s.arg(label.code, label.name,
-                                                                               prepared.bars.error));
+                throw PdfError(
+                    u"The code %1 of %2 cannot be drawn: %3"_s.arg(label.code, label.name, prepared.bars.error));
         }
         previous = &label;
         const QRectF rect(layout.labelLeft(position) * UnitsPerMm, layout.labelTop(position) * UnitsPerMm,

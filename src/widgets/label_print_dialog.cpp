@@ -31,13 +31,13 @@ QLabel *caption(const QString &text, QWidget *parent, QWidget *buddy)
 } // namespace
 
 LabelPrintDialog::LabelPrintDialog(QWidget *context, const QList<LabelLine> &lines)
-    : CardDialog(context, u"Print Labels"_s, 460),
-      lines_(lines),
-      table_(new QTableWidget(int(lines.size()), 2)),
-      paper_(new QComboBox),
-      first_(new QSpinBox),
-      dpi_(new QComboBox),
-      previewButton_(new BusyButton(u"Preview"_s))
+    : CardDialog(context, u"Print Labels"_s, 460)
+    , lines_(lines)
+    , table_(new QTableWidget(int(lines.size()), 2))
+    , paper_(new QComboBox)
+    , first_(new QSpinBox)
+    , dpi_(new QComboBox)
+    , previewButton_(new BusyButton(u"Preview"_s))
 {
     setObjectName(u"labelPrintDialog"_s);
 
@@ -149,8 +149,8 @@ QCoro::Task<> LabelPrintDialog::preview()
     }
     QPointer<LabelPrintDialog> self(this);
     previewButton_->setBusy(true);
-    auto building = awaitDocument(this, u"Labels"_s,
-                                  Providers::catalog().buildLabels(wanted, layoutKey(), firstPosition(), dpi()));
+    auto building =
+        awaitDocument(this, u"Labels"_s, Providers::catalog().buildLabels(wanted, layoutKey(), firstPosition(), dpi()));
     const auto pdf = co_await building;
     if (!self)
         co_return;
@@ -158,8 +158,8 @@ QCoro::Task<> LabelPrintDialog::preview()
     if (!pdf)
         co_return;
     QWidget *context = parentWidget() ? parentWidget() : this;
-    auto *dialog = new PdfPreviewDialog(context, u"Labels"_s, u"Labels"_s,
-                                        PdfPreviewDialog::Print | PdfPreviewDialog::SavePdf);
+    auto *dialog =
+        new PdfPreviewDialog(context, u"Labels"_s, u"Labels"_s, PdfPreviewDialog::Print | PdfPreviewDialog::SavePdf);
     dialog->setObjectName(u"labelPreview"_s);
     const QSize room = window()->size() - QSize(40 + 48, 40 + 48);
     dialog->setCardSize(std::max(480, room.width()), std::max(360, room.height()));

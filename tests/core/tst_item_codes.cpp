@@ -71,8 +71,8 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("EAN-13 right") << u"8901234567890"_s << QString();
         QTest::newRow("EAN-13 wrong") << u"8901234567891"_s << u"8901234567891 is not a valid barcode: check digit"_s;
-        QTest::newRow("typed with blanks") << u" 8901234567891 "_s
-                                           << u"8901234567891 is not a valid barcode: check digit"_s;
+        QTest::newRow("typed with blanks")
+            << u" 8901234567891 "_s << u"8901234567891 is not a valid barcode: check digit"_s;
         QTest::newRow("UPC-A right") << u"036000291452"_s << QString();
         QTest::newRow("UPC-A wrong") << u"036000291453"_s << u"036000291453 is not a valid barcode: check digit"_s;
         QTest::newRow("shop's own code") << u"RICE-5"_s << QString();
@@ -101,10 +101,10 @@ private slots:
                                        << qint64(1250) << QString();
         QTest::newRow("price ₹45.00") << u"2 IIIII PPPPP C"_s << u"200042045001"_s << true << price << u"00042"_s
                                       << qint64(4500) << QString();
-        QTest::newRow("two-digit prefix") << u"21 IIII WWWWW C"_s << u"210042012507"_s << true << weight
-                                          << u"0042"_s << qint64(1250) << QString();
-        QTest::newRow("EAN-13 length") << u"20 IIIII WWWWW C"_s << u"2000042012502"_s << true << weight
-                                       << u"00042"_s << qint64(1250) << QString();
+        QTest::newRow("two-digit prefix")
+            << u"21 IIII WWWWW C"_s << u"210042012507"_s << true << weight << u"0042"_s << qint64(1250) << QString();
+        QTest::newRow("EAN-13 length") << u"20 IIIII WWWWW C"_s << u"2000042012502"_s << true << weight << u"00042"_s
+                                       << qint64(1250) << QString();
         QTest::newRow("wrong check digit") << u"2 IIIII WWWWW C"_s << u"200042012509"_s << false << weight << QString()
                                            << qint64(0) << u"200042012509 is not a valid barcode: check digit"_s;
         QTest::newRow("another prefix") << u"2 IIIII WWWWW C"_s << u"890123456789"_s << false << weight << QString()
@@ -199,10 +199,10 @@ private slots:
         auto &catalog = CatalogService::instance();
         const Item tea = TempStore::sync([&] { return catalog.createItem(fields(u"Tea"_s, u"Nos"_s, u"tea-1"_s)); });
         const Item salt = TempStore::sync([&] { return catalog.createItem(fields(u"Salt"_s)); });
-        const ItemCode box =
-            TempStore::sync([&] { return catalog.addItemCode(tea.id, u"8901234500026"_s, 12); });
+        const ItemCode box = TempStore::sync([&] { return catalog.addItemCode(tea.id, u"8901234500026"_s, 12); });
         QCOMPARE(box.packQty, 12.0);
-        QCOMPARE(refusal([&] { catalog.addItemCode(salt.id, u"TEA-1"_s, 1); }), u"The code TEA-1 is already used by Tea"_s);
+        QCOMPARE(refusal([&] { catalog.addItemCode(salt.id, u"TEA-1"_s, 1); }),
+                 u"The code TEA-1 is already used by Tea"_s);
         QCOMPARE(refusal([&] { catalog.addItemCode(salt.id, u"8901234500026"_s, 6); }),
                  u"The code 8901234500026 is already used by Tea"_s);
         QCOMPARE(refusal([&] { catalog.updateItem(salt.id, fields(u"Salt"_s, u"Nos"_s, u"8901234500026"_s)); }),
@@ -263,14 +263,14 @@ private slots:
         QTest::newRow("pack code") << weight << u"8901234500026"_s << u"Tea"_s << 12.0 << QString();
         QTest::newRow("1250 g of a kg item") << weight << u"200042012508"_s << u"Rice"_s << 1.25 << QString();
         QTest::newRow("1250 g of a g item") << weight << u"200043012507"_s << u"Saffron"_s << 1250.0 << QString();
-        QTest::newRow("weight of a Nos item") << weight << u"200044012506"_s << QString() << 0.0
-                                              << u"Candle is sold by Nos, not by weight"_s;
+        QTest::newRow("weight of a Nos item")
+            << weight << u"200044012506"_s << QString() << 0.0 << u"Candle is sold by Nos, not by weight"_s;
         // Rice: its latest open lot at ₹40 by 12.5 % is ₹45.00 a kg; ₹112.50 buys 2.5 kg.
         QTest::newRow("₹112.50 of rice") << price << u"200042112505"_s << u"Rice"_s << 2.5 << QString();
         // Saffron has a fixed price of ₹80.00 a g.
         QTest::newRow("₹20 of saffron") << price << u"200043020007"_s << u"Saffron"_s << 0.25 << QString();
-        QTest::newRow("wrong check digit") << weight << u"200042012509"_s << QString() << 0.0
-                                           << u"200042012509 is not a valid barcode: check digit"_s;
+        QTest::newRow("wrong check digit")
+            << weight << u"200042012509"_s << QString() << 0.0 << u"200042012509 is not a valid barcode: check digit"_s;
         QTest::newRow("unknown EAN-13, wrong check digit") << weight << u"8901234567891"_s << QString() << 0.0
                                                            << u"8901234567891 is not a valid barcode: check digit"_s;
         QTest::newRow("no such item") << weight << u"200099012506"_s << QString() << 0.0
