@@ -1040,10 +1040,10 @@ void TstSales::scanInAnyFieldLeavesTheAmounts()
     QLineEdit *edit = focusField();
     QVERIFY(edit);
     QTRY_VERIFY(edit->hasFocus());
-    scan(edit, u"8901999999999"_s);
+    scan(edit, u"8901999999998"_s);
     auto *reason = form->findChild<QLabel *>(u"scanError"_s);
     QTRY_VERIFY(reason->isVisible());
-    QCOMPARE(reason->text(), u"No item with code 8901999999999"_s);
+    QCOMPARE(reason->text(), u"No item with code 8901999999998"_s);
     QCOMPARE(edit->text(), typed);
     QCOMPARE(form->till()->lines().at(0).quantityText, u"1"_s);
     QCOMPARE(form->findChild<QLabel *>(u"saleTotal"_s)->accessibleName(), total);

@@ -158,12 +158,12 @@ QString SaleTill::addChosen(const QString &quantityText)
     return {};
 }
 
-QString SaleTill::addOneOf(const Item &item, const QList<PurchaseLot> &lots, int *row)
+QString SaleTill::addOneOf(const Item &item, const QList<PurchaseLot> &lots, int *row, double quantity)
 {
     for (const PurchaseLot &lot : lots) {
-        if (isExpired(lot.expiryDate, QDate::currentDate()) || availableForLot(lot) + Tolerance < 1)
+        if (isExpired(lot.expiryDate, QDate::currentDate()) || availableForLot(lot) + Tolerance < quantity)
             continue;
-        const int added = addOne(item, lot);
+        const int added = addOne(item, lot, quantity);
         if (row)
             *row = added;
         return {};
@@ -180,18 +180,31 @@ void SaleTill::append(const CartLine &line)
     emit cartChanged();
 }
 
-int SaleTill::addOne(const Item &item, const PurchaseLot &lot)
+namespace {
+
+// A weighed code's kilograms keep their grams: three decimals where two would round them.
+QString scannedQtyText(double quantity)
+{
+    const double hundredths = quantity * 100;
+    if (std::abs(hundredths - std::round(hundredths)) < 1e-6)
+        return formatQty(quantity);
+    return QString::number(quantity, 'f', 3);
+}
+
+} // namespace
+
+int SaleTill::addOne(const Item &item, const PurchaseLot &lot, double quantity)
 {
     for (int row = 0; row < lines_.size(); ++row) {
         CartLine &line = lines_[row];
         if (line.lot.id != lot.id)
             continue;
-        line.quantityText = formatQty(line.quantity() + 1);
+        line.quantityText = scannedQtyText(line.quantity() + quantity);
         emit linesChanged(row, row);
         emit cartChanged();
         return row;
     }
-    append({item, lot, u"1"_s});
+    append({item, lot, scannedQtyText(quantity)});
     return int(lines_.size()) - 1;
 }
 

@@ -76,9 +76,9 @@ public:
 
     // The chosen lot into the cart with the quantity typed; the choice is cleared after.
     QString addChosen(const QString &quantityText);
-    // One of the item from the first of its lots that is not expired and has a whole unit left
-    // after the cart's lines of it. `row` is the line it went to.
-    QString addOneOf(const Item &item, const QList<PurchaseLot> &lots, int *row = nullptr);
+    // `quantity` (one, a scanned pack or weight) of the item from the first of its lots that is
+    // not expired and has that much left after the cart's lines of it. `row` is the line it went to.
+    QString addOneOf(const Item &item, const QList<PurchaseLot> &lots, int *row = nullptr, double quantity = 1.0);
 
     const QList<CartLine> &lines() const { return lines_; }
     void setQuantityText(int row, const QString &text);
@@ -116,7 +116,7 @@ signals:
 
 private:
     void append(const CartLine &line);
-    int addOne(const Item &item, const PurchaseLot &lot);
+    int addOne(const Item &item, const PurchaseLot &lot, double quantity = 1.0);
 
     QList<Item> catalog_;
     std::optional<QSet<qint64>> stockedIds_;

@@ -204,7 +204,7 @@ QStringList tablesOfVersion(int version)
     if (version >= 12)
         tables << u"sale_payments"_s << u"buyer_payments"_s << u"day_closes"_s;
     if (version >= 13)
-        tables << u"day_close_reopenings"_s;
+        tables << u"day_close_reopenings"_s << u"item_codes"_s;
     return tables;
 }
 

@@ -279,17 +279,33 @@ void addPricingColumns(StoreConnection &db)
     db.execute(u"ALTER TABLE business ADD COLUMN round_to_rupee INTEGER NOT NULL DEFAULT 0"_s);
 }
 
+// Version 13, codes: an item's further codes, each adding a pack of the item when scanned (a
+// box of 12). Unique whatever their case, among themselves here and against the items' own
+// codes in the catalog service's writes.
+void addItemCodes(StoreConnection &db)
+{
+    db.execute(u"CREATE TABLE IF NOT EXISTS item_codes ("
+               "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+               "item_id INTEGER NOT NULL REFERENCES items(id), "
+               "code TEXT NOT NULL, "
+               "pack_qty REAL NOT NULL CHECK(pack_qty > 0), "
+               "created_at TEXT NOT NULL)"_s);
+    db.execute(u"CREATE UNIQUE INDEX IF NOT EXISTS idx_item_codes_code ON item_codes (code COLLATE NOCASE)"_s);
+    db.execute(index(u"idx_item_codes_item", u"item_codes", u"item_id"));
+}
+
 void upgradeTo13(StoreConnection &db)
 {
     reopenableDayCloses(db);
     addPricingColumns(db);
+    addItemCodes(db);
 }
 
 // The tables of the current schema version.
 const QStringList SchemaTables{u"app_settings"_s, u"users"_s,           u"business"_s,   u"items"_s,
                                u"purchases"_s,    u"sales"_s,           u"buyers"_s,     u"demand_log"_s,
                                u"partners"_s,     u"purchase_returns"_s, u"sale_payments"_s, u"buyer_payments"_s,
-                               u"day_closes"_s,   u"day_close_reopenings"_s};
+                               u"day_closes"_s,   u"day_close_reopenings"_s, u"item_codes"_s};
 
 } // namespace
 

@@ -12,6 +12,9 @@
 #include "widgets/store_call.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/empty_state.h"
+#include "widgets/label_print_dialog.h"
+#include "widgets/message_bar.h"
+#include "utils/number_utils.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -28,6 +31,8 @@ CatalogSection::CatalogSection(QWidget *parent)
     : QWidget(parent),
       search_(new QLineEdit),
       importButton_(new QPushButton(u"Import CSV"_s)),
+      makeCodeButton_(new QPushButton(u"Make Code"_s)),
+      printLabelsButton_(new QPushButton(u"Print Labels"_s)),
       stack_(new QStackedWidget),
       model_(new CatalogTableModel(this)),
       table_(new StockTable)
@@ -53,6 +58,17 @@ CatalogSection::CatalogSection(QWidget *parent)
     importButton_->setObjectName(u"importCsvButton"_s);
     importButton_->setIcon(Icons::icon("upload"_icon, 18, &ThemeColors::primary));
     tools->addWidget(importButton_);
+    // Both act on the items selected in the table (Shift and Ctrl with the arrows select several).
+    makeCodeButton_->setObjectName(u"makeCodesButton"_s);
+    makeCodeButton_->setToolTip(u"Give the selected items without a code the shop's in-store barcodes (Ctrl+Shift+M)"_s);
+    makeCodeButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    makeCodeButton_->setIcon(Icons::icon("qr_code"_icon, 18, &ThemeColors::primary));
+    tools->addWidget(makeCodeButton_);
+    printLabelsButton_->setObjectName(u"printLabelsButton"_s);
+    printLabelsButton_->setToolTip(u"Print labels of the selected items (Ctrl+P)"_s);
+    printLabelsButton_->setShortcut(QKeySequence::Print);
+    printLabelsButton_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
+    tools->addWidget(printLabelsButton_);
     auto *addButton = new QPushButton(u"Add Item"_s);
     addButton->setObjectName(u"addItemButton"_s);
     addButton->setToolTip(u"Add Item (Ctrl+N)"_s);
@@ -68,6 +84,7 @@ CatalogSection::CatalogSection(QWidget *parent)
     table_->setObjectName(u"catalogTable"_s);
     table_->setAccessibleName(u"Items"_s);
     table_->setModel(model_);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setColumnWidths({220, 140, -1, 80, 100, 100});
     table_->setRowActions(CatalogTableModel::Actions,
                           {{CatalogTableModel::EditAction, "edit"_icon, {}, u"Edit"_s, QKeySequence(Qt::Key_Enter)},
@@ -89,6 +106,8 @@ CatalogSection::CatalogSection(QWidget *parent)
         else
             detach(this, confirmRemove(item));
     });
+    connect(makeCodeButton_, &QPushButton::clicked, this, [this] { detach(this, makeCodes()); });
+    connect(printLabelsButton_, &QPushButton::clicked, this, &CatalogSection::printLabels);
     connect(&Providers::catalog(), &CatalogProvider::changed, this, &CatalogSection::redraw);
     connect(&Providers::auth(), &AuthProvider::changed, this, &CatalogSection::redraw);
     redraw();
@@ -113,6 +132,7 @@ void CatalogSection::redraw()
 {
     const bool admin = Providers::auth().isAdmin();
     importButton_->setVisible(admin);
+    makeCodeButton_->setVisible(admin);
     model_->setAdmin(admin);
     model_->setItems(Providers::catalog().items());
     stack_->setCurrentIndex(Providers::catalog().items().isEmpty() ? 0 : 1);
@@ -136,4 +156,51 @@ QCoro::Task<> CatalogSection::confirmRemove(Item item)
         co_return;
     auto task = Providers::catalog().deactivateItem(item.id);
     co_await storeCall(this, std::move(task));
+}
+
+QList<Item> CatalogSection::chosenItems() const
+{
+    QList<int> rows;
+    if (table_->selectionModel())
+        for (const QModelIndex &index : table_->selectionModel()->selectedRows())
+            rows.append(index.row());
+    if (rows.isEmpty() && table_->currentIndex().isValid())
+        rows.append(table_->currentIndex().row());
+    std::sort(rows.begin(), rows.end());
+    QList<Item> items;
+    for (int row : rows)
+        items.append(model_->itemAt(row));
+    return items;
+}
+
+QCoro::Task<> CatalogSection::makeCodes()
+{
+    const QList<Item> items = chosenItems();
+    QList<qint64> ids;
+    for (const Item &item : items)
+        if (item.code.isEmpty())
+            ids.append(item.id);
+    if (ids.isEmpty()) {
+        showMessage(this, items.isEmpty() ? u"Select the items to make codes for"_s
+                                          : u"The selected items have codes already"_s);
+        co_return;
+    }
+    QPointer<CatalogSection> self(this);
+    const std::optional<int> made = co_await storeCall(this, Providers::catalog().makeCodes(ids));
+    if (self && made)
+        showMessage(this, u"Codes made for %1"_s.arg(countText(*made, u"item"_s, u"items"_s)));
+}
+
+void CatalogSection::printLabels()
+{
+    const QList<Item> items = chosenItems();
+    if (items.isEmpty()) {
+        showMessage(this, u"Select the items to print labels of"_s);
+        return;
+    }
+    QList<LabelLine> lines;
+    for (const Item &item : items)
+        lines.append({item.id, item.name, item.code, 1, std::nullopt});
+    auto *dialog = new LabelPrintDialog(this, lines);
+    dialog->open();
 }

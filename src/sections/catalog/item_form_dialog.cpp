@@ -1,5 +1,7 @@
 #include "sections/catalog/item_form_dialog.h"
 
+#include "models/barcode.h"
+#include "models/item_code.h"
 #include "models/name_rules.h"
 #include "models/pricing.h"
 #include "providers/business_provider.h"
@@ -12,10 +14,12 @@
 #include "widgets/message_bar.h"
 #include "widgets/text_field.h"
 #include "widgets/submit_shortcut.h"
+#include "utils/number_utils.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -97,7 +101,58 @@ ItemFormDialog::ItemFormDialog(QWidget *context, std::optional<Item> item)
     code_->lineEdit()->setMaxLength(MaxItemCodeLength);
     code_->setText(item_ ? item_->code : QString());
     code_->setEnabled(admin);
-    body()->addWidget(code_);
+    auto *codeRow = new QHBoxLayout;
+    codeRow->setSpacing(8);
+    codeRow->addWidget(code_, 1);
+    // The shop's own EAN-13 for goods that carry no barcode.
+    auto *makeCodeButton = new QPushButton(u"Make Code"_s);
+    makeCodeButton->setObjectName(u"makeCodeButton"_s);
+    makeCodeButton->setToolTip(u"Give the item the shop's next in-store barcode"_s);
+    makeCodeButton->setEnabled(admin);
+    makeCodeButton->setAutoDefault(false);
+    connect(makeCodeButton, &QPushButton::clicked, this, [this] { detach(this, makeCode()); });
+    codeRow->addWidget(makeCodeButton, 0, Qt::AlignVCenter);
+    body()->addLayout(codeRow);
+
+    // Further codes of a saved item, each with its pack: "8901234500029 → box of 12".
+    if (item_) {
+        body()->addWidget(captionLabel(u"Further codes"_s, card()));
+        codes_ = new QListWidget;
+        codes_->setObjectName(u"itemCodesList"_s);
+        codes_->setAccessibleName(u"Further codes"_s);
+        codes_->setFixedHeight(codes_->fontMetrics().lineSpacing() * 3 + 12);
+        body()->addWidget(codes_);
+        auto *addRow = new QHBoxLayout;
+        addRow->setSpacing(8);
+        newCode_ = new TextField(u"Code"_s);
+        newCode_->setObjectName(u"newItemCodeField"_s);
+        newCode_->lineEdit()->setMaxLength(MaxItemCodeLength);
+        packQty_ = new TextField(u"Pack of"_s);
+        packQty_->setObjectName(u"packQtyField"_s);
+        packQty_->setText(u"1"_s);
+        packQty_->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        auto *add = new QPushButton(u"Add Code"_s);
+        add->setObjectName(u"addItemCodeButton"_s);
+        add->setAutoDefault(false);
+        auto *remove = new QPushButton(u"Remove Code"_s);
+        remove->setObjectName(u"removeItemCodeButton"_s);
+        remove->setAutoDefault(false);
+        for (QWidget *w : std::initializer_list<QWidget *>{codes_, newCode_, packQty_, add, remove})
+            w->setEnabled(admin);
+        addRow->addWidget(newCode_, 2);
+        addRow->addWidget(packQty_, 1);
+        body()->addLayout(addRow);
+        auto *buttons = new QHBoxLayout;
+        buttons->addWidget(add);
+        buttons->addWidget(remove);
+        buttons->addStretch();
+        body()->addLayout(buttons);
+        connect(add, &QPushButton::clicked, this, [this] { detach(this, addCode()); });
+        connect(newCode_, &TextField::submitted, this, [this] { detach(this, addCode()); });
+        connect(packQty_, &TextField::submitted, this, [this] { detach(this, addCode()); });
+        connect(remove, &QPushButton::clicked, this, [this] { detach(this, removeCode()); });
+        showCodes();
+    }
 
     // The item's own ordering days for the suggested purchases; empty follows the setting.
     auto *daysRow = new QHBoxLayout;
@@ -195,7 +250,9 @@ bool ItemFormDialog::validate()
     const QString marginError = readProfitMargin(margin_->text()).error;
     margin_->setError(marginError);
     ok = ok && marginError.isEmpty();
-    const QString codeError = itemCodeError(code_->text());
+    QString codeError = itemCodeError(code_->text());
+    if (codeError.isEmpty())
+        codeError = barcodeError(code_->text());
     code_->setError(codeError);
     ok = ok && codeError.isEmpty();
     for (TextField *field : {leadDays_, coverDays_}) {
@@ -256,4 +313,66 @@ QCoro::Task<> ItemFormDialog::save()
     }
     if (saved && self)
         accept();
+}
+
+QCoro::Task<> ItemFormDialog::makeCode()
+{
+    if (!code_->text().trimmed().isEmpty()) {
+        code_->setError(u"The item has a code: clear it first"_s);
+        co_return;
+    }
+    QPointer<ItemFormDialog> self(this);
+    const std::optional<QString> code = co_await storeCall(this, Providers::catalog().proposeInStoreCode());
+    if (!self || !code)
+        co_return;
+    code_->setError({});
+    code_->setText(*code);
+    code_->lineEdit()->setFocus();
+}
+
+void ItemFormDialog::showCodes()
+{
+    if (!codes_ || !item_)
+        return;
+    codes_->clear();
+    for (const ItemCode &code : Providers::catalog().codesOf(item_->id)) {
+        auto *row = new QListWidgetItem(itemCodeText(code.code, code.packQty, unit_), codes_);
+        row->setData(Qt::UserRole, code.id);
+    }
+}
+
+QCoro::Task<> ItemFormDialog::addCode()
+{
+    const QString code = newCode_->text().trimmed();
+    QString error = code.isEmpty() ? u"Required"_s : itemCodeError(code);
+    if (error.isEmpty())
+        error = barcodeError(code);
+    newCode_->setError(error);
+    const std::optional<double> pack = readNumber(packQty_->text(), NumberRange::AboveZero);
+    packQty_->setError(pack ? packQtyError(*pack) : u"Enter a valid quantity"_s);
+    if (!error.isEmpty() || !pack || !packQtyError(*pack).isEmpty())
+        co_return;
+    QPointer<ItemFormDialog> self(this);
+    auto onError = [this](const QString &message) { newCode_->setError(message); };
+    const auto added =
+        co_await storeCall(this, Providers::catalog().addItemCode(item_->id, code, *pack), onError);
+    if (!self || !added)
+        co_return;
+    newCode_->setText({});
+    packQty_->setText(u"1"_s);
+    showCodes();
+    newCode_->lineEdit()->setFocus();
+}
+
+QCoro::Task<> ItemFormDialog::removeCode()
+{
+    QListWidgetItem *row = codes_->currentItem();
+    if (!row) {
+        showMessage(this, u"Choose a code to remove"_s);
+        co_return;
+    }
+    QPointer<ItemFormDialog> self(this);
+    const bool removed = co_await storeCall(this, Providers::catalog().removeItemCode(row->data(Qt::UserRole).toLongLong()));
+    if (self && removed)
+        showCodes();
 }

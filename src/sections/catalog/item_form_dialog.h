@@ -10,6 +10,7 @@
 class BusyButton;
 class QCheckBox;
 class QComboBox;
+class QListWidget;
 class QPlainTextEdit;
 class TextField;
 
@@ -27,6 +28,10 @@ public:
 private:
     bool validate();
     QCoro::Task<> save();
+    QCoro::Task<> makeCode();
+    QCoro::Task<> addCode();
+    QCoro::Task<> removeCode();
+    void showCodes();
 
     std::optional<Item> item_;
     QString unit_;
@@ -43,5 +48,8 @@ private:
     TextField *hsn_;
     QComboBox *gstRate_;
     QCheckBox *includesGst_;
+    QListWidget *codes_ = nullptr;
+    TextField *newCode_ = nullptr;
+    TextField *packQty_ = nullptr;
     BusyButton *saveButton_;
 };

@@ -4,6 +4,8 @@
 #include "providers/catalog_provider.h"
 #include "providers/providers.h"
 #include "providers/purchase_provider.h"
+#include "widgets/message_bar.h"
+#include "widgets/label_print_dialog.h"
 #include "widgets/underline_tabs.h"
 #include "widgets/stock_print.h"
 #include "widgets/spinner.h"
@@ -29,6 +31,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -44,6 +48,7 @@ PurchasesSection::PurchasesSection(QWidget *parent)
       switchSpinner_(new Spinner(nullptr, 20)),
       consolidatedButton_(new QPushButton(u"Consolidated"_s)),
       printButton_(new BusyButton(u"Print"_s)),
+      labelsButton_(new QPushButton(u"Print Labels"_s)),
       exportButton_(new ExportCsvButton),
       tabs_(new QTabBar),
       tabStack_(new QStackedWidget),
@@ -152,6 +157,13 @@ void PurchasesSection::buildListTools()
     printButton_->setShortcut(QKeySequence::Print);
     printButton_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
     tools->addWidget(printButton_);
+    labelsButton_->setObjectName(u"printLotLabelsButton"_s);
+    labelsButton_->setToolTip(u"Print labels of the chosen lot, as many as it holds (Ctrl+L)"_s);
+    labelsButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    labelsButton_->setIcon(Icons::icon("label"_icon, 18, &ThemeColors::primary));
+    labelsButton_->setAutoDefault(false);
+    tools->addWidget(labelsButton_);
+    connect(labelsButton_, &QPushButton::clicked, this, &PurchasesSection::printLotLabels);
     connect(archivedSwitch_, &QAbstractButton::toggled, this, [this](bool on) {
         if (on != Providers::purchase().showArchived())
             detach(this, Providers::purchase().setShowArchived(on));
@@ -236,6 +248,24 @@ void PurchasesSection::connectTabsAndRows()
 
 PurchasesSection::~PurchasesSection() = default;
 
+void PurchasesSection::printLotLabels()
+{
+    const QModelIndex current = lotTable_->currentIndex();
+    if (isConsolidated() || !current.isValid()) {
+        showMessage(this, u"Choose a lot to print labels of"_s);
+        return;
+    }
+    const Purchase lot = lotModel_->lotAt(current.row());
+    QString code;
+    for (const Item &item : Providers::catalog().items())
+        if (item.id == lot.itemId)
+            code = item.code;
+    // A label a unit; a lot of 12.5 kg gets 13, which the dialog lets the user change.
+    const int count = int(std::clamp(std::ceil(lot.quantity - 1e-9), 1.0, 10000.0));
+    auto *dialog = new LabelPrintDialog(this, {{lot.itemId, lot.itemName, code, count, lot.id}});
+    dialog->open();
+}
+
 bool PurchasesSection::isConsolidated() const
 {
     return consolidatedButton_->isChecked();
@@ -275,6 +305,7 @@ void PurchasesSection::redraw()
     staleRows_->setEnabled(switching);
     purchasesStack_->setEnabled(!switching);
     printButton_->setEnabled(!switching && complete && !lots.isEmpty() && !printButton_->isBusy());
+    labelsButton_->setVisible(!isConsolidated());
     exportButton_->setListComplete(complete);
     if (switching)
         return;

@@ -37,6 +37,8 @@ public:
     bool isConsolidated() const;
 
 private:
+    // Labels of the lot chosen in the By Lot view, its quantity as the count.
+    void printLotLabels();
     QHBoxLayout *buildHeader();
     void buildListTools();
     void buildPurchasesTab();
@@ -53,6 +55,7 @@ private:
     Spinner *switchSpinner_;
     QPushButton *consolidatedButton_;
     BusyButton *printButton_;
+    QPushButton *labelsButton_;
     ExportCsvButton *exportButton_;
     QTabBar *tabs_;
     QStackedWidget *tabStack_;

@@ -492,7 +492,7 @@ void SaleFormDialog::itemTextEntered()
     if (text.isEmpty())
         return;
     // A scanner types the code and Enter.
-    if (Providers::catalog().itemWithCode(text)) {
+    if (Providers::catalog().mayBeCode(text)) {
         detach(this, scanCode(text));
         return;
     }
@@ -523,11 +523,18 @@ void SaleFormDialog::scanRefused(const QString &reason)
 
 QCoro::Task<> SaleFormDialog::scanCode(QString code)
 {
-    const std::optional<Item> item = Providers::catalog().itemWithCode(code);
-    if (!item) {
-        scanRefused(u"No item with code %1"_s.arg(code.trimmed()));
+    QPointer<SaleFormDialog> self(this);
+    std::optional<ScannedCode> scanned = Providers::catalog().heldCode(code);
+    if (!scanned) {
+        scanned = co_await storeCall(this, Providers::catalog().lookupCode(code));
+        if (!self || !scanned)
+            co_return;
+    }
+    if (!scanned->found()) {
+        scanRefused(scanned->error);
         co_return;
     }
+    const std::optional<Item> item = scanned->item;
     // The picker is ready for the next scan at once; the line follows its lots.
     scanError_->hide();
     if (QCompleter *completer = itemPicker_->completer(); completer && completer->popup())
@@ -537,13 +544,12 @@ QCoro::Task<> SaleFormDialog::scanCode(QString code)
     itemPicker_->clearEditText();
     filling_ = false;
     itemPicker_->setFocus();
-    QPointer<SaleFormDialog> self(this);
     auto read = Providers::sale().lotsForSale(item->id);
     const std::optional<QList<PurchaseLot>> lots = co_await storeCall(this, std::move(read));
     if (!self || !lots)
         co_return;
     int row = -1;
-    if (const QString refusal = till_->addOneOf(*item, *lots, &row); !refusal.isEmpty()) {
+    if (const QString refusal = till_->addOneOf(*item, *lots, &row, scanned->quantity); !refusal.isEmpty()) {
         scanRefused(refusal);
         co_return;
     }

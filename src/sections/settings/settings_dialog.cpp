@@ -1,5 +1,8 @@
 #include "sections/settings/settings_dialog.h"
 
+#include "widgets/message_bar.h"
+#include "providers/catalog_provider.h"
+#include "models/barcode.h"
 #include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
@@ -15,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -185,6 +189,7 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
         addLinkRow(u"Business Setup"_s, {}, "business"_icon, u"businessSetupRow"_s, openBusiness);
         addReceiptPaperRow();
         addStockDaysRows();
+        addWeighedPatternRow();
         addLinkRow(u"Partners"_s, u"Manage profit share partners"_s, "handshake"_icon, u"partnersRow"_s,
                    openPartners);
         auto *backups = static_cast<LinkRow *>(addLinkRow(u"Backups"_s, u"Last backup: …"_s, "archive"_icon,
@@ -317,6 +322,46 @@ void SettingsDialog::addStockDaysRows()
             detach(this, Providers::purchase().setStockSettings(
                              {boxes.at(0)->value(), boxes.at(1)->value(), boxes.at(2)->value()}));
         });
+}
+
+void SettingsDialog::addWeighedPatternRow()
+{
+    // The in-store codes a scale or the label printer makes for goods sold by weight or price.
+    auto *row = new QWidget(card());
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 0, 0, 0);
+    layout->setSpacing(16);
+    layout->addWidget(new IconLabel(Icons::icon("scale"_icon, 22, &ThemeColors::onSurfaceVariant), 22, row));
+    auto *pattern = new QLineEdit(row);
+    auto *label = new QLabel(u"Weighed codes"_s, row);
+    label->setBuddy(pattern);
+    label->setStyleSheet(u"font-size: 10.5pt;"_s);
+    layout->addWidget(label, 1);
+    pattern->setObjectName(u"weighedPatternField"_s);
+    pattern->setAccessibleName(u"Weighed codes"_s);
+    pattern->setPlaceholderText(QString::fromUtf16(DefaultWeighedPattern));
+    const QString help = u"Leading digits, I for the item's code, W for the weight in grams or P for the price in "
+                         "paise, C for the check digit: 12 or 13 places. Empty for none."_s;
+    pattern->setToolTip(help);
+    pattern->setAccessibleDescription(help);
+    pattern->setFixedWidth(150);
+    pattern->setText(Providers::catalog().weighedPattern());
+    layout->addWidget(pattern);
+    body()->addWidget(row);
+    connect(pattern, &QLineEdit::editingFinished, this, [this, pattern] {
+        const QString text = pattern->text().trimmed();
+        if (text == Providers::catalog().weighedPattern())
+            return;
+        if (const QString error = WeighedPattern::error(text); !error.isEmpty()) {
+            showMessage(this, error);
+            return;
+        }
+        detach(this, [](QPointer<SettingsDialog> self, QString value) -> QCoro::Task<> {
+            if (co_await storeCall(self, Providers::catalog().setWeighedPattern(value)) && self)
+                showMessage(self, value.isEmpty() ? u"No weighed codes are read"_s
+                                                  : u"Weighed codes read as %1"_s.arg(value));
+        }(this, text));
+    });
 }
 
 void SettingsDialog::refresh()
