@@ -38,8 +38,10 @@ ReceiptFigures ReceiptFigures::of(const QList<Sale> &lines, const std::optional<
 {
     ReceiptFigures f;
     const GstRegistration registration = business ? business->gstRegistration : GstRegistration::NotRegistered;
-    const bool charged = std::any_of(lines.cbegin(), lines.cend(), [](const Sale &s) { return s.taxRateBp.has_value(); });
-    const bool priced = std::any_of(lines.cbegin(), lines.cend(), [](const Sale &s) { return s.storedAmountPaise.has_value(); });
+    const bool charged =
+        std::any_of(lines.cbegin(), lines.cend(), [](const Sale &s) { return s.taxRateBp.has_value(); });
+    const bool priced =
+        std::any_of(lines.cbegin(), lines.cend(), [](const Sale &s) { return s.storedAmountPaise.has_value(); });
     if (registration == GstRegistration::Regular && charged)
         f.kind = ReceiptKind::TaxInvoice;
     else if (registration == GstRegistration::Composition && priced)
@@ -79,7 +81,7 @@ ReceiptFigures ReceiptFigures::of(const QList<Sale> &lines, const std::optional<
     const QString shopState = business ? business->state : QString();
     if (f.placeOfSupply.isEmpty())
         f.placeOfSupply = shopState;
-    f.interState = f.igstPaise != 0 ||
-                   (f.cgstPaise + f.sgstPaise == 0 && !shopState.isEmpty() && f.placeOfSupply != shopState);
+    f.interState =
+        f.igstPaise != 0 || (f.cgstPaise + f.sgstPaise == 0 && !shopState.isEmpty() && f.placeOfSupply != shopState);
     return f;
 }

@@ -30,8 +30,8 @@ struct ReceiptDetails
 struct ReceiptFigures
 {
     ReceiptKind kind = ReceiptKind::Receipt;
-    bool interState = false;     // IGST rather than CGST and SGST
-    QString placeOfSupply;       // state code; empty when neither the sale nor the shop has one
+    bool interState = false;      // IGST rather than CGST and SGST
+    QString placeOfSupply;        // state code; empty when neither the sale nor the shop has one
     qint64 lineDiscountPaise = 0; // the lines' own discounts
     qint64 billDiscountPaise = 0; // the bill's discount, the sum of the lines' shares
     qint64 linesTotalPaise = 0;   // the sum of the lines' amounts
@@ -40,8 +40,8 @@ struct ReceiptFigures
     qint64 sgstPaise = 0;
     qint64 igstPaise = 0;
     qint64 roundOffPaise = 0;
-    qint64 totalPaise = 0; // lines + round-off: what the buyer paid
-    qint64 savedPaise = 0; // below the MRP, over the lines of items that have one
+    qint64 totalPaise = 0;     // lines + round-off: what the buyer paid
+    qint64 savedPaise = 0;     // below the MRP, over the lines of items that have one
     QList<RateSummary> byRate; // the lines that charged GST, lowest rate first
     bool allInclusive = false; // every line's rate included its GST
 

@@ -319,7 +319,7 @@ Flow buildGstCopy(const Document &doc, const QList<Sale> &lines, const std::opti
                        headerCell(u"Qty"_s, Qt::AlignRight), headerCell(u"Rate"_s, Qt::AlignRight),
                        headerCell(u"Discount"_s, Qt::AlignRight)};
     if (invoice) {
-        widths = {20, 0, 46, 50, 54, 54, 62, 36, 52, 64};
+        widths = {18, 0, 44, 46, 52, 54, 74, 36, 50, 62};
         header << headerCell(u"Taxable value"_s, Qt::AlignRight) << headerCell(u"GST"_s, Qt::AlignRight)
                << headerCell(u"Tax"_s, Qt::AlignRight);
     } else {
@@ -451,6 +451,17 @@ QString PdfService::fontFamily()
     }();
     if (family.isEmpty())
         throw PdfError(u"The Noto Sans fonts of the documents could not be loaded"_s);
+    return family;
+}
+
+QString PdfService::symbolFamily()
+{
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(u":/fonts/NotoSansMath-Regular.ttf"_s);
+        return id < 0 ? QString() : QFontDatabase::applicationFontFamilies(id).value(0);
+    }();
+    if (family.isEmpty())
+        throw PdfError(u"The Noto Sans Math font of the documents could not be loaded"_s);
     return family;
 }
 

@@ -104,6 +104,9 @@ public:
 
     // The family name of the embedded typeface; loads both faces on first use.
     static QString fontFamily();
+    // The embedded typeface of the signs the first lacks (the minus sign of "Round off −0.40"),
+    // so that no document takes them from whatever font the machine has.
+    static QString symbolFamily();
 
 private:
     PdfService() = default;
