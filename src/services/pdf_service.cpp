@@ -269,12 +269,15 @@ Flow buildGstCopy(const Document &doc, const QList<Sale> &lines, const std::opti
     QList<StackLine> shop = businessLines(doc, business, 15);
     if (business && !business->gstin.isEmpty())
         shop.append({u"GSTIN: "_s + business->gstin, doc.font(9, true), Black, 2});
-    const QList<StackLine> right{
+    QList<StackLine> right{
         {invoice ? u"Tax Invoice"_s : u"Bill of Supply"_s, doc.font(13, true)},
         {(invoice ? u"Invoice No: "_s : u"Bill No: "_s) + first.receiptNumber, doc.font(9, false), Black, 2},
         {u"Date: "_s + formatDate(first.saleDate), doc.font(9, false)},
-        {label, doc.font(7, true), DarkGrey, 3, 0.6},
     };
+    // An invoice says whether the buyer pays the tax instead; a shop's counter sale never does.
+    if (invoice)
+        right.append({u"Reverse charge: No"_s, doc.font(9, false)});
+    right.append({label, doc.font(7, true), DarkGrey, 3, 0.6});
     addTwoColumns(flow, doc, shop, right);
     flow.space(8);
     flow.rule(0.8, Grey);

@@ -118,6 +118,8 @@ Flow buildRoll(const Document &doc, const QList<Sale> &lines, const std::optiona
 
     addPair(flow, doc, (invoice ? u"Invoice: "_s : u"Receipt: "_s) + first.receiptNumber, {}, bold, bold);
     addPair(flow, doc, u"Date: "_s + receiptTime(first), {}, body, body);
+    if (invoice)
+        addPair(flow, doc, u"Reverse charge: No"_s, {}, body, body);
     if (!first.soldByName.isEmpty())
         addPair(flow, doc, u"Seller: "_s + first.soldByName, {}, body, body);
     if (!first.buyerName.isEmpty())

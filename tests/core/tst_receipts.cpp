@@ -202,6 +202,7 @@ class TstReceipts : public QObject
 private slots:
     void taxInvoice_data();
     void taxInvoice();
+    void longTaxInvoiceContinues();
     void billOfSupply();
     void rollReceiptsCarryTheTax_data();
     void rollReceiptsCarryTheTax();
@@ -257,6 +258,7 @@ void TstReceipts::taxInvoice()
                                 u"Invoice No: DS-20261215-0007"_s,
                                 u"Date: 15 Dec 2026"_s,
                                 u"GSTIN: "_s + ShopGstin,
+                                u"Reverse charge: No"_s,
                                 copy,
                                 u"Bill to"_s,
                                 u"Place of supply"_s,
@@ -291,6 +293,33 @@ void TstReceipts::taxInvoice()
     QCOMPARE(rows.size(), 3);
     for (const QString &row : rows)
         QVERIFY2(row.section(u' ', 0, 0).contains(u"NotoSans"_s) && row.contains(u" yes "_s), qPrintable(row));
+}
+
+// An invoice of many lines runs over pages, each copy from a page of its own, and says on each
+// further page whose copy it is; the summary and the total close each copy once.
+void TstReceipts::longTaxInvoiceContinues()
+{
+    QList<Sale> lines;
+    for (int i = 0; i < 45; ++i) {
+        Sale s = saleLine(i + 1, i + 1, u"Basmati Rice %1"_s.arg(i + 1), u"kg"_s, 1, 11800);
+        s.storedAmountPaise = 11800;
+        s.taxablePaise = 10000;
+        s.taxRateBp = 1800;
+        s.cgstPaise = 900;
+        s.sgstPaise = 900;
+        s.hsn = u"10063020"_s;
+        s.placeOfSupply = u"29"_s;
+        lines.append(s);
+    }
+    const QString path = writeDocument(u"tax-invoice-long"_s,
+                                       PdfService::instance().generateReceipt(lines, shop(GstRegistration::Regular)));
+    const QStringList text = textLines(path);
+    QStringList expected;
+    for (const QString &copy : {u"ORIGINAL FOR RECIPIENT"_s, u"DUPLICATE FOR SUPPLIER"_s})
+        expected << copy << u"1 Basmati Rice 1 "_s << copy + u" — DS-20261215-0007 (continued)"_s
+                 << u"45 Basmati Rice 45 "_s << u"18 % 4,500.00 9 % 405.00 9 % 405.00 810.00"_s
+                 << u"Total: 5,310.00"_s << u"Rupees Five Thousand Three Hundred Ten Only"_s;
+    expectInOrder(text, expected);
 }
 
 void TstReceipts::billOfSupply()
@@ -331,7 +360,7 @@ void TstReceipts::rollReceiptsCarryTheTax()
     const QStringList text = textLines(path);
     expectInOrder(text, {u"GSTIN: "_s + ShopGstin,
                          u"Tax Invoice"_s,
-                         u"Invoice: DS-20261215-0007"_s,
+                         u"Invoice: DS-20261215-0007"_s, u"Reverse charge: No"_s,
                          u"Buyer GSTIN: "_s + sameStateGstin(),
                          u"Place of supply: Karnataka (29)"_s,
                          u"Toor Dal"_s,
