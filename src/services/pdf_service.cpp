@@ -335,9 +335,7 @@ Flow buildGstCopy(const Document &doc, const QList<Sale> &lines, const std::opti
     widths[1] = width - fixed;
     QList<TableRow> rows{{header, LightGrey}};
     int number = 0;
-    qint64 discountTotal = 0;
     for (const Sale &s : lines) {
-        discountTotal += s.lineDiscountPaise();
         QList<Cell> cells{rightCell(QString::number(++number)), Cell{s.itemName},
                           Cell{s.hsn, false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
                           rightCell(quantityWithUnit(s.quantity, s.itemUnit)),
@@ -349,7 +347,7 @@ Flow buildGstCopy(const Document &doc, const QList<Sale> &lines, const std::opti
         cells << rightCell(paiseCell(s.amountPaise()));
         rows.append(TableRow(cells));
     }
-    QList<Cell> total{Cell{}, Cell{u"Total"_s, true}, Cell{}, Cell{}, Cell{}, rightCell(paiseCell(discountTotal), true)};
+    QList<Cell> total{Cell{}, Cell{u"Total"_s, true}, Cell{}, Cell{}, Cell{}, rightCell(paiseCell(figures.lineDiscountPaise + figures.billDiscountPaise), true)};
     if (invoice)
         total << rightCell(paiseCell(figures.taxablePaise), true) << Cell{} << rightCell(paiseCell(figures.taxPaise()), true);
     total << rightCell(paiseCell(figures.linesTotalPaise), true);

@@ -116,7 +116,8 @@ Flow buildRoll(const Document &doc, const QList<Sale> &lines, const std::optiona
     }
     addDashes(flow);
 
-    addPair(flow, doc, (invoice ? u"Invoice: "_s : u"Receipt: "_s) + first.receiptNumber, {}, bold, bold);
+    const QString number = invoice ? u"Invoice: "_s : (gst ? u"Bill: "_s : u"Receipt: "_s);
+    addPair(flow, doc, number + first.receiptNumber, {}, bold, bold);
     addPair(flow, doc, u"Date: "_s + receiptTime(first), {}, body, body);
     if (invoice)
         addPair(flow, doc, u"Reverse charge: No"_s, {}, body, body);

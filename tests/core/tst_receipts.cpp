@@ -317,8 +317,8 @@ void TstReceipts::longTaxInvoiceContinues()
     QStringList expected;
     for (const QString &copy : {u"ORIGINAL FOR RECIPIENT"_s, u"DUPLICATE FOR SUPPLIER"_s})
         expected << copy << u"1 Basmati Rice 1 "_s << copy + u" — DS-20261215-0007 (continued)"_s
-                 << u"45 Basmati Rice 45 "_s << u"18 % 4,500.00 9 % 405.00 9 % 405.00 810.00"_s
-                 << u"Total: 5,310.00"_s << u"Rupees Five Thousand Three Hundred Ten Only"_s;
+                 << u"45 Basmati Rice 45 "_s << u"18 % 4,500.00 9 % 405.00 9 % 405.00 810.00"_s << u"Total: 5,310.00"_s
+                 << u"Rupees Five Thousand Three Hundred Ten Only"_s;
     expectInOrder(text, expected);
 }
 
@@ -340,6 +340,15 @@ void TstReceipts::billOfSupply()
     const QString all = text.join(u'\n');
     for (const QString &word : {u"Tax Invoice"_s, u"GST rate"_s, u"CGST"_s, u"SGST"_s, u"IGST"_s, u"Taxable"_s})
         QVERIFY2(!all.contains(word), qPrintable(word + u" on the bill of supply:\n"_s + all));
+
+    const QStringList roll = textLines(writeDocument(
+        u"roll-bill-of-supply-58"_s,
+        PdfService::instance().generateRollReceipt(handBill(GstRegistration::Composition, false, {}),
+                                                   shop(GstRegistration::Composition), {}, 58, handDetails(false))));
+    expectInOrder(roll, {u"GSTIN: "_s + ShopGstin, u"Bill of Supply"_s, u"Composition taxable person"_s,
+                         u"Bill: DS-20261215-0007"_s, u"Discount −17.27"_s, u"HSN 0713 202.73"_s,
+                         u"Bill discount 19.60 (in the lines)"_s, u"Round off −0.40"_s, u"TOTAL 546.00"_s});
+    QVERIFY(!roll.join(u'\n').contains(u"GST "_s));
 }
 
 void TstReceipts::rollReceiptsCarryTheTax_data()
@@ -360,7 +369,8 @@ void TstReceipts::rollReceiptsCarryTheTax()
     const QStringList text = textLines(path);
     expectInOrder(text, {u"GSTIN: "_s + ShopGstin,
                          u"Tax Invoice"_s,
-                         u"Invoice: DS-20261215-0007"_s, u"Reverse charge: No"_s,
+                         u"Invoice: DS-20261215-0007"_s,
+                         u"Reverse charge: No"_s,
                          u"Buyer GSTIN: "_s + sameStateGstin(),
                          u"Place of supply: Karnataka (29)"_s,
                          u"Toor Dal"_s,
