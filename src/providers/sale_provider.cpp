@@ -4,6 +4,8 @@
 #include "providers/document_build.h"
 #include "providers/providers.h"
 #include "services/business_service.h"
+#include "services/buyer_service.h"
+#include "services/catalog_service.h"
 #include "services/database_service.h"
 #include "services/inventory_service.h"
 #include "services/pdf_service.h"
@@ -525,16 +527,36 @@ QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines)
 {
     // A receipt is small: laid out on the store thread right after the profile is read.
     auto future = DatabaseService::instance().run([lines]() mutable {
-        // The log's lines come without the moment they were written: the roll shows its time.
+        // The lines as stored, with what each was sold at (the log's lines carry only what the
+        // log shows), in the order given.
+        QSet<qint64> ids;
+        for (const Sale &s : std::as_const(lines))
+            ids.insert(s.id);
+        QHash<qint64, Sale> stored;
+        for (const Sale &s : SaleService::instance().getSalesOfTransactions(ids))
+            stored.insert(s.id, s);
+        for (Sale &s : lines)
+            s = stored.value(s.id, s);
+        // A line read before its time was kept: the roll shows the moment it was written.
         if (!lines.isEmpty() && lines.first().createdAt.isEmpty())
             lines.first().createdAt = SaleService::instance().writtenAt(lines.first().id);
         const std::optional<Business> business = BusinessService::instance().getBusiness();
         const SalePayments payment = SaleService::instance().getPayment(lines.value(0).transactionId);
+        ReceiptDetails details;
+        if (const std::optional<qint64> buyerId = lines.value(0).buyerId)
+            details.buyer = BuyerService::instance().getBuyersByIds({*buyerId}).value(0);
+        QSet<qint64> itemIds;
+        for (const Sale &s : std::as_const(lines))
+            itemIds.insert(s.itemId);
+        for (const Item &item : CatalogService::instance().getItems())
+            if (item.mrpPaise && itemIds.contains(item.id))
+                details.mrpPaise.insert(item.id, *item.mrpPaise);
         const ReceiptPaper paper =
             receiptPaperFromKey(DatabaseService::instance().getSetting(ReceiptPaperSetting).value_or(QString()));
         if (paper == ReceiptPaper::A4TwoCopies)
-            return PdfService::instance().generateReceipt(lines, business, payment);
-        return PdfService::instance().generateRollReceipt(lines, business, payment, receiptPaperWidthMm(paper));
+            return PdfService::instance().generateReceipt(lines, business, payment, details);
+        return PdfService::instance().generateRollReceipt(lines, business, payment, receiptPaperWidthMm(paper),
+                                                          details);
     });
     const QByteArray pdf = co_await future;
     co_return pdf;

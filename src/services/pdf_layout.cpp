@@ -76,6 +76,7 @@ void Document::start(const QPageLayout &layout, const QSizeF &page, double margi
     if (!painter_.begin(writer_.get()))
         throw PdfError(u"The PDF writer could not start"_s);
     family_ = PdfService::fontFamily();
+    symbolFamily_ = PdfService::symbolFamily();
 }
 
 Document::~Document() = default;
@@ -120,6 +121,7 @@ QFont Document::font(double size, bool bold) const
         if (key.first == size && key.second == bold)
             return made;
     QFont f(family_);
+    f.setFamilies({family_, symbolFamily_});
     f.setPointSizeF(size);
     f.setWeight(bold ? QFont::Bold : QFont::Normal);
     f.setHintingPreference(QFont::PreferNoHinting);

@@ -155,6 +155,7 @@ private:
     std::unique_ptr<QPdfWriter> writer_;
     QPainter painter_;
     QString family_;
+    QString symbolFamily_;
     QRectF area_;
     double y_ = 0;
     int pages_ = 1;

@@ -6,6 +6,7 @@
 #include "models/demand_entry.h"
 #include "models/inventory_entry.h"
 #include "models/purchase.h"
+#include "models/receipt.h"
 #include "models/report_records.h"
 #include "models/sale.h"
 #include "models/sale_payment.h"
@@ -60,13 +61,17 @@ public:
     static PdfService &instance();
 
     // Both copies of one transaction's receipt; lines holds at least one line.
-    // With how it was paid under the total, when the payment has parts.
+    // With how it was paid under the total, when the payment has parts. A Regular shop's sale
+    // that charged GST is a "Tax Invoice" ("ORIGINAL FOR RECIPIENT", "DUPLICATE FOR SUPPLIER"),
+    // a Composition shop's a "Bill of Supply"; `details` gives the buyer's address and the MRPs.
     QByteArray generateReceipt(const QList<Sale> &lines, const std::optional<Business> &business,
-                               const SalePayments &payment = {}) const;
+                               const SalePayments &payment = {}, const ReceiptDetails &details = {}) const;
     // One copy of a transaction's receipt for a roll printer `widthMm` wide (80 or 58): a
-    // single page as long as its content, with how the sale was paid.
+    // single page as long as its content, with how the sale was paid; with the GSTIN, each
+    // line's GST rate and the tax by rate for a Regular shop.
     QByteArray generateRollReceipt(const QList<Sale> &lines, const std::optional<Business> &business,
-                                   const SalePayments &payment, double widthMm) const;
+                                   const SalePayments &payment, double widthMm,
+                                   const ReceiptDetails &details = {}) const;
     // The same document from transactions already grouped.
     // `period` names the days the log covers after its title; empty for the whole log.
     QByteArray generateSalesLogReport(const QList<SaleTransaction> &transactions,
@@ -99,6 +104,9 @@ public:
 
     // The family name of the embedded typeface; loads both faces on first use.
     static QString fontFamily();
+    // The embedded typeface of the signs the first lacks (the minus sign of "Round off −0.40"),
+    // so that no document takes them from whatever font the machine has.
+    static QString symbolFamily();
 
 private:
     PdfService() = default;

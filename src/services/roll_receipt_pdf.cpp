@@ -1,5 +1,6 @@
 // The receipt of a roll printer: one copy, one page as long as its content, black on white in
 // sizes a thermal head prints clearly.
+#include "models/gst.h"
 #include "services/pdf_layout.h"
 #include "services/pdf_service.h"
 #include "utils/date_utils.h"
@@ -84,10 +85,18 @@ QString receiptTime(const Sale &first)
     return sameDay && time.size() == 5 ? date + u", "_s + time : date;
 }
 
+QString paiseText(qint64 paise)
+{
+    return formatCurrencyPdf(fromPaise(paise));
+}
+
 Flow buildRoll(const Document &doc, const QList<Sale> &lines, const std::optional<Business> &business,
-               const SalePayments &payment, const RollStyle &style)
+               const SalePayments &payment, const ReceiptDetails &details, const RollStyle &style)
 {
     const Sale first = lines.value(0);
+    const ReceiptFigures figures = ReceiptFigures::of(lines, business, details);
+    const bool gst = figures.kind != ReceiptKind::Receipt;
+    const bool invoice = figures.kind == ReceiptKind::TaxInvoice;
     const QFont body = doc.font(style.bodySize, false);
     const QFont bold = doc.font(style.bodySize, true);
     Flow flow;
@@ -97,31 +106,90 @@ Flow buildRoll(const Document &doc, const QList<Sale> &lines, const std::optiona
         addCentred(flow, doc, business->address, body);
     if (business && !business->phone.isEmpty())
         addCentred(flow, doc, u"Ph: "_s + business->phone, body);
+    if (gst && business && !business->gstin.isEmpty())
+        addCentred(flow, doc, u"GSTIN: "_s + business->gstin, bold);
+    if (gst) {
+        flow.space(2);
+        addCentred(flow, doc, invoice ? u"Tax Invoice"_s : u"Bill of Supply"_s, doc.font(style.totalSize, true));
+        if (!invoice)
+            addCentred(flow, doc, u"Composition taxable person, not eligible to collect tax on supplies"_s, body);
+    }
     addDashes(flow);
 
-    addPair(flow, doc, u"Receipt: "_s + first.receiptNumber, {}, bold, bold);
+    const QString number = invoice ? u"Invoice: "_s : (gst ? u"Bill: "_s : u"Receipt: "_s);
+    addPair(flow, doc, number + first.receiptNumber, {}, bold, bold);
     addPair(flow, doc, u"Date: "_s + receiptTime(first), {}, body, body);
+    if (invoice)
+        addPair(flow, doc, u"Reverse charge: No"_s, {}, body, body);
     if (!first.soldByName.isEmpty())
         addPair(flow, doc, u"Seller: "_s + first.soldByName, {}, body, body);
     if (!first.buyerName.isEmpty())
         addPair(flow, doc, u"Buyer: "_s + first.buyerName, {}, body, body);
+    if (gst) {
+        const QString gstin =
+            !first.buyerGstin.isEmpty() ? first.buyerGstin : (details.buyer ? details.buyer->gstin : QString());
+        if (!gstin.isEmpty())
+            addPair(flow, doc, u"Buyer GSTIN: "_s + gstin, {}, body, body);
+        if (!figures.placeOfSupply.isEmpty())
+            addPair(flow, doc, u"Place of supply: "_s + gstStateLabel(figures.placeOfSupply), {}, body, body);
+    }
     addDashes(flow);
 
-    qint64 totalPaise = 0;
     for (const Sale &s : lines) {
-        const qint64 amountPaise = lineAmountPaise(s.quantity, s.salePricePerUnit);
-        const double amount = fromPaise(amountPaise);
-        totalPaise += amountPaise;
         addPair(flow, doc, s.itemName, {}, bold, bold);
+        // Without tax the bill's discount comes off under the lines; on a GST document each
+        // line's value is after all its discounts, as the tax is worked on it.
+        const qint64 discount = gst ? s.lineDiscountPaise() : s.discountPaise.value_or(0);
+        const qint64 amount = gst ? s.amountPaise() : amountBeforeBillDiscount(s);
         addPair(flow, doc,
-                quantityWithUnit(s.quantity, s.itemUnit) + u" × "_s + formatCurrencyPdf(s.salePricePerUnit),
-                formatCurrencyPdf(amount), body, body);
+                quantityWithUnit(s.quantity, s.itemUnit) + u" × "_s +
+                    formatCurrencyPdf(gst ? receiptRate(s) : s.salePricePerUnit),
+                discount ? paiseText(listAmountOf(s)) : paiseText(amount), body, body);
+        if (discount)
+            addPair(flow, doc, u"Discount"_s, signedPaiseText(-discount), body, body);
+        if (gst) {
+            QStringList facts;
+            if (!s.hsn.isEmpty())
+                facts << u"HSN "_s + s.hsn;
+            if (invoice && s.taxRateBp)
+                facts << u"GST "_s + gstRateText(*s.taxRateBp);
+            if (!facts.isEmpty())
+                addPair(flow, doc, facts.join(u" · "_s), discount ? paiseText(amount) : QString(), body, body);
+            else if (discount)
+                addPair(flow, doc, {}, paiseText(amount), body, body);
+        } else if (discount) {
+            addPair(flow, doc, {}, paiseText(amount), body, body);
+        }
         flow.space(2);
     }
     addDashes(flow);
 
+    if (!gst && figures.billDiscountPaise != 0) {
+        addPair(flow, doc, u"Subtotal"_s, paiseText(figures.linesTotalPaise + figures.billDiscountPaise), body, body);
+        addPair(flow, doc, u"Bill discount"_s, signedPaiseText(-figures.billDiscountPaise), body, body);
+    }
+    if (gst && figures.billDiscountPaise != 0)
+        addPair(flow, doc, u"Bill discount %1 (in the lines)"_s.arg(paiseText(figures.billDiscountPaise)), {}, body,
+                body);
+    if (invoice) {
+        // The tax by rate: CGST and SGST within the state, IGST to another.
+        for (const RateSummary &r : figures.byRate) {
+            addPair(flow, doc, u"Taxable at "_s + gstRateText(r.taxRateBp), paiseText(r.taxablePaise), body, body);
+            if (figures.interState) {
+                addPair(flow, doc, u"IGST "_s + gstRateText(r.taxRateBp), paiseText(r.igstPaise), body, body);
+            } else {
+                addPair(flow, doc, u"CGST "_s + gstRateText(r.taxRateBp / 2), paiseText(r.cgstPaise), body, body);
+                addPair(flow, doc, u"SGST "_s + gstRateText(r.taxRateBp - r.taxRateBp / 2), paiseText(r.sgstPaise),
+                        body, body);
+            }
+        }
+        addPair(flow, doc, u"Total tax"_s, paiseText(figures.taxPaise()), bold, bold);
+    }
+    if (figures.roundOffPaise != 0)
+        addPair(flow, doc, u"Round off"_s, signedPaiseText(figures.roundOffPaise), body, body);
+
     const QFont totalFont = doc.font(style.totalSize, true);
-    addPair(flow, doc, u"TOTAL"_s, formatCurrencyPdf(fromPaise(totalPaise)), totalFont, totalFont);
+    addPair(flow, doc, u"TOTAL"_s, paiseText(figures.totalPaise), totalFont, totalFont);
     if (payment.parts.size() == 1) {
         const SalePayment &only = payment.parts.first();
         addPair(flow, doc, u"Paid by "_s + paymentModeLabel(only.mode), formatCurrencyPdf(only.amount), body, body);
@@ -138,6 +206,10 @@ Flow buildRoll(const Document &doc, const QList<Sale> &lines, const std::optiona
         addDashes(flow);
         addPair(flow, doc, u"Note: "_s + first.notes.trimmed(), {}, body, body);
     }
+    if (figures.savedPaise > 0) {
+        addDashes(flow);
+        addCentred(flow, doc, u"You saved ₹"_s + paiseText(figures.savedPaise), bold);
+    }
     addDashes(flow);
     addCentred(flow, doc, u"Thank you for your purchase!"_s, body);
     return flow;
@@ -146,7 +218,8 @@ Flow buildRoll(const Document &doc, const QList<Sale> &lines, const std::optiona
 } // namespace
 
 QByteArray PdfService::generateRollReceipt(const QList<Sale> &lines, const std::optional<Business> &business,
-                                           const SalePayments &payment, double widthMm) const
+                                           const SalePayments &payment, double widthMm,
+                                           const ReceiptDetails &details) const
 {
     if (lines.isEmpty())
         throw PdfError(u"A receipt needs at least one line"_s);
@@ -157,7 +230,7 @@ QByteArray PdfService::generateRollReceipt(const QList<Sale> &lines, const std::
     Flow flow;
     {
         Document measure(QSizeF(width, 1000), style.margin);
-        flow = buildRoll(measure, lines, business, payment, style);
+        flow = buildRoll(measure, lines, business, payment, details, style);
         measure.finish();
     }
     Document doc(QSizeF(width, std::ceil(flow.height() + 2 * style.margin)), style.margin);
