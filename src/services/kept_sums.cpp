@@ -85,7 +85,7 @@ QList<Trigger> triggers()
          resum(u"sold_qty"_s, SoldOf, newLot) + resumStock(itemsOf(u"NEW"_s)) + KeptTotals::afterSale(inserted)},
         {u"kept_sums_sale_update"_s,
          u"AFTER UPDATE OF quantity, purchase_id, item_id, sale_date, sale_price_per_unit, purchase_price_ref, "
-         "transaction_id ON sales"_s,
+         "transaction_id, amount_paise, taxable_paise, cgst_paise, sgst_paise, igst_paise ON sales"_s,
          resum(u"sold_qty"_s, SoldOf, oldLot) + resum(u"sold_qty"_s, SoldOf, newLot) + resumStock(both)
              + KeptTotals::afterSale(updated)},
         {u"kept_sums_sale_delete"_s, u"AFTER DELETE ON sales"_s,

@@ -19,11 +19,14 @@ struct Source
     QString figures;
 };
 
-// Revenue is the sum of the lines' amounts, each rounded to paise, as every receipt and total
-// of a sale adds them.
-const Source Sales{u"sales"_s, u"sale_date"_s, u"sold_qty, revenue, cost, lines"_s,
-                   u"TOTAL(quantity), TOTAL("_s + linePaiseSql(u"quantity"_s, u"sale_price_per_unit"_s) +
-                       u") / 100.0, TOTAL(quantity * purchase_price_ref), COUNT(*)"_s};
+// A line's amount is what it charged (its kept amount; a line sold before amounts were kept,
+// quantity × rate rounded to paise), its taxable value the kept one or else its amount, its GST
+// the three taxes; each is added up in whole paise, as every receipt and total of a sale adds them.
+const QString LineAmount = u"COALESCE(amount_paise, "_s + linePaiseSql(u"quantity"_s, u"sale_price_per_unit"_s) + u')';
+const Source Sales{u"sales"_s, u"sale_date"_s, u"sold_qty, amount_paise, taxable_paise, gst_paise, cost, lines"_s,
+                   u"TOTAL(quantity), TOTAL("_s + LineAmount + u"), TOTAL(COALESCE(taxable_paise, "_s + LineAmount
+                       + u")), TOTAL(COALESCE(cgst_paise, 0) + COALESCE(sgst_paise, 0) + COALESCE(igst_paise, 0)), "
+                         "TOTAL(quantity * purchase_price_ref), COUNT(*)"_s};
 const Source Purchases{u"purchases"_s, u"purchase_date"_s, u"loss_qty, damage, bought, purchases"_s,
                        u"TOTAL(loss_qty), TOTAL(loss_qty * purchase_price), TOTAL(quantity * purchase_price), "
                        "COUNT(*)"_s};
@@ -216,26 +219,27 @@ void KeptTotals::rebuild(StoreConnection &db)
 {
     QStringList figures;
     for (const QString &c : Columns)
-        figures << c + (c == u"lines"_s || c == u"purchases"_s ? u" INTEGER NOT NULL DEFAULT 0"_s
-                                                               : u" REAL NOT NULL DEFAULT 0"_s);
+        figures << c + (c == u"lines"_s || c == u"purchases"_s || c.endsWith(u"_paise"_s) ? u" INTEGER NOT NULL DEFAULT 0"_s
+                                                                                          : u" REAL NOT NULL DEFAULT 0"_s);
     const QString kept = figures.join(u", "_s);
-    db.execute(u"CREATE TABLE IF NOT EXISTS day_item_sums (day TEXT NOT NULL, item_id INTEGER NOT NULL, %1, "
-               "PRIMARY KEY (day, item_id)) WITHOUT ROWID"_s.arg(kept));
-    // An item's days in order: its month's totals are added up from them.
-    db.execute(u"CREATE INDEX IF NOT EXISTS idx_dis_item_day ON day_item_sums (item_id, day)"_s);
-    db.execute(u"CREATE TABLE IF NOT EXISTS month_item_sums (month TEXT NOT NULL, item_id INTEGER NOT NULL, %1, "
-               "PRIMARY KEY (month, item_id)) WITHOUT ROWID"_s.arg(kept));
-    // An item's months in order: its year's totals are added up from them.
-    db.execute(u"CREATE INDEX IF NOT EXISTS idx_mis_item_month ON month_item_sums (item_id, month)"_s);
-    db.execute(u"CREATE TABLE IF NOT EXISTS year_item_sums (year TEXT NOT NULL, item_id INTEGER NOT NULL, %1, "
-               "PRIMARY KEY (year, item_id)) WITHOUT ROWID"_s.arg(kept));
-    db.execute(u"CREATE TABLE IF NOT EXISTS day_sums (day TEXT NOT NULL PRIMARY KEY, month TEXT, "
-               "transactions INTEGER NOT NULL DEFAULT 0, %1) WITHOUT ROWID"_s.arg(kept));
-    db.execute(u"CREATE TABLE IF NOT EXISTS split_transaction_sums (transaction_id TEXT NOT NULL, day TEXT NOT NULL, "
-               "PRIMARY KEY (transaction_id, day)) WITHOUT ROWID"_s);
+    // Made anew: the kept figures of an older build may have other columns.
     for (const char16_t *table : {u"day_item_sums", u"month_item_sums", u"year_item_sums", u"day_sums",
                                     u"split_transaction_sums"})
-        db.execute(u"DELETE FROM "_s + QString::fromUtf16(table));
+        db.execute(u"DROP TABLE IF EXISTS "_s + QString::fromUtf16(table));
+    db.execute(u"CREATE TABLE day_item_sums (day TEXT NOT NULL, item_id INTEGER NOT NULL, %1, "
+               "PRIMARY KEY (day, item_id)) WITHOUT ROWID"_s.arg(kept));
+    // An item's days in order: its month's totals are added up from them.
+    db.execute(u"CREATE INDEX idx_dis_item_day ON day_item_sums (item_id, day)"_s);
+    db.execute(u"CREATE TABLE month_item_sums (month TEXT NOT NULL, item_id INTEGER NOT NULL, %1, "
+               "PRIMARY KEY (month, item_id)) WITHOUT ROWID"_s.arg(kept));
+    // An item's months in order: its year's totals are added up from them.
+    db.execute(u"CREATE INDEX idx_mis_item_month ON month_item_sums (item_id, month)"_s);
+    db.execute(u"CREATE TABLE year_item_sums (year TEXT NOT NULL, item_id INTEGER NOT NULL, %1, "
+               "PRIMARY KEY (year, item_id)) WITHOUT ROWID"_s.arg(kept));
+    db.execute(u"CREATE TABLE day_sums (day TEXT NOT NULL PRIMARY KEY, month TEXT, "
+               "transactions INTEGER NOT NULL DEFAULT 0, %1) WITHOUT ROWID"_s.arg(kept));
+    db.execute(u"CREATE TABLE split_transaction_sums (transaction_id TEXT NOT NULL, day TEXT NOT NULL, "
+               "PRIMARY KEY (transaction_id, day)) WITHOUT ROWID"_s);
 
     // Every key of the history at once, each total added up over the same rows, in the same
     // index order, as the triggers add it up.
@@ -300,7 +304,8 @@ KeptTotals::Span KeptTotals::span(const QString &from, const QString &to)
 
 QString KeptTotals::itemRowsSql()
 {
-    const QString figures = u"item_id, sold_qty, revenue, cost, lines, loss_qty, damage, purchases"_s;
+    const QString figures =
+        u"item_id, sold_qty, amount_paise, taxable_paise, gst_paise, cost, lines, loss_qty, damage, purchases"_s;
     return u"SELECT %1 FROM year_item_sums WHERE year BETWEEN ?5 AND ?6 UNION ALL "
            "SELECT %1 FROM month_item_sums WHERE month BETWEEN ?7 AND ?8 UNION ALL "
            "SELECT %1 FROM month_item_sums WHERE month BETWEEN ?9 AND ?10 UNION ALL "
