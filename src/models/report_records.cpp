@@ -89,4 +89,3 @@ QList<ChartBar> chartBars(const QList<DailyStat> &days, ChartPeriod period, cons
     }
     return bars;
 }
-

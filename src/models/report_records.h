@@ -8,7 +8,7 @@
 // Figures of one day with sales. The day's profit leaves damage out.
 struct DailyStat
 {
-    QString date; // "yyyy-MM-dd"
+    QString date;         // "yyyy-MM-dd"
     double revenue = 0.0; // what the lines charged; a shop charging GST: their taxable value
     double cost = 0.0;
     double soldQty = 0.0;
@@ -105,4 +105,3 @@ ChartPeriod chartPeriodFor(const QString &from, const QString &to);
 // one holding `from` to the one holding `to`, also where nothing was sold, each bar the sum of
 // its days; the first and last are cut to the range.
 QList<ChartBar> chartBars(const QList<DailyStat> &days, ChartPeriod period, const QString &from, const QString &to);
-

@@ -149,7 +149,8 @@ DashboardStats rangeStats(StoreConnection &db, const QString &from, const QStrin
     db.forEachStep(u"SELECT day, amount_paise, taxable_paise, gst_paise, cost, sold_qty FROM day_sums "
                    "WHERE day BETWEEN ? AND ? AND lines > 0 ORDER BY day ASC"_s,
                    range, [&stats, chargesGst](const StepRow &q) {
-                       stats.dailyStats.append({q.text(0), fromPaise(revenuePaise(chargesGst, q.integer(1), q.integer(2))),
+                       stats.dailyStats.append({q.text(0),
+                                                fromPaise(revenuePaise(chargesGst, q.integer(1), q.integer(2))),
                                                 q.real(4), q.real(5), fromPaise(q.integer(3))});
                    });
     return stats;
@@ -158,8 +159,8 @@ DashboardStats rangeStats(StoreConnection &db, const QString &from, const QStrin
 // Whether the shop charges GST now: its figures are then counted without the tax.
 bool chargesGst(StoreConnection &db)
 {
-    return registrationFromKey(db.scalar(u"SELECT gst_registration FROM business WHERE id = 1"_s).toString())
-        == GstRegistration::Regular;
+    return registrationFromKey(db.scalar(u"SELECT gst_registration FROM business WHERE id = 1"_s).toString()) ==
+           GstRegistration::Regular;
 }
 
 } // namespace
