@@ -251,13 +251,7 @@ private slots:
         auto *sales = section->findChild<QWidget *>(u"salesCard"_s);
         QTEST(labelText(sales, u"statValue"_s), "sales");
         QCOMPARE(labelText(sales, u"statLine"_s),
-                 gst.isEmpty() ? u"2 transactions"_s : u"2 transactions, without GST"_s);
-        auto *gstCard = section->findChild<QWidget *>(u"gstCard"_s);
-        QCOMPARE(gstCard->isVisible(), !gst.isEmpty());
-        if (!gst.isEmpty()) {
-            QCOMPARE(labelText(gstCard, u"statLabel"_s), u"GST collected"_s);
-            QCOMPARE(labelText(gstCard, u"statValue"_s), gst);
-        }
+                 gst.isEmpty() ? u"2 transactions"_s : u"GST collected %1 · 2 transactions"_s.arg(gst));
         QTEST(labelText(section->findChild<QWidget *>(u"profitCard"_s), u"statValue"_s), "profit");
         auto *items = section->findChild<QTableView *>(u"itemPnlTable"_s);
         QCOMPARE(items->isColumnHidden(ItemPnlModel::GstCollected), gst.isEmpty());

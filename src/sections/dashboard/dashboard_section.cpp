@@ -196,7 +196,6 @@ DashboardSection::DashboardSection(QWidget *parent)
     , purchasesCard_(new StatCard(u"purchasesCard"_s))
     , profitCard_(new StatCard(u"profitCard"_s))
     , costCard_(new StatCard(u"costCard"_s))
-    , gstCard_(new StatCard(u"gstCard"_s))
     , revenueChart_(new ChartPanel(u"Revenue vs Cost"_s, 200))
     , topChart_(new ChartPanel(u"Top Items by Revenue"_s, 200))
     , topList_(new QVBoxLayout)
@@ -268,9 +267,8 @@ QScrollArea *DashboardSection::buildFigures()
     contentLayout->setSpacing(14);
     auto *cards = new QHBoxLayout;
     cards->setSpacing(14);
-    for (StatCard *card : {salesCard_, gstCard_, purchasesCard_, profitCard_, costCard_})
+    for (StatCard *card : {salesCard_, purchasesCard_, profitCard_, costCard_})
         cards->addWidget(card, 1);
-    gstCard_->hide();
     contentLayout->addLayout(cards);
 
     contentLayout->addLayout(buildCharts());
@@ -463,13 +461,12 @@ void DashboardSection::redraw()
     }
     stack_->setCurrentIndex(2);
     const DashboardStats &s = *provider.stats();
+    // A shop that charges GST: its sales without the tax, and the tax collected beside them.
     const QString transactions = u"%1 transactions"_s.arg(formatCount(s.transactionCount));
     salesCard_->setFigure("shopping_cart"_icon, StatusColors::Blue, u"Total Sales"_s, formatCurrency(s.revenue),
-                          s.showsGst ? transactions + u", without GST"_s : transactions);
-    gstCard_->setVisible(s.showsGst);
-    if (s.showsGst)
-        gstCard_->setFigure("account_balance"_icon, StatusColors::Purple, u"GST collected"_s,
-                            formatCurrency(s.gstCollected), u"Output tax, owed on the sales"_s);
+                          s.showsGst ? u"GST collected %1 · %2"_s.arg(formatCurrency(s.gstCollected), transactions)
+                                     : transactions);
+    salesCard_->setToolTip(s.showsGst ? u"Sales without the GST collected on them"_s : QString());
     purchasesCard_->setFigure("inventory_2"_icon, StatusColors::Orange, u"Total Purchases"_s,
                               formatCurrency(s.purchaseTotal), u"%1 orders"_s.arg(formatCount(s.purchaseCount)));
     const bool profit = s.profit >= 0;

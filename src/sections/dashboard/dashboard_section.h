@@ -66,7 +66,6 @@ private:
     StatCard *purchasesCard_;
     StatCard *profitCard_;
     StatCard *costCard_;
-    StatCard *gstCard_; // a shop that charges GST: the tax collected beside its sales
     ChartPanel *revenueChart_;
     ChartPanel *topChart_;
     QVBoxLayout *topList_;
