@@ -561,6 +561,29 @@ void TestPdfService::documents_data()
                                              {u"1 Rice kg 10 40 1 500.00 40.00 400.00 60.00"_s, 1},
                                              {u"2 Tea kg 3 -2 0 300.00 0.00 360.00 60.00"_s, 1},
                                              {u"TOTAL 13 38 1 800.00 40.00 760.00 + 0.00"_s, 1}};
+    // A Regular shop's sales without GST, the GST collected beside them.
+    const auto regular = [] {
+        Business b = business();
+        b.gstRegistration = GstRegistration::Regular;
+        return b;
+    };
+    QTest::newRow("pnl-date-wise-gst") << Build([&] {
+        QList<DailyStat> days = dailyStats();
+        days[0].gstCollected = 270;
+        days[1].gstCollected = 180.5;
+        return pdf.generateDashboardDateWise(days, regular(), u"Monthly Summary — March 2025"_s);
+    }) << 1 << false
+                                       << Counts{{u"GST collected"_s, 1},
+                                                 {u"01 Mar 2025 12 1,500.00 270.00 1,100.00 400.00"_s, 1},
+                                                 {u"TOTAL 19.50 2,500.00 450.50 2,300.00 + 200.00"_s, 1}};
+    QTest::newRow("pnl-item-wise-gst") << Build([&] {
+        QList<PnlItemRow> rows = pnlRows();
+        rows[0].gstCollected = 90;
+        rows[1].gstCollected = 54;
+        return pdf.generateDashboardItemWise(rows, regular(), u"Daily P&L — 04 Mar 2025"_s);
+    }) << 1 << false
+                                       << Counts{{u"1 Rice kg 10 40 1 500.00 90.00 40.00 400.00 60.00"_s, 1},
+                                                 {u"TOTAL 13 38 1 800.00 144.00 40.00 760.00 + 0.00"_s, 1}};
     QTest::newRow("consolidated-demand") << Build([&] {
         return pdf.generateConsolidatedDemandReport(demandEntries(), business());
     }) << 1 << true << Counts{{u"CONSOLIDATED DEMAND"_s, 1}, {u"Items 1–8 of 9"_s, 1}, {u"Items 9–9 of 9"_s, 1},

@@ -1,6 +1,4 @@
-#include "support/section_fixture.h"
-#include "support/let_run.h"
-#include "theme/app_theme.h"
+#include "providers/business_provider.h"
 #include "providers/catalog_provider.h"
 #include "providers/document_build.h"
 #include "providers/providers.h"
@@ -12,10 +10,13 @@
 #include "sections/purchases/suggested_view.h"
 #include "services/purchase_service.h"
 #include "services/sale_service.h"
+#include "support/let_run.h"
+#include "support/section_fixture.h"
 #include "support/stock_fixture.h"
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
 #include "support/wait_or_end.h"
+#include "theme/app_theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/message_bar.h"
 #include "widgets/text_field.h"
@@ -32,9 +33,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTableView>
@@ -76,6 +77,8 @@ private slots:
     void datePickersAreLimited();
     void sectionViewsAndTabs();
     void purchaseFormSavesAndRecoversFromFailure();
+    void purchaseGstOfARegularShop_data();
+    void purchaseGstOfARegularShop();
     void expiryOffersTheItemsShelfLife();
     void returnDialogFilterAndFailure();
     void salesLog();
@@ -126,7 +129,8 @@ namespace {
 Purchase lotById(qint64 id)
 {
     for (bool archived : {false, true})
-        for (const Purchase &p : TempStore::sync([archived] { return PurchaseService::instance().getPurchases(archived); }))
+        for (const Purchase &p :
+             TempStore::sync([archived] { return PurchaseService::instance().getPurchases(archived); }))
             if (p.id == id)
                 return p;
     return {};
@@ -142,14 +146,16 @@ void TestPurchases::remainingAndArchive_data()
     QTest::addColumn<double>("remaining");
     QTest::addColumn<bool>("archived");
 
-    QTest::newRow("10 = 4 + 3 + 3, return last") << 10.0 << 4.0 << Steps{{u"damage"_s, 3}, {u"return"_s, 3}} << 0.0 << true;
-    QTest::newRow("10 = 4 + 3 + 3, damage last") << 10.0 << 4.0 << Steps{{u"return"_s, 3}, {u"damage"_s, 3}} << 0.0 << true;
+    QTest::newRow("10 = 4 + 3 + 3, return last")
+        << 10.0 << 4.0 << Steps{{u"damage"_s, 3}, {u"return"_s, 3}} << 0.0 << true;
+    QTest::newRow("10 = 4 + 3 + 3, damage last")
+        << 10.0 << 4.0 << Steps{{u"return"_s, 3}, {u"damage"_s, 3}} << 0.0 << true;
     QTest::newRow("stock left stays open") << 10.0 << 4.0 << Steps{{u"damage"_s, 3}} << 3.0 << false;
     QTest::newRow("oversold clamps to 0") << 5.0 << 6.0 << Steps{} << 0.0 << false;
     QTest::newRow("1.99995 left, all returned") << 3.99995 << 2.0 << Steps{{u"return"_s, 1.99995}} << 0.0 << true;
     QTest::newRow("decimal residue counts as used up") << 1.0 << 0.7 << Steps{{u"return"_s, 0.3}} << 0.0 << true;
-    QTest::newRow("damage on a missing lot is ignored") << 10.0 << 0.0 << Steps{{u"damage-missing"_s, 3}} << 10.0
-                                                        << false;
+    QTest::newRow("damage on a missing lot is ignored")
+        << 10.0 << 0.0 << Steps{{u"damage-missing"_s, 3}} << 10.0 << false;
 }
 
 void TestPurchases::remainingAndArchive()
@@ -375,7 +381,8 @@ void TestPurchases::lotsOfItemForSale()
     });
     const qint64 item = created.first;
     const QList<qint64> lots = created.second;
-    const auto found = TempStore::sync([item] { return PurchaseService::instance().getLotsWithRemainingForItem(item); });
+    const auto found =
+        TempStore::sync([item] { return PurchaseService::instance().getLotsWithRemainingForItem(item); });
     QList<qint64> ids;
     for (const PurchaseLot &l : found)
         ids << l.id;
@@ -404,7 +411,10 @@ void TestPurchases::consolidation()
                                lot(u"2025-03-01"_s, 3, u"apple"_s, 1, 1, 0)};
     QStringList rows;
     for (const ConsolidatedRow &r : consolidate(lots))
-        rows << u"%1 %2 %3 %4 %5"_s.arg(r.purchaseDate, r.itemName).arg(r.purchasedQty).arg(r.remainingQty).arg(r.totalValue);
+        rows << u"%1 %2 %3 %4 %5"_s.arg(r.purchaseDate, r.itemName)
+                    .arg(r.purchasedQty)
+                    .arg(r.remainingQty)
+                    .arg(r.totalValue);
     QCOMPARE(rows, (QStringList{u"2025-03-02 Banana 1 1 5"_s, u"2025-03-01 Apple 15 4 50"_s,
                                 u"2025-03-01 Banana 4 4 8"_s, u"2025-03-01 apple 1 1 1"_s}));
 
@@ -515,8 +525,8 @@ void TestPurchases::datePickersAreLimited()
     lot.quantity = 3;
     auto *form = new PurchaseFormDialog(window_.get());
     auto *ret = new RecordReturnDialog(window_.get(), lot);
-    for (QDateEdit *picker : {form->findChild<QDateEdit *>(u"purchaseDateField"_s),
-                              ret->findChild<QDateEdit *>(u"returnDateField"_s)}) {
+    for (QDateEdit *picker :
+         {form->findChild<QDateEdit *>(u"purchaseDateField"_s), ret->findChild<QDateEdit *>(u"returnDateField"_s)}) {
         QVERIFY(picker);
         QCOMPARE(picker->minimumDate(), QDate(2020, 1, 1));
         QCOMPARE(picker->maximumDate(), QDate::currentDate());
@@ -599,7 +609,9 @@ void TestPurchases::sectionViewsAndTabs()
     QVERIFY(archived->isVisible());
 
     // An archived view with nothing in it says so.
-    TempStore::sync([] { TempStore::db().execute(u"DELETE FROM purchase_returns; DELETE FROM purchases WHERE is_archived = 1"_s); });
+    TempStore::sync([] {
+        TempStore::db().execute(u"DELETE FROM purchase_returns; DELETE FROM purchases WHERE is_archived = 1"_s);
+    });
     letRun(Providers::purchase().load());
     QTRY_COMPARE(section->lotModel()->rowCount(), 0);
     auto *purchasesStack = section->findChild<QStackedWidget *>(u"purchasesStack"_s);
@@ -654,6 +666,71 @@ void TestPurchases::purchaseFormSavesAndRecoversFromFailure()
     QCOMPARE(p.createdBy, user_);
     QCOMPARE(p.purchaseDate, QDate::currentDate().toString(u"yyyy-MM-dd"_s));
     QCOMPARE(p.expiryDate, expiry.toString(Qt::ISODate));
+}
+
+void TestPurchases::purchaseGstOfARegularShop_data()
+{
+    QTest::addColumn<QString>("registration");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("rateBp");
+    QTest::addColumn<QVariant>("paise");
+    QTest::newRow("not registered: as before") << u"none"_s << QString() << QVariant() << QVariant();
+    QTest::newRow("composition: as before") << u"composition"_s << QString() << QVariant() << QVariant();
+    // 12 × ₹40.50 = ₹486.00 at 18 %: ₹87.48.
+    QTest::newRow("regular: from the rate") << u"regular"_s << QString() << QVariant(1800) << QVariant(8748);
+    QTest::newRow("regular: as billed") << u"regular"_s << u"87.50"_s << QVariant(1800) << QVariant(8750);
+}
+
+// A Regular shop records the GST on the supplier's bill beside the price without it; any other
+// shop's form is as it was.
+void TestPurchases::purchaseGstOfARegularShop()
+{
+    QFETCH(QString, registration);
+    QFETCH(QString, typed);
+    const qint64 userId = user_;
+    TempStore::sync([&] {
+        F::item(u"Rice"_s, u"kg"_s);
+        TempStore::db().rawInsert(u"INSERT INTO business (id, name, phone, address, authorized_signatory_id, "
+                                  "gst_registration) VALUES (1, 'Shop', '1', 'Road', ?, ?)"_s,
+                                  {userId, registration});
+    });
+    PurchasesSection *section = showSection();
+    waitOrEnd([] { return Providers::catalog().isLoaded(); }, 5000, "Providers::catalog().isLoaded()");
+    section->findChild<QPushButton *>(u"recordPurchaseButton"_s)->click();
+    PurchaseFormDialog *form = nullptr;
+    QTRY_VERIFY((form = StockUi::topLevel<PurchaseFormDialog>(u"purchaseFormDialog"_s)));
+    QTRY_VERIFY(Providers::business().isLoaded());
+    auto *gst = form->findChild<QWidget *>(u"purchaseGstFields"_s);
+    const bool regular = registration == u"regular"_s;
+    QTRY_COMPARE(gst->isVisible(), regular);
+    form->findChild<QComboBox *>(u"purchaseItemField"_s)->setCurrentIndex(0);
+    auto *qty = form->findChild<TextField *>(u"purchaseQuantityField"_s);
+    auto *price = form->findChild<TextField *>(u"purchasePriceField"_s);
+    QTest::keyClicks(qty->lineEdit(), u"12"_s);
+    QTest::keyClicks(price->lineEdit(), u"40.5"_s);
+    auto *paid = form->findChild<TextField *>(u"purchaseGstPaidField"_s);
+    if (regular) {
+        auto *rate = form->findChild<QComboBox *>(u"purchaseGstRateField"_s);
+        QCOMPARE(rate->accessibleName(), u"GST Rate"_s);
+        rate->setCurrentIndex(rate->findData(1800));
+        QCOMPARE(paid->text(), u"87.48"_s);
+        if (!typed.isEmpty()) {
+            paid->lineEdit()->selectAll();
+            QTest::keyClicks(paid->lineEdit(), typed);
+            // The supplier's figure stays when the price is corrected.
+            price->lineEdit()->selectAll();
+            QTest::keyClicks(price->lineEdit(), u"40.50"_s);
+            QCOMPARE(paid->text(), typed);
+        }
+    }
+    QTest::keyClick(price->lineEdit(), Qt::Key_Return, Qt::ControlModifier);
+    QTRY_VERIFY(!StockUi::topLevel<PurchaseFormDialog>(u"purchaseFormDialog"_s));
+    const Rows rows = TempStore::sync(
+        [] { return TempStore::db().rawQuery(u"SELECT purchase_price, gst_rate_bp, gst_paise FROM purchases"_s); });
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().toReal(u"purchase_price"_s), 40.5);
+    QTEST(rows.first().value(u"gst_rate_bp"_s), "rateBp");
+    QTEST(rows.first().value(u"gst_paise"_s), "paise");
 }
 
 // Ticked, the expiry is the next Tab stop and offers the purchase date plus the shelf life of
@@ -942,8 +1019,9 @@ void TestPurchases::suggestedCreatesTheTickedLinesOnce()
     QTRY_COMPARE(model->rowCount(), 1);
     QCOMPARE(model->index(0, SuggestionModel::Item).data().toString(), u"Salt"_s);
     const Rows lots = TempStore::sync([] {
-        return TempStore::db().rawQuery(u"SELECT i.name, p.quantity, p.purchase_price, p.purchase_date FROM purchases p "
-                                        "JOIN items i ON i.id = p.item_id WHERE p.supplier = 'Suggested' ORDER BY i.name"_s);
+        return TempStore::db().rawQuery(
+            u"SELECT i.name, p.quantity, p.purchase_price, p.purchase_date FROM purchases p "
+            "JOIN items i ON i.id = p.item_id WHERE p.supplier = 'Suggested' ORDER BY i.name"_s);
     });
     QCOMPARE(lots.size(), 2);
     QStringList made;

@@ -60,9 +60,8 @@ void approvedDemand(qint64 itemId, double qty, qint64 buyerId)
 
 void partner(const QString &name, double share, bool active = true)
 {
-    TempStore::db().rawInsert(
-        u"INSERT INTO partners (name, share_pct, is_active, created_at) VALUES (?, ?, ?, 't')"_s,
-        {name, share, active ? 1 : 0});
+    TempStore::db().rawInsert(u"INSERT INTO partners (name, share_pct, is_active, created_at) VALUES (?, ?, ?, 't')"_s,
+                              {name, share, active ? 1 : 0});
 }
 
 QString labelText(QWidget *parent, const QString &name)
@@ -113,14 +112,12 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("share");
-        QTest::newRow("today") << 0 << u"2026-03-04"_s << u"2026-03-04"_s << u"Daily P&L — 04 Mar 2026"_s
-                               << QString();
+        QTest::newRow("today") << 0 << u"2026-03-04"_s << u"2026-03-04"_s << u"Daily P&L — 04 Mar 2026"_s << QString();
         QTest::newRow("month") << 1 << u"2028-02-01"_s << u"2028-02-29"_s << u"Monthly Summary — February 2028"_s
                                << u"Profit Distribution — February 2028"_s;
         QTest::newRow("one day") << 2 << u"2026-03-04"_s << u"2026-03-04"_s << u"P&L — 04 Mar 2026"_s
                                  << u"Profit Distribution — 04 Mar 2026"_s;
-        QTest::newRow("longer") << 2 << u"2026-03-04"_s << u"2026-04-10"_s
-                                << u"Summary — 04 Mar 2026 to 10 Apr 2026"_s
+        QTest::newRow("longer") << 2 << u"2026-03-04"_s << u"2026-04-10"_s << u"Summary — 04 Mar 2026 to 10 Apr 2026"_s
                                 << u"Profit Distribution — 04 Mar 2026 to 10 Apr 2026"_s;
     }
     void titles()
@@ -182,8 +179,7 @@ private slots:
     {
         QTest::addColumn<double>("cost");
         QTest::addColumn<QStringList>("amounts");
-        QTest::newRow("profit of 10,000") << 0.0
-                                          << QStringList{u"₹3,000.00"_s, u"₹2,000.00"_s, u"₹5,000.00"_s};
+        QTest::newRow("profit of 10,000") << 0.0 << QStringList{u"₹3,000.00"_s, u"₹2,000.00"_s, u"₹5,000.00"_s};
         QTest::newRow("no profit") << 10000.0 << QStringList{u"—"_s, u"—"_s, u"—"_s};
         QTest::newRow("a loss") << 12000.0 << QStringList{u"—"_s, u"—"_s, u"—"_s};
     }
@@ -210,6 +206,71 @@ private slots:
         QCOMPARE(texts(card, u"shareName"_s), (QStringList{u"Asha"_s, u"Bala"_s, u"Business (Retained)"_s}));
         QCOMPARE(texts(card, u"sharePct"_s), (QStringList{u"30.0%"_s, u"20.0%"_s, u"50.0%"_s}));
         QTEST(texts(card, u"shareAmount"_s), "amounts");
+    }
+
+    // A line sold with a discount and GST counts what it charged; a Regular shop counts it
+    // without the GST, shows the GST collected beside the sales and splits the profit left.
+    void salesAfterDiscountAndGst_data()
+    {
+        QTest::addColumn<QString>("registration");
+        QTest::addColumn<QString>("sales");
+        QTest::addColumn<QString>("gst");
+        QTest::addColumn<QString>("profit");
+        QTest::addColumn<QString>("share");
+        // 2 × ₹100 less ₹20 is ₹180 with 18 % GST in it: ₹152.54 and ₹27.46; an older line of ₹50.
+        QTest::newRow("not registered") << u"none"_s << u"₹230.00"_s << QString() << u"₹80.00"_s << u"₹40.00"_s;
+        QTest::newRow("regular") << u"regular"_s << u"₹202.54"_s << u"₹27.46"_s << u"₹52.54"_s << u"₹26.27"_s;
+    }
+    void salesAfterDiscountAndGst()
+    {
+        QFETCH(QString, registration);
+        QFETCH(QString, gst);
+        TempStore::sync([registration] {
+            auto &db = TempStore::db();
+            db.rawInsert(u"INSERT INTO business (id, name, phone, address, authorized_signatory_id, gst_registration) "
+                         "VALUES (1, 'Shop', '1', 'Road', 1, ?)"_s,
+                         {registration});
+            const qint64 oil = StockFixture::item(u"Oil"_s, u"L"_s);
+            saleLine(oil, 1, 50, 30);
+            db.rawInsert(
+                u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
+                "sale_date, receipt_number, transaction_id, sold_by, created_at, list_rate_paise, "
+                "discount_paise, taxable_paise, tax_rate_bp, cgst_paise, sgst_paise, igst_paise, amount_paise) "
+                "VALUES (?, 2, 100, 60, 0, ?, 'R2', 'R2', 1, 't', 10000, 2000, 15254, 1800, 1373, 1373, 0, "
+                "18000)"_s,
+                {oil, todayStr()});
+            partner(u"Asha"_s, 50);
+        });
+        auto load = Providers::partner().load();
+        QTRY_VERIFY(Providers::partner().isLoaded());
+        auto section = std::make_unique<DashboardSection>();
+        section->resize(1300, 900);
+        section->show();
+        const DashboardProvider &provider = Providers::dashboard();
+        QTRY_VERIFY_WITH_TIMEOUT(provider.stats() && !provider.isLoading(), 15000);
+        auto *sales = section->findChild<QWidget *>(u"salesCard"_s);
+        QTEST(labelText(sales, u"statValue"_s), "sales");
+        QCOMPARE(labelText(sales, u"statLine"_s),
+                 gst.isEmpty() ? u"2 transactions"_s : u"GST collected %1 · 2 transactions"_s.arg(gst));
+        QTEST(labelText(section->findChild<QWidget *>(u"profitCard"_s), u"statValue"_s), "profit");
+        auto *items = section->findChild<QTableView *>(u"itemPnlTable"_s);
+        QCOMPARE(items->isColumnHidden(ItemPnlModel::GstCollected), gst.isEmpty());
+        QTEST(items->model()->index(0, ItemPnlModel::SaleValue).data().toString(), "sales");
+        if (!gst.isEmpty())
+            QCOMPARE(items->model()->index(1, ItemPnlModel::GstCollected).data().toString(), gst);
+
+        section->findChild<QAbstractButton *>(u"rangeThisMonth"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(provider.mode() == DateRangeMode::ThisMonth && !provider.isLoading(), 15000);
+        auto *days = section->findChild<QTableView *>(u"datePnlTable"_s);
+        QTRY_VERIFY(days->isVisible());
+        QCOMPARE(days->isColumnHidden(DatePnlModel::GstCollected), gst.isEmpty());
+        QTEST(days->model()->index(0, DatePnlModel::SaleAmount).data().toString(), "sales");
+        auto *card = section->findChild<QWidget *>(u"profitShareCard"_s);
+        QTRY_VERIFY(card->isVisible());
+        QFETCH(QString, profit);
+        QFETCH(QString, share);
+        QCOMPARE(labelText(card, u"profitShareTotal"_s), u"Total profit for period: "_s + profit);
+        QCOMPARE(texts(card, u"shareAmount"_s), (QStringList{share, share}));
     }
 
     void retainedShareIsClamped()
@@ -374,12 +435,11 @@ private slots:
                                        << u"Total would exceed 100% (max 10.0%)"_s;
         QTest::newRow("editing the 60") << QStringList{u"beta"_s} << 30.0 << u"Alpha"_s << u"70"_s << QString()
                                         << QString();
-        QTest::newRow("name taken in any case") << two << 90.0 << u" ALPHA "_s << u"5"_s
-                                                << u"Partner already exists"_s << QString();
+        QTest::newRow("name taken in any case")
+            << two << 90.0 << u" ALPHA "_s << u"5"_s << u"Partner already exists"_s << QString();
         QTest::newRow("empty") << QStringList{} << 0.0 << u"  "_s << u""_s << u"Name is required"_s
                                << u"Share % is required"_s;
-        QTest::newRow("zero") << QStringList{} << 0.0 << u"Dev"_s << u"0"_s << QString()
-                              << u"Must be greater than 0"_s;
+        QTest::newRow("zero") << QStringList{} << 0.0 << u"Dev"_s << u"0"_s << QString() << u"Must be greater than 0"_s;
         QTest::newRow("a point only") << QStringList{} << 0.0 << u"Dev"_s << u"."_s << QString()
                                       << u"Must be greater than 0"_s;
         QTest::newRow("over 100") << QStringList{} << 0.0 << u"Dev"_s << u"100.5"_s << QString()
@@ -472,7 +532,9 @@ private slots:
         QTRY_VERIFY(!StockUi::topLevel<PartnerFormDialog>(u"partnerFormDialog"_s));
 
         // After a row goes the keyboard is on the row that took its place, else the one before.
-        const auto editButton = [&](int row) { return dialog->findChildren<QAbstractButton *>(u"editPartnerButton"_s).value(row); };
+        const auto editButton = [&](int row) {
+            return dialog->findChildren<QAbstractButton *>(u"editPartnerButton"_s).value(row);
+        };
         for (const QString &gone : {u"Beta"_s, u"Gamma"_s}) {
             dialog->findChildren<QAbstractButton *>(u"removePartnerButton"_s).at(1)->click();
             QDialog *confirm = nullptr;
@@ -557,8 +619,7 @@ private slots:
         picker->fromField()->setDate(QDate(2024, 5, 6));
         picker->toField()->setDate(QDate(2024, 6, 1));
         picker->findChild<QPushButton *>(u"rangeSelectButton"_s)->click();
-        QTRY_COMPARE(view->findChild<QPushButton *>(u"demandPeriodButton"_s)->text(),
-                     u"06 May 2024 – 01 Jun 2024"_s);
+        QTRY_COMPARE(view->findChild<QPushButton *>(u"demandPeriodButton"_s)->text(), u"06 May 2024 – 01 Jun 2024"_s);
         QCOMPARE(view->fromDate(), u"2024-05-06"_s);
         QCOMPARE(view->toDate(), u"2024-06-01"_s);
     }

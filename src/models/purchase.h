@@ -36,6 +36,27 @@ struct Purchase
     static Purchase fromMap(const Row &row);
 };
 
+// The GST paid on a lot as the purchase form gives it: a rate, an amount, both or neither.
+// With a rate alone the amount is worked out on the lot's price (quantity × price, without GST).
+struct LotGst
+{
+    std::optional<int> rateBp;
+    std::optional<qint64> paise;
+
+    bool isNone() const { return !rateBp && !paise; }
+};
+
+// The input tax of a month at one GST rate (none: lots whose GST was given as an amount only):
+// the taxable value and the GST of the lots bought in the month, less those of the returns to
+// their suppliers dated in it, in paise.
+struct InputTaxRow
+{
+    std::optional<int> taxRateBp;
+    qint64 taxablePaise = 0;
+    qint64 taxPaise = 0;
+    qint64 lots = 0; // the lots bought in the month
+};
+
 // A lot offered in the sale form.
 struct PurchaseLot
 {

@@ -22,6 +22,11 @@ DemandVsSaleRow DemandVsSaleRow::fromMap(const Row &r)
     return d;
 }
 
+qint64 revenuePaise(bool chargesGst, qint64 amountPaise, qint64 taxablePaise)
+{
+    return chargesGst ? taxablePaise : amountPaise;
+}
+
 namespace {
 
 const QString DateText = QStringLiteral("yyyy-MM-dd");
@@ -84,4 +89,3 @@ QList<ChartBar> chartBars(const QList<DailyStat> &days, ChartPeriod period, cons
     }
     return bars;
 }
-

@@ -8,13 +8,18 @@
 // Figures of one day with sales. The day's profit leaves damage out.
 struct DailyStat
 {
-    QString date; // "yyyy-MM-dd"
-    double revenue = 0.0;
+    QString date;         // "yyyy-MM-dd"
+    double revenue = 0.0; // what the lines charged; a shop charging GST: their taxable value
     double cost = 0.0;
     double soldQty = 0.0;
+    double gstCollected = 0.0; // the GST charged on the lines, not part of the revenue
 
     double profit() const { return revenue - cost; }
 };
+
+// The revenue of sale lines from their kept sums in paise: a shop that charges GST earns the
+// taxable value (the tax it collects is owed to the government), any other what the lines charged.
+qint64 revenuePaise(bool chargesGst, qint64 amountPaise, qint64 taxablePaise);
 
 // Sales value of one item in a range.
 struct ItemStat
@@ -26,7 +31,11 @@ struct ItemStat
 // The figures of one date range; put together from several queries, so it has no fromMap.
 struct DashboardStats
 {
+    // A shop registered for GST (Regular) counts the lines' taxable value as its revenue and
+    // shows the GST it collected beside it; any other counts what the lines charged.
+    bool showsGst = false;
     double revenue = 0.0;
+    double gstCollected = 0.0;
     double cost = 0.0;
     double profit = 0.0; // revenue − cost − damage of the purchases dated in the range
     qint64 transactionCount = 0;
@@ -44,9 +53,10 @@ struct PnlItemRow
     double soldQty = 0.0;
     double inventoryOnHand = 0.0; // of all time, not of the range
     double lossQty = 0.0;
-    double saleValue = 0.0;
+    double saleValue = 0.0; // as DashboardStats::revenue
     double lossValue = 0.0;
     double pvOfSold = 0.0;
+    double gstCollected = 0.0;
 
     double profitLoss() const { return saleValue - pvOfSold - lossValue; }
 };
@@ -95,4 +105,3 @@ ChartPeriod chartPeriodFor(const QString &from, const QString &to);
 // one holding `from` to the one holding `to`, also where nothing was sold, each bar the sum of
 // its days; the first and last are cut to the range.
 QList<ChartBar> chartBars(const QList<DailyStat> &days, ChartPeriod period, const QString &from, const QString &to);
-

@@ -232,14 +232,14 @@ QCoro::Task<> PurchaseProvider::setShowArchived(bool archived)
 
 QCoro::Task<Purchase> PurchaseProvider::addPurchase(qint64 itemId, QString notes, QString purchaseDate,
                                                     QString supplier, double pricePerUnit, double quantity,
-                                                    QString expiryDate)
+                                                    QString expiryDate, LotGst gst)
 {
     const qint64 createdBy = Providers::auth().signedInId();
     QPointer<PurchaseProvider> self(this);
     // A purchase changes no return: the return log stays as it is.
     auto future = DatabaseService::instance().run([=] {
         return PurchaseService::instance().addPurchase(createdBy, itemId, notes, purchaseDate, supplier, pricePerUnit,
-                                                       quantity, expiryDate);
+                                                       quantity, expiryDate, gst);
     });
     Purchase purchase = co_await future;
     if (self) {
@@ -359,7 +359,8 @@ void PurchaseProvider::dropListed(const QList<Purchase> &lots)
 
 QCoro::Task<std::optional<int>> PurchaseProvider::shelfLifeDays(qint64 itemId)
 {
-    auto future = DatabaseService::instance().run([itemId] { return PurchaseService::instance().shelfLifeDays(itemId); });
+    auto future =
+        DatabaseService::instance().run([itemId] { return PurchaseService::instance().shelfLifeDays(itemId); });
     co_return co_await future;
 }
 

@@ -45,7 +45,7 @@ public:
     QCoro::Task<> load();
     QCoro::Task<> setShowArchived(bool archived);
     QCoro::Task<Purchase> addPurchase(qint64 itemId, QString notes, QString purchaseDate, QString supplier,
-                                      double pricePerUnit, double quantity, QString expiryDate = {});
+                                      double pricePerUnit, double quantity, QString expiryDate = {}, LotGst gst = {});
     // Sets or clears (empty) a lot's expiry date.
     QCoro::Task<> setExpiryDate(qint64 purchaseId, QString expiryDate);
     // What to order now, largest value first (SuggestionService), with the settings used.

@@ -18,8 +18,8 @@ QString keepLot(const QString &ref)
 {
     const QString id = ref + u".id"_s;
     return u"INSERT OR REPLACE INTO archived_lot_sums (purchase_id, item_id, quantity, sold_qty, return_qty, "
-           "loss_qty) SELECT %1, %2.item_id, %2.quantity, "_s.arg(id, ref)
-        + SoldOf.arg(id) + u", "_s + ReturnedOf.arg(id) + u", %1.loss_qty WHERE %1.is_archived = 1;"_s.arg(ref);
+           "loss_qty) SELECT %1, %2.item_id, %2.quantity, "_s.arg(id, ref) +
+           SoldOf.arg(id) + u", "_s + ReturnedOf.arg(id) + u", %1.loss_qty WHERE %1.is_archived = 1;"_s.arg(ref);
 }
 
 QString resum(const QString &column, const QString &sum, const QString &lot)
@@ -41,14 +41,14 @@ QString resumStock(const QString &items)
 {
     const QString openLots = u"FROM purchases p WHERE p.item_id = x.id AND p.is_archived = 0)"_s;
     return u"INSERT OR REPLACE INTO item_stock_sums (item_id, quantity, sold_qty, return_qty, loss_qty) SELECT x.id, "
-           "COALESCE(k.quantity, 0.0) + (SELECT COALESCE(SUM(p.quantity), 0.0) "_s
-        + openLots + u", COALESCE(k.sold_qty, 0.0) + (SELECT COALESCE(SUM("_s + SoldOf.arg(u"p.id"_s) + u"), 0.0) "_s
-        + openLots
-        + u" + (SELECT COALESCE(SUM(quantity), 0.0) FROM sales WHERE item_id = x.id AND purchase_id IS NULL), "
-          "COALESCE(k.return_qty, 0.0) + (SELECT COALESCE(SUM("_s
-        + ReturnedOf.arg(u"p.id"_s) + u"), 0.0) "_s + openLots
-        + u", COALESCE(k.loss_qty, 0.0) + (SELECT COALESCE(SUM(p.loss_qty), 0.0) "_s + openLots + u" FROM ("_s + items
-        + u") x LEFT JOIN archived_item_sums k ON k.item_id = x.id WHERE x.id IS NOT NULL;"_s;
+           "COALESCE(k.quantity, 0.0) + (SELECT COALESCE(SUM(p.quantity), 0.0) "_s +
+           openLots + u", COALESCE(k.sold_qty, 0.0) + (SELECT COALESCE(SUM("_s + SoldOf.arg(u"p.id"_s) + u"), 0.0) "_s +
+           openLots +
+           u" + (SELECT COALESCE(SUM(quantity), 0.0) FROM sales WHERE item_id = x.id AND purchase_id IS NULL), "
+           "COALESCE(k.return_qty, 0.0) + (SELECT COALESCE(SUM("_s +
+           ReturnedOf.arg(u"p.id"_s) + u"), 0.0) "_s + openLots +
+           u", COALESCE(k.loss_qty, 0.0) + (SELECT COALESCE(SUM(p.loss_qty), 0.0) "_s + openLots + u" FROM ("_s +
+           items + u") x LEFT JOIN archived_item_sums k ON k.item_id = x.id WHERE x.id IS NOT NULL;"_s;
 }
 
 // The item of a row of sales or purchase_returns (`ref` is NEW or OLD) and the item of its lot:
@@ -76,18 +76,18 @@ QList<Trigger> triggers()
          keepLot(u"NEW"_s) + resumStock(u"SELECT NEW.item_id AS id"_s) + KeptTotals::afterPurchase(inserted)},
         {u"kept_sums_purchase_update"_s,
          u"AFTER UPDATE OF id, item_id, quantity, loss_qty, is_archived, purchase_date, purchase_price ON purchases"_s,
-         u"DELETE FROM archived_lot_sums WHERE purchase_id = OLD.id;"_s + keepLot(u"NEW"_s)
-             + resumStock(u"SELECT OLD.item_id AS id UNION SELECT NEW.item_id"_s) + KeptTotals::afterPurchase(updated)},
+         u"DELETE FROM archived_lot_sums WHERE purchase_id = OLD.id;"_s + keepLot(u"NEW"_s) +
+             resumStock(u"SELECT OLD.item_id AS id UNION SELECT NEW.item_id"_s) + KeptTotals::afterPurchase(updated)},
         {u"kept_sums_purchase_delete"_s, u"AFTER DELETE ON purchases"_s,
-         u"DELETE FROM archived_lot_sums WHERE purchase_id = OLD.id;"_s + resumStock(u"SELECT OLD.item_id AS id"_s)
-             + KeptTotals::afterPurchase(deleted)},
+         u"DELETE FROM archived_lot_sums WHERE purchase_id = OLD.id;"_s + resumStock(u"SELECT OLD.item_id AS id"_s) +
+             KeptTotals::afterPurchase(deleted)},
         {u"kept_sums_sale_insert"_s, u"AFTER INSERT ON sales"_s,
          resum(u"sold_qty"_s, SoldOf, newLot) + resumStock(itemsOf(u"NEW"_s)) + KeptTotals::afterSale(inserted)},
         {u"kept_sums_sale_update"_s,
          u"AFTER UPDATE OF quantity, purchase_id, item_id, sale_date, sale_price_per_unit, purchase_price_ref, "
-         "transaction_id ON sales"_s,
-         resum(u"sold_qty"_s, SoldOf, oldLot) + resum(u"sold_qty"_s, SoldOf, newLot) + resumStock(both)
-             + KeptTotals::afterSale(updated)},
+         "transaction_id, amount_paise, taxable_paise, cgst_paise, sgst_paise, igst_paise ON sales"_s,
+         resum(u"sold_qty"_s, SoldOf, oldLot) + resum(u"sold_qty"_s, SoldOf, newLot) + resumStock(both) +
+             KeptTotals::afterSale(updated)},
         {u"kept_sums_sale_delete"_s, u"AFTER DELETE ON sales"_s,
          resum(u"sold_qty"_s, SoldOf, oldLot) + resumStock(itemsOf(u"OLD"_s)) + KeptTotals::afterSale(deleted)},
         {u"kept_sums_return_insert"_s, u"AFTER INSERT ON purchase_returns"_s,
@@ -116,8 +116,8 @@ bool KeptSums::triggersAreCurrent(StoreConnection &db, const QHash<QString, QStr
     for (auto it = sqlByName.cbegin(); it != sqlByName.cend(); ++it)
         names.append(u'\'' + it.key() + u'\'');
     qsizetype current = 0;
-    db.forEachRow(u"SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name IN ("_s + names.join(u", "_s)
-                      + u')',
+    db.forEachRow(u"SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name IN ("_s + names.join(u", "_s) +
+                      u')',
                   {}, [&](const Row &row) {
                       if (sqlByName.value(row.toText(u"name"_s)) == row.toText(u"sql"_s))
                           ++current;
@@ -157,9 +157,9 @@ void KeptSums::ensure(StoreConnection &db)
     db.execute(u"DELETE FROM archived_item_sums"_s);
     db.execute(u"DELETE FROM item_stock_sums"_s);
     db.execute(u"INSERT INTO archived_lot_sums (purchase_id, item_id, quantity, sold_qty, return_qty, loss_qty) "
-               "SELECT p.id, p.item_id, p.quantity, "_s
-               + SoldOf.arg(u"p.id"_s) + u", "_s + ReturnedOf.arg(u"p.id"_s)
-               + u", p.loss_qty FROM purchases p WHERE p.is_archived = 1"_s);
+               "SELECT p.id, p.item_id, p.quantity, "_s +
+               SoldOf.arg(u"p.id"_s) + u", "_s + ReturnedOf.arg(u"p.id"_s) +
+               u", p.loss_qty FROM purchases p WHERE p.is_archived = 1"_s);
     db.execute(u"INSERT INTO archived_item_sums (item_id, quantity, sold_qty, return_qty, loss_qty) "
                "SELECT item_id, SUM(quantity), SUM(sold_qty), SUM(return_qty), SUM(loss_qty) "
                "FROM archived_lot_sums GROUP BY item_id"_s);

@@ -19,11 +19,14 @@ struct Source
     QString figures;
 };
 
-// Revenue is the sum of the lines' amounts, each rounded to paise, as every receipt and total
-// of a sale adds them.
-const Source Sales{u"sales"_s, u"sale_date"_s, u"sold_qty, revenue, cost, lines"_s,
-                   u"TOTAL(quantity), TOTAL("_s + linePaiseSql(u"quantity"_s, u"sale_price_per_unit"_s) +
-                       u") / 100.0, TOTAL(quantity * purchase_price_ref), COUNT(*)"_s};
+// A line's amount is what it charged (its kept amount; a line sold before amounts were kept,
+// quantity × rate rounded to paise), its taxable value the kept one or else its amount, its GST
+// the three taxes; each is added up in whole paise, as every receipt and total of a sale adds them.
+const QString LineAmount = u"COALESCE(amount_paise, "_s + linePaiseSql(u"quantity"_s, u"sale_price_per_unit"_s) + u')';
+const Source Sales{u"sales"_s, u"sale_date"_s, u"sold_qty, amount_paise, taxable_paise, gst_paise, cost, lines"_s,
+                   u"TOTAL(quantity), TOTAL("_s + LineAmount + u"), TOTAL(COALESCE(taxable_paise, "_s + LineAmount +
+                       u")), TOTAL(COALESCE(cgst_paise, 0) + COALESCE(sgst_paise, 0) + COALESCE(igst_paise, 0)), "
+                       "TOTAL(quantity * purchase_price_ref), COUNT(*)"_s};
 const Source Purchases{u"purchases"_s, u"purchase_date"_s, u"loss_qty, damage, bought, purchases"_s,
                        u"TOTAL(loss_qty), TOTAL(loss_qty * purchase_price), TOTAL(quantity * purchase_price), "
                        "COUNT(*)"_s};
@@ -89,8 +92,9 @@ QString dayItem(const Source &source, const Key &k)
 {
     const QString select = u"SELECT %1, %2, %3 FROM %4 WHERE %5 = %1 AND item_id = %2"_s.arg(
         k.day, k.item, source.figures, source.table, source.date);
-    return upsert(u"day_item_sums"_s, u"day, item_id"_s, source.columns.split(u", "_s), only(select, k.when))
-        + dropEmpty(u"DELETE FROM day_item_sums WHERE day = %1 AND item_id = %2 AND %3"_s.arg(k.day, k.item, Empty), k);
+    return upsert(u"day_item_sums"_s, u"day, item_id"_s, source.columns.split(u", "_s), only(select, k.when)) +
+           dropEmpty(u"DELETE FROM day_item_sums WHERE day = %1 AND item_id = %2 AND %3"_s.arg(k.day, k.item, Empty),
+                     k);
 }
 
 // A longer period's totals per item, added up from the item's rows of the shorter periods in it.
@@ -116,17 +120,17 @@ QString period(const Period &p, const Source &source, const Key &k)
     const QString key = u"substr(%1, 1, %2)"_s.arg(k.day).arg(p.width);
     const QString select = u"SELECT %1, %2, %3 FROM %4 WHERE item_id = %2 AND %5 BETWEEN %1 || '%6' AND %1 || '%7' "
                            "AND %8"_s.arg(key, k.item, totals(columns), p.parts, p.partKey, p.first, p.last, p.wanted);
-    return upsert(p.table, p.key + u", item_id"_s, columns, only(select, guarded(IsDate.arg(k.day), k)))
-        + dropEmpty(u"DELETE FROM %1 WHERE %2 = %3 AND item_id = %4 AND %5"_s.arg(p.table, p.key, key, k.item, Empty), k);
+    return upsert(p.table, p.key + u", item_id"_s, columns, only(select, guarded(IsDate.arg(k.day), k))) +
+           dropEmpty(u"DELETE FROM %1 WHERE %2 = %3 AND item_id = %4 AND %5"_s.arg(p.table, p.key, key, k.item, Empty),
+                     k);
 }
 
 QString day(const Source &source, const Key &k)
 {
     const QStringList columns = source.columns.split(u", "_s);
-    const QString select = u"SELECT %1, 0, %2, %3 FROM day_item_sums WHERE day = %1"_s.arg(
-        k.day, MonthOf.arg(k.day), totals(columns));
-    return upsert(u"day_sums"_s, u"day"_s, QStringList{u"month"_s} + columns, only(select, k.when),
-                  u"transactions"_s);
+    const QString select =
+        u"SELECT %1, 0, %2, %3 FROM day_item_sums WHERE day = %1"_s.arg(k.day, MonthOf.arg(k.day), totals(columns));
+    return upsert(u"day_sums"_s, u"day"_s, QStringList{u"month"_s} + columns, only(select, k.when), u"transactions"_s);
 }
 
 QString emptyDay(const Key &k)
@@ -139,10 +143,10 @@ QString emptyDay(const Key &k)
 QString splitTransaction(const QString &id, bool added)
 {
     return (added ? u"INSERT OR IGNORE"_s
-                  : u"DELETE FROM split_transaction_sums WHERE transaction_id = %1;INSERT"_s.arg(id))
-        + u" INTO split_transaction_sums (transaction_id, day) SELECT DISTINCT transaction_id, sale_date "
-          "FROM sales WHERE transaction_id = %1 "
-          "AND (SELECT MIN(sale_date) <> MAX(sale_date) FROM sales WHERE transaction_id = %1);"_s.arg(id);
+                  : u"DELETE FROM split_transaction_sums WHERE transaction_id = %1;INSERT"_s.arg(id)) +
+           u" INTO split_transaction_sums (transaction_id, day) SELECT DISTINCT transaction_id, sale_date "
+           "FROM sales WHERE transaction_id = %1 "
+           "AND (SELECT MIN(sale_date) <> MAX(sale_date) FROM sales WHERE transaction_id = %1);"_s.arg(id);
 }
 
 QString changed(const QStringList &columns)
@@ -159,8 +163,8 @@ QList<Key> keys(const QStringList &refs, const QString &date, const QStringList 
 {
     QList<Key> list;
     for (const QString &ref : refs)
-        list.append({ref + u'.' + date, ref + u".item_id"_s, refs.size() > 1 ? changed(columns) : QString(),
-                     ref == u"OLD"_s});
+        list.append(
+            {ref + u'.' + date, ref + u".item_id"_s, refs.size() > 1 ? changed(columns) : QString(), ref == u"OLD"_s});
     return list;
 }
 
@@ -186,18 +190,18 @@ QString KeptTotals::afterSale(const QStringList &refs)
     // loses its last: a count, exact whatever the order of writes, where counting the day's
     // transactions again would read every line of a busy day on each line written.
     QString counted;
-    const QString moved = refs.size() > 1
-        ? u" AND (OLD.sale_date IS NOT NEW.sale_date OR OLD.transaction_id IS NOT NEW.transaction_id)"_s
-        : QString();
+    const QString moved =
+        refs.size() > 1 ? u" AND (OLD.sale_date IS NOT NEW.sale_date OR OLD.transaction_id IS NOT NEW.transaction_id)"_s
+                        : QString();
     if (refs.contains(u"OLD"_s))
         counted += u"UPDATE day_sums SET transactions = transactions - 1 WHERE day = OLD.sale_date AND NOT EXISTS "
-                   "(SELECT 1 FROM sales WHERE transaction_id = OLD.transaction_id AND sale_date = OLD.sale_date)"_s
-            + moved + u';';
+                   "(SELECT 1 FROM sales WHERE transaction_id = OLD.transaction_id AND sale_date = OLD.sale_date)"_s +
+                   moved + u';';
     if (refs.contains(u"NEW"_s))
         counted += u"UPDATE day_sums SET transactions = transactions + 1 WHERE day = NEW.sale_date AND NOT EXISTS "
                    "(SELECT 1 FROM sales WHERE transaction_id = NEW.transaction_id AND sale_date = NEW.sale_date "
-                   "AND id IS NOT NEW.id)"_s
-            + moved + u';';
+                   "AND id IS NOT NEW.id)"_s +
+                   moved + u';';
     QString sql = refresh(Sales, keys(refs, Sales.date, {}), counted);
     for (const QString &ref : refs)
         sql += splitTransaction(ref + u".transaction_id"_s, refs == QStringList{u"NEW"_s});
@@ -207,35 +211,37 @@ QString KeptTotals::afterSale(const QStringList &refs)
 QString KeptTotals::afterPurchase(const QStringList &refs)
 {
     // Archiving a lot, the commonest change of a purchase, changes none of the totals.
-    return refresh(Purchases, keys(refs, Purchases.date,
-                                   {u"item_id"_s, u"purchase_date"_s, u"quantity"_s, u"purchase_price"_s,
-                                    u"loss_qty"_s}));
+    return refresh(Purchases,
+                   keys(refs, Purchases.date,
+                        {u"item_id"_s, u"purchase_date"_s, u"quantity"_s, u"purchase_price"_s, u"loss_qty"_s}));
 }
 
 void KeptTotals::rebuild(StoreConnection &db)
 {
     QStringList figures;
     for (const QString &c : Columns)
-        figures << c + (c == u"lines"_s || c == u"purchases"_s ? u" INTEGER NOT NULL DEFAULT 0"_s
-                                                               : u" REAL NOT NULL DEFAULT 0"_s);
+        figures << c + (c == u"lines"_s || c == u"purchases"_s || c.endsWith(u"_paise"_s)
+                            ? u" INTEGER NOT NULL DEFAULT 0"_s
+                            : u" REAL NOT NULL DEFAULT 0"_s);
     const QString kept = figures.join(u", "_s);
-    db.execute(u"CREATE TABLE IF NOT EXISTS day_item_sums (day TEXT NOT NULL, item_id INTEGER NOT NULL, %1, "
+    // Made anew: the kept figures of an older build may have other columns.
+    for (const char16_t *table :
+         {u"day_item_sums", u"month_item_sums", u"year_item_sums", u"day_sums", u"split_transaction_sums"})
+        db.execute(u"DROP TABLE IF EXISTS "_s + QString::fromUtf16(table));
+    db.execute(u"CREATE TABLE day_item_sums (day TEXT NOT NULL, item_id INTEGER NOT NULL, %1, "
                "PRIMARY KEY (day, item_id)) WITHOUT ROWID"_s.arg(kept));
     // An item's days in order: its month's totals are added up from them.
-    db.execute(u"CREATE INDEX IF NOT EXISTS idx_dis_item_day ON day_item_sums (item_id, day)"_s);
-    db.execute(u"CREATE TABLE IF NOT EXISTS month_item_sums (month TEXT NOT NULL, item_id INTEGER NOT NULL, %1, "
+    db.execute(u"CREATE INDEX idx_dis_item_day ON day_item_sums (item_id, day)"_s);
+    db.execute(u"CREATE TABLE month_item_sums (month TEXT NOT NULL, item_id INTEGER NOT NULL, %1, "
                "PRIMARY KEY (month, item_id)) WITHOUT ROWID"_s.arg(kept));
     // An item's months in order: its year's totals are added up from them.
-    db.execute(u"CREATE INDEX IF NOT EXISTS idx_mis_item_month ON month_item_sums (item_id, month)"_s);
-    db.execute(u"CREATE TABLE IF NOT EXISTS year_item_sums (year TEXT NOT NULL, item_id INTEGER NOT NULL, %1, "
+    db.execute(u"CREATE INDEX idx_mis_item_month ON month_item_sums (item_id, month)"_s);
+    db.execute(u"CREATE TABLE year_item_sums (year TEXT NOT NULL, item_id INTEGER NOT NULL, %1, "
                "PRIMARY KEY (year, item_id)) WITHOUT ROWID"_s.arg(kept));
-    db.execute(u"CREATE TABLE IF NOT EXISTS day_sums (day TEXT NOT NULL PRIMARY KEY, month TEXT, "
+    db.execute(u"CREATE TABLE day_sums (day TEXT NOT NULL PRIMARY KEY, month TEXT, "
                "transactions INTEGER NOT NULL DEFAULT 0, %1) WITHOUT ROWID"_s.arg(kept));
-    db.execute(u"CREATE TABLE IF NOT EXISTS split_transaction_sums (transaction_id TEXT NOT NULL, day TEXT NOT NULL, "
+    db.execute(u"CREATE TABLE split_transaction_sums (transaction_id TEXT NOT NULL, day TEXT NOT NULL, "
                "PRIMARY KEY (transaction_id, day)) WITHOUT ROWID"_s);
-    for (const char16_t *table : {u"day_item_sums", u"month_item_sums", u"year_item_sums", u"day_sums",
-                                    u"split_transaction_sums"})
-        db.execute(u"DELETE FROM "_s + QString::fromUtf16(table));
 
     // Every key of the history at once, each total added up over the same rows, in the same
     // index order, as the triggers add it up.
@@ -300,7 +306,8 @@ KeptTotals::Span KeptTotals::span(const QString &from, const QString &to)
 
 QString KeptTotals::itemRowsSql()
 {
-    const QString figures = u"item_id, sold_qty, revenue, cost, lines, loss_qty, damage, purchases"_s;
+    const QString figures =
+        u"item_id, sold_qty, amount_paise, taxable_paise, gst_paise, cost, lines, loss_qty, damage, purchases"_s;
     return u"SELECT %1 FROM year_item_sums WHERE year BETWEEN ?5 AND ?6 UNION ALL "
            "SELECT %1 FROM month_item_sums WHERE month BETWEEN ?7 AND ?8 UNION ALL "
            "SELECT %1 FROM month_item_sums WHERE month BETWEEN ?9 AND ?10 UNION ALL "

@@ -1,8 +1,10 @@
 #include "services/purchase_service.h"
 
 #include "models/name_rules.h"
+#include "models/pricing.h"
 #include "services/database_service.h"
 #include "utils/date_utils.h"
+#include "utils/money.h"
 #include "utils/number_utils.h"
 
 #include <QHash>
@@ -75,8 +77,8 @@ QList<Purchase> readLots(const QString &sql, const QVariantList &args, qsizetype
 // What is left of a lot: bought less sold, damaged and returned; none when the lot is gone.
 std::optional<double> remainingOf(StoreConnection &db, qint64 purchaseId)
 {
-    const Rows rows = db.rawQuery(u"SELECT p.quantity - p.loss_qty - "_s + SoldSum + u" - "_s + ReturnSum
-                                      + u" AS remaining FROM purchases p WHERE p.id = ?"_s,
+    const Rows rows = db.rawQuery(u"SELECT p.quantity - p.loss_qty - "_s + SoldSum + u" - "_s + ReturnSum +
+                                      u" AS remaining FROM purchases p WHERE p.id = ?"_s,
                                   {purchaseId});
     if (rows.isEmpty())
         return std::nullopt;
@@ -121,6 +123,25 @@ QVariant optionalText(const QString &text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
+// The GST paid on a lot of `quantity` at `price` (without GST), as it is kept: the amount given,
+// else the rate on the lot's value. Refused where the shop does not charge GST, at a rate the
+// shop cannot be charged, or below zero.
+std::optional<qint64> lotGstPaise(StoreConnection &db, const LotGst &gst, double quantity, double price)
+{
+    if (gst.isNone())
+        return std::nullopt;
+    const auto registration = db.scalar(u"SELECT gst_registration FROM business WHERE id = 1"_s).toString();
+    if (registrationFromKey(registration) != GstRegistration::Regular)
+        throw StoreError(u"Only a shop registered for GST (Regular) records the GST paid on a purchase"_s);
+    if (gst.rateBp && !isKnownGstRateBp(*gst.rateBp))
+        throw StoreError(u"%1 is not a GST rate"_s.arg(gstRateText(*gst.rateBp)));
+    if (gst.paise && *gst.paise < 0)
+        throw StoreError(u"The GST paid cannot be less than zero"_s);
+    if (gst.paise)
+        return gst.paise;
+    return taxOfExclusive(lineAmountPaise(quantity, price), *gst.rateBp);
+}
+
 } // namespace
 
 PurchaseService &PurchaseService::instance()
@@ -133,15 +154,14 @@ QList<Purchase> PurchaseService::getPurchases(bool archived, int limit, const st
 {
     // Archived lots never change again: their sums are kept (see KeptSums) rather than added up
     // over every sale of the shop's history.
-    static const QString openSql = LotColumns + SoldSum + u", "_s + ReturnSum
-        + u" FROM purchases p JOIN items i ON i.id = p.item_id WHERE p.is_archived = 0 AND "_s;
+    static const QString openSql = LotColumns + SoldSum + u", "_s + ReturnSum +
+                                   u" FROM purchases p JOIN items i ON i.id = p.item_id WHERE p.is_archived = 0 AND "_s;
     static const QString archivedSql =
-        LotColumns
-        + u"k.sold_qty, k.return_qty FROM purchases p JOIN items i ON i.id = p.item_id "
-          "JOIN archived_lot_sums k ON k.purchase_id = p.id WHERE p.is_archived = 1 AND "_s;
+        LotColumns + u"k.sold_qty, k.return_qty FROM purchases p JOIN items i ON i.id = p.item_id "
+                     "JOIN archived_lot_sums k ON k.purchase_id = p.id WHERE p.is_archived = 1 AND "_s;
     QVariantList args;
-    const QString sql = (archived ? archivedSql : openSql) + pageAfter(from, u"p.purchase_date, p.id"_s, args)
-        + u" ORDER BY p.purchase_date DESC, p.id DESC LIMIT ?"_s;
+    const QString sql = (archived ? archivedSql : openSql) + pageAfter(from, u"p.purchase_date, p.id"_s, args) +
+                        u" ORDER BY p.purchase_date DESC, p.id DESC LIMIT ?"_s;
     args << limit;
     return readLots(sql, args, std::max(limit, 0));
 }
@@ -151,9 +171,9 @@ QList<Purchase> PurchaseService::getPurchasesByIds(const QSet<qint64> &ids)
     if (ids.isEmpty())
         return {};
     // A few lots: their sums are added up, archived or not.
-    static const QString sql = LotColumns + SoldSum + u", "_s + ReturnSum
-        + u" FROM purchases p JOIN items i ON i.id = p.item_id WHERE p.id IN ("_s + inIds()
-        + u") ORDER BY p.purchase_date DESC, p.id DESC"_s;
+    static const QString sql = LotColumns + SoldSum + u", "_s + ReturnSum +
+                               u" FROM purchases p JOIN items i ON i.id = p.item_id WHERE p.id IN ("_s + inIds() +
+                               u") ORDER BY p.purchase_date DESC, p.id DESC"_s;
     return readLots(sql, {idsArgument(ids)}, ids.size());
 }
 
@@ -164,8 +184,8 @@ QList<PurchaseReturn> PurchaseService::getReturnsByIds(const QSet<qint64> &ids)
     static const QString sql =
         u"SELECT r.*, i.name AS item_name, i.unit AS item_unit, u.display_name AS returned_by_name "
         "FROM purchase_returns r JOIN purchases p ON p.id = r.purchase_id JOIN items i ON i.id = r.item_id "
-        "JOIN users u ON u.id = r.returned_by WHERE r.id IN ("_s
-        + inIds() + u") ORDER BY r.return_date DESC, r.id DESC"_s;
+        "JOIN users u ON u.id = r.returned_by WHERE r.id IN ("_s +
+        inIds() + u") ORDER BY r.return_date DESC, r.id DESC"_s;
     const Rows rows = DatabaseService::instance().db().rawQuery(sql, {idsArgument(ids)});
     QList<PurchaseReturn> returns;
     returns.reserve(rows.size());
@@ -180,8 +200,8 @@ QList<PurchaseReturn> PurchaseService::getReturns(int limit, const std::optional
     const QString sql =
         u"SELECT r.*, i.name AS item_name, i.unit AS item_unit, u.display_name AS returned_by_name "
         "FROM purchase_returns r JOIN purchases p ON p.id = r.purchase_id JOIN items i ON i.id = r.item_id "
-        "JOIN users u ON u.id = r.returned_by WHERE "_s
-        + pageAfter(from, u"r.return_date, r.id"_s, args) + u" ORDER BY r.return_date DESC, r.id DESC LIMIT ?"_s;
+        "JOIN users u ON u.id = r.returned_by WHERE "_s +
+        pageAfter(from, u"r.return_date, r.id"_s, args) + u" ORDER BY r.return_date DESC, r.id DESC LIMIT ?"_s;
     args << limit;
     const Rows rows = DatabaseService::instance().db().rawQuery(sql, args);
     QList<PurchaseReturn> returns;
@@ -193,12 +213,13 @@ QList<PurchaseReturn> PurchaseService::getReturns(int limit, const std::optional
 
 Purchase PurchaseService::addPurchase(qint64 createdBy, qint64 itemId, const QString &notes,
                                       const QString &purchaseDate, const QString &supplier, double pricePerUnit,
-                                      double quantity, const QString &expiryDate)
+                                      double quantity, const QString &expiryDate, const LotGst &gst)
 {
     requireBusinessDate(purchaseDate);
     requireNameLength(supplier, u"supplier"_s);
     requireExpiryAfterPurchase(expiryDate, purchaseDate);
     auto &db = DatabaseService::instance().db();
+    const std::optional<qint64> gstPaise = lotGstPaise(db, gst, quantity, pricePerUnit);
     const QString now = nowTimestamp();
     Purchase p;
     p.id = db.insert(u"purchases"_s, {
@@ -211,6 +232,8 @@ Purchase PurchaseService::addPurchase(qint64 createdBy, qint64 itemId, const QSt
                                          {u"created_by"_s, createdBy},
                                          {u"created_at"_s, now},
                                          {u"expiry_date"_s, optionalText(expiryDate)},
+                                         {u"gst_rate_bp"_s, gst.rateBp ? QVariant(*gst.rateBp) : QVariant()},
+                                         {u"gst_paise"_s, gstPaise ? QVariant(*gstPaise) : QVariant()},
                                      });
     // The item's stock is kept by a trigger.
     db.noteChange(u"item_stock_sums"_s, itemId);
@@ -228,7 +251,38 @@ Purchase PurchaseService::addPurchase(qint64 createdBy, qint64 itemId, const QSt
     p.createdBy = createdBy;
     p.createdAt = now;
     p.expiryDate = expiryDate;
+    p.gstRateBp = gst.rateBp;
+    p.gstPaise = gstPaise;
     return p;
+}
+
+QList<InputTaxRow> PurchaseService::inputTaxByRate(const QString &month)
+{
+    // A lot's taxable value is quantity × price rounded to paise once, as a line's amount; a
+    // return takes off its part of the lot's value and of its GST, each rounded to paise.
+    const QString sql = u"SELECT rate, SUM(taxable), SUM(tax), SUM(lots) FROM ("
+                        "SELECT gst_rate_bp AS rate, "_s +
+                        linePaiseSql(u"quantity"_s, u"purchase_price"_s) +
+                        u" AS taxable, gst_paise AS tax, 1 AS lots FROM purchases "
+                        "WHERE purchase_date BETWEEN ?1 AND ?2 AND gst_paise IS NOT NULL "
+                        "UNION ALL SELECT p.gst_rate_bp, -"_s +
+                        linePaiseSql(u"r.return_qty"_s, u"p.purchase_price"_s) + u", -"_s +
+                        paiseSql(u"p.gst_paise * r.return_qty / p.quantity / 100.0"_s) +
+                        u", 0 FROM purchase_returns r JOIN purchases p ON p.id = r.purchase_id "
+                        "WHERE r.return_date BETWEEN ?1 AND ?2 AND p.gst_paise IS NOT NULL AND p.quantity > 0) "
+                        "GROUP BY rate ORDER BY rate IS NULL, rate"_s;
+    QList<InputTaxRow> rows;
+    DatabaseService::instance().db().forEachStep(sql, {QString(month + u"-01"_s), QString(month + u"-31"_s)},
+                                                 [&rows](const StepRow &q) {
+                                                     InputTaxRow row;
+                                                     if (!q.isNull(0))
+                                                         row.taxRateBp = int(q.integer(0));
+                                                     row.taxablePaise = q.integer(1);
+                                                     row.taxPaise = q.integer(2);
+                                                     row.lots = q.integer(3);
+                                                     rows.append(row);
+                                                 });
+    return rows;
 }
 
 void PurchaseService::setExpiryDate(qint64 purchaseId, const QString &expiryDate)
@@ -289,14 +343,14 @@ void PurchaseService::reportLoss(qint64 purchaseId, double damagedQty)
 bool PurchaseService::maybeAutoArchive(qint64 purchaseId)
 {
     auto &db = DatabaseService::instance().db();
-    const Rows rows = db.rawQuery(u"SELECT p.quantity, p.loss_qty, "_s + SoldSum + u" AS sold_qty, "_s + ReturnSum
-                                      + u" AS return_qty FROM purchases p WHERE p.id = ?"_s,
+    const Rows rows = db.rawQuery(u"SELECT p.quantity, p.loss_qty, "_s + SoldSum + u" AS sold_qty, "_s + ReturnSum +
+                                      u" AS return_qty FROM purchases p WHERE p.id = ?"_s,
                                   {purchaseId});
     if (rows.isEmpty())
         return false;
     const Row &r = rows.first();
-    const double left = r.toReal(u"quantity"_s) - r.toReal(u"sold_qty"_s) - r.toReal(u"loss_qty"_s)
-        - r.toReal(u"return_qty"_s);
+    const double left =
+        r.toReal(u"quantity"_s) - r.toReal(u"sold_qty"_s) - r.toReal(u"loss_qty"_s) - r.toReal(u"return_qty"_s);
     if (left > UsedUpTolerance)
         return false;
     db.update(u"purchases"_s, {{u"is_archived"_s, 1}}, u"id = ?"_s, {purchaseId});
@@ -319,11 +373,11 @@ std::optional<int> PurchaseService::shelfLifeDays(qint64 itemId)
 QList<PurchaseLot> PurchaseService::getLotsWithRemainingForItem(qint64 itemId)
 {
     static const QString sql = u"SELECT p.id, p.item_id, p.quantity, p.purchase_price, p.purchase_date, p.supplier, "
-                               "p.loss_qty, p.expiry_date, i.unit AS unit, "_s
-        + SoldSum + u" AS sold_qty, "_s + ReturnSum
-        + u" AS return_qty FROM purchases p JOIN items i ON i.id = p.item_id "
-          "WHERE p.item_id = ? AND p.is_archived = 0 "
-          "ORDER BY p.expiry_date IS NULL, p.expiry_date, p.purchase_date, p.id"_s;
+                               "p.loss_qty, p.expiry_date, i.unit AS unit, "_s +
+                               SoldSum + u" AS sold_qty, "_s + ReturnSum +
+                               u" AS return_qty FROM purchases p JOIN items i ON i.id = p.item_id "
+                               "WHERE p.item_id = ? AND p.is_archived = 0 "
+                               "ORDER BY p.expiry_date IS NULL, p.expiry_date, p.purchase_date, p.id"_s;
     const Rows rows = DatabaseService::instance().db().rawQuery(sql, {itemId});
     QList<PurchaseLot> lots;
     for (const Row &row : rows) {
@@ -336,10 +390,10 @@ QList<PurchaseLot> PurchaseService::getLotsWithRemainingForItem(qint64 itemId)
 
 QList<Purchase> PurchaseService::getExpiringLots(const QString &until)
 {
-    static const QString sql = LotColumns + SoldSum + u", "_s + ReturnSum
-        + u" FROM purchases p JOIN items i ON i.id = p.item_id "
-          "WHERE p.is_archived = 0 AND p.expiry_date IS NOT NULL AND p.expiry_date <= ? "
-          "ORDER BY p.expiry_date, p.id"_s;
+    static const QString sql = LotColumns + SoldSum + u", "_s + ReturnSum +
+                               u" FROM purchases p JOIN items i ON i.id = p.item_id "
+                               "WHERE p.is_archived = 0 AND p.expiry_date IS NOT NULL AND p.expiry_date <= ? "
+                               "ORDER BY p.expiry_date, p.id"_s;
     QList<Purchase> lots = readLots(sql, {until});
     lots.removeIf([](const Purchase &lot) { return !(lot.remainingQty() > 0); });
     return lots;

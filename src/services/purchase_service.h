@@ -29,10 +29,15 @@ public:
     QList<PurchaseReturn> getReturnsByIds(const QSet<qint64> &ids);
     // Every return, newest return date first, then latest recorded; paged as above.
     QList<PurchaseReturn> getReturns(int limit = NoLimit, const std::optional<ListCursor> &after = {});
-    // The expiry date ("yyyy-MM-dd", empty for none) may not be before the purchase date.
+    // The expiry date ("yyyy-MM-dd", empty for none) may not be before the purchase date. The
+    // price is without GST; the GST paid on the lot is recorded only by a shop registered as
+    // Regular (the one that may set it off against the GST it collects), at a known rate.
     Purchase addPurchase(qint64 createdBy, qint64 itemId, const QString &notes, const QString &purchaseDate,
-                         const QString &supplier, double pricePerUnit, double quantity,
-                         const QString &expiryDate = {});
+                         const QString &supplier, double pricePerUnit, double quantity, const QString &expiryDate = {},
+                         const LotGst &gst = {});
+    // The input tax of a month ("yyyy-MM") by rate, the lowest first and lots without a rate
+    // last: for the month's tax summary.
+    QList<InputTaxRow> inputTaxByRate(const QString &month);
     // Sets or clears (empty) a lot's expiry date; not before its purchase date.
     void setExpiryDate(qint64 purchaseId, const QString &expiryDate);
     // The return and the archive check are written together or not at all. A quantity that is

@@ -1,9 +1,10 @@
 #include "services/report_service.h"
 
+#include "models/pricing.h"
 #include "services/database_service.h"
 #include "services/kept_totals.h"
 #include "services/store_connection.h"
-
+#include "utils/money.h"
 
 #include <QHash>
 
@@ -33,23 +34,25 @@ struct ItemTotals
 // whole history costs a few rows per item; the all-time stock from the kept stock sums. By name.
 // The rows are added up here, in the order read, rather than grouped by SQLite, which sorted
 // every row of the span into a temporary tree first; the names come from one read of the items.
-QList<ItemTotals> readItemTotals(StoreConnection &db, const QString &from, const QString &to)
+QList<ItemTotals> readItemTotals(StoreConnection &db, const QString &from, const QString &to, bool chargesGst)
 {
     struct Sums
     {
-        double soldQty = 0, revenue = 0, cost = 0, lossQty = 0, damage = 0;
-        qint64 lines = 0, purchases = 0;
+        double soldQty = 0, cost = 0, lossQty = 0, damage = 0;
+        qint64 amount = 0, taxable = 0, gst = 0, lines = 0, purchases = 0;
     };
     QHash<qint64, Sums> byItem;
     db.forEachStep(KeptTotals::itemRowsSql(), KeptTotals::span(from, to).args(), [&byItem](const StepRow &q) {
         Sums &s = byItem[q.integer(0)];
         s.soldQty += q.real(1);
-        s.revenue += q.real(2);
-        s.cost += q.real(3);
-        s.lines += q.integer(4);
-        s.lossQty += q.real(5);
-        s.damage += q.real(6);
-        s.purchases += q.integer(7);
+        s.amount += q.integer(2);
+        s.taxable += q.integer(3);
+        s.gst += q.integer(4);
+        s.cost += q.real(5);
+        s.lines += q.integer(6);
+        s.lossQty += q.real(7);
+        s.damage += q.real(8);
+        s.purchases += q.integer(9);
     });
     // Each with its name as the store orders names (byte by byte); the id after a tie.
     QList<std::pair<QByteArray, ItemTotals>> named;
@@ -70,7 +73,8 @@ QList<ItemTotals> readItemTotals(StoreConnection &db, const QString &from, const
                        p.itemName = q.text(2);
                        p.unit = q.text(3);
                        p.soldQty = s.soldQty;
-                       p.saleValue = s.revenue;
+                       p.saleValue = fromPaise(revenuePaise(chargesGst, s.amount, s.taxable));
+                       p.gstCollected = fromPaise(s.gst);
                        p.pvOfSold = s.cost;
                        p.lossQty = s.lossQty;
                        p.lossValue = s.damage;
@@ -119,18 +123,20 @@ QList<ItemStat> topItems(const QList<ItemTotals> &items)
 
 // Everything of the dashboard but its items: read from the kept totals per day.
 // Returns to suppliers are few (a few a week) and are read as they are.
-DashboardStats rangeStats(StoreConnection &db, const QString &from, const QString &to)
+DashboardStats rangeStats(StoreConnection &db, const QString &from, const QString &to, bool chargesGst)
 {
     const QVariantList range{from, to};
     DashboardStats stats;
-    db.forEachStep(u"SELECT TOTAL(revenue), TOTAL(cost), TOTAL(damage), TOTAL(bought), TOTAL(purchases) "
-                   "FROM day_sums WHERE day BETWEEN ? AND ?"_s,
-                   range, [&stats](const StepRow &q) {
-                       stats.revenue = q.real(0);
-                       stats.cost = q.real(1);
-                       stats.profit = stats.revenue - stats.cost - q.real(2);
-                       stats.purchaseTotal = q.real(3);
-                       stats.purchaseCount = qRound(q.real(4));
+    stats.showsGst = chargesGst;
+    db.forEachStep(u"SELECT SUM(amount_paise), SUM(taxable_paise), SUM(gst_paise), TOTAL(cost), TOTAL(damage), "
+                   "TOTAL(bought), TOTAL(purchases) FROM day_sums WHERE day BETWEEN ? AND ?"_s,
+                   range, [&stats, chargesGst](const StepRow &q) {
+                       stats.revenue = fromPaise(revenuePaise(chargesGst, q.integer(0), q.integer(1)));
+                       stats.gstCollected = fromPaise(q.integer(2));
+                       stats.cost = q.real(3);
+                       stats.profit = stats.revenue - stats.cost - q.real(4);
+                       stats.purchaseTotal = q.real(5);
+                       stats.purchaseCount = qRound(q.real(6));
                    });
     stats.transactionCount = qRound(db.scalar(KeptTotals::transactionCountSql(), range).toDouble());
     stats.purchaseTotal -= db.scalar(u"SELECT COALESCE(SUM(r.return_qty * p.purchase_price), 0) "
@@ -140,27 +146,37 @@ DashboardStats rangeStats(StoreConnection &db, const QString &from, const QStrin
                                .toDouble();
 
     // Column by column: a row per day of the range, years of them for the whole history.
-    db.forEachStep(u"SELECT day, revenue, cost, sold_qty FROM day_sums WHERE day BETWEEN ? AND ? AND lines > 0 "
-                   "ORDER BY day ASC"_s,
-                   range, [&stats](const StepRow &q) {
-                       stats.dailyStats.append({q.text(0), q.real(1),
-                                                q.real(2), q.real(3)});
+    db.forEachStep(u"SELECT day, amount_paise, taxable_paise, gst_paise, cost, sold_qty FROM day_sums "
+                   "WHERE day BETWEEN ? AND ? AND lines > 0 ORDER BY day ASC"_s,
+                   range, [&stats, chargesGst](const StepRow &q) {
+                       stats.dailyStats.append({q.text(0),
+                                                fromPaise(revenuePaise(chargesGst, q.integer(1), q.integer(2))),
+                                                q.real(4), q.real(5), fromPaise(q.integer(3))});
                    });
     return stats;
+}
+
+// Whether the shop charges GST now: its figures are then counted without the tax.
+bool chargesGst(StoreConnection &db)
+{
+    return registrationFromKey(db.scalar(u"SELECT gst_registration FROM business WHERE id = 1"_s).toString()) ==
+           GstRegistration::Regular;
 }
 
 } // namespace
 
 QList<PnlItemRow> ReportService::getPnlReport(const QString &from, const QString &to)
 {
-    return pnlRows(readItemTotals(DatabaseService::instance().db(), from, to));
+    StoreConnection &db = DatabaseService::instance().db();
+    return pnlRows(readItemTotals(db, from, to, chargesGst(db)));
 }
 
 std::pair<DashboardStats, QList<PnlItemRow>> ReportService::getDashboard(const QString &from, const QString &to)
 {
     StoreConnection &db = DatabaseService::instance().db();
-    DashboardStats stats = rangeStats(db, from, to);
-    const QList<ItemTotals> items = readItemTotals(db, from, to);
+    const bool gst = chargesGst(db);
+    DashboardStats stats = rangeStats(db, from, to, gst);
+    const QList<ItemTotals> items = readItemTotals(db, from, to, gst);
     stats.topItems = topItems(items);
     return {std::move(stats), pnlRows(items)};
 }

@@ -9,16 +9,33 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// What a sale line charged: its kept amount, else quantity × rate rounded to paise.
+QString amount(const QString &table = {})
+{
+    return u"COALESCE(%1amount_paise, %2)"_s.arg(table,
+                                                 linePaiseSql(table + u"quantity"_s, table + u"sale_price_per_unit"_s));
+}
+
+QString taxable(const QString &table = {})
+{
+    return u"COALESCE(%1taxable_paise, %2)"_s.arg(table, amount(table));
+}
+
+QString gst(const QString &table = {})
+{
+    return u"(COALESCE(%1cgst_paise, 0) + COALESCE(%1sgst_paise, 0) + COALESCE(%1igst_paise, 0))"_s.arg(table);
+}
+
 // Every sale line and purchase as a row of the figures kept for its day and item.
-// A line's revenue is its amount rounded to paise.
 const QString History =
-    u"SELECT sale_date AS day, item_id, quantity AS sold_qty, "_s +
-    linePaiseSql(u"quantity"_s, u"sale_price_per_unit"_s) +
-    u" / 100.0 AS revenue, quantity * purchase_price_ref AS cost, 1 AS lines, 0 AS loss_qty, 0 AS damage, 0 AS bought, "
-    u"0 AS purchases "
-    "FROM sales UNION ALL SELECT purchase_date, item_id, 0, 0, 0, 0, loss_qty, loss_qty * purchase_price, "
+    u"SELECT sale_date AS day, item_id, quantity AS sold_qty, "_s + amount() + u" AS amount_paise, "_s + taxable() +
+    u" AS taxable_paise, "_s + gst() +
+    u" AS gst_paise, quantity * purchase_price_ref AS cost, 1 AS lines, 0 AS loss_qty, 0 AS damage, 0 AS bought, "
+    "0 AS purchases "
+    "FROM sales UNION ALL SELECT purchase_date, item_id, 0, 0, 0, 0, 0, 0, loss_qty, loss_qty * purchase_price, "
     "quantity * purchase_price, 1 FROM purchases"_s;
-const QString Figures = u"sold_qty, revenue, cost, lines, loss_qty, damage, bought, purchases"_s;
+const QString Figures =
+    u"sold_qty, amount_paise, taxable_paise, gst_paise, cost, lines, loss_qty, damage, bought, purchases"_s;
 
 QString plainTotals(const QString &keys)
 {
@@ -26,7 +43,8 @@ QString plainTotals(const QString &keys)
     for (const QString &c : Figures.split(u", "_s))
         sums << u"TOTAL(%1) AS %1"_s.arg(c);
     return u"SELECT %1, %2 FROM (SELECT *, substr(month, 1, 4) AS year FROM (SELECT *, CASE WHEN date(day, '+0 days') "
-           "IS day THEN substr(day, 1, 7) END AS month FROM (%3))) GROUP BY %1"_s.arg(keys, sums.join(u", "_s), History);
+           "IS day THEN substr(day, 1, 7) END AS month FROM (%3))) GROUP BY %1"_s.arg(keys, sums.join(u", "_s),
+                                                                                      History);
 }
 
 // The rows of a kept table against the same figures added up over the whole history: rows
@@ -43,8 +61,8 @@ QStringList compare(const QString &table, const QString &keys, const QString &pl
     const Rows rows = TempStore::db().rawQuery(
         u"SELECT %1 AS key, %2 AS difference FROM (%3) p LEFT JOIN %4 k ON %5 "
         "UNION ALL SELECT %6, -1 FROM %4 k WHERE NOT EXISTS (SELECT 1 FROM (%3) p WHERE %5)"_s.arg(
-            u"p."_s + QString(keys).replace(u", "_s, u" || ' ' || p."_s), difference.join(u" + "_s), plain, table,
-            join, u"k."_s + QString(keys).replace(u", "_s, u" || ' ' || k."_s)));
+            u"p."_s + QString(keys).replace(u", "_s, u" || ' ' || p."_s), difference.join(u" + "_s), plain, table, join,
+            u"k."_s + QString(keys).replace(u", "_s, u" || ' ' || k."_s)));
     for (const Row &row : rows) {
         const QString key = row.toText(u"key"_s);
         if (row.isNull(u"difference"_s))
@@ -76,8 +94,7 @@ QStringList keptTotalsAgainstHistory()
             TempStore::db()
                 .scalar(u"SELECT COUNT(*) FROM (SELECT * FROM (%1 EXCEPT SELECT transaction_id, day FROM "
                         "split_transaction_sums) UNION ALL SELECT * FROM (SELECT transaction_id, day FROM "
-                        "split_transaction_sums EXCEPT %1))"_s
-                            .arg(split))
+                        "split_transaction_sums EXCEPT %1))"_s.arg(split))
                 .toInt();
         if (splitDiffers)
             faults << u"split_transaction_sums: %1 rows differ"_s.arg(splitDiffers);
@@ -98,22 +115,40 @@ void exec(const QString &sql)
 void makeShop()
 {
     TempStore::sync([] { TempStore::insertUser(u"owner"_s, u"Owner"_s, u"super_admin"_s); });
-    exec(u"INSERT INTO items (id, name, created_at, updated_at) VALUES (1, 'Rice', 't', 't'), (2, 'Oil', 't', 't'), "
-         "(3, 'Salt', 't', 't'); "
-         "INSERT INTO purchases (id, item_id, quantity, purchase_price, purchase_date, created_by, created_at, loss_qty) "
-         "VALUES (1, 1, 100, 40.5, '2024-12-30', 1, 't', 1.5), (2, 2, 50, 99.9, '2025-01-15', 1, 't', 0), "
-         "(3, 3, 20, 7.3, '2025-01-31', 1, 't', 2), (4, 1, 30, 41, '2025-02-01', 1, 't', 0); "
-         "INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
-         "receipt_number, transaction_id, sold_by, purchase_id, created_at) VALUES "
-         "(1, 2.5, 45.1, 40.5, 0, '2024-12-31', 'A', 'A', 1, 1, 't'), "
-         "(2, 1, 110.3, 99.9, 0, '2024-12-31', 'A', 'A', 1, 2, 't'), "
-         "(1, 3, 45.1, 40.5, 0, '2025-01-01', 'B', 'B', 1, 1, 't'), "
-         "(3, 4, 8.05, 7.3, 0, '2025-01-31', 'C', 'C', 1, 3, 't'), "
-         "(3, 1, 8.05, 7.3, 0, '2025-02-01', 'C', 'C', 1, 3, 't'), "
-         "(2, 0.75, 110.3, 99.9, 0, '2025-02-01', 'D', 'D', 1, 2, 't'), "
-         "(1, 5, 46, 41, 0, '2025-02-28', 'E', 'E', 1, 4, 't'), "
-         "(1, 1, 46, 41, 0, '2025-02-30', 'F', 'F', 1, 4, 't'), "
-         "(2, 2, 111, 99.9, 0, '2025-03-01', 'G', 'G', 1, 2, 't')"_s);
+    exec(
+        u"INSERT INTO items (id, name, created_at, updated_at) VALUES (1, 'Rice', 't', 't'), (2, 'Oil', 't', 't'), "
+        "(3, 'Salt', 't', 't'); "
+        "INSERT INTO purchases (id, item_id, quantity, purchase_price, purchase_date, created_by, created_at, "
+        "loss_qty) "
+        "VALUES (1, 1, 100, 40.5, '2024-12-30', 1, 't', 1.5), (2, 2, 50, 99.9, '2025-01-15', 1, 't', 0), "
+        "(3, 3, 20, 7.3, '2025-01-31', 1, 't', 2), (4, 1, 30, 41, '2025-02-01', 1, 't', 0); "
+        "INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
+        "receipt_number, transaction_id, sold_by, purchase_id, created_at) VALUES "
+        "(1, 2.5, 45.1, 40.5, 0, '2024-12-31', 'A', 'A', 1, 1, 't'), "
+        "(2, 1, 110.3, 99.9, 0, '2024-12-31', 'A', 'A', 1, 2, 't'), "
+        "(1, 3, 45.1, 40.5, 0, '2025-01-01', 'B', 'B', 1, 1, 't'), "
+        "(3, 4, 8.05, 7.3, 0, '2025-01-31', 'C', 'C', 1, 3, 't'), "
+        "(3, 1, 8.05, 7.3, 0, '2025-02-01', 'C', 'C', 1, 3, 't'), "
+        "(2, 0.75, 110.3, 99.9, 0, '2025-02-01', 'D', 'D', 1, 2, 't'), "
+        "(1, 5, 46, 41, 0, '2025-02-28', 'E', 'E', 1, 4, 't'), "
+        "(1, 1, 46, 41, 0, '2025-02-30', 'F', 'F', 1, 4, 't'), "
+        "(2, 2, 111, 99.9, 0, '2025-03-01', 'G', 'G', 1, 2, 't'); "
+        // Lines priced with discounts and GST: their kept figures, not quantity × rate, count.
+        "INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
+        "receipt_number, transaction_id, sold_by, purchase_id, created_at, list_rate_paise, discount_paise, "
+        "bill_discount_paise, taxable_paise, tax_rate_bp, cgst_paise, sgst_paise, igst_paise, amount_paise, "
+        "round_off_paise) VALUES "
+        "(1, 2, 46, 41, 0, '2025-01-01', 'H', 'H', 1, 4, 't', 4600, 460, 37, 7375, 1800, 664, 664, 0, 8703, NULL), "
+        "(2, 1, 111, 99.9, 0, '2025-01-01', 'H', 'H', 1, 2, 't', 11100, 0, 53, 10521, 500, 0, 0, 526, 11047, -34), "
+        "(3, 3, 8.05, 7.3, 0, '2025-02-28', 'I', 'I', 1, 3, 't', 805, 100, 0, 2315, 0, 0, 0, 0, 2315, 0), "
+        "(1, 1, 46, 41, 0, '2025-03-01', 'J', 'J', 1, 4, 't', 4600, 0, 0, 4600, NULL, NULL, NULL, NULL, 4600, NULL)"_s);
+}
+
+// The shop's GST registration, as its profile keeps it.
+void registerShop(const QString &registration)
+{
+    exec(u"INSERT INTO business (id, name, phone, address, authorized_signatory_id, gst_registration) "
+         "VALUES (1, 'Shop', '1', 'Road', 1, '%1')"_s.arg(registration));
 }
 
 // What the dashboard and the P&L read, added up from every sale line and purchase of the range.
@@ -122,21 +157,21 @@ struct Plain
     Rows totals, days, top, pnl;
 };
 
-// The sum of the lines' amounts, each rounded to paise, of the lines of `table` ("s." or none).
-QString revenue(const QString &table)
+Plain plainFigures(const QString &from, const QString &to, bool chargesGst)
 {
-    return u"TOTAL("_s + linePaiseSql(table + u"quantity"_s, table + u"sale_price_per_unit"_s) + u") / 100.0"_s;
-}
-
-Plain plainFigures(const QString &from, const QString &to)
-{
-    return TempStore::sync([from, to] {
+    // The revenue of the lines of `table` ("s." or none): what they charged, or without the GST
+    // for a shop that charges it.
+    const auto revenue = [chargesGst](const QString &table) -> QString {
+        return u"TOTAL("_s + (chargesGst ? taxable(table) : amount(table)) + u") / 100.0"_s;
+    };
+    return TempStore::sync([from, to, revenue] {
         auto &db = TempStore::db();
         const QVariantList range{from, to};
         Plain p;
         p.totals = db.rawQuery(
             u"SELECT (SELECT "_s + revenue(u""_s) +
-                u" FROM sales WHERE sale_date BETWEEN ?1 AND ?2) AS rev, "
+                u" FROM sales WHERE sale_date BETWEEN ?1 AND ?2) AS rev, (SELECT TOTAL("_s + gst() +
+                u") / 100.0 FROM sales WHERE sale_date BETWEEN ?1 AND ?2) AS gst, "
                 "(SELECT TOTAL(quantity * purchase_price_ref) FROM sales WHERE sale_date BETWEEN ?1 AND ?2) AS cost, "
                 "(SELECT COUNT(DISTINCT transaction_id) FROM sales WHERE sale_date BETWEEN ?1 AND ?2) AS txns, "
                 "(SELECT TOTAL(loss_qty * purchase_price) FROM purchases WHERE purchase_date BETWEEN ?1 AND ?2) AS "
@@ -146,11 +181,11 @@ Plain plainFigures(const QString &from, const QString &to)
                 "- (SELECT TOTAL(r.return_qty * p.purchase_price) FROM purchase_returns r JOIN purchases p "
                 "ON p.id = r.purchase_id WHERE r.return_date BETWEEN ?1 AND ?2) AS bought"_s,
             range);
-        p.days = db.rawQuery(
-            u"SELECT sale_date AS date, "_s + revenue(u""_s) +
-                u" AS revenue, TOTAL(quantity * purchase_price_ref) AS cost, TOTAL(quantity) AS sold_qty FROM sales "
-                "WHERE sale_date BETWEEN ?1 AND ?2 GROUP BY sale_date ORDER BY sale_date"_s,
-            range);
+        p.days = db.rawQuery(u"SELECT sale_date AS date, "_s + revenue(u""_s) + u" AS revenue, TOTAL("_s + gst() +
+                                 u") / 100.0 AS gst, TOTAL(quantity * purchase_price_ref) AS cost, TOTAL(quantity) AS "
+                                 u"sold_qty FROM sales "
+                                 "WHERE sale_date BETWEEN ?1 AND ?2 GROUP BY sale_date ORDER BY sale_date"_s,
+                             range);
         p.top =
             db.rawQuery(u"SELECT i.name, "_s + revenue(u"s."_s) +
                             u" AS revenue FROM sales s "
@@ -163,7 +198,9 @@ Plain plainFigures(const QString &from, const QString &to)
             "(SELECT "_s +
                 revenue(u""_s) +
                 u" FROM sales WHERE item_id = i.id "
-                "AND sale_date BETWEEN ?1 AND ?2) AS value, "
+                "AND sale_date BETWEEN ?1 AND ?2) AS value, (SELECT TOTAL("_s +
+                gst() +
+                u") / 100.0 FROM sales WHERE item_id = i.id AND sale_date BETWEEN ?1 AND ?2) AS gst, "
                 "(SELECT TOTAL(loss_qty * purchase_price) FROM purchases WHERE item_id = i.id "
                 "AND purchase_date BETWEEN ?1 AND ?2) AS loss FROM items i "
                 "WHERE EXISTS (SELECT 1 FROM sales WHERE item_id = i.id AND sale_date BETWEEN ?1 AND ?2) "
@@ -212,6 +249,14 @@ private slots:
             << u"UPDATE sales SET sale_date = '2025-02-27' WHERE transaction_id = 'F'"_s;
         QTest::addRow("sale repriced") << u"UPDATE sales SET sale_price_per_unit = 50.5, purchase_price_ref = 39 "
                                           "WHERE transaction_id = 'B'"_s;
+        QTest::addRow("taxed line repriced")
+            << u"UPDATE sales SET amount_paise = 9000, taxable_paise = 7627, cgst_paise = 687, sgst_paise = 686 "
+               "WHERE transaction_id = 'H' AND item_id = 1"_s;
+        QTest::addRow("tax moved to another state") << u"UPDATE sales SET cgst_paise = 0, sgst_paise = 0, "
+                                                       "igst_paise = 1328 WHERE transaction_id = 'H' AND item_id = 1"_s;
+        QTest::addRow("taxed line moved to another day")
+            << u"UPDATE sales SET sale_date = '2025-02-01' WHERE transaction_id = 'H'"_s;
+        QTest::addRow("taxed line deleted") << u"DELETE FROM sales WHERE transaction_id = 'H' AND item_id = 2"_s;
         QTest::addRow("return") << u"INSERT INTO purchase_returns (purchase_id, item_id, return_qty, return_date, "
                                    "returned_by, created_at) VALUES (2, 2, 3, '2025-01-20', 1, 't')"_s;
         QTest::addRow("damage") << u"UPDATE purchases SET loss_qty = loss_qty + 2.5 WHERE id = 2"_s;
@@ -241,11 +286,10 @@ private slots:
         TempStore store;
         store.open();
         makeShop();
-        TempStore::sync(
-            [] { DatabaseService::instance().purgeDataOlderThan(QDateTime(QDate(2025, 1, 31), QTime())); });
+        TempStore::sync([] { DatabaseService::instance().purgeDataOlderThan(QDateTime(QDate(2025, 1, 31), QTime())); });
         QCOMPARE(keptTotalsAgainstHistory(), QStringList());
-        QVERIFY(TempStore::sync([] { return TempStore::db().scalar(u"SELECT MIN(day) FROM day_sums"_s).toString(); })
-                >= u"2025-01-15"_s);
+        QVERIFY(TempStore::sync([] { return TempStore::db().scalar(u"SELECT MIN(day) FROM day_sums"_s).toString(); }) >=
+                u"2025-01-15"_s);
     }
 
     // Totals gone wrong (written by hand, or by triggers of an older build) are made again at
@@ -255,10 +299,11 @@ private slots:
         TempStore store;
         store.open();
         makeShop();
-        exec(u"DROP TRIGGER kept_sums_sale_insert; UPDATE day_sums SET revenue = 0, transactions = 9; "
-             "DELETE FROM month_item_sums; "
-             "INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
-             "receipt_number, transaction_id, sold_by, created_at) VALUES (2, 1, 5, 4, 0, '2025-01-01', 'A', 'A', 1, 't')"_s);
+        exec(
+            u"DROP TRIGGER kept_sums_sale_insert; UPDATE day_sums SET amount_paise = 0, transactions = 9; "
+            "UPDATE day_item_sums SET taxable_paise = 0; DELETE FROM month_item_sums; "
+            "INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
+            "receipt_number, transaction_id, sold_by, created_at) VALUES (2, 1, 5, 4, 0, '2025-01-01', 'A', 'A', 1, 't')"_s);
         QVERIFY(!keptTotalsAgainstHistory().isEmpty());
         store.close();
         store.open();
@@ -272,33 +317,43 @@ private slots:
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::addRow("one day") << u"2025-02-01"_s << u"2025-02-01"_s;
-        QTest::addRow("a month") << u"2025-01-01"_s << u"2025-01-31"_s;
-        QTest::addRow("February to its 31st") << u"2025-02-01"_s << u"2025-02-31"_s;
-        QTest::addRow("edges and whole months") << u"2024-12-31"_s << u"2025-03-01"_s;
-        QTest::addRow("across a split transaction") << u"2025-02-01"_s << u"2025-03-31"_s;
-        QTest::addRow("whole history") << u"2000-01-01"_s << u"2099-12-31"_s;
-        QTest::addRow("whole years") << u"2024-01-01"_s << u"2025-12-31"_s;
-        QTest::addRow("a year and edge days") << u"2024-12-31"_s << u"2026-01-01"_s;
-        QTest::addRow("months, a year, months") << u"2024-11-01"_s << u"2026-02-28"_s;
-        QTest::addRow("months across a new year") << u"2024-12-01"_s << u"2025-02-28"_s;
-        QTest::addRow("inside a month") << u"2025-01-02"_s << u"2025-01-30"_s;
-        QTest::addRow("reversed") << u"2025-03-01"_s << u"2025-01-01"_s;
-        QTest::addRow("not dates") << u"2025-1-1"_s << u"2025-2-28x"_s;
+        QTest::addColumn<QString>("registration");
+        QTest::addRow("one day") << u"2025-02-01"_s << u"2025-02-01"_s << u"none"_s;
+        QTest::addRow("a month") << u"2025-01-01"_s << u"2025-01-31"_s << u"none"_s;
+        QTest::addRow("February to its 31st") << u"2025-02-01"_s << u"2025-02-31"_s << u"none"_s;
+        QTest::addRow("edges and whole months") << u"2024-12-31"_s << u"2025-03-01"_s << u"none"_s;
+        QTest::addRow("across a split transaction") << u"2025-02-01"_s << u"2025-03-31"_s << u"none"_s;
+        QTest::addRow("whole history") << u"2000-01-01"_s << u"2099-12-31"_s << u"none"_s;
+        QTest::addRow("whole years") << u"2024-01-01"_s << u"2025-12-31"_s << u"none"_s;
+        QTest::addRow("a year and edge days") << u"2024-12-31"_s << u"2026-01-01"_s << u"none"_s;
+        QTest::addRow("months, a year, months") << u"2024-11-01"_s << u"2026-02-28"_s << u"none"_s;
+        QTest::addRow("months across a new year") << u"2024-12-01"_s << u"2025-02-28"_s << u"none"_s;
+        QTest::addRow("inside a month") << u"2025-01-02"_s << u"2025-01-30"_s << u"none"_s;
+        QTest::addRow("reversed") << u"2025-03-01"_s << u"2025-01-01"_s << u"none"_s;
+        QTest::addRow("not dates") << u"2025-1-1"_s << u"2025-2-28x"_s << u"none"_s;
+        QTest::addRow("Regular: a month") << u"2025-01-01"_s << u"2025-01-31"_s << u"regular"_s;
+        QTest::addRow("Regular: edges and whole months") << u"2024-12-31"_s << u"2025-03-01"_s << u"regular"_s;
+        QTest::addRow("Regular: whole history") << u"2000-01-01"_s << u"2099-12-31"_s << u"regular"_s;
+        QTest::addRow("Composition: a month") << u"2025-01-01"_s << u"2025-01-31"_s << u"composition"_s;
     }
     void figuresAsAddedUp()
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
+        QFETCH(QString, registration);
         TempStore store;
         store.open();
         makeShop();
+        registerShop(registration);
         exec(u"INSERT INTO purchase_returns (purchase_id, item_id, return_qty, return_date, returned_by, created_at) "
              "VALUES (1, 1, 4, '2025-02-01', 1, 't')"_s);
         const auto [stats, pnl] = TempStore::sync([=] { return ReportService::instance().getDashboard(from, to); });
-        const Plain plain = plainFigures(from, to);
+        const bool regular = registration == u"regular"_s;
+        const Plain plain = plainFigures(from, to, regular);
         const Row &t = plain.totals.first();
+        QCOMPARE(stats.showsGst, regular);
         QVERIFY(same(stats.revenue, t.toReal(u"rev"_s)));
+        QVERIFY(same(stats.gstCollected, t.toReal(u"gst"_s)));
         QVERIFY(same(stats.cost, t.toReal(u"cost"_s)));
         QVERIFY(same(stats.profit, t.toReal(u"rev"_s) - t.toReal(u"cost"_s) - t.toReal(u"damage"_s)));
         QCOMPARE(stats.transactionCount, t.toInt(u"txns"_s));
@@ -309,6 +364,7 @@ private slots:
             const DailyStat &d = stats.dailyStats.at(i);
             QCOMPARE(d.date, plain.days.at(i).toText(u"date"_s));
             QVERIFY(same(d.revenue, plain.days.at(i).toReal(u"revenue"_s)));
+            QVERIFY(same(d.gstCollected, plain.days.at(i).toReal(u"gst"_s)));
             QVERIFY(same(d.cost, plain.days.at(i).toReal(u"cost"_s)));
             QVERIFY(same(d.soldQty, plain.days.at(i).toReal(u"sold_qty"_s)));
         }
@@ -322,6 +378,7 @@ private slots:
             QCOMPARE(pnl.at(i).itemName, plain.pnl.at(i).toText(u"name"_s));
             QVERIFY(same(pnl.at(i).soldQty, plain.pnl.at(i).toReal(u"sold"_s)));
             QVERIFY(same(pnl.at(i).saleValue, plain.pnl.at(i).toReal(u"value"_s)));
+            QVERIFY(same(pnl.at(i).gstCollected, plain.pnl.at(i).toReal(u"gst"_s)));
             QVERIFY(same(pnl.at(i).lossValue, plain.pnl.at(i).toReal(u"loss"_s)));
         }
     }

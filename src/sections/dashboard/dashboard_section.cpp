@@ -186,31 +186,31 @@ QString profitShareTitle(DateRangeMode mode, const QString &from, const QString 
 }
 
 DashboardSection::DashboardSection(QWidget *parent)
-    : QWidget(parent),
-      segments_(new QButtonGroup(this)),
-      printButton_(new BusyButton(u"Print"_s)),
-      error_(new QLabel),
-      barPeriod_(mutedLabel()),
-      stack_(new QStackedWidget),
-      salesCard_(new StatCard(u"salesCard"_s)),
-      purchasesCard_(new StatCard(u"purchasesCard"_s)),
-      profitCard_(new StatCard(u"profitCard"_s)),
-      costCard_(new StatCard(u"costCard"_s)),
-      revenueChart_(new ChartPanel(u"Revenue vs Cost"_s, 200)),
-      topChart_(new ChartPanel(u"Top Items by Revenue"_s, 200)),
-      topList_(new QVBoxLayout),
-      pnlTitle_(new QLabel),
-      pnlStack_(new QStackedWidget),
-      itemModel_(new ItemPnlModel(this)),
-      dateModel_(new DatePnlModel(this)),
-      itemTable_(new StockTable),
-      dateTable_(new StockTable),
-      shareCard_(new QFrame),
-      shareTitle_(new QLabel),
-      shareTotal_(mutedLabel()),
-      noPartners_(mutedLabel(u"No partners defined. Add partners in Settings → Partners."_s)),
-      shareTable_(new QWidget),
-      shareGrid_(new QGridLayout(shareTable_))
+    : QWidget(parent)
+    , segments_(new QButtonGroup(this))
+    , printButton_(new BusyButton(u"Print"_s))
+    , error_(new QLabel)
+    , barPeriod_(mutedLabel())
+    , stack_(new QStackedWidget)
+    , salesCard_(new StatCard(u"salesCard"_s))
+    , purchasesCard_(new StatCard(u"purchasesCard"_s))
+    , profitCard_(new StatCard(u"profitCard"_s))
+    , costCard_(new StatCard(u"costCard"_s))
+    , revenueChart_(new ChartPanel(u"Revenue vs Cost"_s, 200))
+    , topChart_(new ChartPanel(u"Top Items by Revenue"_s, 200))
+    , topList_(new QVBoxLayout)
+    , pnlTitle_(new QLabel)
+    , pnlStack_(new QStackedWidget)
+    , itemModel_(new ItemPnlModel(this))
+    , dateModel_(new DatePnlModel(this))
+    , itemTable_(new StockTable)
+    , dateTable_(new StockTable)
+    , shareCard_(new QFrame)
+    , shareTitle_(new QLabel)
+    , shareTotal_(mutedLabel())
+    , noPartners_(mutedLabel(u"No partners defined. Add partners in Settings → Partners."_s))
+    , shareTable_(new QWidget)
+    , shareGrid_(new QGridLayout(shareTable_))
 {
     setObjectName(u"dashboardSection"_s);
     auto *column = new QVBoxLayout(this);
@@ -351,7 +351,7 @@ QFrame *DashboardSection::buildPnlCard()
     itemTable_->setObjectName(u"itemPnlTable"_s);
     itemTable_->setAccessibleName(u"P&L by item"_s);
     itemTable_->setModel(itemModel_);
-    itemTable_->setColumnWidths({40, -1, 55, 88, 88, 88, 88, 88, 88, 110});
+    itemTable_->setColumnWidths({40, -1, 55, 88, 88, 88, 88, 88, 88, 88, 110});
     itemTable_->setNarrowRule(733 + 110, 160);
     itemTable_->setWordWrap(true);
     itemTable_->setTextElideMode(Qt::ElideRight);
@@ -360,7 +360,7 @@ QFrame *DashboardSection::buildPnlCard()
     dateTable_->setObjectName(u"datePnlTable"_s);
     dateTable_->setAccessibleName(u"P&L by date"_s);
     dateTable_->setModel(dateModel_);
-    dateTable_->setColumnWidths({110, 90, -1, -1, 120});
+    dateTable_->setColumnWidths({110, 90, -1, -1, -1, 120});
     dateTable_->setItemDelegate(new BadgeDelegate(dateTable_));
     pnlStack_->addWidget(dateTable_);
     pnlLayout->addWidget(pnlStack_);
@@ -461,22 +461,29 @@ void DashboardSection::redraw()
     }
     stack_->setCurrentIndex(2);
     const DashboardStats &s = *provider.stats();
+    // A shop that charges GST: its sales without the tax, and the tax collected beside them.
+    const QString transactions = u"%1 transactions"_s.arg(formatCount(s.transactionCount));
     salesCard_->setFigure("shopping_cart"_icon, StatusColors::Blue, u"Total Sales"_s, formatCurrency(s.revenue),
-                     u"%1 transactions"_s.arg(formatCount(s.transactionCount)));
+                          s.showsGst ? u"GST collected %1 · %2"_s.arg(formatCurrency(s.gstCollected), transactions)
+                                     : transactions);
+    salesCard_->setToolTip(s.showsGst ? u"Sales without the GST collected on them"_s : QString());
     purchasesCard_->setFigure("inventory_2"_icon, StatusColors::Orange, u"Total Purchases"_s,
-                         formatCurrency(s.purchaseTotal), u"%1 orders"_s.arg(formatCount(s.purchaseCount)));
+                              formatCurrency(s.purchaseTotal), u"%1 orders"_s.arg(formatCount(s.purchaseCount)));
     const bool profit = s.profit >= 0;
     profitCard_->setFigure(profit ? "trending_up"_icon : "trending_down"_icon,
-                      profit ? StatusColors::Green : StatusColors::Red, profit ? u"Profit"_s : u"Loss"_s,
-                      formatCurrency(std::abs(s.profit)), profit ? u"Net profit"_s : u"Net loss"_s);
+                           profit ? StatusColors::Green : StatusColors::Red, profit ? u"Profit"_s : u"Loss"_s,
+                           formatCurrency(std::abs(s.profit)), profit ? u"Net profit"_s : u"Net loss"_s);
     costCard_->setFigure("receipt"_icon, StatusColors::DeepOrange, u"Cost of Goods Sold"_s, formatCurrency(s.cost),
-                    u"Purchase cost of items sold"_s);
+                         u"Purchase cost of items sold"_s);
     redrawCharts(s);
 
     const bool byItem = provider.pnlByItem();
     pnlTitle_->setText(pnlTitle(provider.mode(), provider.fromDate(), provider.toDate()));
     itemModel_->setRows(byItem ? provider.pnlRows() : QList<PnlItemRow>{});
     dateModel_->setDays(byItem ? QList<DailyStat>{} : s.dailyStats);
+    itemTable_->setColumnHidden(ItemPnlModel::GstCollected, !s.showsGst);
+    itemTable_->setNarrowRule(733 + 110 + (s.showsGst ? 88 : 0), 160);
+    dateTable_->setColumnHidden(DatePnlModel::GstCollected, !s.showsGst);
     StockTable *table = byItem ? itemTable_ : dateTable_;
     if (table->model()->rowCount() == 0) {
         pnlStack_->setCurrentIndex(0);
@@ -496,9 +503,9 @@ void DashboardSection::redrawCharts(const DashboardStats &s)
         bars->removeAxis(axis);
     const DashboardProvider &provider = Providers::dashboard();
     const ChartPeriod period = chartPeriodFor(provider.fromDate(), provider.toDate());
-    const QList<ChartBar> groups =
-        s.dailyStats.isEmpty() ? QList<ChartBar>{}
-                               : chartBars(s.dailyStats, period, provider.fromDate(), provider.toDate());
+    const QList<ChartBar> groups = s.dailyStats.isEmpty()
+                                       ? QList<ChartBar>{}
+                                       : chartBars(s.dailyStats, period, provider.fromDate(), provider.toDate());
     barPeriod_->setText(barPeriodText(period));
     barPeriod_->setAccessibleName(barPeriod_->text());
     QStringList headers{period == ChartPeriod::Day ? u"Date"_s : (period == ChartPeriod::Week ? u"Week"_s : u"Month"_s),
@@ -548,8 +555,8 @@ void DashboardSection::redrawCharts(const DashboardStats &s)
         series->attachAxis(y);
     }
     styleChart(bars);
-    revenueChart_->setFigures(headers, rows, u"Revenue and cost, %1. "_s.arg(barPeriodText(period).toLower())
-                                                 + spoken.join(u"; "_s));
+    revenueChart_->setFigures(headers, rows,
+                              u"Revenue and cost, %1. "_s.arg(barPeriodText(period).toLower()) + spoken.join(u"; "_s));
 
     // Top items as a ring, with the list of items below.
     QChart *ring = topChart_->chart();
@@ -637,8 +644,8 @@ void DashboardSection::redrawShares()
         pct->setStyleSheet(weight);
         auto *amount = new QLabel(total > 0 ? formatCurrency(share.amount) : u"—"_s);
         amount->setObjectName(u"shareAmount"_s);
-        amount->setStyleSheet(weight + u"color: %1;"_s.arg(
-                                           (share.retained ? StatusColors::Green : StatusColors::Blue).name()));
+        amount->setStyleSheet(weight +
+                              u"color: %1;"_s.arg((share.retained ? StatusColors::Green : StatusColors::Blue).name()));
         shareGrid_->addWidget(name, i + 1, 0, Qt::AlignLeft);
         shareGrid_->addWidget(pct, i + 1, 1, Qt::AlignRight);
         shareGrid_->addWidget(amount, i + 1, 2, Qt::AlignRight);

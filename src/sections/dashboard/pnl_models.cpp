@@ -35,8 +35,8 @@ QVariant PnlTableModel::headerData(int section, Qt::Orientation orientation, int
 
 ItemPnlModel::ItemPnlModel(QObject *parent)
     : PnlTableModel({right(u"#"_s), left(u"Item"_s), left(u"Unit"_s), right(u"Sold\nQty"_s), right(u"Stock\non Hand"_s),
-                     right(u"Dmg\nQty"_s), right(u"Sale\nValue"_s), right(u"Dmg\nValue"_s), right(u"Cost\nof Sold"_s),
-                     right(u"Profit /\nLoss"_s)},
+                     right(u"Dmg\nQty"_s), right(u"Sale\nValue"_s), right(u"GST\ncollected"_s), right(u"Dmg\nValue"_s),
+                     right(u"Cost\nof Sold"_s), right(u"Profit /\nLoss"_s)},
                     parent)
 {
 }
@@ -51,6 +51,7 @@ void ItemPnlModel::setRows(const QList<PnlItemRow> &rows)
         total_.inventoryOnHand += r.inventoryOnHand;
         total_.lossQty += r.lossQty;
         total_.saleValue += r.saleValue;
+        total_.gstCollected += r.gstCollected;
         total_.lossValue += r.lossValue;
         total_.pvOfSold += r.pvOfSold;
     }
@@ -72,16 +73,28 @@ QVariant ItemPnlModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
-        case Number: return totals ? QString() : QString::number(index.row() + 1);
-        case Item: return totals ? u"TOTAL"_s : r.itemName;
-        case Unit: return totals ? QString() : r.unit;
-        case SoldQty: return formatQty(r.soldQty);
-        case StockOnHand: return formatQty(r.inventoryOnHand);
-        case DmgQty: return formatQty(r.lossQty);
-        case SaleValue: return formatCurrency(r.saleValue);
-        case DmgValue: return formatCurrency(r.lossValue);
-        case CostOfSold: return formatCurrency(r.pvOfSold);
-        case ProfitLoss: return formatCurrency(std::abs(r.profitLoss()));
+        case Number:
+            return totals ? QString() : QString::number(index.row() + 1);
+        case Item:
+            return totals ? u"TOTAL"_s : r.itemName;
+        case Unit:
+            return totals ? QString() : r.unit;
+        case SoldQty:
+            return formatQty(r.soldQty);
+        case StockOnHand:
+            return formatQty(r.inventoryOnHand);
+        case DmgQty:
+            return formatQty(r.lossQty);
+        case SaleValue:
+            return formatCurrency(r.saleValue);
+        case GstCollected:
+            return formatCurrency(r.gstCollected);
+        case DmgValue:
+            return formatCurrency(r.lossValue);
+        case CostOfSold:
+            return formatCurrency(r.pvOfSold);
+        case ProfitLoss:
+            return formatCurrency(std::abs(r.profitLoss()));
         }
         return {};
     case BadgeDelegate::BadgeColorRole:
@@ -98,15 +111,16 @@ QVariant ItemPnlModel::data(const QModelIndex &index, int role) const
         return totals ? totalsBackground() : QVariant();
     case Qt::AccessibleTextRole:
         if (column == ProfitLoss)
-            return QString((r.profitLoss() >= 0 ? u"Profit "_s : u"Loss "_s) + formatCurrency(std::abs(r.profitLoss())));
+            return QString((r.profitLoss() >= 0 ? u"Profit "_s : u"Loss "_s) +
+                           formatCurrency(std::abs(r.profitLoss())));
         return data(index, Qt::DisplayRole);
     }
     return {};
 }
 
 DatePnlModel::DatePnlModel(QObject *parent)
-    : PnlTableModel({left(u"Date"_s), right(u"Sold Qty"_s), right(u"Sale Amount"_s), right(u"Cost of Sold"_s),
-                     right(u"Profit / Loss"_s)},
+    : PnlTableModel({left(u"Date"_s), right(u"Sold Qty"_s), right(u"Sale Amount"_s), right(u"GST collected"_s),
+                     right(u"Cost of Sold"_s), right(u"Profit / Loss"_s)},
                     parent)
 {
 }
@@ -119,6 +133,7 @@ void DatePnlModel::setDays(const QList<DailyStat> &days)
     for (const DailyStat &d : days_) {
         total_.soldQty += d.soldQty;
         total_.revenue += d.revenue;
+        total_.gstCollected += d.gstCollected;
         total_.cost += d.cost;
     }
     endResetModel();
@@ -139,11 +154,18 @@ QVariant DatePnlModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
-        case Date: return totals ? u"TOTAL"_s : formatDate(d.date);
-        case SoldQty: return formatQty(d.soldQty);
-        case SaleAmount: return formatCurrency(d.revenue);
-        case CostOfSold: return formatCurrency(d.cost);
-        case ProfitLoss: return formatCurrency(std::abs(d.profit()));
+        case Date:
+            return totals ? u"TOTAL"_s : formatDate(d.date);
+        case SoldQty:
+            return formatQty(d.soldQty);
+        case SaleAmount:
+            return formatCurrency(d.revenue);
+        case GstCollected:
+            return formatCurrency(d.gstCollected);
+        case CostOfSold:
+            return formatCurrency(d.cost);
+        case ProfitLoss:
+            return formatCurrency(std::abs(d.profit()));
         }
         return {};
     case BadgeDelegate::BadgeColorRole:

@@ -20,8 +20,21 @@ class ItemPnlModel final : public PnlTableModel
     Q_OBJECT
 
 public:
-    enum Column { Number, Item, Unit, SoldQty, StockOnHand, DmgQty, SaleValue, DmgValue, CostOfSold, ProfitLoss,
-                  ColumnCount };
+    // GstCollected is shown only for a shop that charges GST.
+    enum Column {
+        Number,
+        Item,
+        Unit,
+        SoldQty,
+        StockOnHand,
+        DmgQty,
+        SaleValue,
+        GstCollected,
+        DmgValue,
+        CostOfSold,
+        ProfitLoss,
+        ColumnCount
+    };
 
     explicit ItemPnlModel(QObject *parent = nullptr);
 
@@ -41,7 +54,8 @@ class DatePnlModel final : public PnlTableModel
     Q_OBJECT
 
 public:
-    enum Column { Date, SoldQty, SaleAmount, CostOfSold, ProfitLoss, ColumnCount };
+    // GstCollected is shown only for a shop that charges GST.
+    enum Column { Date, SoldQty, SaleAmount, GstCollected, CostOfSold, ProfitLoss, ColumnCount };
 
     explicit DatePnlModel(QObject *parent = nullptr);
 

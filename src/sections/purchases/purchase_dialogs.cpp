@@ -1,34 +1,37 @@
 #include "sections/purchases/purchase_dialogs.h"
 
 #include "models/name_rules.h"
-#include "theme/app_theme.h"
+#include "models/pricing.h"
 #include "providers/auth_provider.h"
+#include "providers/business_provider.h"
 #include "providers/catalog_provider.h"
 #include "providers/providers.h"
 #include "providers/purchase_provider.h"
-#include "widgets/stock_widgets.h"
 #include "sections/purchases/purchase_models.h"
+#include "theme/app_theme.h"
 #include "utils/date_utils.h"
+#include "utils/money.h"
 #include "utils/number_utils.h"
 #include "widgets/busy_button.h"
 #include "widgets/date_field.h"
 #include "widgets/message_bar.h"
 #include "widgets/name_search.h"
 #include "widgets/spinner.h"
+#include "widgets/stock_widgets.h"
 #include "widgets/store_call.h"
-#include "widgets/text_field.h"
 #include "widgets/submit_shortcut.h"
+#include "widgets/text_field.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoroFuture>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -117,10 +120,10 @@ QDate earliestStockDate()
 // --- expiry
 
 ExpiryField::ExpiryField(QWidget *parent)
-    : QWidget(parent),
-      enabled_(new QCheckBox(u"Expiry (optional)"_s)),
-      date_(new DateField(QDate::currentDate(), QDate::currentDate(), u"dd MMM yyyy"_s, u"Expiry date"_s)),
-      purchaseDate_(QDate::currentDate())
+    : QWidget(parent)
+    , enabled_(new QCheckBox(u"Expiry (optional)"_s))
+    , date_(new DateField(QDate::currentDate(), QDate::currentDate(), u"dd MMM yyyy"_s, u"Expiry date"_s))
+    , purchaseDate_(QDate::currentDate())
 {
     setObjectName(u"expiryField"_s);
     enabled_->setObjectName(u"expiryEnabled"_s);
@@ -185,16 +188,19 @@ void ExpiryField::setEarliest(const QDate &date)
 // --- purchase form
 
 PurchaseFormDialog::PurchaseFormDialog(QWidget *context)
-    : CardDialog(context, u"Record Purchase"_s, 380),
-      item_(new QComboBox),
-      itemError_(new QLabel),
-      quantity_(new TextField(u"Quantity *"_s)),
-      price_(new TextField(u"Price/Unit (₹) *"_s)),
-      date_(datePicker(QDate::currentDate(), u"dd MMM yyyy"_s, u"Purchase Date"_s, nullptr)),
-      expiry_(new ExpiryField),
-      supplier_(new TextField(u"Supplier (optional)"_s)),
-      notes_(new TextField(u"Notes (optional)"_s)),
-      saveButton_(new BusyButton(u"Record Purchase"_s))
+    : CardDialog(context, u"Record Purchase"_s, 380)
+    , item_(new QComboBox)
+    , itemError_(new QLabel)
+    , quantity_(new TextField(u"Quantity *"_s))
+    , price_(new TextField(u"Price/Unit (₹) *"_s))
+    , date_(datePicker(QDate::currentDate(), u"dd MMM yyyy"_s, u"Purchase Date"_s, nullptr))
+    , expiry_(new ExpiryField)
+    , gstFields_(new QWidget)
+    , gstRate_(new QComboBox)
+    , gstPaid_(new TextField(u"GST Paid (₹)"_s))
+    , supplier_(new TextField(u"Supplier (optional)"_s))
+    , notes_(new TextField(u"Notes (optional)"_s))
+    , saveButton_(new BusyButton(u"Record Purchase"_s))
 {
     setObjectName(u"purchaseFormDialog"_s);
     body()->addWidget(captionLabel(u"Select Item *"_s, card()));
@@ -223,6 +229,47 @@ PurchaseFormDialog::PurchaseFormDialog(QWidget *context)
     row->addWidget(quantity_);
     row->addWidget(price_);
     body()->addLayout(row);
+
+    // The GST on the supplier's bill: the lot's cost is its price without it, and the GST is
+    // kept apart, to be set off against the GST collected on sales.
+    gstFields_->setObjectName(u"purchaseGstFields"_s);
+    auto *gstColumn = new QVBoxLayout(gstFields_);
+    gstColumn->setContentsMargins(0, 0, 0, 0);
+    auto *gstRow = new QHBoxLayout;
+    gstRow->setSpacing(10);
+    auto *rateColumn = new QVBoxLayout;
+    rateColumn->addWidget(captionLabel(u"GST Rate"_s, gstFields_, gstRate_));
+    gstRate_->setObjectName(u"purchaseGstRateField"_s);
+    gstRate_->setAccessibleName(u"GST Rate"_s);
+    gstRate_->addItem(u"No GST"_s);
+    for (const int rate : offeredGstRatesBp())
+        gstRate_->addItem(gstRateText(rate), rate);
+    rateColumn->addWidget(gstRate_);
+    rateColumn->addStretch();
+    gstRow->addLayout(rateColumn, 1);
+    gstPaid_->setObjectName(u"purchaseGstPaidField"_s);
+    gstPaid_->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    gstPaid_->setToolTip(
+        u"The GST on the supplier's bill for the whole lot; worked out from the rate until you type it"_s);
+    gstRow->addWidget(gstPaid_, 1);
+    gstColumn->addLayout(gstRow);
+    auto *gstHint = new QLabel(u"Price/Unit is without GST."_s, gstFields_);
+    gstHint->setProperty("role", u"caption"_s);
+    gstColumn->addWidget(gstHint);
+    body()->addWidget(gstFields_);
+    connect(gstRate_, &QComboBox::currentIndexChanged, this, &PurchaseFormDialog::offerGstPaid);
+    for (TextField *field : {quantity_, price_})
+        connect(field->lineEdit(), &QLineEdit::textEdited, this, &PurchaseFormDialog::offerGstPaid);
+    // A typed amount is the supplier's own figure and stays; cleared, the rate's is offered again.
+    connect(gstPaid_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        gstPaidTyped_ = !text.trimmed().isEmpty();
+        if (!gstPaidTyped_)
+            offerGstPaid();
+    });
+    showGstFields();
+    connect(&Providers::business(), &BusinessProvider::changed, this, &PurchaseFormDialog::showGstFields);
+    if (!Providers::business().isLoaded())
+        detach(this, Providers::business().load());
 
     body()->addWidget(captionLabel(u"Purchase Date"_s, card()));
     date_->setObjectName(u"purchaseDateField"_s);
@@ -253,9 +300,27 @@ PurchaseFormDialog::PurchaseFormDialog(QWidget *context)
     addSubmitShortcut(this, saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, [this] { detach(this, save()); });
     // Enter in any field records the purchase.
-    for (TextField *field : {quantity_, price_, supplier_, notes_})
+    for (TextField *field : {quantity_, price_, gstPaid_, supplier_, notes_})
         connect(field, &TextField::submitted, this, [this] { detach(this, save()); });
     connect(date_, &DateField::submitted, this, [this] { detach(this, save()); });
+}
+
+void PurchaseFormDialog::showGstFields()
+{
+    const std::optional<Business> &shop = Providers::business().business();
+    gstFields_->setVisible(shop && shop->gstRegistration == GstRegistration::Regular);
+}
+
+void PurchaseFormDialog::offerGstPaid()
+{
+    if (gstPaidTyped_)
+        return;
+    const QVariant rate = gstRate_->currentData();
+    const auto quantity = positiveNumber(quantity_->text());
+    const auto price = positiveNumber(price_->text());
+    gstPaid_->setText(rate.isValid() && quantity && price
+                          ? paiseText(taxOfExclusive(lineAmountPaise(*quantity, *price), rate.toInt()))
+                          : QString());
 }
 
 QCoro::Task<> PurchaseFormDialog::readShelfLife(qint64 itemId)
@@ -283,7 +348,10 @@ bool PurchaseFormDialog::validate()
     }
     const QString supplierError = nameLengthError(supplier_->text());
     supplier_->setError(supplierError);
-    return ok && supplierError.isEmpty();
+    const bool gstValid =
+        gstFields_->isHidden() || gstPaid_->text().trimmed().isEmpty() || paiseFromText(gstPaid_->text()).has_value();
+    gstPaid_->setError(gstValid ? QString() : u"Invalid"_s);
+    return ok && supplierError.isEmpty() && gstValid;
 }
 
 QCoro::Task<> PurchaseFormDialog::save()
@@ -298,8 +366,14 @@ QCoro::Task<> PurchaseFormDialog::save()
     const QString supplier = supplier_->text().trimmed();
     const double price = *positiveNumber(price_->text());
     const double quantity = *positiveNumber(quantity_->text());
+    LotGst gst;
+    if (!gstFields_->isHidden()) {
+        if (const QVariant rate = gstRate_->currentData(); rate.isValid())
+            gst.rateBp = rate.toInt();
+        gst.paise = paiseFromText(gstPaid_->text());
+    }
     auto task =
-        Providers::purchase().addPurchase(itemId, notes, date, supplier, price, quantity, expiry_->expiryDate());
+        Providers::purchase().addPurchase(itemId, notes, date, supplier, price, quantity, expiry_->expiryDate(), gst);
     // On failure the input stays so the user can correct it and press again.
     const auto saved = co_await storeCall(this, std::move(task), [this](const QString &error) {
         showMessage(this, u"Error: "_s + error);
@@ -312,7 +386,10 @@ QCoro::Task<> PurchaseFormDialog::save()
 // --- a lot's expiry
 
 LotExpiryDialog::LotExpiryDialog(QWidget *context, const Purchase &lot)
-    : CardDialog(context, u"Expiry Date"_s, 380), lot_(lot), expiry_(new ExpiryField), saveButton_(new BusyButton(u"Save"_s))
+    : CardDialog(context, u"Expiry Date"_s, 380)
+    , lot_(lot)
+    , expiry_(new ExpiryField)
+    , saveButton_(new BusyButton(u"Save"_s))
 {
     setObjectName(u"lotExpiryDialog"_s);
     auto *name = new QLabel(lot_.itemName, card());
@@ -353,13 +430,13 @@ QCoro::Task<> LotExpiryDialog::save()
 // --- return
 
 RecordReturnDialog::RecordReturnDialog(QWidget *context, const Purchase &lot)
-    : CardDialog(context, u"Record Return to Supplier"_s, 420),
-      lot_(lot),
-      date_(datePicker(QDate::currentDate(), u"yyyy-MM-dd"_s, u"Return Date"_s, nullptr)),
-      quantity_(new TextField(u"Return Quantity *"_s)),
-      reason_(new QPlainTextEdit),
-      cancel_(nullptr),
-      saveButton_(new BusyButton(u"Record Return"_s))
+    : CardDialog(context, u"Record Return to Supplier"_s, 420)
+    , lot_(lot)
+    , date_(datePicker(QDate::currentDate(), u"yyyy-MM-dd"_s, u"Return Date"_s, nullptr))
+    , quantity_(new TextField(u"Return Quantity *"_s))
+    , reason_(new QPlainTextEdit)
+    , cancel_(nullptr)
+    , saveButton_(new BusyButton(u"Record Return"_s))
 {
     setObjectName(u"recordReturnDialog"_s);
     const ThemeColors &c = AppTheme::current();
@@ -371,9 +448,9 @@ RecordReturnDialog::RecordReturnDialog(QWidget *context, const Purchase &lot)
     auto *name = new QLabel(lot_.itemName, box);
     name->setStyleSheet(u"font-weight: 600;"_s);
     boxColumn->addWidget(name);
-    auto *dateLine = new QLabel(u"Purchase date: %1  ·  %2/%3"_s.arg(lot_.purchaseDate, formatCurrency(lot_.purchasePrice),
-                                                                     lot_.itemUnit),
-                                box);
+    auto *dateLine = new QLabel(
+        u"Purchase date: %1  ·  %2/%3"_s.arg(lot_.purchaseDate, formatCurrency(lot_.purchasePrice), lot_.itemUnit),
+        box);
     dateLine->setObjectName(u"returnLotLine"_s);
     boxColumn->addWidget(dateLine);
     auto *available =
@@ -453,10 +530,10 @@ QCoro::Task<> RecordReturnDialog::save()
 // --- damage
 
 ReportLossDialog::ReportLossDialog(QWidget *context, const Purchase &lot)
-    : CardDialog(context, u"Record Damage"_s, 340),
-      lot_(lot),
-      quantity_(new TextField(u"Damage Quantity *"_s)),
-      saveButton_(new BusyButton(u"Record Damage"_s))
+    : CardDialog(context, u"Record Damage"_s, 340)
+    , lot_(lot)
+    , quantity_(new TextField(u"Damage Quantity *"_s))
+    , saveButton_(new BusyButton(u"Record Damage"_s))
 {
     setObjectName(u"reportLossDialog"_s);
     const ThemeColors &c = AppTheme::current();
@@ -554,9 +631,9 @@ PurchaseSalesLogDialog::PurchaseSalesLogDialog(QWidget *context, const Purchase 
     auto *title = new QLabel(u"Sales Log"_s, card());
     title->setStyleSheet(u"font-size: 16pt; font-weight: 600;"_s);
     titles->addWidget(title);
-    auto *subtitle = new QLabel(u"%1  ·  %2  ·  %3 %4 purchased @ %5"_s.arg(lot_.itemName, formatDate(lot_.purchaseDate),
-                                                                          formatQty(lot_.quantity), lot_.itemUnit,
-                                                                          formatCurrency(lot_.purchasePrice)),
+    auto *subtitle = new QLabel(u"%1  ·  %2  ·  %3 %4 purchased @ %5"_s.arg(
+                                    lot_.itemName, formatDate(lot_.purchaseDate), formatQty(lot_.quantity),
+                                    lot_.itemUnit, formatCurrency(lot_.purchasePrice)),
                                 card());
     subtitle->setObjectName(u"salesLogSubtitle"_s);
     subtitle->setProperty("role", u"caption"_s);
@@ -596,11 +673,12 @@ QCoro::Task<> PurchaseSalesLogDialog::load()
     // A log that cannot be read is not shown as empty: the dialog closes and the message bar
     // of the window behind it says why.
     QPointer<QWidget> behind = parentWidget();
-    const std::optional<QList<Sale>> sales = co_await storeCall(this, std::move(task), [this, behind](const QString &error) {
-        reject();
-        if (behind)
-            showMessage(behind, error);
-    });
+    const std::optional<QList<Sale>> sales =
+        co_await storeCall(this, std::move(task), [this, behind](const QString &error) {
+            reject();
+            if (behind)
+                showMessage(behind, error);
+        });
     if (!sales || !self)
         co_return;
     model_->setSales(*sales);

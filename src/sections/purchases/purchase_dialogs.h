@@ -68,6 +68,10 @@ private:
     bool validate();
     QCoro::Task<> save();
     QCoro::Task<> readShelfLife(qint64 itemId);
+    // The GST fields, shown for a shop that charges GST (Regular) only.
+    void showGstFields();
+    // The GST paid offered from the rate on quantity × price, until the user types their own.
+    void offerGstPaid();
 
     QComboBox *item_;
     QLabel *itemError_;
@@ -75,6 +79,10 @@ private:
     TextField *price_;
     DateField *date_;
     ExpiryField *expiry_;
+    QWidget *gstFields_;
+    QComboBox *gstRate_;
+    TextField *gstPaid_;
+    bool gstPaidTyped_ = false;
     TextField *supplier_;
     TextField *notes_;
     BusyButton *saveButton_;
