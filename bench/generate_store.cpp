@@ -749,10 +749,10 @@ void Shop::write(SQLite::Database &db)
             }
             // One bill in twenty has a 2 % discount, within an operator's limit.
             const Discount discount = head.serial % 20 == 7 ? Discount::percent(200) : Discount{};
-            pricedBill = priceBill(lines, discount,
-                                   {GstRegistration::Regular, QString::fromLatin1(ShopState),
-                                    QString::fromStdString(placeOfSupply)},
-                                   true);
+            pricedBill = priceBill(
+                lines, discount,
+                {GstRegistration::Regular, QString::fromLatin1(ShopState), QString::fromStdString(placeOfSupply)},
+                true);
         }
         for (std::size_t k = 0; k < bill.size(); ++k) {
             const SaleLine &s = *bill[k];
@@ -927,7 +927,7 @@ void writeAccounts(SQLite::Database &db)
     // A credit is its transaction's total as the till takes it: the sum of its lines' amounts
     // (each rounded to paise, or as stored with its tax) and the bill's round-off.
     const QString total = u"(SUM(COALESCE(amount_paise, "_s + linePaiseSql(u"quantity"_s, u"sale_price_per_unit"_s) +
-        u")) + SUM(COALESCE(round_off_paise, 0)))"_s;
+                          u")) + SUM(COALESCE(round_off_paise, 0)))"_s;
     db.exec(QString(u"INSERT INTO sale_payments (transaction_id, mode, amount, cash_received, buyer_id, payment_date, "
                     "created_at) SELECT transaction_id, 'credit', "_s +
                     total +
@@ -1043,9 +1043,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const char *const tables[] = {"users",     "business", "partners",         "items",     "buyers",
-                                  "purchases", "sales",    "purchase_returns", "demand_log",
-                                  "sale_payments", "buyer_payments", "day_closes"};
+    const char *const tables[] = {"users",      "business",      "partners",       "items",
+                                  "buyers",     "purchases",     "sales",          "purchase_returns",
+                                  "demand_log", "sale_payments", "buyer_payments", "day_closes"};
     const auto counts =
         store
             .run([&tables] {

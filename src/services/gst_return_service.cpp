@@ -76,8 +76,7 @@ QPair<QString, QString> monthBounds(const QDate &month)
 
 RateSummary rateSummaryOf(const Row &r)
 {
-    return {int(r.toInt(u"rate"_s)), r.toInt(u"taxable"_s), r.toInt(u"cgst"_s), r.toInt(u"sgst"_s),
-            r.toInt(u"igst"_s)};
+    return {int(r.toInt(u"rate"_s)), r.toInt(u"taxable"_s), r.toInt(u"cgst"_s), r.toInt(u"sgst"_s), r.toInt(u"igst"_s)};
 }
 
 } // namespace
