@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include <QCoroFuture>
 
 using namespace Qt::StringLiterals;
@@ -182,25 +184,36 @@ QCoro::Task<> GstReturnsDialog::exportTo(QString folder)
     auto *watcher = new QFutureWatcher<QStringList>(progress);
     connect(watcher, &QFutureWatcher<QStringList>::progressRangeChanged, progress, &QProgressDialog::setRange);
     connect(watcher, &QFutureWatcher<QStringList>::progressValueChanged, progress, &QProgressDialog::setValue);
-    connect(progress, &QProgressDialog::canceled, watcher, &QFutureWatcher<QStringList>::cancel);
+    // A cancelled future holds neither the paths nor the failure: the user's cancel is kept here.
+    auto cancelled = std::make_shared<bool>(false);
+    connect(progress, &QProgressDialog::canceled, watcher, [watcher, cancelled] {
+        *cancelled = true;
+        watcher->cancel();
+    });
     watcher->setFuture(future);
 
-    auto task = [](QFuture<QStringList> f) -> QCoro::Task<QStringList> { co_return co_await f; }(future);
+    auto task = [](QFuture<QStringList> f, std::shared_ptr<bool> stopped) -> QCoro::Task<QStringList> {
+        co_await qCoro(f).waitForFinished();
+        if (*stopped)
+            co_return QStringList();
+        co_return f.result(); // the failure, if any, is thrown here
+    }(future, cancelled);
     const std::optional<QStringList> paths = co_await storeCall(this, std::move(task));
     if (!self)
         co_return;
-    const bool cancelled = future.isCanceled();
     progress->deleteLater();
     export_->setBusy(false);
     redraw();
+    if (*cancelled) {
+        showMessage(this, u"Export cancelled; %1 may hold part of the files"_s.arg(QDir::toNativeSeparators(target)));
+        co_return;
+    }
     if (paths) {
         status_->setText(u"GSTR-1 of %1: %2 files written to %3"_s.arg(monthText(chosen))
                              .arg(paths->size())
                              .arg(QDir::toNativeSeparators(target)));
         status_->setAccessibleName(status_->text());
         showMessage(this, status_->text());
-    } else if (cancelled) {
-        showMessage(this, u"Export cancelled"_s);
     }
 }
 
