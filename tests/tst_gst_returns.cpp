@@ -49,21 +49,23 @@ void sale(const QString &receipt, const QString &date, qint64 item, double qty, 
          roundOff, gstin, gstin.isNull() ? u"29"_s : u"27"_s});
 }
 
-void lot(qint64 item, double qty, double price, const QString &date, const QVariant &rateBp, const QVariant &gst)
+qint64 lot(qint64 item, double qty, double price, const QString &date, const QVariant &rateBp, const QVariant &gst)
 {
     const qint64 id = StockFixture::purchase(item, qty, price, date);
     TempStore::db().rawInsert(u"UPDATE purchases SET gst_rate_bp = ?, gst_paise = ? WHERE id = ?"_s, {rateBp, gst, id});
+    return id;
 }
 
 // December 2026, worked by hand. Sales: 2 × ₹100.00 at 5 % within the state (tax 10.00, CGST and
 // SGST 5.00 each); 3 × ₹50.00 at 18 % to a registered buyer of Maharashtra (IGST 27.00); 1 ×
 // ₹33.33 at 18 % within the state (tax round(5.9994) = 6.00, 3.00 each; round-off +0.67). A
-// sale of November is no part of it. Purchases: 4 × ₹25.00 at 18 % (18.00), 1 × ₹10.01 at 18 %
-// (round(1.8018) = 1.80), 2 × ₹50.00 with ₹12.01 of GST entered as an amount (CGST 6.01, SGST
-// 6.00), one lot without GST and one of November.
-// Output: IGST 27.00, CGST 8.00, SGST 8.00. Input: CGST 9.90 + 6.01 = 15.91, SGST 9.90 + 6.00 =
-// 15.90. CGST credit pays CGST 8.00 and 7.91 of the IGST; SGST credit pays SGST 8.00 and 7.90
-// of the IGST: 27.00 − 7.91 − 7.90 = 11.19 IGST to pay, nothing carried.
+// sale of November is no part of it. Purchases: 4 × ₹25.00 at 18 % (18.00), one of them sent
+// back on the 15th (−25.00, −4.50), 1 × ₹10.01 at 18 % (round(1.8018) = 1.80), 2 × ₹50.00 with
+// ₹12.01 of GST entered as an amount (CGST 6.01, SGST 6.00), one lot without GST and one of
+// November with its return.
+// Output: IGST 27.00, CGST 8.00, SGST 8.00. Input at 18 %: 85.01, tax 15.30, 7.65 each; in all
+// CGST 13.66, SGST 13.65. CGST credit pays CGST 8.00 and 5.66 of the IGST; SGST credit pays SGST
+// 8.00 and 5.65 of the IGST: 27.00 − 5.66 − 5.65 = 15.69 IGST to pay, nothing carried.
 void handWorkedMonth()
 {
     TempStore::sync([] {
@@ -74,11 +76,13 @@ void handWorkedMonth()
         sale(u"R-2"_s, u"2026-12-10"_s, soap, 3, 50.0, 15000, 1800, 0, 0, 2700, 0, u"27AAPFU0939F1ZV"_s);
         sale(u"R-3"_s, u"2026-12-20"_s, soap, 1, 33.33, 3333, 1800, 300, 300, 0, 67);
         sale(u"R-0"_s, u"2026-11-30"_s, soap, 1, 100.0, 10000, 1800, 900, 900, 0, 0);
-        lot(soap, 4, 25.0, u"2026-12-05"_s, 1800, {});
+        const qint64 returnedLot = lot(soap, 4, 25.0, u"2026-12-05"_s, 1800, {});
+        StockFixture::returnRow(returnedLot, soap, 1, u"2026-12-15"_s);
         lot(soap, 1, 10.01, u"2026-12-06"_s, 1800, {});
         lot(tea, 2, 50.0, u"2026-12-07"_s, {}, 1201);
         lot(tea, 5, 10.0, u"2026-12-08"_s, {}, {});
-        lot(tea, 10, 80.0, u"2026-11-30"_s, 500, {});
+        const qint64 november = lot(tea, 10, 80.0, u"2026-11-30"_s, 500, {});
+        StockFixture::returnRow(november, tea, 2, u"2026-11-30"_s);
     });
 }
 
@@ -148,12 +152,12 @@ private slots:
         QCOMPARE(s.input.at(0).cgstPaise, 601);
         QCOMPARE(s.input.at(0).sgstPaise, 600);
         QCOMPARE(s.input.at(1).taxRateBp, 1800);
-        QCOMPARE(s.input.at(1).taxablePaise, 11001);
-        QCOMPARE(s.input.at(1).cgstPaise, 990);
-        QCOMPARE(s.input.at(1).sgstPaise, 990);
+        QCOMPARE(s.input.at(1).taxablePaise, 8501);
+        QCOMPARE(s.input.at(1).cgstPaise, 765);
+        QCOMPARE(s.input.at(1).sgstPaise, 765);
         const GstSetOff setOff = setOffInputTax(s.outputTotal(), s.inputTotal());
-        QCOMPARE(setOff.igstPayable, 1119);
-        QCOMPARE(setOff.payable(), 1119);
+        QCOMPARE(setOff.igstPayable, 1569);
+        QCOMPARE(setOff.payable(), 1569);
         QCOMPARE(setOff.carried(), 0);
 
         QVERIFY(QCoro::waitFor(Providers::auth().login(u"owner"_s, u"secret1"_s)));
@@ -162,10 +166,10 @@ private slots:
         for (const QString &expected :
              {u"Sunrise Store GST Tax Summary — December 2026"_s, u"5 % 200.00 5.00 5.00 0.00 10.00"_s,
               u"18 % 183.33 3.00 3.00 27.00 33.00"_s, u"TOTAL 383.33 8.00 8.00 27.00 43.00"_s,
-              u"Not given 100.00 6.01 6.00 0.00 12.01"_s, u"18 % 110.01 9.90 9.90 0.00 19.80"_s,
-              u"TOTAL 210.01 15.91 15.90 0.00 31.81"_s, u"Difference 27.00 - 7.91 - 7.90 11.19"_s,
-              u"To pay in cash 11.19 0.00 0.00 11.19"_s, u"Credit carried forward 0.00 0.00 0.00 0.00"_s,
-              u"GST to pay: ₹11.19"_s})
+              u"Not given 100.00 6.01 6.00 0.00 12.01"_s, u"18 % 85.01 7.65 7.65 0.00 15.30"_s,
+              u"TOTAL 185.01 13.66 13.65 0.00 27.31"_s, u"Difference 27.00 - 5.66 - 5.65 15.69"_s,
+              u"To pay in cash 15.69 0.00 0.00 15.69"_s, u"Credit carried forward 0.00 0.00 0.00 0.00"_s,
+              u"GST to pay: ₹15.69"_s})
             QVERIFY2(lines.contains(squeezed(expected)), qPrintable(expected + u"\n"_s + lines.join(u'\n')));
     }
 

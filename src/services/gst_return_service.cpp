@@ -120,17 +120,25 @@ QList<RateSummary> GstReturnService::outputTaxByRate(const QDate &month)
 QList<RateSummary> GstReturnService::inputTaxByRate(const QDate &month)
 {
     const auto [from, to] = monthBounds(month);
-    // Each lot's tax rounded on its own, as its supplier's invoice has it; then halved.
-    const QString value = linePaiseSql(u"quantity"_s, u"purchase_price"_s);
+    // Each lot's tax rounded on its own, as its supplier's invoice has it, then halved; goods
+    // sent back to the supplier in the month give back their share of it (the supplier's credit
+    // note), at the lot's rate or in proportion to the amount entered.
+    const QString bought = linePaiseSql(u"quantity"_s, u"purchase_price"_s);
+    const QString returned = linePaiseSql(u"r.return_qty"_s, u"p.purchase_price"_s);
     QList<RateSummary> rates;
     DatabaseService::instance().db().forEachRow(
-        u"SELECT rate, SUM(taxable) AS taxable, SUM((tax + 1) / 2) AS cgst, SUM(tax - (tax + 1) / 2) AS sgst, "
-        "0 AS igst FROM (SELECT COALESCE(gst_rate_bp, -1) AS rate, "_s +
-            value + u" AS taxable, COALESCE(gst_paise, ("_s + value +
+        u"SELECT rate, SUM(taxable) AS taxable, SUM(cgst) AS cgst, SUM(tax - cgst) AS sgst, 0 AS igst FROM ("
+        "SELECT rate, taxable, tax, CASE WHEN tax >= 0 THEN (tax + 1) / 2 ELSE -((1 - tax) / 2) END AS cgst FROM ("
+        "SELECT COALESCE(gst_rate_bp, -1) AS rate, "_s +
+            bought + u" AS taxable, COALESCE(gst_paise, ("_s + bought +
             u" * gst_rate_bp + 5000) / 10000) AS tax FROM purchases "
-            "WHERE purchase_date >= ? AND purchase_date < ? AND (gst_rate_bp IS NOT NULL OR gst_paise IS NOT NULL)) "
-            "GROUP BY rate ORDER BY rate"_s,
-        {from, to}, [&](const Row &r) { rates.append(rateSummaryOf(r)); });
+            "WHERE purchase_date >= ? AND purchase_date < ? AND (gst_rate_bp IS NOT NULL OR gst_paise IS NOT NULL) "
+            "UNION ALL SELECT COALESCE(p.gst_rate_bp, -1), -"_s +
+            returned + u", -COALESCE(CAST(ROUND(p.gst_paise * r.return_qty / p.quantity) AS INTEGER), ("_s + returned +
+            u" * p.gst_rate_bp + 5000) / 10000) FROM purchase_returns r JOIN purchases p ON p.id = r.purchase_id "
+            "WHERE r.return_date >= ? AND r.return_date < ? AND (p.gst_rate_bp IS NOT NULL OR p.gst_paise IS NOT NULL) "
+            "AND p.quantity > 0)) GROUP BY rate ORDER BY rate"_s,
+        {from, to, from, to}, [&](const Row &r) { rates.append(rateSummaryOf(r)); });
     return rates;
 }
 

@@ -29,8 +29,9 @@ public:
     QList<RateSummary> outputTaxByRate(const QDate &month);
     // The GST paid on the lots bought in the month, by rate: each lot's value is its quantity at
     // its price without GST, rounded to paise, and its tax the amount entered or else that value
-    // at its rate. A lot does not keep its supplier's state, so the tax is taken as CGST and
-    // SGST, as from a supplier of the shop's own state.
+    // at its rate; goods returned to the supplier in the month take their share off. A lot does
+    // not keep its supplier's state, so the tax is taken as CGST and SGST, as from a supplier of
+    // the shop's own state.
     QList<RateSummary> inputTaxByRate(const QDate &month);
     // Both, for the monthly payment. Fails as writeGstr1 does for a shop that is not regular.
     GstTaxSummary taxSummary(const QDate &month);
