@@ -674,10 +674,16 @@ void Shop::write(SQLite::Database &db)
     }
 
     SQLite::Statement lot(db, "INSERT INTO purchases (id, item_id, quantity, purchase_price, purchase_date, supplier, "
-                              "notes, created_by, created_at, loss_qty, is_archived, expiry_date) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                              "notes, created_by, created_at, loss_qty, is_archived, expiry_date, gst_rate_bp) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    // The registered year's lots paid GST at their item's rate on top of their price.
+    const int firstGstDay = std::max(0, days_ - static_cast<int>(dates_.back().addYears(-1).daysTo(dates_.back())));
     for (int i = 0; i < static_cast<int>(lots_.size()); ++i) {
         const Lot &l = lots_[i];
+        if (l.day >= firstGstDay)
+            lot.bind(13, items_[l.item].gstRateBp);
+        else
+            lot.bind(13);
         lot.bind(1, i + 1);
         lot.bind(2, l.item + 1);
         lot.bind(3, l.quantity);
@@ -715,7 +721,6 @@ void Shop::write(SQLite::Database &db)
         priced[i].hsn = QString::fromLatin1(items_[i].hsn);
         priced[i].gstRateBp = items_[i].gstRateBp;
     }
-    const int firstGstDay = std::max(0, days_ - static_cast<int>(dates_.back().addYears(-1).daysTo(dates_.back())));
     std::string receipt;
     std::string created;
     std::string saleDate;
