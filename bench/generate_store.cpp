@@ -11,6 +11,8 @@
 // left; a used-up lot is archived. Users (password in brackets): owner (owner123, super admin),
 // manager (manager123, admin), counter1 and counter2 (counter123, shop operators).
 
+#include "models/gst.h"
+#include "models/pricing.h"
 #include "services/auth_service.h"
 #include "services/database_service.h"
 #include "services/day_close_service.h"
@@ -93,55 +95,57 @@ struct Product
     const char *unit;
     double price; // per unit, at the start of the history
     const char *description;
+    const char *hsn;
+    int gstRateBp;
 };
 
 const Product Products[] = {
-    {"Basmati Rice", "kg", 95, "Long grain, aged"},
-    {"Sona Masoori Rice", "kg", 58, "Everyday rice"},
-    {"Wheat Flour", "kg", 42, "Chakki atta"},
-    {"Sugar", "kg", 44, ""},
-    {"Toor Dal", "kg", 128, "Unpolished"},
-    {"Moong Dal", "kg", 112, ""},
-    {"Chana Dal", "kg", 88, ""},
-    {"Rock Salt", "kg", 24, ""},
-    {"Poha", "kg", 56, "Thick flakes"},
-    {"Sunflower Oil", "lt", 148, "Refined"},
-    {"Mustard Oil", "lt", 168, "Cold pressed"},
-    {"Groundnut Oil", "lt", 182, ""},
-    {"Cow Ghee", "lt", 560, ""},
-    {"Toned Milk", "lt", 54, ""},
-    {"Tea Leaves", "g", 0.48, "Assam CTC"},
-    {"Coffee Powder", "g", 0.9, "Filter blend"},
-    {"Turmeric Powder", "g", 0.32, ""},
-    {"Chilli Powder", "g", 0.36, ""},
-    {"Cumin Seeds", "g", 0.55, ""},
-    {"Cashew Nuts", "g", 0.95, "W240"},
-    {"Almonds", "g", 0.88, ""},
-    {"Dish Wash Liquid", "ml", 0.22, ""},
-    {"Floor Cleaner", "ml", 0.18, "Pine"},
-    {"Hair Oil", "ml", 0.6, "Coconut"},
-    {"Bath Soap", "Nos", 36, ""},
-    {"Toothpaste", "Nos", 92, "150 g tube"},
-    {"Shampoo Bottle", "Nos", 185, "340 ml"},
-    {"LED Bulb", "Nos", 115, "9 W"},
-    {"Notebook", "Nos", 48, "200 pages"},
-    {"Steel Tiffin Box", "Nos", 310, ""},
-    {"Bath Towel", "Nos", 225, "Cotton"},
-    {"Glucose Biscuits", "pack", 28, ""},
-    {"Instant Noodles", "pack", 14, ""},
-    {"Tissue Paper", "pack", 62, ""},
-    {"AA Batteries", "pack", 88, "Pack of 4"},
-    {"Wax Candles", "pack", 42, ""},
-    {"Matchboxes", "box", 12, "Box of 10"},
-    {"Mineral Water", "box", 240, "12 bottles"},
-    {"Ball Pens", "box", 95, "Box of 10"},
-    {"Eggs", "dozen", 78, ""},
-    {"Bananas", "dozen", 60, ""},
-    {"Cotton Socks", "pair", 120, ""},
-    {"Rubber Slippers", "pair", 240, ""},
-    {"Cutlery", "set", 460, "24 pieces"},
-    {"Glass Tumblers", "set", 340, "Set of 6"},
-    {"Bedsheet", "set", 890, "With two pillow covers"},
+    {"Basmati Rice", "kg", 95, "Long grain, aged", "1006", 500},
+    {"Sona Masoori Rice", "kg", 58, "Everyday rice", "1006", 500},
+    {"Wheat Flour", "kg", 42, "Chakki atta", "1101", 500},
+    {"Sugar", "kg", 44, "", "1701", 500},
+    {"Toor Dal", "kg", 128, "Unpolished", "0713", 500},
+    {"Moong Dal", "kg", 112, "", "0713", 500},
+    {"Chana Dal", "kg", 88, "", "0713", 500},
+    {"Rock Salt", "kg", 24, "", "2501", 0},
+    {"Poha", "kg", 56, "Thick flakes", "1904", 500},
+    {"Sunflower Oil", "lt", 148, "Refined", "1512", 500},
+    {"Mustard Oil", "lt", 168, "Cold pressed", "1514", 500},
+    {"Groundnut Oil", "lt", 182, "", "1508", 500},
+    {"Cow Ghee", "lt", 560, "", "0405", 500},
+    {"Toned Milk", "lt", 54, "", "0401", 0},
+    {"Tea Leaves", "g", 0.48, "Assam CTC", "0902", 500},
+    {"Coffee Powder", "g", 0.9, "Filter blend", "0901", 500},
+    {"Turmeric Powder", "g", 0.32, "", "0910", 500},
+    {"Chilli Powder", "g", 0.36, "", "0904", 500},
+    {"Cumin Seeds", "g", 0.55, "", "0909", 500},
+    {"Cashew Nuts", "g", 0.95, "W240", "0801", 500},
+    {"Almonds", "g", 0.88, "", "0802", 500},
+    {"Dish Wash Liquid", "ml", 0.22, "", "3402", 1800},
+    {"Floor Cleaner", "ml", 0.18, "Pine", "3402", 1800},
+    {"Hair Oil", "ml", 0.6, "Coconut", "3305", 500},
+    {"Bath Soap", "Nos", 36, "", "3401", 500},
+    {"Toothpaste", "Nos", 92, "150 g tube", "3306", 500},
+    {"Shampoo Bottle", "Nos", 185, "340 ml", "3305", 500},
+    {"LED Bulb", "Nos", 115, "9 W", "8539", 1800},
+    {"Notebook", "Nos", 48, "200 pages", "4820", 0},
+    {"Steel Tiffin Box", "Nos", 310, "", "7323", 500},
+    {"Bath Towel", "Nos", 225, "Cotton", "6302", 500},
+    {"Glucose Biscuits", "pack", 28, "", "1905", 500},
+    {"Instant Noodles", "pack", 14, "", "1902", 500},
+    {"Tissue Paper", "pack", 62, "", "4818", 1800},
+    {"AA Batteries", "pack", 88, "Pack of 4", "8506", 1800},
+    {"Wax Candles", "pack", 42, "", "3406", 500},
+    {"Matchboxes", "box", 12, "Box of 10", "3605", 500},
+    {"Mineral Water", "box", 240, "12 bottles", "2201", 500},
+    {"Ball Pens", "box", 95, "Box of 10", "9608", 1800},
+    {"Eggs", "dozen", 78, "", "0407", 0},
+    {"Bananas", "dozen", 60, "", "0803", 0},
+    {"Cotton Socks", "pair", 120, "", "6115", 500},
+    {"Rubber Slippers", "pair", 240, "", "6402", 500},
+    {"Cutlery", "set", 460, "24 pieces", "8215", 500},
+    {"Glass Tumblers", "set", 340, "Set of 6", "7013", 1800},
+    {"Bedsheet", "set", 890, "With two pillow covers", "6302", 500},
 };
 
 const char *const Brands[] = {
@@ -180,6 +184,8 @@ struct Item
     const UnitRule *unit;
     double price;
     double margin;
+    const char *hsn;
+    int gstRateBp;
     int lastDay; // active items trade to the end; removed ones stop on this day
     std::deque<int> openLots;
     int stockedPos = -1; // position in the list of items with stock, or -1
@@ -245,6 +251,46 @@ std::vector<int> spread(int total, const std::vector<QDate> &dates, Rng &rng)
     }
     counts[days - 1] += total - given;
     return counts;
+}
+
+// The shop is in Karnataka and became a regular GST taxpayer a year before today: the last year's
+// lines charge GST, priced by the one rule, and the years before are as they always were.
+const char *const ShopGstin = "29AAGCS4821K1Z";
+const char *const ShopState = "29";
+
+std::string shopGstin()
+{
+    const QString first14 = QString::fromLatin1(ShopGstin);
+    return QString(first14 + gstinCheckCharacter(first14)).toStdString();
+}
+
+// A buyer's GSTIN and state. One buyer in ten is registered, in the shop's state or one of five
+// others; one more in ten is not registered but lives in another state. Taken from the buyer's
+// number, not the simulation's random stream, so the rest of the store stays as it was.
+struct BuyerTax
+{
+    std::string gstin;
+    std::string state;
+};
+
+BuyerTax buyerTax(int buyer)
+{
+    static const char *const States[] = {"29", "27", "33", "32", "36", "37"};
+    BuyerTax tax;
+    if (buyer % 10 == 4) {
+        const char *state = States[(buyer / 10) % std::size(States)];
+        // The PAN of a firm: five letters (the fourth "F"), four digits, a letter.
+        char pan[11];
+        const auto letter = [&](int k) { return static_cast<char>('A' + (buyer * 7 + k * 11) % 26); };
+        std::snprintf(pan, sizeof pan, "%c%c%cF%c%04d%c", letter(1), letter(2), letter(3), letter(4),
+                      (buyer * 37) % 10000, letter(5));
+        const QString first14 = QString::fromLatin1(state) + QString::fromLatin1(pan) + u"1Z"_s;
+        tax.gstin = QString(first14 + gstinCheckCharacter(first14)).toStdString();
+        tax.state = state;
+    } else if (buyer % 10 == 7) {
+        tax.state = States[1 + (buyer / 10) % (std::size(States) - 1)];
+    }
+    return tax;
 }
 
 class Shop final
@@ -326,6 +372,8 @@ void Shop::makeItems()
         item.price = p.price * rng_.range(0.8, 1.25);
         static const double Margins[] = {5, 7.5, 10, 12, 12.5, 15, 18, 20, 22.5, 25, 30, 35};
         item.margin = Margins[rng_.below(static_cast<int>(std::size(Margins)))];
+        item.hsn = p.hsn;
+        item.gstRateBp = p.gstRateBp;
         // About one item in fifty was taken out of the catalog somewhere in the first half.
         item.lastDay = rng_.chance(0.02) ? rng_.below(std::max(1, days_ / 2)) : days_ - 1;
         items_.push_back(std::move(item));
@@ -553,9 +601,13 @@ void Shop::write(SQLite::Database &db)
         user.reset();
     }
 
-    db.exec("INSERT INTO business (id, name, phone, email, address, authorized_signatory_id, logo_path) VALUES "
-            "(1, 'Sunrise General Store', '+91 98450 12345', 'accounts@sunrisestore.in', "
-            "'12 MG Road, Jayanagar, Bengaluru 560041', 1, NULL)");
+    SQLite::Statement business(db, "INSERT INTO business (id, name, phone, email, address, authorized_signatory_id, "
+                                   "logo_path, gst_registration, gstin, state, prices_include_gst, round_to_rupee) "
+                                   "VALUES (1, 'Sunrise General Store', '+91 98450 12345', 'accounts@sunrisestore.in', "
+                                   "'12 MG Road, Jayanagar, Bengaluru 560041', 1, NULL, 'regular', ?, ?, 0, 1)");
+    business.bind(1, shopGstin());
+    business.bind(2, ShopState);
+    business.exec();
     SQLite::Statement partner(db, "INSERT INTO partners (name, share_pct, is_active, created_at) VALUES (?, ?, 1, ?)");
     for (const auto &[name, share] : {std::pair{"Ravi Menon", 60.0}, std::pair{"Anita Rao", 40.0}}) {
         partner.bind(1, name);
@@ -566,7 +618,7 @@ void Shop::write(SQLite::Database &db)
     }
 
     SQLite::Statement item(db, "INSERT INTO items (id, name, description, unit, profit_margin, is_active, created_at, "
-                               "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+                               "updated_at, hsn, gst_rate_bp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
         const Item &it = items_[i];
         const std::string created = stamp(-DaysBefore + 1 + i % 30, 12 * 3600 + i * 7, i % 1000);
@@ -578,11 +630,14 @@ void Shop::write(SQLite::Database &db)
         item.bind(6, it.lastDay == lastDay ? 1 : 0);
         item.bind(7, created);
         item.bind(8, it.lastDay == lastDay ? created : stamp(it.lastDay, 20 * 3600, 0));
+        item.bind(9, it.hsn);
+        item.bind(10, it.gstRateBp);
         item.exec();
         item.reset();
     }
 
-    SQLite::Statement buyer(db, "INSERT INTO buyers (id, name, address, phone, created_at) VALUES (?, ?, ?, ?, ?)");
+    SQLite::Statement buyer(db, "INSERT INTO buyers (id, name, address, phone, created_at, gstin, state) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?)");
     {
         const int firstCount = static_cast<int>(std::size(FirstNames));
         const int lastCount = static_cast<int>(std::size(LastNames));
@@ -604,16 +659,31 @@ void Shop::write(SQLite::Database &db)
             buyer.bind(4, rng_.chance(0.1) ? std::string() : "9" + std::to_string(rng_.between(100000000, 999999999)));
             buyer.bind(5,
                        stamp(-DaysBefore + b * (DaysBefore + days_ / 2) / std::max(1, buyers_), 15 * 3600, b % 1000));
+            const BuyerTax tax = buyerTax(b + 1);
+            if (tax.gstin.empty())
+                buyer.bind(6);
+            else
+                buyer.bind(6, tax.gstin);
+            if (tax.state.empty())
+                buyer.bind(7);
+            else
+                buyer.bind(7, tax.state);
             buyer.exec();
             buyer.reset();
         }
     }
 
     SQLite::Statement lot(db, "INSERT INTO purchases (id, item_id, quantity, purchase_price, purchase_date, supplier, "
-                              "notes, created_by, created_at, loss_qty, is_archived, expiry_date) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                              "notes, created_by, created_at, loss_qty, is_archived, expiry_date, gst_rate_bp) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    // The registered year's lots paid GST at their item's rate on top of their price.
+    const int firstGstDay = std::max(0, days_ - static_cast<int>(dates_.back().addYears(-1).daysTo(dates_.back())));
     for (int i = 0; i < static_cast<int>(lots_.size()); ++i) {
         const Lot &l = lots_[i];
+        if (l.day >= firstGstDay)
+            lot.bind(13, items_[l.item].gstRateBp);
+        else
+            lot.bind(13);
         lot.bind(1, i + 1);
         lot.bind(2, l.item + 1);
         lot.bind(3, l.quantity);
@@ -640,47 +710,108 @@ void Shop::write(SQLite::Database &db)
 
     SQLite::Statement sale(db, "INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, "
                                "margin_used, sale_date, receipt_number, transaction_id, notes, sold_by, purchase_id, "
-                               "buyer_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                               "buyer_id, created_at, list_rate_paise, discount_paise, bill_discount_paise, "
+                               "taxable_paise, tax_rate_bp, cgst_paise, sgst_paise, igst_paise, amount_paise, "
+                               "round_off_paise, hsn, place_of_supply, buyer_gstin) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    // The items as the pricing rule reads them.
+    std::vector<::Item> priced(items_.size());
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        priced[i].profitMargin = items_[i].margin;
+        priced[i].hsn = QString::fromLatin1(items_[i].hsn);
+        priced[i].gstRateBp = items_[i].gstRateBp;
+    }
     std::string receipt;
     std::string created;
-    int receiptDay = -1;
-    int receiptSerial = -1;
     std::string saleDate;
     std::string compactDate;
+    std::vector<const SaleLine *> bill;
+    // Writes one bill's lines; from the first GST day on, priced by the rule with the tax and the
+    // round-off as the sale service stores them (the round-off on the bill's first line).
+    const auto flush = [&] {
+        if (bill.empty())
+            return;
+        const SaleLine &head = *bill.front();
+        saleDate = date(head.day);
+        compactDate = saleDate.substr(0, 4) + saleDate.substr(5, 2) + saleDate.substr(8, 2);
+        char serial[16];
+        std::snprintf(serial, sizeof serial, "%04d", head.serial);
+        receipt = "DS-" + compactDate + '-' + serial;
+        created = stamp(head.day, head.seconds, (head.serial * 37) % 1000);
+        const bool taxed = head.day >= firstGstDay;
+        PricedBill pricedBill;
+        std::string placeOfSupply;
+        std::string buyerGstin;
+        if (taxed) {
+            const BuyerTax tax = head.buyer ? buyerTax(head.buyer) : BuyerTax{};
+            placeOfSupply = tax.state.empty() ? std::string(ShopState) : tax.state;
+            buyerGstin = tax.gstin;
+            QList<BillLine> lines;
+            for (const SaleLine *s : bill) {
+                PurchaseLot lot;
+                lot.purchasePrice = lots_[s->lot].price;
+                lines.append({priced[lots_[s->lot].item], lot, s->quantity, {}});
+            }
+            // One bill in twenty has a 2 % discount, within an operator's limit.
+            const Discount discount = head.serial % 20 == 7 ? Discount::percent(200) : Discount{};
+            pricedBill = priceBill(
+                lines, discount,
+                {GstRegistration::Regular, QString::fromLatin1(ShopState), QString::fromStdString(placeOfSupply)},
+                true);
+        }
+        for (std::size_t k = 0; k < bill.size(); ++k) {
+            const SaleLine &s = *bill[k];
+            const Lot &l = lots_[s.lot];
+            const Item &it = items_[l.item];
+            sale.bind(1, l.item + 1);
+            sale.bind(2, s.quantity);
+            sale.bind(3, l.price * (1 + it.margin / 100));
+            sale.bind(4, l.price);
+            sale.bind(5, it.margin);
+            sale.bindNoCopy(6, saleDate);
+            sale.bindNoCopy(7, receipt);
+            sale.bindNoCopy(8, receipt);
+            sale.bind(9, s.note < 0 ? "" : SaleNotes[s.note]);
+            sale.bind(10, s.seller);
+            sale.bind(11, s.lot + 1);
+            if (s.buyer)
+                sale.bind(12, s.buyer);
+            else
+                sale.bind(12);
+            sale.bindNoCopy(13, created);
+            if (taxed) {
+                const PricedLine &p = pricedBill.lines.at(static_cast<qsizetype>(k));
+                sale.bind(14, static_cast<std::int64_t>(p.listRatePaise));
+                sale.bind(15, static_cast<std::int64_t>(p.lineDiscountPaise));
+                sale.bind(16, static_cast<std::int64_t>(p.billDiscountPaise));
+                sale.bind(17, static_cast<std::int64_t>(p.taxablePaise));
+                sale.bind(18, p.taxRateBp);
+                sale.bind(19, static_cast<std::int64_t>(p.cgstPaise));
+                sale.bind(20, static_cast<std::int64_t>(p.sgstPaise));
+                sale.bind(21, static_cast<std::int64_t>(p.igstPaise));
+                sale.bind(22, static_cast<std::int64_t>(p.amountPaise));
+                sale.bind(23, static_cast<std::int64_t>(k == 0 ? pricedBill.roundOffPaise : 0));
+                sale.bind(24, it.hsn);
+                sale.bindNoCopy(25, placeOfSupply);
+                if (buyerGstin.empty())
+                    sale.bind(26);
+                else
+                    sale.bindNoCopy(26, buyerGstin);
+            } else {
+                for (int column = 14; column <= 26; ++column)
+                    sale.bind(column);
+            }
+            sale.exec();
+            sale.reset();
+        }
+        bill.clear();
+    };
     for (const SaleLine &s : sales_) {
-        const Lot &l = lots_[s.lot];
-        const Item &it = items_[l.item];
-        if (s.day != receiptDay) {
-            saleDate = date(s.day);
-            compactDate = saleDate.substr(0, 4) + saleDate.substr(5, 2) + saleDate.substr(8, 2);
-        }
-        if (s.day != receiptDay || s.serial != receiptSerial) {
-            receiptDay = s.day;
-            receiptSerial = s.serial;
-            char serial[16];
-            std::snprintf(serial, sizeof serial, "%04d", s.serial);
-            receipt = "DS-" + compactDate + '-' + serial;
-            created = stamp(s.day, s.seconds, (s.serial * 37) % 1000);
-        }
-        sale.bind(1, l.item + 1);
-        sale.bind(2, s.quantity);
-        sale.bind(3, l.price * (1 + it.margin / 100));
-        sale.bind(4, l.price);
-        sale.bind(5, it.margin);
-        sale.bindNoCopy(6, saleDate);
-        sale.bindNoCopy(7, receipt);
-        sale.bindNoCopy(8, receipt);
-        sale.bind(9, s.note < 0 ? "" : SaleNotes[s.note]);
-        sale.bind(10, s.seller);
-        sale.bind(11, s.lot + 1);
-        if (s.buyer)
-            sale.bind(12, s.buyer);
-        else
-            sale.bind(12);
-        sale.bindNoCopy(13, created);
-        sale.exec();
-        sale.reset();
+        if (!bill.empty() && (s.day != bill.front()->day || s.serial != bill.front()->serial))
+            flush();
+        bill.push_back(&s);
     }
+    flush();
 
     std::sort(returns_.begin(), returns_.end(), [](const Return &a, const Return &b) { return a.day < b.day; });
     SQLite::Statement ret(db, "INSERT INTO purchase_returns (purchase_id, item_id, return_qty, return_date, reason, "
@@ -798,9 +929,10 @@ void writeDayCloses(StoreConnection &db, const QString &today)
 // was.
 void writeAccounts(SQLite::Database &db)
 {
-    // A credit is its transaction's total as the till takes it: the sum of its lines, each
-    // rounded to paise.
-    const QString total = u"SUM("_s + linePaiseSql(u"quantity"_s, u"sale_price_per_unit"_s) + u')';
+    // A credit is its transaction's total as the till takes it: the sum of its lines' amounts
+    // (each rounded to paise, or as stored with its tax) and the bill's round-off.
+    const QString total = u"(SUM(COALESCE(amount_paise, "_s + linePaiseSql(u"quantity"_s, u"sale_price_per_unit"_s) +
+                          u")) + SUM(COALESCE(round_off_paise, 0)))"_s;
     db.exec(QString(u"INSERT INTO sale_payments (transaction_id, mode, amount, cash_received, buyer_id, payment_date, "
                     "created_at) SELECT transaction_id, 'credit', "_s +
                     total +
@@ -858,6 +990,17 @@ void writeAccounts(SQLite::Database &db)
         lastPaid = day;
         wait = rng.between(15, 45);
     }
+    // The bills of the GST year were each paid as the sale service takes a payment: the
+    // whole total, by cash, UPI or card where not on credit (a fixed pattern of the number).
+    db.exec(QString(u"INSERT INTO sale_payments (transaction_id, mode, amount, cash_received, buyer_id, payment_date, "
+                    "created_at) SELECT transaction_id, CASE (MIN(id) * 40503) % 10 WHEN 0 THEN 'card' WHEN 1 THEN "
+                    "'upi' WHEN 2 THEN 'upi' WHEN 3 THEN 'upi' ELSE 'cash' END, "_s +
+                    total +
+                    u" / 100.0, NULL, NULL, MIN(sale_date), MIN(created_at) FROM sales s WHERE tax_rate_bp IS NOT "
+                    "NULL AND NOT EXISTS (SELECT 1 FROM sale_payments p WHERE p.transaction_id = s.transaction_id) "
+                    "GROUP BY transaction_id HAVING "_s +
+                    total + u" > 0 ORDER BY MIN(id)"_s)
+                .toStdString());
 }
 
 } // namespace
@@ -905,9 +1048,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const char *const tables[] = {"users",     "business", "partners",         "items",     "buyers",
-                                  "purchases", "sales",    "purchase_returns", "demand_log",
-                                  "sale_payments", "buyer_payments", "day_closes"};
+    const char *const tables[] = {"users",      "business",      "partners",       "items",
+                                  "buyers",     "purchases",     "sales",          "purchase_returns",
+                                  "demand_log", "sale_payments", "buyer_payments", "day_closes"};
     const auto counts =
         store
             .run([&tables] {

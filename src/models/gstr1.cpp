@@ -189,3 +189,51 @@ QByteArray gstr1CsvBytes(const Gstr1Sheet &sheet)
         text += csvRecord(row);
     return text.toUtf8();
 }
+
+namespace {
+
+RateSummary totalOf(const QList<RateSummary> &rates)
+{
+    RateSummary total;
+    for (const RateSummary &r : rates) {
+        total.taxablePaise += r.taxablePaise;
+        total.cgstPaise += r.cgstPaise;
+        total.sgstPaise += r.sgstPaise;
+        total.igstPaise += r.igstPaise;
+    }
+    return total;
+}
+
+// Takes what it can of `credit` against `due`.
+void setOff(qint64 &credit, qint64 &due)
+{
+    const qint64 used = std::min(credit, due);
+    credit -= used;
+    due -= used;
+}
+
+} // namespace
+
+RateSummary GstTaxSummary::outputTotal() const
+{
+    return totalOf(output);
+}
+
+RateSummary GstTaxSummary::inputTotal() const
+{
+    return totalOf(input);
+}
+
+GstSetOff setOffInputTax(const RateSummary &output, const RateSummary &input)
+{
+    qint64 igst = output.igstPaise, cgst = output.cgstPaise, sgst = output.sgstPaise;
+    qint64 igstCredit = input.igstPaise, cgstCredit = input.cgstPaise, sgstCredit = input.sgstPaise;
+    setOff(igstCredit, igst);
+    setOff(igstCredit, cgst);
+    setOff(igstCredit, sgst);
+    setOff(cgstCredit, cgst);
+    setOff(cgstCredit, igst);
+    setOff(sgstCredit, sgst);
+    setOff(sgstCredit, igst);
+    return {igst, cgst, sgst, igstCredit, cgstCredit, sgstCredit};
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/pricing.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -73,3 +75,37 @@ QString returnRateText(int rateBp);
 // One sheet as a CSV file: a header line, then the rows; no byte-order mark, which the
 // offline tool would read as part of the first header.
 QByteArray gstr1CsvBytes(const Gstr1Sheet &sheet);
+
+// The month's GST for the monthly payment: the tax charged on sales and the tax paid on
+// purchases (the input tax credit), each by rate, and what is left to pay per tax once the
+// credit is set off. Money in paise.
+struct GstTaxSummary
+{
+    QDate month; // its first day
+    QList<RateSummary> output;
+    // By rate; a lot whose GST was entered as an amount without a rate has the rate -1.
+    QList<RateSummary> input;
+
+    RateSummary outputTotal() const;
+    RateSummary inputTotal() const;
+};
+
+// One tax (IGST, CGST, SGST) after the set-off: the output tax still to pay in cash, and the
+// credit left to carry to the next month.
+struct GstSetOff
+{
+    qint64 igstPayable = 0;
+    qint64 cgstPayable = 0;
+    qint64 sgstPayable = 0;
+    qint64 igstCarried = 0;
+    qint64 cgstCarried = 0;
+    qint64 sgstCarried = 0;
+
+    qint64 payable() const { return igstPayable + cgstPayable + sgstPayable; }
+    qint64 carried() const { return igstCarried + cgstCarried + sgstCarried; }
+};
+
+// The credit set off against the output tax in the order the law fixes: IGST credit first,
+// against IGST, then CGST, then SGST; then CGST credit against CGST, then IGST; then SGST
+// credit against SGST, then IGST. CGST credit never pays SGST, nor SGST credit CGST.
+GstSetOff setOffInputTax(const RateSummary &output, const RateSummary &input);

@@ -2,6 +2,7 @@
 
 #include "services/business_service.h"
 #include "services/database_service.h"
+#include "utils/money.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -57,12 +58,39 @@ Gstr1 GstReturnService::gstr1(const QDate &month)
     return buildGstr1(saleLines(month), shop ? shop->state : QString());
 }
 
-QStringList GstReturnService::writeGstr1(const QDate &month, const QString &folder)
+namespace {
+
+Business regularShop()
 {
     const std::optional<Business> shop = BusinessService::instance().getBusiness();
     if (!shop || shop->gstRegistration != GstRegistration::Regular)
         throw StoreError(u"The shop is not registered for GST as a regular taxpayer; it files no GSTR-1"_s);
-    const Gstr1 r = buildGstr1(saleLines(month), shop->state);
+    return *shop;
+}
+
+QPair<QString, QString> monthBounds(const QDate &month)
+{
+    const QDate first(month.year(), month.month(), 1);
+    return {first.toString(Qt::ISODate), first.addMonths(1).toString(Qt::ISODate)};
+}
+
+RateSummary rateSummaryOf(const Row &r)
+{
+    return {int(r.toInt(u"rate"_s)), r.toInt(u"taxable"_s), r.toInt(u"cgst"_s), r.toInt(u"sgst"_s), r.toInt(u"igst"_s)};
+}
+
+} // namespace
+
+QStringList GstReturnService::writeGstr1(const QDate &month, const QString &folder, const Progress &progress)
+{
+    const Business shop = regularShop();
+    const Gstr1 r = buildGstr1(saleLines(month), shop.state);
+    const int steps = int(r.sheets().size()) + 1;
+    const auto step = [&](int done) {
+        if (progress && !progress(done, steps))
+            throw StoreError(u"The export was cancelled"_s);
+    };
+    step(1);
     if (!QDir().mkpath(folder))
         throw StoreError(u"Cannot create the folder %1"_s.arg(QDir::toNativeSeparators(folder)));
     QStringList written;
@@ -72,6 +100,50 @@ QStringList GstReturnService::writeGstr1(const QDate &month, const QString &fold
         if (!file.open(QIODevice::WriteOnly) || file.write(gstr1CsvBytes(*sheet)) < 0 || !file.commit())
             throw StoreError(u"Cannot write %1: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
         written << path;
+        step(int(written.size()) + 1);
     }
     return written;
+}
+
+QList<RateSummary> GstReturnService::outputTaxByRate(const QDate &month)
+{
+    const auto [from, to] = monthBounds(month);
+    QList<RateSummary> rates;
+    DatabaseService::instance().db().forEachRow(
+        u"SELECT tax_rate_bp AS rate, SUM(taxable_paise) AS taxable, SUM(cgst_paise) AS cgst, "
+        "SUM(sgst_paise) AS sgst, SUM(igst_paise) AS igst FROM sales "
+        "WHERE sale_date >= ? AND sale_date < ? AND tax_rate_bp IS NOT NULL GROUP BY tax_rate_bp ORDER BY 1"_s,
+        {from, to}, [&](const Row &r) { rates.append(rateSummaryOf(r)); });
+    return rates;
+}
+
+QList<RateSummary> GstReturnService::inputTaxByRate(const QDate &month)
+{
+    const auto [from, to] = monthBounds(month);
+    // Each lot's tax rounded on its own, as its supplier's invoice has it, then halved; goods
+    // sent back to the supplier in the month give back their share of it (the supplier's credit
+    // note), at the lot's rate or in proportion to the amount entered.
+    const QString bought = linePaiseSql(u"quantity"_s, u"purchase_price"_s);
+    const QString returned = linePaiseSql(u"r.return_qty"_s, u"p.purchase_price"_s);
+    QList<RateSummary> rates;
+    DatabaseService::instance().db().forEachRow(
+        u"SELECT rate, SUM(taxable) AS taxable, SUM(cgst) AS cgst, SUM(tax - cgst) AS sgst, 0 AS igst FROM ("
+        "SELECT rate, taxable, tax, CASE WHEN tax >= 0 THEN (tax + 1) / 2 ELSE -((1 - tax) / 2) END AS cgst FROM ("
+        "SELECT COALESCE(gst_rate_bp, -1) AS rate, "_s +
+            bought + u" AS taxable, COALESCE(gst_paise, ("_s + bought +
+            u" * gst_rate_bp + 5000) / 10000) AS tax FROM purchases "
+            "WHERE purchase_date >= ? AND purchase_date < ? AND (gst_rate_bp IS NOT NULL OR gst_paise IS NOT NULL) "
+            "UNION ALL SELECT COALESCE(p.gst_rate_bp, -1), -"_s +
+            returned + u", -COALESCE(CAST(ROUND(p.gst_paise * r.return_qty / p.quantity) AS INTEGER), ("_s + returned +
+            u" * p.gst_rate_bp + 5000) / 10000) FROM purchase_returns r JOIN purchases p ON p.id = r.purchase_id "
+            "WHERE r.return_date >= ? AND r.return_date < ? AND (p.gst_rate_bp IS NOT NULL OR p.gst_paise IS NOT NULL) "
+            "AND p.quantity > 0)) GROUP BY rate ORDER BY rate"_s,
+        {from, to, from, to}, [&](const Row &r) { rates.append(rateSummaryOf(r)); });
+    return rates;
+}
+
+GstTaxSummary GstReturnService::taxSummary(const QDate &month)
+{
+    regularShop();
+    return {QDate(month.year(), month.month(), 1), outputTaxByRate(month), inputTaxByRate(month)};
 }

@@ -1,7 +1,15 @@
+#include "models/gst.h"
 #include "models/gstr1.h"
 #include "models/pricing.h"
+#include "services/gst_return_service.h"
+#include "support/stock_fixture.h"
+#include "support/temp_store.h"
 
+#include <QDir>
+#include <QFile>
+#include <QMap>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -36,6 +44,128 @@ GstSaleLine line(const QString &invoice, const QString &gstin, const QString &st
     l.amountPaise = p.amountPaise;
     l.roundOffPaise = roundOff;
     return l;
+}
+
+// A sheet read back from its file: the header line, then each row split at its commas (the
+// fixture's names and states have none).
+QList<QStringList> readSheet(const QString &folder, const QString &name)
+{
+    QFile file(QDir(folder).filePath(name + u".csv"_s));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QStringList> rows;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
+        rows.append(line.trimmed().split(u','));
+    return rows;
+}
+
+qint64 paiseAt(const QStringList &row, int column)
+{
+    return paiseFromText(row.at(column)).value_or(-1);
+}
+
+// A month of bills written as the sale service stores priced lines: eight items of four rates,
+// buyers registered and not, of the shop's state and of others, and a bill above the b2cl
+// threshold; lines before the registration and in the months around it are no part of it.
+void writeMonth(const QDate &month)
+{
+    auto &db = TempStore::db();
+    const qint64 admin = TempStore::insertUser(u"owner"_s, u"Owner"_s, u"admin"_s).id;
+    db.rawInsert(u"INSERT INTO business (id, name, phone, address, authorized_signatory_id, gst_registration, gstin, "
+                 "state, round_to_rupee) VALUES (1, 'Shop', '1', 'Road', ?, 'regular', '29AAGCS4821K1Z0', '29', 1)"_s,
+                 {admin});
+    const QList<std::pair<const char16_t *, int>> kinds{{u"0713", 500},  {u"1006", 500}, {u"3401", 1800},
+                                                        {u"8539", 1800}, {u"0401", 0},   {u"7113", 300},
+                                                        {u"0802", 25},   {u"2402", 4000}};
+    QList<Item> items;
+    QList<PurchaseLot> lots;
+    for (int i = 0; i < kinds.size(); ++i) {
+        Item item;
+        item.id = StockFixture::item(u"Item %1"_s.arg(i), i % 2 ? u"kg"_s : u"Nos"_s, 12.5);
+        item.profitMargin = 12.5;
+        item.hsn = QString::fromUtf16(kinds.at(i).first);
+        item.gstRateBp = kinds.at(i).second;
+        // Half the items have a fixed price that includes the GST.
+        if (i % 2 == 0) {
+            item.priceMode = PriceMode::Fixed;
+            item.fixedPricePaise = 5999 + 1000 * i;
+            item.priceIncludesGst = true;
+        }
+        db.rawInsert(u"UPDATE items SET hsn = ?, gst_rate_bp = ? WHERE id = ?"_s, {item.hsn, item.gstRateBp, item.id});
+        PurchaseLot lot;
+        lot.purchasePrice = 37.33 + 11 * i;
+        lot.id = StockFixture::purchase(item.id, 100000, lot.purchasePrice, month.toString(Qt::ISODate));
+        items.append(item);
+        lots.append(lot);
+    }
+    struct Buyer
+    {
+        QString gstin;
+        QString state;
+    };
+    const QList<Buyer> buyers{
+        {}, {}, {u"27AAPFU0939F1ZV"_s, u"27"_s}, {u"29AAPFU0939F1Z8"_s, u"29"_s}, {{}, u"33"_s}, {{}, u"29"_s}};
+    QRandomGenerator random(20261201);
+    int number = 0;
+    const auto bill = [&](const QDate &day, const Buyer &buyer, QList<BillLine> lines, bool taxed,
+                          const Discount &discount = {}) {
+        const QString receipt = u"DS-%1-%2"_s.arg(day.toString(u"yyyyMMdd"_s)).arg(++number, 4, 10, QChar(u'0'));
+        const PricedBill priced = priceBill(lines, discount, {GstRegistration::Regular, u"29"_s, buyer.state}, true);
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const PricedLine &p = priced.lines.at(k);
+            QVariantMap row{{u"item_id"_s, lines.at(k).item.id},
+                            {u"quantity"_s, p.quantity},
+                            {u"sale_price_per_unit"_s, p.rate},
+                            {u"purchase_price_ref"_s, lines.at(k).lot.purchasePrice},
+                            {u"margin_used"_s, 12.5},
+                            {u"sale_date"_s, day.toString(Qt::ISODate)},
+                            {u"receipt_number"_s, receipt},
+                            {u"transaction_id"_s, receipt},
+                            {u"sold_by"_s, admin},
+                            {u"purchase_id"_s, lines.at(k).lot.id},
+                            {u"created_at"_s, QString(day.toString(Qt::ISODate) + u"T10:00:00.000"_s)}};
+            if (taxed) {
+                row.insert(QVariantMap{{u"list_rate_paise"_s, p.listRatePaise},
+                                       {u"discount_paise"_s, p.lineDiscountPaise},
+                                       {u"bill_discount_paise"_s, p.billDiscountPaise},
+                                       {u"taxable_paise"_s, p.taxablePaise},
+                                       {u"tax_rate_bp"_s, p.taxRateBp},
+                                       {u"cgst_paise"_s, p.cgstPaise},
+                                       {u"sgst_paise"_s, p.sgstPaise},
+                                       {u"igst_paise"_s, p.igstPaise},
+                                       {u"amount_paise"_s, p.amountPaise},
+                                       {u"round_off_paise"_s, k == 0 ? priced.roundOffPaise : 0},
+                                       {u"hsn"_s, p.hsn},
+                                       {u"place_of_supply"_s, buyer.state.isEmpty() ? u"29"_s : buyer.state}});
+                if (!buyer.gstin.isEmpty())
+                    row.insert(u"buyer_gstin"_s, buyer.gstin);
+            }
+            db.insert(u"sales"_s, row);
+        }
+    };
+    const auto randomLines = [&] {
+        QList<BillLine> lines;
+        QList<int> taken;
+        for (int n = 1 + random.bounded(4); lines.size() < n;) {
+            const int i = random.bounded(int(items.size()));
+            if (taken.contains(i))
+                continue;
+            taken.append(i);
+            lines.append({items.at(i), lots.at(i), double(1 + random.bounded(12)) / (i % 2 ? 4 : 1),
+                          random.bounded(5) == 0 ? Discount::percent(250) : Discount{}});
+        }
+        return lines;
+    };
+    for (int d = 0; d < month.daysInMonth(); ++d)
+        for (int b = 0; b < 8; ++b)
+            bill(month.addDays(d), buyers.at(random.bounded(int(buyers.size()))), randomLines(), true,
+                 b == 3 ? Discount::amount(150) : Discount{});
+    // Above ₹1,00,000 to an unregistered buyer of another state: b2cl.
+    bill(month.addDays(9), buyers.at(4), {{items.at(3), lots.at(3), 4000, {}}}, true);
+    // Before the registration, and the months around: not in the return.
+    bill(month.addDays(2), buyers.at(0), randomLines(), false);
+    bill(month.addDays(-1), buyers.at(2), randomLines(), true);
+    bill(month.addMonths(1), buyers.at(3), randomLines(), true);
 }
 
 } // namespace
@@ -136,6 +266,126 @@ private slots:
         QCOMPARE(column(r.hsnB2b, 6) + column(r.hsnB2c, 6), sum.taxablePaise);
         QCOMPARE(column(r.hsnB2b, 7) + column(r.hsnB2c, 7), sum.igstPaise);
         QCOMPARE(r.doc.rows.first().at(3), u"400"_s);
+    }
+
+    // The files written for a month of stored lines say what the lines add up to: the taxable
+    // value and each tax by rate and by HSN code, and the invoice sheets the same as the HSN ones.
+    void filesOfAStoredMonthAgreeWithTheLines()
+    {
+        TempStore store;
+        store.open();
+        const QDate month(2026, 12, 1);
+        TempStore::sync([&] { writeMonth(month); });
+        QTemporaryDir out;
+        const QStringList files =
+            TempStore::sync([&] { return GstReturnService::instance().writeGstr1(month, out.filePath(u"dec"_s)); });
+        QCOMPARE(files.size(), 6);
+        const QString folder = out.filePath(u"dec"_s);
+
+        struct Sums
+        {
+            qint64 taxable = 0, cgst = 0, sgst = 0, igst = 0;
+            bool operator==(const Sums &) const = default;
+        };
+        // What the stored lines of the month add up to, by rate and by HSN code and rate.
+        QMap<QString, Sums> byRate;
+        QMap<QString, Sums> byHsn;
+        qint64 invoices = 0;
+        TempStore::sync([&] {
+            const QString where = u" FROM sales WHERE sale_date >= '2026-12-01' AND sale_date < '2027-01-01' "
+                                  "AND tax_rate_bp IS NOT NULL"_s;
+            TempStore::db().forEachRow(
+                u"SELECT tax_rate_bp AS rate, hsn, SUM(taxable_paise) AS t, "
+                "SUM(cgst_paise) AS c, SUM(sgst_paise) AS s, SUM(igst_paise) AS i"_s +
+                    where + u" GROUP BY tax_rate_bp, hsn"_s,
+                {}, [&](const Row &r) {
+                    const Sums sums{r.toInt(u"t"_s), r.toInt(u"c"_s), r.toInt(u"s"_s), r.toInt(u"i"_s)};
+                    const QString rate = returnRateText(int(r.toInt(u"rate"_s)));
+                    byHsn[r.toText(u"hsn"_s) + u'/' + rate] = sums;
+                    Sums &total = byRate[rate];
+                    total.taxable += sums.taxable;
+                    total.cgst += sums.cgst;
+                    total.sgst += sums.sgst;
+                    total.igst += sums.igst;
+                });
+            invoices = TempStore::db().scalar(u"SELECT COUNT(DISTINCT receipt_number)"_s + where).toLongLong();
+        });
+        QCOMPARE(byRate.size(), 6);
+
+        // The invoice sheets' taxable value by rate: b2b (column 10 the rate, 11 the value),
+        // b2cl (5, 6) and b2cs (3, 4).
+        QMap<QString, qint64> invoiceTaxable;
+        int b2clRows = 0;
+        for (const auto &[sheet, rateAt, valueAt] :
+             {std::tuple{u"b2b"_s, 10, 11}, std::tuple{u"b2cl"_s, 5, 6}, std::tuple{u"b2cs"_s, 3, 4}}) {
+            const QList<QStringList> rows = readSheet(folder, sheet);
+            QVERIFY2(!rows.isEmpty(), qPrintable(sheet));
+            for (const QStringList &row : rows.mid(1))
+                invoiceTaxable[row.at(rateAt)] += paiseAt(row, valueAt);
+            if (sheet == u"b2cl"_s)
+                b2clRows = int(rows.size()) - 1;
+        }
+        QCOMPARE(b2clRows, 1);
+        // The HSN sheets, B2B and B2C: by code and rate, the value and each tax.
+        QMap<QString, Sums> hsnSheets;
+        for (const QString &sheet : {u"hsn_b2b"_s, u"hsn_b2c"_s}) {
+            const QList<QStringList> rows = readSheet(folder, sheet);
+            QCOMPARE(rows.first().first(), u"HSN"_s);
+            for (const QStringList &row : rows.mid(1)) {
+                Sums &sums = hsnSheets[row.at(0) + u'/' + row.at(5)];
+                sums.taxable += paiseAt(row, 6);
+                sums.igst += paiseAt(row, 7);
+                sums.cgst += paiseAt(row, 8);
+                sums.sgst += paiseAt(row, 9);
+            }
+        }
+        QCOMPARE(hsnSheets.keys(), byHsn.keys());
+        for (auto it = byHsn.cbegin(); it != byHsn.cend(); ++it)
+            QVERIFY2(hsnSheets.value(it.key()) == it.value(), qPrintable(it.key()));
+        QMap<QString, Sums> hsnByRate;
+        for (auto it = hsnSheets.cbegin(); it != hsnSheets.cend(); ++it) {
+            Sums &sums = hsnByRate[it.key().section(u'/', 1)];
+            sums.taxable += it->taxable;
+            sums.cgst += it->cgst;
+            sums.sgst += it->sgst;
+            sums.igst += it->igst;
+        }
+        for (auto it = byRate.cbegin(); it != byRate.cend(); ++it) {
+            QCOMPARE(invoiceTaxable.value(it.key()), it->taxable);
+            QVERIFY2(hsnByRate.value(it.key()) == it.value(), qPrintable(it.key()));
+        }
+        const QList<QStringList> doc = readSheet(folder, u"doc"_s);
+        QCOMPARE(doc.size(), 2);
+        QCOMPARE(doc.at(1).at(3).toLongLong(), invoices);
+
+        // The tax summary's output tax is the same sum.
+        const GstTaxSummary summary = TempStore::sync([&] { return GstReturnService::instance().taxSummary(month); });
+        QCOMPARE(summary.output.size(), byRate.size());
+        for (const RateSummary &r : summary.output) {
+            const Sums sums = byRate.value(returnRateText(r.taxRateBp));
+            QCOMPARE(r.taxablePaise, sums.taxable);
+            QCOMPARE(r.cgstPaise, sums.cgst);
+            QCOMPARE(r.sgstPaise, sums.sgst);
+            QCOMPARE(r.igstPaise, sums.igst);
+        }
+    }
+
+    // Only a regular registration files the return; the folder is left unmade.
+    void aShopNotRegularFilesNoReturn()
+    {
+        TempStore store;
+        store.open();
+        TempStore::sync([] {
+            TempStore::db().rawInsert(u"INSERT INTO business (id, name, phone, address, authorized_signatory_id, "
+                                      "gst_registration) VALUES (1, 'Shop', '1', 'Road', ?, 'composition')"_s,
+                                      {TempStore::insertUser(u"owner"_s, u"Owner"_s, u"admin"_s).id});
+        });
+        QTemporaryDir out;
+        const QString folder = out.filePath(u"dec"_s);
+        QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([&] {
+                                     return GstReturnService::instance().writeGstr1(QDate(2026, 12, 1), folder);
+                                 }));
+        QVERIFY(!QDir(folder).exists());
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "providers/partner_provider.h"
 #include "providers/providers.h"
+#include "sections/dashboard/gst_returns_dialog.h"
 #include "sections/dashboard/pnl_models.h"
 #include "theme/app_theme.h"
 #include "utils/date_utils.h"
@@ -309,6 +310,16 @@ QHBoxLayout *DashboardSection::buildRangeBar()
     printButton_->setToolTip(u"Print the P&L (Ctrl+P)"_s);
     printButton_->setShortcut(QKeySequence::Print);
     bar->addWidget(printButton_);
+    // The month's GST returns, beside the other reports.
+    auto *gst = new QPushButton(u"GST"_s);
+    gst->setObjectName(u"gstReturnsButton"_s);
+    gst->setToolTip(u"GST returns of a month: the GSTR-1 files and the tax summary (Ctrl+G)"_s);
+    gst->setAccessibleName(u"GST returns"_s);
+    gst->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    gst->setAutoDefault(false);
+    connect(gst, &QPushButton::clicked, this, [this] { detach(this, runDialog(new GstReturnsDialog(this))); });
+    bar->addSpacing(8);
+    bar->addWidget(gst);
     return bar;
 }
 
