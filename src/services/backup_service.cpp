@@ -375,6 +375,12 @@ QString closeAtOdds(StoreConnection &db)
             {u"cash received"_s, {stored.cashReceived, made.cashReceived}},
             {u"UPI received"_s, {stored.upiReceived, made.upiReceived}},
             {u"card received"_s, {stored.cardReceived, made.cardReceived}},
+            {u"cash refunds"_s, {fromPaise(stored.cashRefundsPaise), fromPaise(made.cashRefundsPaise)}},
+            {u"UPI refunds"_s, {fromPaise(stored.upiRefundsPaise), fromPaise(made.upiRefundsPaise)}},
+            {u"card refunds"_s, {fromPaise(stored.cardRefundsPaise), fromPaise(made.cardRefundsPaise)}},
+            {u"credit refunds"_s, {fromPaise(stored.creditRefundsPaise), fromPaise(made.creditRefundsPaise)}},
+            {u"cash paid in"_s, {fromPaise(stored.cashInPaise), fromPaise(made.cashInPaise)}},
+            {u"cash paid out"_s, {fromPaise(stored.cashOutPaise), fromPaise(made.cashOutPaise)}},
             {u"expected cash"_s, {stored.expectedCash, made.expectedCash}},
         };
         for (const auto &[what, amounts] : figures)

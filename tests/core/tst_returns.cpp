@@ -1,5 +1,7 @@
 #include "models/sale_return.h"
+#include "services/backup_service.h"
 #include "services/buyer_service.h"
+#include "services/cash_drawer_service.h"
 #include "services/database_service.h"
 #include "services/day_close_service.h"
 #include "services/kept_sums.h"
@@ -373,6 +375,40 @@ private slots:
             }),
             DayCloseService::closedReason(TempStore::db(), todayStr()));
         QCOMPARE(shop.count(u"sale_returns"_s), 0);
+    }
+
+    // ₹500.00 handed over for ₹300.00 (₹200.00 change), ₹100.00 of it refunded, ₹50.00 paid out
+    // for tea, ₹200.00 of float added: 1000 + 300 − 100 − 50 + 200 = ₹1,350.00 in the drawer.
+    void theCloseCountsRefundsAndTheDrawer()
+    {
+        Shop shop;
+        const QString txn = u"DS-"_s + QString(todayStr()).remove(u'-') + u"-0001"_s;
+        const QList<qint64> ids = shop.sell(txn, {{3, 100.0}}, {{u"cash"_s, 300.0}});
+        TempStore::sync([&] {
+            TempStore::db().execute(u"UPDATE sale_payments SET cash_received = 500"_s);
+            CashDrawerService::instance().addMovement(CashDirection::Out, 5000, u"Tea and snacks"_s, shop.operatorId);
+            CashDrawerService::instance().addMovement(CashDirection::In, 20000, u"Float added"_s, shop.admin);
+        });
+        shop.giveBack(txn, {{ids.first(), 1}});
+        QCOMPARE(Shop::refusal(
+                     [&] { CashDrawerService::instance().addMovement(CashDirection::Out, 100, u"  "_s, shop.admin); }),
+                 u"Enter the reason"_s);
+        const DayCloseFigures f = TempStore::sync([] { return DayCloseService::instance().figures(todayStr()); });
+        QCOMPARE(f.refundsText(), u"Refunds: cash ₹100.00"_s);
+        QCOMPARE(f.cashInPaise, 20000);
+        QCOMPARE(f.cashOutPaise, 5000);
+        QCOMPARE(toPaise(f.expectedCashWith(1000.0)), 135000);
+        const DayClose close = TempStore::sync(
+            [&] { return DayCloseService::instance().closeDay(todayStr(), 1000.0, 1350.0, shop.admin, todayStr()); });
+        QCOMPARE(toPaise(close.expectedCash), 135000);
+        const std::optional<DayClose> stored = TempStore::sync([] { return DayCloseService::instance().lastClose(); });
+        QCOMPARE(stored->cashRefundsPaise, 10000);
+        QCOMPARE(stored->cashOutPaise, 5000);
+        QCOMPARE(stored->cashInPaise, 20000);
+        // A backup of it passes the restore check, which makes every close again from its day.
+        const QString file = TempStore::sync(
+            [&] { return BackupService::instance().backUp(shop.store.dirPath(), QDateTime::currentDateTime()); });
+        QCOMPARE(BackupService::check(file).error, QString());
     }
 
     void splitRefundsInOrder_data()
