@@ -231,8 +231,17 @@ SaleReturn ReturnService::addReturn(const SaleReturnRequest &request)
 
         // The refund: the way the sale was paid (credit, card, UPI, cash in that order), or as chosen.
         if (request.refundMode) {
-            if (*request.refundMode == PaymentMode::Credit && !r.buyerId)
-                throw StoreError::ruleBroken(u"A refund to the buyer's account needs the sale's buyer"_s);
+            if (*request.refundMode == PaymentMode::Credit) {
+                // Off the buyer's dues only what the sale left on them: the dues by age take it off
+                // that sale.
+                qint64 onCredit = 0;
+                for (const auto &[mode, paise] : leftToRefund(t, transactionId, saleTotal))
+                    if (mode == PaymentMode::Credit)
+                        onCredit += paise;
+                if (!r.buyerId || r.refundPaise > onCredit)
+                    throw StoreError::ruleBroken(u"Only %1 of %2 is on the buyer's account"_s.arg(
+                        formatCurrency(fromPaise(onCredit)), transactionId));
+            }
             if (r.refundPaise > 0)
                 r.refunds.append({*request.refundMode, r.refundPaise});
         } else {

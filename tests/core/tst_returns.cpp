@@ -1,4 +1,5 @@
 #include "models/sale_return.h"
+#include "services/account_service.h"
 #include "services/backup_service.h"
 #include "services/buyer_service.h"
 #include "services/cash_drawer_service.h"
@@ -80,10 +81,10 @@ struct Shop
                     u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
                     "sale_date, receipt_number, transaction_id, sold_by, purchase_id, buyer_id, created_at, "
                     "amount_paise, taxable_paise, cgst_paise, sgst_paise, round_off_paise, tax_rate_bp) "
-                    "VALUES (?, ?, ?, 40, 0, ?, ?, ?, ?, ?, ?, 't', ?, ?, ?, ?, ?, ?)"_s,
+                    "VALUES (?, ?, ?, 40, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                     {item, l.quantity, l.rate, date, txn, txn, admin, lot, toBuyer ? QVariant(buyer) : QVariant(),
-                     opt(l.amountPaise), opt(l.taxablePaise), l.cgstPaise ? QVariant(l.cgstPaise) : QVariant(),
-                     l.sgstPaise ? QVariant(l.sgstPaise) : QVariant(),
+                     QString(date + u"T09:00:00.000"_s), opt(l.amountPaise), opt(l.taxablePaise),
+                     l.cgstPaise ? QVariant(l.cgstPaise) : QVariant(), l.sgstPaise ? QVariant(l.sgstPaise) : QVariant(),
                      l.roundOffPaise ? QVariant(l.roundOffPaise) : QVariant(),
                      l.cgstPaise ? QVariant(1800) : QVariant()});
             }
@@ -93,7 +94,7 @@ struct Shop
                                                {u"amount"_s, rupees},
                                                {u"buyer_id"_s, toBuyer ? QVariant(buyer) : QVariant()},
                                                {u"payment_date"_s, date},
-                                               {u"created_at"_s, u"t"_s}});
+                                               {u"created_at"_s, QString(date + u"T09:00:00.000"_s)}});
             return ids;
         });
     }
@@ -264,6 +265,52 @@ private slots:
         QCOMPARE(refundText(stored.last()), lastRefund);
         QCOMPARE(stored.last().returnNumber.size(), 16);
         QVERIFY(stored.last().returnNumber.startsWith(u"CN-"_s + QString(todayStr()).remove(u'-') + u'-'));
+    }
+
+    // The buyer's account lists the return as an entry lowering the dues, and the dues by age
+    // take it off the sale it returns: the older sale is all that is left.
+    void aCreditReturnLowersTheAccount()
+    {
+        Shop shop;
+        const QString older = QDate::currentDate().addDays(-40).toString(Qt::ISODate);
+        shop.sell(u"DS-20261101-0001"_s, {{1, 50.0}}, {{u"credit"_s, 50.0}}, true, older);
+        const QString txn = u"DS-20261216-0001"_s;
+        const QList<qint64> ids = shop.sell(txn, {{2, 60.0}}, {{u"credit"_s, 120.0}}, true);
+        const SaleReturn r = shop.giveBack(txn, {{ids.first(), 2}});
+        QCOMPARE(refundText(r), u"credit 12000"_s);
+        const auto [account, report] = TempStore::sync([&] {
+            return std::pair{AccountService::instance().getAccount(shop.buyer),
+                             AccountService::instance().getDuesReport(QDate::currentDate())};
+        });
+        QCOMPARE(account.duesPaise, 5000);
+        QCOMPARE(shop.duesPaise(), 5000);
+        QCOMPARE(account.entries.first().description(), u"Goods returned "_s + r.returnNumber + u" of "_s + txn);
+        QCOMPARE(report.lines.size(), 1);
+        QCOMPARE(report.lines.first().duesPaise, 5000);
+        QCOMPARE(report.lines.first().oldestUnpaid, older);
+    }
+
+    // Refunded to the buyer's account by choice: no more than the sale left on it.
+    void aChosenCreditRefundNeedsCreditOnTheSale()
+    {
+        Shop shop;
+        const QString txn = u"DS-20261216-0001"_s;
+        const QList<qint64> ids = shop.sell(txn, {{2, 60.0}}, {{u"cash"_s, 120.0}}, true);
+        QCOMPARE(Shop::refusal([&] {
+                     ReturnService::instance().addReturn({txn,
+                                                          {{ids.first(), 1}},
+                                                          u"Damaged"_s,
+                                                          ReturnGoods::Back,
+                                                          PaymentMode::Credit,
+                                                          shop.admin,
+                                                          std::nullopt});
+                 }),
+                 u"Only ₹0.00 of DS-20261216-0001 is on the buyer's account"_s);
+        const SaleReturn upi = TempStore::sync([&] {
+            return ReturnService::instance().addReturn(
+                {txn, {{ids.first(), 1}}, u"Damaged"_s, ReturnGoods::Back, PaymentMode::Upi, shop.admin, std::nullopt});
+        });
+        QCOMPARE(refundText(upi), u"upi 6000"_s);
     }
 
     void moreThanIsLeftIsRefused()
