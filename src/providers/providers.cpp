@@ -5,6 +5,7 @@
 #include "providers/buyer_provider.h"
 #include "providers/catalog_provider.h"
 #include "providers/day_close_provider.h"
+#include "providers/return_provider.h"
 #include "providers/dashboard_provider.h"
 #include "providers/demand_provider.h"
 #include "providers/inventory_provider.h"
@@ -39,6 +40,7 @@ struct Holders
     std::unique_ptr<BusinessProvider> business;
     std::unique_ptr<BackupProvider> backup;
     std::unique_ptr<DayCloseProvider> dayClose;
+    std::unique_ptr<ReturnProvider> returns;
 };
 
 Holders &holders()
@@ -70,6 +72,7 @@ UserProvider &user() { return lazy(holders().user); }
 BusinessProvider &business() { return lazy(holders().business); }
 BackupProvider &backup() { return lazy(holders().backup); }
 DayCloseProvider &dayClose() { return lazy(holders().dayClose); }
+ReturnProvider &returns() { return lazy(holders().returns); }
 
 void registerAll()
 {

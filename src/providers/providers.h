@@ -15,6 +15,7 @@ class PartnerProvider;
 class UserProvider;
 class BusinessProvider;
 class DayCloseProvider;
+class ReturnProvider;
 
 // The state holders of the run, reached by type. AuthProvider is created first and
 // initialised before any view exists; the others are created the first time they are asked for.
@@ -35,6 +36,7 @@ UserProvider &user();
 BusinessProvider &business();
 // The day's closes; created when first asked for.
 DayCloseProvider &dayClose();
+ReturnProvider &returns();
 // Backups of the store; not one of the nine, created when first asked for.
 BackupProvider &backup();
 // After the store has been replaced as a whole: reads again every list already loaded. Each

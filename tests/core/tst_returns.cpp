@@ -3,6 +3,7 @@
 #include "services/backup_service.h"
 #include "services/buyer_service.h"
 #include "services/cash_drawer_service.h"
+#include "services/credit_note_pdf.h"
 #include "services/database_service.h"
 #include "services/day_close_service.h"
 #include "services/kept_sums.h"
@@ -13,6 +14,9 @@
 #include "utils/money.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -458,6 +462,61 @@ private slots:
         QCOMPARE(BackupService::check(file).error, QString());
     }
 
+    // On paper for a Regular GST shop: the invoice it is against, the buyer's GSTIN, the lines with
+    // their refund, and the taxable value and tax credited per rate; on A4 and on the roll.
+    void theCreditNoteOnPaper_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::newRow("A4") << int(ReceiptPaper::A4TwoCopies);
+        QTest::newRow("roll") << int(ReceiptPaper::Roll80);
+    }
+
+    void theCreditNoteOnPaper()
+    {
+        QFETCH(int, paper);
+        Business shop;
+        shop.name = u"Sri Lakshmi Stores"_s;
+        shop.address = u"12 Market Road"_s;
+        shop.phone = u"98450 12345"_s;
+        shop.gstRegistration = GstRegistration::Regular;
+        shop.gstin = u"29ABCDE1234F1Z5"_s;
+        SaleReturn note;
+        note.returnNumber = u"CN-20261218-0001"_s;
+        note.transactionId = u"DS-20261216-0007"_s;
+        note.saleDate = u"2026-12-16"_s;
+        note.returnDate = u"2026-12-18"_s;
+        note.buyerName = u"RAVI"_s;
+        note.buyerGstin = u"29AAAAA0000A1Z5"_s;
+        note.reason = u"Damaged"_s;
+        note.refundPaise = 5900;
+        note.returnedByName = u"meera"_s;
+        SaleReturnLine line;
+        line.itemName = u"Toor Dal"_s;
+        line.itemUnit = u"Nos"_s;
+        line.quantity = 1;
+        line.money = {5900, 5000, 450, 450, 0};
+        line.taxRateBp = 1800;
+        note.lines = {line};
+        note.refunds = {{PaymentMode::Cash, 5900}};
+        const QByteArray pdf = creditNotePdf(note, shop, ReceiptPaper(paper));
+        QDir().mkpath(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR));
+        const QString path = QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR) + u"/credit-note-"_s +
+                             QString::fromLatin1(QTest::currentDataTag()).toLower() + u".pdf"_s;
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(pdf);
+        out.close();
+        QProcess text;
+        text.start(u"pdftotext"_s, {path, u"-"_s});
+        QVERIFY(text.waitForFinished());
+        const QString words = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        for (const QString &expected :
+             {u"Credit Note CN-20261218-0001"_s, u"Against invoice DS-20261216-0007 of 16 Dec 2026"_s,
+              u"Buyer's GSTIN: 29AAAAA0000A1Z5"_s, u"Reason: Damaged"_s, u"Toor Dal"_s, u"59.00"_s, u"18 %"_s,
+              u"50.00"_s, u"4.50"_s, u"Refund: Cash 59.00"_s})
+            QVERIFY2(words.contains(expected), qPrintable(expected + u" not in: "_s + words));
+    }
+
     void splitRefundsInOrder_data()
     {
         QTest::addColumn<qint64>("refund");
@@ -480,5 +539,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstReturns)
+QTEST_MAIN(TstReturns)
 #include "tst_returns.moc"
