@@ -14,6 +14,8 @@ QString AccountEntry::description() const
 {
     if (kind == CreditSale)
         return u"Sale on credit %1"_s.arg(reference).trimmed();
+    if (kind == Return)
+        return u"Goods returned %1"_s.arg(reference).trimmed();
     // A reversal's note says which payment it takes back.
     if (reversesId)
         return reference.isEmpty() ? u"Payment taken back"_s : reference;

@@ -16,13 +16,13 @@
 // (takes from them; a reversal of a payment is a negative payment that adds them back).
 struct AccountEntry
 {
-    enum Kind { CreditSale, Payment };
+    enum Kind { CreditSale, Payment, Return }; // Return: goods of a credit sale taken back, off the dues
 
     Kind kind = CreditSale;
     qint64 id = 0; // the sale payment's or the buyer payment's row
     QString date;  // yyyy-MM-dd
     QString createdAt;
-    QString reference; // the receipt number of a sale; the note of a payment
+    QString reference; // the receipt number of a sale; the note of a payment; a return's number
     PaymentMode mode = PaymentMode::Credit;
     qint64 paise = 0; // as stored: a sale's credit, a payment's amount (negative for a reversal)
     std::optional<qint64> reversesId;

@@ -5,6 +5,7 @@
 #include "utils/number_utils.h"
 
 #include <QDateTime>
+#include <QStringList>
 
 using namespace Qt::StringLiterals;
 
@@ -25,7 +26,21 @@ double DayCloseFigures::expectedCash() const
 
 double DayCloseFigures::expectedCashWith(double openingFloatGiven) const
 {
-    return fromPaise(toPaise(openingFloatGiven) + toPaise(cashSales) + toPaise(cashReceived));
+    return fromPaise(toPaise(openingFloatGiven) + toPaise(cashSales) + toPaise(cashReceived) - cashRefundsPaise
+                     - cashOutPaise + cashInPaise);
+}
+
+QString DayCloseFigures::refundsText() const
+{
+    QStringList parts;
+    const std::pair<QString, qint64> modes[] = {{u"cash"_s, cashRefundsPaise},
+                                                {u"UPI"_s, upiRefundsPaise},
+                                                {u"card"_s, cardRefundsPaise},
+                                                {u"credit"_s, creditRefundsPaise}};
+    for (const auto &[mode, paise] : modes)
+        if (paise != 0)
+            parts << mode + u' ' + formatCurrency(fromPaise(paise));
+    return parts.isEmpty() ? QString() : u"Refunds: "_s + parts.join(u", "_s);
 }
 
 QString DayClose::number() const
@@ -59,6 +74,12 @@ DayClose DayClose::of(const DayCloseFigures &f)
     c.upiReceived = f.upiReceived;
     c.cardReceived = f.cardReceived;
     c.expectedCash = f.expectedCash();
+    c.cashRefundsPaise = f.cashRefundsPaise;
+    c.upiRefundsPaise = f.upiRefundsPaise;
+    c.cardRefundsPaise = f.cardRefundsPaise;
+    c.creditRefundsPaise = f.creditRefundsPaise;
+    c.cashInPaise = f.cashInPaise;
+    c.cashOutPaise = f.cashOutPaise;
     return c;
 }
 
@@ -77,6 +98,12 @@ DayClose DayClose::fromMap(const Row &r)
     c.cardReceived = r.toReal(u"card_received"_s);
     c.expectedCash = r.toReal(u"expected_cash"_s);
     c.countedCash = r.toReal(u"counted_cash"_s);
+    c.cashRefundsPaise = r.toInt(u"cash_refunds_paise"_s);
+    c.upiRefundsPaise = r.toInt(u"upi_refunds_paise"_s);
+    c.cardRefundsPaise = r.toInt(u"card_refunds_paise"_s);
+    c.creditRefundsPaise = r.toInt(u"credit_refunds_paise"_s);
+    c.cashInPaise = r.toInt(u"cash_in_paise"_s);
+    c.cashOutPaise = r.toInt(u"cash_out_paise"_s);
     c.closedBy = r.toInt(u"closed_by"_s);
     c.closedByName = r.toText(u"closed_by_name"_s);
     c.closedAt = r.toText(u"closed_at"_s);

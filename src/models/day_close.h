@@ -25,10 +25,23 @@ struct DayCloseFigures
     // Sales and payments that make up the figures (a day with neither has nothing to close).
     qint64 transactions = 0;
     qint64 payments = 0;
+    // Refunds of returns paid out on the day, per mode (credit: taken off the buyers' dues), and
+    // money put into and taken out of the drawer.
+    qint64 cashRefundsPaise = 0;
+    qint64 upiRefundsPaise = 0;
+    qint64 cardRefundsPaise = 0;
+    qint64 creditRefundsPaise = 0;
+    qint64 cashInPaise = 0;
+    qint64 cashOutPaise = 0;
+    qint64 returns = 0;
+    qint64 cashMovements = 0;
 
     double totalSales() const;
     double totalReceived() const;
-    // The drawer as it should be: the float, the cash kept from sales and the cash received.
+    // "Refunds: cash ₹120.00, UPI ₹50.00"; empty when nothing was refunded.
+    QString refundsText() const;
+    // The drawer as it should be: the float, the cash kept from sales (the change given taken off)
+    // and the cash received, less the cash refunded and paid out, with the cash paid in.
     double expectedCash() const;
     // The same with another opening float (the first close, while the float is typed).
     double expectedCashWith(double openingFloat) const;
@@ -60,6 +73,12 @@ struct DayClose
     double cardReceived = 0.0;
     double expectedCash = 0.0;
     double countedCash = 0.0;
+    qint64 cashRefundsPaise = 0;
+    qint64 upiRefundsPaise = 0;
+    qint64 cardRefundsPaise = 0;
+    qint64 creditRefundsPaise = 0;
+    qint64 cashInPaise = 0;
+    qint64 cashOutPaise = 0;
     qint64 closedBy = 0;
     QString closedByName;
     QString closedAt;

@@ -5,6 +5,7 @@
 #include "providers/buyer_provider.h"
 #include "providers/catalog_provider.h"
 #include "providers/day_close_provider.h"
+#include "providers/return_provider.h"
 #include "providers/dashboard_provider.h"
 #include "providers/demand_provider.h"
 #include "providers/gst_provider.h"
@@ -41,6 +42,7 @@ struct Holders
     std::unique_ptr<BackupProvider> backup;
     std::unique_ptr<DayCloseProvider> dayClose;
     std::unique_ptr<GstProvider> gst;
+    std::unique_ptr<ReturnProvider> returns;
 };
 
 Holders &holders()
@@ -73,6 +75,7 @@ BusinessProvider &business() { return lazy(holders().business); }
 BackupProvider &backup() { return lazy(holders().backup); }
 DayCloseProvider &dayClose() { return lazy(holders().dayClose); }
 GstProvider &gst() { return lazy(holders().gst); }
+ReturnProvider &returns() { return lazy(holders().returns); }
 
 void registerAll()
 {

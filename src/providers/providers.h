@@ -16,6 +16,7 @@ class UserProvider;
 class BusinessProvider;
 class DayCloseProvider;
 class GstProvider;
+class ReturnProvider;
 
 // The state holders of the run, reached by type. AuthProvider is created first and
 // initialised before any view exists; the others are created the first time they are asked for.
@@ -38,6 +39,7 @@ BusinessProvider &business();
 DayCloseProvider &dayClose();
 // The month's GST returns; created when first asked for.
 GstProvider &gst();
+ReturnProvider &returns();
 // Backups of the store; not one of the nine, created when first asked for.
 BackupProvider &backup();
 // After the store has been replaced as a whole: reads again every list already loaded. Each

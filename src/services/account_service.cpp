@@ -76,6 +76,19 @@ BuyerAccount AccountService::getAccount(qint64 buyerId)
                   });
     db.forEachRow(PaymentColumns + u"WHERE p.buyer_id = ?"_s, {buyerId},
                   [&](const Row &r) { entries.append(paymentEntry(r)); });
+    db.forEachRow(u"SELECT f.id, f.refund_date, r.created_at, r.return_number, r.transaction_id, f.amount_paise "
+                  "FROM sale_return_refunds f JOIN sale_returns r ON r.id = f.return_id "
+                  "WHERE f.buyer_id = ? AND f.mode = 'credit'"_s,
+                  {buyerId}, [&](const Row &r) {
+                      AccountEntry e;
+                      e.kind = AccountEntry::Return;
+                      e.id = r.toInt(u"id"_s);
+                      e.date = r.toText(u"refund_date"_s);
+                      e.createdAt = r.toText(u"created_at"_s);
+                      e.reference = r.toText(u"return_number"_s) + u" of "_s + r.toText(u"transaction_id"_s);
+                      e.paise = r.toInt(u"amount_paise"_s);
+                      entries.append(e);
+                  });
     return BuyerAccount::fromEntries(buyer, std::move(entries));
 }
 
@@ -199,9 +212,12 @@ DuesReport AccountService::getDuesReport(const QDate &asOf)
     // The dates of one buyer's sales repeat from row to row: one text for each run.
     QByteArray date;
     QString dateText;
-    db.forEachStep(u"SELECT buyer_id, payment_date, "_s + Paise +
-                       u" FROM sale_payments WHERE mode = 'credit' AND buyer_id IS NOT NULL "
-                       "ORDER BY buyer_id, payment_date, id"_s,
+    // A return of a credit sale is taken off that sale's credit.
+    db.forEachStep(u"SELECT p.buyer_id, p.payment_date, "_s + paiseSql(u"p.amount"_s) +
+                       u" - COALESCE(x.back, 0) FROM sale_payments p LEFT JOIN (SELECT r.transaction_id, "
+                       "SUM(f.amount_paise) AS back FROM sale_return_refunds f JOIN sale_returns r ON r.id = f.return_id "
+                       "WHERE f.mode = 'credit' GROUP BY r.transaction_id) x ON x.transaction_id = p.transaction_id "
+                       "WHERE p.mode = 'credit' AND p.buyer_id IS NOT NULL ORDER BY p.buyer_id, p.payment_date, p.id"_s,
                    {}, [&](const StepRow &q) {
                        const qint64 buyer = q.integer(0);
                        if (buyer != current) {

@@ -204,7 +204,8 @@ QStringList tablesOfVersion(int version)
     if (version >= 12)
         tables << u"sale_payments"_s << u"buyer_payments"_s << u"day_closes"_s;
     if (version >= 13)
-        tables << u"day_close_reopenings"_s << u"item_codes"_s;
+        tables << u"day_close_reopenings"_s << u"item_codes"_s << u"sale_returns"_s << u"sale_return_lines"_s
+               << u"sale_return_refunds"_s << u"cash_movements"_s;
     return tables;
 }
 
@@ -382,6 +383,12 @@ QString closeAtOdds(StoreConnection &db)
             {u"cash received"_s, {stored.cashReceived, made.cashReceived}},
             {u"UPI received"_s, {stored.upiReceived, made.upiReceived}},
             {u"card received"_s, {stored.cardReceived, made.cardReceived}},
+            {u"cash refunds"_s, {fromPaise(stored.cashRefundsPaise), fromPaise(made.cashRefundsPaise)}},
+            {u"UPI refunds"_s, {fromPaise(stored.upiRefundsPaise), fromPaise(made.upiRefundsPaise)}},
+            {u"card refunds"_s, {fromPaise(stored.cardRefundsPaise), fromPaise(made.cardRefundsPaise)}},
+            {u"credit refunds"_s, {fromPaise(stored.creditRefundsPaise), fromPaise(made.creditRefundsPaise)}},
+            {u"cash paid in"_s, {fromPaise(stored.cashInPaise), fromPaise(made.cashInPaise)}},
+            {u"cash paid out"_s, {fromPaise(stored.cashOutPaise), fromPaise(made.cashOutPaise)}},
             {u"expected cash"_s, {stored.expectedCash, made.expectedCash}},
         };
         for (const auto &[what, amounts] : figures)

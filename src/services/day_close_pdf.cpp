@@ -52,10 +52,20 @@ QByteArray PdfService::generateDayClose(const DayClose &close, const std::option
     addFigures(rows, u"Payments received"_s,
                {{u"Cash"_s, close.cashReceived}, {u"UPI"_s, close.upiReceived}, {u"Card"_s, close.cardReceived}},
                u"Total received"_s);
+    addFigures(rows, u"Refunds"_s,
+               {{u"Cash"_s, fromPaise(close.cashRefundsPaise)},
+                {u"UPI"_s, fromPaise(close.upiRefundsPaise)},
+                {u"Card"_s, fromPaise(close.cardRefundsPaise)},
+                {u"Credit (off the dues)"_s, fromPaise(close.creditRefundsPaise)}},
+               u"Total refunded"_s);
+    // What leaves the drawer is shown taken off.
     addFigures(rows, u"Cash drawer"_s,
                {{u"Opening float"_s, close.openingFloat},
                 {u"Cash sales"_s, close.cashSales},
-                {u"Cash received"_s, close.cashReceived}});
+                {u"Cash received"_s, close.cashReceived},
+                {u"Cash refunded"_s, -fromPaise(close.cashRefundsPaise)},
+                {u"Cash paid in"_s, fromPaise(close.cashInPaise)},
+                {u"Cash paid out"_s, -fromPaise(close.cashOutPaise)}});
     rows.append(
         {{headerCell(u"Expected cash"_s), rightCell(formatCurrencyPdf(close.expectedCash), true)}, LighterGrey});
     rows.append({{headerCell(u"Cash counted"_s), rightCell(formatCurrencyPdf(close.countedCash), true)}});

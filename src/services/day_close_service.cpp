@@ -140,6 +140,22 @@ DayCloseFigures DayCloseService::figures(StoreConnection &db, const QString &dat
     f.cashReceived = fromPaise(received[std::size_t(PaymentMode::Cash)]);
     f.upiReceived = fromPaise(received[std::size_t(PaymentMode::Upi)]);
     f.cardReceived = fromPaise(received[std::size_t(PaymentMode::Card)]);
+
+    // Refunds count on the day they are paid out, whatever the day of the sale they return.
+    std::array<qint64, 4> refunded{};
+    db.forEachRow(u"SELECT mode, amount_paise FROM sale_return_refunds WHERE refund_date = ?"_s, {date},
+                  [&](const Row &row) { refunded[at(row)] += row.toInt(u"amount_paise"_s); });
+    f.cashRefundsPaise = refunded[std::size_t(PaymentMode::Cash)];
+    f.upiRefundsPaise = refunded[std::size_t(PaymentMode::Upi)];
+    f.cardRefundsPaise = refunded[std::size_t(PaymentMode::Card)];
+    f.creditRefundsPaise = refunded[std::size_t(PaymentMode::Credit)];
+    f.returns = db.scalar(u"SELECT COUNT(*) FROM sale_returns WHERE return_date = ?"_s, {date}).toLongLong();
+    db.forEachRow(u"SELECT direction, amount_paise FROM cash_movements WHERE movement_date = ?"_s, {date},
+                  [&](const Row &row) {
+                      (row.toText(u"direction"_s) == u"in" ? f.cashInPaise : f.cashOutPaise) +=
+                          row.toInt(u"amount_paise"_s);
+                      ++f.cashMovements;
+                  });
     return f;
 }
 
@@ -158,7 +174,10 @@ QString DayCloseService::dayToClose(const QString &today)
     QString first;
     for (const QString &sql : {u"SELECT MIN(sale_date) FROM sales WHERE sale_date > ? AND sale_date <= ?"_s,
                                u"SELECT MIN(payment_date) FROM buyer_payments WHERE payment_date > ? "
-                               "AND payment_date <= ?"_s}) {
+                               "AND payment_date <= ?"_s,
+                               u"SELECT MIN(return_date) FROM sale_returns WHERE return_date > ? AND return_date <= ?"_s,
+                               u"SELECT MIN(movement_date) FROM cash_movements WHERE movement_date > ? "
+                               "AND movement_date <= ?"_s}) {
         const QString day = db.scalar(sql, {last, today}).toString();
         if (!day.isEmpty() && (first.isEmpty() || day < first))
             first = day;
@@ -221,6 +240,12 @@ DayClose DayCloseService::closeDay(const QString &date, std::optional<double> op
                                              {u"card_received"_s, c.cardReceived},
                                              {u"expected_cash"_s, c.expectedCash},
                                              {u"counted_cash"_s, c.countedCash},
+                                             {u"cash_refunds_paise"_s, c.cashRefundsPaise},
+                                             {u"upi_refunds_paise"_s, c.upiRefundsPaise},
+                                             {u"card_refunds_paise"_s, c.cardRefundsPaise},
+                                             {u"credit_refunds_paise"_s, c.creditRefundsPaise},
+                                             {u"cash_in_paise"_s, c.cashInPaise},
+                                             {u"cash_out_paise"_s, c.cashOutPaise},
                                              {u"closed_by"_s, c.closedBy},
                                              {u"closed_at"_s, c.closedAt},
                                          });

@@ -23,7 +23,8 @@ QString resum(const QString &buyer)
 {
     const QString paise = paiseSql(u"amount"_s);
     return u"INSERT OR REPLACE INTO buyer_dues_sums (buyer_id, credit_paise, paid_paise) SELECT %1, "
-           "(SELECT COALESCE(SUM(%2), 0) FROM sale_payments WHERE buyer_id = %1 AND mode = 'credit'), "
+           "(SELECT COALESCE(SUM(%2), 0) FROM sale_payments WHERE buyer_id = %1 AND mode = 'credit') - "
+           "(SELECT COALESCE(SUM(amount_paise), 0) FROM sale_return_refunds WHERE buyer_id = %1 AND mode = 'credit'), "
            "(SELECT COALESCE(SUM(%2), 0) FROM buyer_payments WHERE buyer_id = %1) "
            "WHERE %1 IS NOT NULL;"_s.arg(buyer, paise);
 }
@@ -36,6 +37,11 @@ QList<Trigger> triggers()
          resum(u"NEW.buyer_id"_s)},
         {u"kept_dues_sale_update"_s, u"AFTER UPDATE OF mode, amount, buyer_id ON sale_payments"_s, {}, both},
         {u"kept_dues_sale_delete"_s, u"AFTER DELETE ON sale_payments"_s, u"OLD.mode = 'credit'"_s,
+         resum(u"OLD.buyer_id"_s)},
+        // A return of goods sold on credit lowers what the buyer owes.
+        {u"kept_dues_refund_insert"_s, u"AFTER INSERT ON sale_return_refunds"_s, u"NEW.mode = 'credit'"_s,
+         resum(u"NEW.buyer_id"_s)},
+        {u"kept_dues_refund_delete"_s, u"AFTER DELETE ON sale_return_refunds"_s, u"OLD.mode = 'credit'"_s,
          resum(u"OLD.buyer_id"_s)},
         {u"kept_dues_paid_insert"_s, u"AFTER INSERT ON buyer_payments"_s, {}, resum(u"NEW.buyer_id"_s)},
         {u"kept_dues_paid_update"_s, u"AFTER UPDATE OF amount, buyer_id ON buyer_payments"_s, {}, both},
@@ -70,6 +76,8 @@ void KeptDues::ensure(StoreConnection &db)
     db.execute(u"INSERT INTO buyer_dues_sums (buyer_id, credit_paise, paid_paise) "
                "SELECT buyer_id, SUM(credit), SUM(paid) FROM ("
                "SELECT buyer_id, %1 AS credit, 0 AS paid FROM sale_payments "
+               "WHERE mode = 'credit' AND buyer_id IS NOT NULL "
+               "UNION ALL SELECT buyer_id, -amount_paise, 0 FROM sale_return_refunds "
                "WHERE mode = 'credit' AND buyer_id IS NOT NULL "
                "UNION ALL SELECT buyer_id, 0, %1 FROM buyer_payments) "
                "GROUP BY buyer_id"_s.arg(paise));

@@ -10,7 +10,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString SoldOf = u"(SELECT COALESCE(SUM(quantity), 0.0) FROM sales WHERE purchase_id = %1)"_s;
+// A lot's sold quantity is net of what buyers brought back of it (see KeptSums::lotSoldSql).
+const QString SoldOf = KeptSums::lotSoldSql(u"%1"_s);
 const QString ReturnedOf = u"(SELECT COALESCE(SUM(return_qty), 0.0) FROM purchase_returns WHERE purchase_id = %1)"_s;
 
 // The kept row of lot `ref` (NEW or OLD), written only when it is archived.
@@ -96,6 +97,10 @@ QList<Trigger> triggers()
          resum(u"return_qty"_s, ReturnedOf, oldLot) + resum(u"return_qty"_s, ReturnedOf, newLot) + resumStock(both)},
         {u"kept_sums_return_delete"_s, u"AFTER DELETE ON purchase_returns"_s,
          resum(u"return_qty"_s, ReturnedOf, oldLot) + resumStock(itemsOf(u"OLD"_s))},
+        {u"kept_sums_buyer_return_insert"_s, u"AFTER INSERT ON sale_return_lines"_s,
+         resum(u"sold_qty"_s, SoldOf, newLot) + resumStock(itemsOf(u"NEW"_s))},
+        {u"kept_sums_buyer_return_delete"_s, u"AFTER DELETE ON sale_return_lines"_s,
+         resum(u"sold_qty"_s, SoldOf, oldLot) + resumStock(itemsOf(u"OLD"_s))},
         {u"kept_sums_lot_insert"_s, u"AFTER INSERT ON archived_lot_sums"_s, resumItem(u"NEW.item_id"_s)},
         {u"kept_sums_lot_update"_s, u"AFTER UPDATE ON archived_lot_sums"_s,
          resumItem(u"OLD.item_id"_s) + resumItem(u"NEW.item_id"_s)},
@@ -109,6 +114,12 @@ QString createSql(const Trigger &t)
 }
 
 } // namespace
+
+QString KeptSums::lotSoldSql(const QString &lot)
+{
+    return u"((SELECT COALESCE(SUM(quantity), 0.0) FROM sales WHERE purchase_id = %1) - "
+           "(SELECT COALESCE(SUM(quantity), 0.0) FROM sale_return_lines WHERE purchase_id = %1))"_s.arg(lot);
+}
 
 bool KeptSums::triggersAreCurrent(StoreConnection &db, const QHash<QString, QString> &sqlByName)
 {

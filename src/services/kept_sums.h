@@ -18,6 +18,11 @@ class StoreConnection;
 // The same triggers keep the totals by day and by month (see KeptTotals).
 namespace KeptSums {
 
+// The quantity sold of lot `lot` (an SQL expression for its id) less what buyers returned of it,
+// written back or off: a return written off is the lot's damage instead. What is left of a lot is
+// its quantity less this, its damage and its returns to the supplier.
+QString lotSoldSql(const QString &lot);
+
 // Creates the tables and triggers and fills them, in one transaction, unless every trigger is
 // already in place as this build writes it.
 void ensure(StoreConnection &db);

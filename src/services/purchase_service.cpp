@@ -3,6 +3,7 @@
 #include "models/name_rules.h"
 #include "models/pricing.h"
 #include "services/database_service.h"
+#include "services/kept_sums.h"
 #include "utils/date_utils.h"
 #include "utils/money.h"
 #include "utils/number_utils.h"
@@ -17,7 +18,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Sums over the sales and returns of lot p.
-const QString SoldSum = u"COALESCE((SELECT SUM(s.quantity) FROM sales s WHERE s.purchase_id = p.id), 0.0)"_s;
+const QString SoldSum = KeptSums::lotSoldSql(u"p.id"_s);
 const QString ReturnSum =
     u"COALESCE((SELECT SUM(r.return_qty) FROM purchase_returns r WHERE r.purchase_id = p.id), 0.0)"_s;
 

@@ -294,18 +294,100 @@ void addItemCodes(StoreConnection &db)
     db.execute(index(u"idx_item_codes_item", u"item_codes", u"item_id"));
 }
 
+// Version 13, returns and the drawer. A return of goods sold is a document of its own, numbered
+// "CN-yyyyMMdd-nnnn" like a receipt, naming the transaction it returns and never changing it:
+// who took it back (and the admin who signed it past an operator's limits), why, what became of
+// the goods ('back' into the lot they were sold from, or 'write_off' as damage against it), the
+// refund in paise and the bill's round-off given back with it. Each returned line names its sale
+// line (and that line's item and lot, so that stock reads a lot's returns by the lot), with the
+// refund and the taxes credited in paise. The refund is paid out in one or more modes, on the day
+// of the return; a credit part lowers the buyer's dues. Money put into or taken out of the drawer
+// is kept with its reason. A close keeps the day's refunds per mode and the cash in and out.
+const QString CreateSaleReturns = u"CREATE TABLE IF NOT EXISTS sale_returns ("
+                                  "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                  "return_number TEXT NOT NULL UNIQUE CHECK(length(return_number) = 16), "
+                                  "transaction_id TEXT NOT NULL, "
+                                  "return_date TEXT NOT NULL, "
+                                  "buyer_id INTEGER REFERENCES buyers(id), "
+                                  "reason TEXT NOT NULL CHECK(TRIM(reason) != ''), "
+                                  "goods TEXT NOT NULL CHECK(goods IN ('back','write_off')), "
+                                  "refund_paise INTEGER NOT NULL CHECK(refund_paise >= 0), "
+                                  "round_off_paise INTEGER NOT NULL DEFAULT 0, "
+                                  "returned_by INTEGER NOT NULL REFERENCES users(id), "
+                                  "signed_by INTEGER REFERENCES users(id), "
+                                  "created_at TEXT NOT NULL)"_s;
+
+const QString CreateSaleReturnLines = u"CREATE TABLE IF NOT EXISTS sale_return_lines ("
+                                      "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                      "return_id INTEGER NOT NULL REFERENCES sale_returns(id), "
+                                      "sale_id INTEGER NOT NULL REFERENCES sales(id), "
+                                      "item_id INTEGER NOT NULL REFERENCES items(id), "
+                                      "purchase_id INTEGER REFERENCES purchases(id), "
+                                      "quantity REAL NOT NULL CHECK(quantity > 0), "
+                                      "refund_paise INTEGER NOT NULL CHECK(refund_paise >= 0), "
+                                      "taxable_paise INTEGER NOT NULL, "
+                                      "tax_rate_bp INTEGER, "
+                                      "cgst_paise INTEGER NOT NULL DEFAULT 0, "
+                                      "sgst_paise INTEGER NOT NULL DEFAULT 0, "
+                                      "igst_paise INTEGER NOT NULL DEFAULT 0)"_s;
+
+const QString CreateSaleReturnRefunds = u"CREATE TABLE IF NOT EXISTS sale_return_refunds ("
+                                        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                        "return_id INTEGER NOT NULL REFERENCES sale_returns(id), "
+                                        "mode TEXT NOT NULL CHECK(mode IN ('cash','upi','card','credit')), "
+                                        "amount_paise INTEGER NOT NULL CHECK(amount_paise > 0), "
+                                        "buyer_id INTEGER REFERENCES buyers(id), "
+                                        "refund_date TEXT NOT NULL, "
+                                        "CHECK(mode != 'credit' OR buyer_id IS NOT NULL))"_s;
+
+const QString CreateCashMovements = u"CREATE TABLE IF NOT EXISTS cash_movements ("
+                                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                    "direction TEXT NOT NULL CHECK(direction IN ('in','out')), "
+                                    "amount_paise INTEGER NOT NULL CHECK(amount_paise > 0), "
+                                    "reason TEXT NOT NULL CHECK(TRIM(reason) != ''), "
+                                    "movement_date TEXT NOT NULL, "
+                                    "moved_by INTEGER NOT NULL REFERENCES users(id), "
+                                    "created_at TEXT NOT NULL)"_s;
+
+void addReturnsAndCash(StoreConnection &db)
+{
+    db.execute(CreateSaleReturns);
+    db.execute(index(u"idx_sret_txn", u"sale_returns", u"transaction_id"));
+    db.execute(index(u"idx_sret_date", u"sale_returns", u"return_date"));
+    db.execute(CreateSaleReturnLines);
+    db.execute(index(u"idx_sretl_return", u"sale_return_lines", u"return_id"));
+    db.execute(index(u"idx_sretl_sale", u"sale_return_lines", u"sale_id, quantity"));
+    db.execute(index(u"idx_sretl_lot", u"sale_return_lines", u"purchase_id, quantity"));
+    db.execute(index(u"idx_sretl_item", u"sale_return_lines", u"item_id, quantity"));
+    db.execute(CreateSaleReturnRefunds);
+    db.execute(index(u"idx_sretr_return", u"sale_return_refunds", u"return_id"));
+    db.execute(index(u"idx_sretr_date", u"sale_return_refunds", u"refund_date, mode, amount_paise"));
+    db.execute(u"CREATE INDEX IF NOT EXISTS idx_sretr_credit ON sale_return_refunds (buyer_id, amount_paise) "
+               "WHERE mode = 'credit'"_s);
+    db.execute(CreateCashMovements);
+    db.execute(index(u"idx_cash_date", u"cash_movements", u"movement_date, direction, amount_paise"));
+    for (const char16_t *column : {u"cash_refunds_paise", u"upi_refunds_paise", u"card_refunds_paise",
+                                   u"credit_refunds_paise", u"cash_in_paise", u"cash_out_paise"})
+        db.execute(u"ALTER TABLE day_closes ADD COLUMN "_s + QString::fromUtf16(column) +
+                   u" INTEGER NOT NULL DEFAULT 0"_s);
+}
+
 void upgradeTo13(StoreConnection &db)
 {
     reopenableDayCloses(db);
     addPricingColumns(db);
     addItemCodes(db);
+    addReturnsAndCash(db);
 }
 
 // The tables of the current schema version.
-const QStringList SchemaTables{u"app_settings"_s, u"users"_s,           u"business"_s,   u"items"_s,
-                               u"purchases"_s,    u"sales"_s,           u"buyers"_s,     u"demand_log"_s,
-                               u"partners"_s,     u"purchase_returns"_s, u"sale_payments"_s, u"buyer_payments"_s,
-                               u"day_closes"_s,   u"day_close_reopenings"_s, u"item_codes"_s};
+const QStringList SchemaTables{u"app_settings"_s,         u"users"_s,          u"business"_s,
+                               u"items"_s,                u"purchases"_s,      u"sales"_s,
+                               u"buyers"_s,               u"demand_log"_s,     u"partners"_s,
+                               u"purchase_returns"_s,     u"sale_payments"_s,  u"buyer_payments"_s,
+                               u"day_closes"_s,           u"day_close_reopenings"_s, u"item_codes"_s,
+                               u"sale_returns"_s,         u"sale_return_lines"_s, u"sale_return_refunds"_s,
+                               u"cash_movements"_s};
 
 } // namespace
 

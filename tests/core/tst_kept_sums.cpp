@@ -222,7 +222,7 @@ private slots:
             db.execute(u"UPDATE purchases SET is_archived = 1 WHERE id = "_s + QString::number(s.open));
             return triggers.size();
         });
-        QCOMPARE(dropped, 12);
+        QCOMPARE(dropped, 14);
         store.close();
         store.open();
         QCOMPARE(keptSumsAgainstHistory(), QStringList());

@@ -27,7 +27,11 @@ AccountTableModel::AccountTableModel(QObject *parent)
 void AccountTableModel::setAccount(const BuyerAccount &account)
 {
     replaceRows(entries_, account.entries, [](const AccountEntry &e) {
-        // Sales and payments are numbered apart: payments take the negative keys.
+        // Sales, payments and returns are numbered apart: payments take the negative keys, returns
+        // those past any sale's.
+        constexpr qint64 ReturnKeys = qint64(1) << 40;
+        if (e.kind == AccountEntry::Return)
+            return ReturnKeys + e.id;
         return e.kind == AccountEntry::CreditSale ? e.id : -e.id;
     });
 }

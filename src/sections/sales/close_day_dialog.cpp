@@ -87,7 +87,14 @@ public:
         figure(u"Cash"_s, u"cashReceived"_s);
         figure(u"UPI"_s, u"upiReceived"_s);
         figure(u"Card"_s, u"cardReceived"_s);
+        heading(u"Refunds"_s);
+        figure(u"Cash"_s, u"cashRefunds"_s);
+        figure(u"UPI"_s, u"upiRefunds"_s);
+        figure(u"Card"_s, u"cardRefunds"_s);
+        figure(u"Credit (off the dues)"_s, u"creditRefunds"_s);
         heading(u"Cash drawer"_s);
+        figure(u"Cash paid in"_s, u"cashIn"_s);
+        figure(u"Cash paid out"_s, u"cashOut"_s);
         floatLabel_ = figure(u"Opening float"_s, u"openingFloat"_s);
         expected_ = figure(u"Expected cash"_s, u"expectedCash"_s, true);
         body()->addLayout(grid_);
@@ -258,6 +265,12 @@ private:
         setFigure(u"cashReceived"_s, f->cashReceived);
         setFigure(u"upiReceived"_s, f->upiReceived);
         setFigure(u"cardReceived"_s, f->cardReceived);
+        setFigure(u"cashRefunds"_s, fromPaise(f->cashRefundsPaise));
+        setFigure(u"upiRefunds"_s, fromPaise(f->upiRefundsPaise));
+        setFigure(u"cardRefunds"_s, fromPaise(f->cardRefundsPaise));
+        setFigure(u"creditRefunds"_s, fromPaise(f->creditRefundsPaise));
+        setFigure(u"cashIn"_s, fromPaise(f->cashInPaise));
+        setFigure(u"cashOut"_s, fromPaise(f->cashOutPaise));
         // The float is entered at the first close and carried over from then on.
         const bool first = !f->floatFromClose;
         float_->setVisible(first);

@@ -1,0 +1,61 @@
+#include "providers/return_provider.h"
+
+#include "providers/auth_provider.h"
+#include "providers/providers.h"
+#include "services/business_service.h"
+#include "services/cash_drawer_service.h"
+#include "services/credit_note_pdf.h"
+#include "services/database_service.h"
+#include "services/return_service.h"
+
+#include <QCoroFuture>
+
+using namespace Qt::StringLiterals;
+
+ReturnProvider::ReturnProvider(QObject *parent) : QObject(parent)
+{
+}
+
+QCoro::Task<ReturnForm> ReturnProvider::returnForm(QString transactionId)
+{
+    auto future = DatabaseService::instance().run(
+        [transactionId] { return ReturnService::instance().returnForm(transactionId); });
+    co_return co_await future;
+}
+
+QCoro::Task<SaleReturn> ReturnProvider::addReturn(SaleReturnRequest request)
+{
+    request.returnedBy = Providers::auth().signedInId();
+    auto future = DatabaseService::instance().run([request] { return ReturnService::instance().addReturn(request); });
+    const SaleReturn written = co_await future;
+    emit changed();
+    co_return written;
+}
+
+QCoro::Task<std::optional<SaleReturn>> ReturnProvider::findReturn(QString returnNumber)
+{
+    auto future =
+        DatabaseService::instance().run([returnNumber] { return ReturnService::instance().findReturn(returnNumber); });
+    co_return co_await future;
+}
+
+QCoro::Task<QByteArray> ReturnProvider::creditNotePdf(SaleReturn note)
+{
+    auto future = DatabaseService::instance().run([note] {
+        const std::optional<Business> business = BusinessService::instance().getBusiness();
+        const ReceiptPaper paper =
+            receiptPaperFromKey(DatabaseService::instance().getSetting(ReceiptPaperSetting).value_or(QString()));
+        return ::creditNotePdf(note, business, paper);
+    });
+    co_return co_await future;
+}
+
+QCoro::Task<CashMovement> ReturnProvider::addCashMovement(CashDirection direction, qint64 amountPaise, QString reason)
+{
+    const qint64 movedBy = Providers::auth().signedInId();
+    auto future = DatabaseService::instance().run(
+        [=] { return CashDrawerService::instance().addMovement(direction, amountPaise, reason, movedBy); });
+    const CashMovement written = co_await future;
+    emit changed();
+    co_return written;
+}

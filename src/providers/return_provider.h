@@ -1,0 +1,34 @@
+#pragma once
+
+#include "models/cash_movement.h"
+#include "models/sale_return.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QObject>
+
+#include <optional>
+
+// Returns against a receipt and cash put into or taken out of the drawer. The holder stamps the
+// signed-in user on what it writes; changed() follows every return and movement written.
+class ReturnProvider final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ReturnProvider(QObject *parent = nullptr);
+
+    // The lines of the sale with what is still returnable of each; refused for a number that
+    // names no sale.
+    QCoro::Task<ReturnForm> returnForm(QString transactionId);
+    // Writes the return as the signed-in user (an admin's signature given where the rules ask it).
+    QCoro::Task<SaleReturn> addReturn(SaleReturnRequest request);
+    QCoro::Task<std::optional<SaleReturn>> findReturn(QString returnNumber);
+    // "Credit Note CN-…" on the paper the receipts are printed on.
+    QCoro::Task<QByteArray> creditNotePdf(SaleReturn note);
+
+    QCoro::Task<CashMovement> addCashMovement(CashDirection direction, qint64 amountPaise, QString reason);
+
+signals:
+    void changed();
+};

@@ -1,0 +1,387 @@
+#include "services/return_service.h"
+
+#include "models/store_error.h"
+#include "services/auth_service.h"
+#include "services/database_service.h"
+#include "services/day_close_service.h"
+#include "utils/date_utils.h"
+#include "utils/money.h"
+#include "utils/number_utils.h"
+
+#include <QDate>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString OperatorReturnDaysSetting = u"operator_return_days"_s;
+constexpr int MaxReturnDays = 3650;
+// Sums of doubles leave residues; a quantity within this of what is left still fits.
+constexpr double QuantityTolerance = 1e-9;
+
+const QString SaleColumns = u"SELECT s.*, i.name AS item_name, i.unit AS item_unit, u.display_name AS sold_by_name, "
+                            "b.name AS buyer_name FROM sales s JOIN items i ON i.id = s.item_id "
+                            "JOIN users u ON u.id = s.sold_by LEFT JOIN buyers b ON b.id = s.buyer_id "
+                            "WHERE s.transaction_id = ? ORDER BY s.id"_s;
+
+QList<Sale> linesOf(StoreConnection &db, const QString &transactionId)
+{
+    QList<Sale> lines;
+    db.forEachRow(SaleColumns, {transactionId}, [&](const Row &row) { lines.append(Sale::fromMap(row)); });
+    return lines;
+}
+
+QHash<qint64, double> returnedOf(StoreConnection &db, const QString &transactionId)
+{
+    QHash<qint64, double> returned;
+    db.forEachRow(u"SELECT l.sale_id, SUM(l.quantity) AS qty FROM sale_return_lines l "
+                  "JOIN sale_returns r ON r.id = l.return_id WHERE r.transaction_id = ? GROUP BY l.sale_id"_s,
+                  {transactionId},
+                  [&](const Row &row) { returned.insert(row.toInt(u"sale_id"_s), row.toReal(u"qty"_s)); });
+    return returned;
+}
+
+bool isAdminRole(const QString &role)
+{
+    return role == u"admin" || role == u"super_admin";
+}
+
+// The admin who signs, checked by their password; refuses anyone else.
+qint64 signingAdmin(StoreConnection &db, const ReturnSigner &signer)
+{
+    const Rows rows =
+        db.rawQuery(u"SELECT id, role FROM users WHERE username = ? AND is_active = 1"_s, {signer.username.trimmed()});
+    if (rows.isEmpty() || !AuthService::instance().checkPassword(rows.first().toInt(u"id"_s), signer.password))
+        throw StoreError::ruleBroken(u"The admin's user name or password is wrong"_s);
+    if (!isAdminRole(rows.first().toText(u"role"_s)))
+        throw StoreError::ruleBroken(u"Only an admin can sign this return"_s);
+    return rows.first().toInt(u"id"_s);
+}
+
+QString returnNumber(StoreConnection &db, const QString &date)
+{
+    const auto number = [&](qint64 serial) -> QString {
+        return u"CN-"_s + QString(date).remove(u'-') + u'-' + u"%1"_s.arg(serial, 4, 10, QLatin1Char('0'));
+    };
+    qint64 serial = db.scalar(u"SELECT COUNT(*) FROM sale_returns WHERE return_date = ?"_s, {date}).toLongLong() + 1;
+    while (db.scalar(u"SELECT 1 FROM sale_returns WHERE return_number = ?"_s, {number(serial)}).isValid())
+        ++serial;
+    return number(serial);
+}
+
+// What is left to refund in each mode the sale was paid in: its parts less the refunds before.
+// A sale recorded without a payment was paid in cash.
+QList<std::pair<PaymentMode, qint64>> leftToRefund(StoreConnection &db, const QString &transactionId,
+                                                   qint64 saleTotalPaise)
+{
+    QHash<PaymentMode, qint64> paid;
+    db.forEachRow(u"SELECT mode, amount FROM sale_payments WHERE transaction_id = ?"_s, {transactionId},
+                  [&](const Row &row) {
+                      paid[paymentModeFromKey(row.toText(u"mode"_s)).value_or(PaymentMode::Cash)] +=
+                          toPaise(row.toReal(u"amount"_s));
+                  });
+    if (paid.isEmpty())
+        paid[PaymentMode::Cash] = saleTotalPaise;
+    db.forEachRow(u"SELECT f.mode, SUM(f.amount_paise) AS paise FROM sale_return_refunds f "
+                  "JOIN sale_returns r ON r.id = f.return_id WHERE r.transaction_id = ? GROUP BY f.mode"_s,
+                  {transactionId}, [&](const Row &row) {
+                      paid[paymentModeFromKey(row.toText(u"mode"_s)).value_or(PaymentMode::Cash)] -=
+                          row.toInt(u"paise"_s);
+                  });
+    QList<std::pair<PaymentMode, qint64>> left;
+    for (auto it = paid.cbegin(); it != paid.cend(); ++it)
+        left.append({it.key(), it.value()});
+    return left;
+}
+
+} // namespace
+
+ReturnService &ReturnService::instance()
+{
+    static ReturnService service;
+    return service;
+}
+
+int ReturnService::operatorReturnDays()
+{
+    bool ok = false;
+    const int days = DatabaseService::instance().getSetting(OperatorReturnDaysSetting).value_or(QString()).toInt(&ok);
+    return ok && days >= 0 && days <= MaxReturnDays ? days : DefaultOperatorReturnDays;
+}
+
+void ReturnService::setOperatorReturnDays(int days)
+{
+    if (days < 0 || days > MaxReturnDays)
+        throw StoreError::ruleBroken(u"The days for returns must be from 0 to %1"_s.arg(MaxReturnDays));
+    DatabaseService::instance().setSetting(OperatorReturnDaysSetting, QString::number(days));
+}
+
+ReturnForm ReturnService::returnForm(const QString &transactionId)
+{
+    auto &db = DatabaseService::instance().db();
+    const QString id = transactionId.trimmed();
+    const QList<Sale> lines = linesOf(db, id);
+    if (lines.isEmpty())
+        throw StoreError::ruleBroken(u"There is no sale %1"_s.arg(id));
+    const QHash<qint64, double> returned = returnedOf(db, id);
+    ReturnForm form;
+    form.transactionId = id;
+    form.saleDate = lines.first().saleDate;
+    form.buyerId = lines.first().buyerId;
+    form.buyerName = lines.first().buyerName;
+    for (const Sale &sale : lines)
+        form.lines.append({sale, returned.value(sale.id)});
+    db.forEachRow(u"SELECT mode, amount, cash_received FROM sale_payments WHERE transaction_id = ? ORDER BY id"_s, {id},
+                  [&](const Row &row) {
+                      form.payment.parts.append({paymentModeFromKey(row.toText(u"mode"_s)).value_or(PaymentMode::Cash),
+                                                 row.toReal(u"amount"_s)});
+                      if (!row.isNull(u"cash_received"_s))
+                          form.payment.cashReceived = row.toReal(u"cash_received"_s);
+                  });
+    form.earlier = readReturns(db, u"r.transaction_id = ?"_s, {id});
+    return form;
+}
+
+SaleReturn ReturnService::addReturn(const SaleReturnRequest &request)
+{
+    auto &db = DatabaseService::instance().db();
+    return db.transaction([&](StoreConnection &t) {
+        const QString today = todayStr();
+        DayCloseService::ensureOpen(t, today);
+        const QString transactionId = request.transactionId.trimmed();
+        const QString reason = request.reason.trimmed();
+        if (reason.isEmpty())
+            throw StoreError::ruleBroken(u"Enter the reason for the return"_s);
+        const QList<Sale> sold = linesOf(t, transactionId);
+        if (sold.isEmpty())
+            throw StoreError::ruleBroken(u"There is no sale %1"_s.arg(transactionId));
+        QHash<qint64, double> returned = returnedOf(t, transactionId);
+
+        SaleReturn r;
+        r.transactionId = transactionId;
+        r.saleDate = sold.first().saleDate;
+        r.returnDate = today;
+        r.buyerId = sold.first().buyerId;
+        r.buyerName = sold.first().buyerName;
+        r.buyerGstin = sold.first().buyerGstin;
+        r.reason = reason;
+        r.goods = request.goods;
+        r.returnedBy = request.returnedBy;
+        r.createdAt = nowTimestamp();
+        for (const ReturnLineRequest &asked : request.lines) {
+            if (asked.quantity == 0)
+                continue;
+            const auto line =
+                std::find_if(sold.cbegin(), sold.cend(), [&](const Sale &s) { return s.id == asked.saleId; });
+            if (line == sold.cend())
+                throw StoreError::ruleBroken(u"That line is not on %1"_s.arg(transactionId));
+            if (!(asked.quantity > 0) || !std::isfinite(asked.quantity))
+                throw StoreError::ruleBroken(u"Enter a valid quantity for %1"_s.arg(line->itemName));
+            if (!line->purchaseId)
+                throw StoreError::ruleBroken(
+                    u"%1 was sold before lots were kept and cannot be taken back"_s.arg(line->itemName));
+            const double before = returned.value(line->id);
+            const double left = std::max(0.0, line->quantity - before);
+            if (asked.quantity > left + QuantityTolerance)
+                throw StoreError::ruleBroken(u"Only %1 %2 of %3 are left to return on %4"_s.arg(
+                    formatQty(left), line->itemUnit, line->itemName, transactionId));
+            SaleReturnLine l;
+            l.saleId = line->id;
+            l.itemId = line->itemId;
+            l.itemName = line->itemName;
+            l.itemUnit = line->itemUnit;
+            l.purchaseId = line->purchaseId;
+            l.quantity = std::min(asked.quantity, left);
+            l.money = returnedShare(*line, before, l.quantity);
+            l.taxRateBp = line->taxRateBp;
+            returned[line->id] = before + l.quantity;
+            r.refundPaise += l.money.refundPaise;
+            r.lines.append(l);
+        }
+        if (r.lines.isEmpty())
+            throw StoreError::ruleBroken(u"Enter the quantity to return"_s);
+
+        // The bill's round-off goes back with the return that leaves nothing of the sale.
+        qint64 saleTotal = 0;
+        bool whole = true;
+        for (const Sale &line : sold) {
+            saleTotal += line.amountPaise() + line.roundOffPaise.value_or(0);
+            r.roundOffPaise += line.roundOffPaise.value_or(0);
+            whole = whole && returned.value(line.id) >= line.quantity - QuantityTolerance;
+        }
+        if (!whole)
+            r.roundOffPaise = 0;
+        r.refundPaise += r.roundOffPaise;
+
+        // An operator takes goods back within the days an admin set; past them an admin signs.
+        const QString role = t.scalar(u"SELECT role FROM users WHERE id = ?"_s, {request.returnedBy}).toString();
+        if (role.isEmpty())
+            throw StoreError::ruleBroken(u"Sign in again to take goods back"_s);
+        if (request.signer)
+            r.signedBy = signingAdmin(t, *request.signer);
+        const qint64 age = QDate::fromString(r.saleDate, Qt::ISODate).daysTo(QDate::fromString(today, Qt::ISODate));
+        if (!isAdminRole(role) && !r.signedBy && age > operatorReturnDays())
+            throw StoreError::ruleBroken(
+                u"%1 was sold more than %2 days ago: an admin signs this return"_s.arg(transactionId)
+                    .arg(operatorReturnDays()));
+
+        // The refund: the way the sale was paid (credit, card, UPI, cash in that order), or as chosen.
+        if (request.refundMode) {
+            if (*request.refundMode == PaymentMode::Credit) {
+                // Off the buyer's dues only what the sale left on them: the dues by age take it off
+                // that sale.
+                qint64 onCredit = 0;
+                for (const auto &[mode, paise] : leftToRefund(t, transactionId, saleTotal))
+                    if (mode == PaymentMode::Credit)
+                        onCredit += paise;
+                if (!r.buyerId || r.refundPaise > onCredit)
+                    throw StoreError::ruleBroken(u"Only %1 of %2 is on the buyer's account"_s.arg(
+                        formatCurrency(fromPaise(onCredit)), transactionId));
+            }
+            if (r.refundPaise > 0)
+                r.refunds.append({*request.refundMode, r.refundPaise});
+        } else {
+            for (const auto &[mode, paise] : splitRefund(r.refundPaise, leftToRefund(t, transactionId, saleTotal)))
+                r.refunds.append({mode, paise});
+        }
+        // A credit part goes to a buyer's account; a sale without a buyer is refunded in cash.
+        if (!r.buyerId)
+            for (SaleRefund &part : r.refunds)
+                if (part.mode == PaymentMode::Credit)
+                    part.mode = PaymentMode::Cash;
+
+        r.returnNumber = returnNumber(t, today);
+        r.id = t.insert(u"sale_returns"_s, {
+                                               {u"return_number"_s, r.returnNumber},
+                                               {u"transaction_id"_s, transactionId},
+                                               {u"return_date"_s, today},
+                                               {u"buyer_id"_s, r.buyerId ? QVariant(*r.buyerId) : QVariant()},
+                                               {u"reason"_s, reason},
+                                               {u"goods"_s, returnGoodsKey(r.goods)},
+                                               {u"refund_paise"_s, r.refundPaise},
+                                               {u"round_off_paise"_s, r.roundOffPaise},
+                                               {u"returned_by"_s, request.returnedBy},
+                                               {u"signed_by"_s, r.signedBy ? QVariant(*r.signedBy) : QVariant()},
+                                               {u"created_at"_s, r.createdAt},
+                                           });
+        t.noteChange(u"sale_returns"_s, r.id);
+        for (SaleReturnLine &l : r.lines) {
+            l.id = t.insert(u"sale_return_lines"_s,
+                            {
+                                {u"return_id"_s, r.id},
+                                {u"sale_id"_s, l.saleId},
+                                {u"item_id"_s, l.itemId},
+                                {u"purchase_id"_s, *l.purchaseId},
+                                {u"quantity"_s, l.quantity},
+                                {u"refund_paise"_s, l.money.refundPaise},
+                                {u"taxable_paise"_s, l.money.taxablePaise},
+                                {u"tax_rate_bp"_s, l.taxRateBp ? QVariant(*l.taxRateBp) : QVariant()},
+                                {u"cgst_paise"_s, l.money.cgstPaise},
+                                {u"sgst_paise"_s, l.money.sgstPaise},
+                                {u"igst_paise"_s, l.money.igstPaise},
+                            });
+            t.noteChange(u"sale_return_lines"_s, l.id);
+            // The lot counts the units back; written off, they are its damage, so what is left
+            // of it stays as it was.
+            if (r.goods == ReturnGoods::WriteOff)
+                t.rawUpdate(u"UPDATE purchases SET loss_qty = loss_qty + ? WHERE id = ?"_s,
+                            {l.quantity, *l.purchaseId});
+            else
+                t.rawUpdate(u"UPDATE purchases SET is_archived = 0 WHERE id = ? AND is_archived = 1"_s,
+                            {*l.purchaseId});
+            t.noteChange(u"purchases"_s, *l.purchaseId);
+            t.noteChange(u"item_stock_sums"_s, l.itemId);
+        }
+        for (const SaleRefund &part : std::as_const(r.refunds)) {
+            t.insert(u"sale_return_refunds"_s, {
+                                                   {u"return_id"_s, r.id},
+                                                   {u"mode"_s, paymentModeKey(part.mode)},
+                                                   {u"amount_paise"_s, part.amountPaise},
+                                                   {u"buyer_id"_s, r.buyerId ? QVariant(*r.buyerId) : QVariant()},
+                                                   {u"refund_date"_s, today},
+                                               });
+            if (part.mode == PaymentMode::Credit)
+                t.noteChange(u"buyer_dues_sums"_s, *r.buyerId);
+        }
+        r.returnedByName = t.scalar(u"SELECT display_name FROM users WHERE id = ?"_s, {request.returnedBy}).toString();
+        return r;
+    });
+}
+
+QList<SaleReturn> ReturnService::returnsOf(const QString &transactionId)
+{
+    return readReturns(DatabaseService::instance().db(), u"r.transaction_id = ?"_s, {transactionId.trimmed()});
+}
+
+std::optional<SaleReturn> ReturnService::findReturn(const QString &returnNumber)
+{
+    const QList<SaleReturn> found =
+        readReturns(DatabaseService::instance().db(), u"r.return_number = ?"_s, {returnNumber.trimmed().toUpper()});
+    return found.isEmpty() ? std::nullopt : std::optional<SaleReturn>(found.first());
+}
+
+QList<SaleReturn> ReturnService::readReturns(StoreConnection &db, const QString &where, const QVariantList &args)
+{
+    QList<SaleReturn> returns;
+    QHash<qint64, qsizetype> at;
+    db.forEachRow(u"SELECT r.*, u.display_name AS returned_by_name, b.name AS buyer_name, "
+                  "(SELECT MIN(s.sale_date) FROM sales s WHERE s.transaction_id = r.transaction_id) AS sale_date, "
+                  "(SELECT MAX(s.buyer_gstin) FROM sales s WHERE s.transaction_id = r.transaction_id) AS buyer_gstin "
+                  "FROM sale_returns r LEFT JOIN users u ON u.id = r.returned_by "
+                  "LEFT JOIN buyers b ON b.id = r.buyer_id WHERE "_s +
+                      where + u" ORDER BY r.id"_s,
+                  args, [&](const Row &row) {
+                      SaleReturn r;
+                      r.id = row.toInt(u"id"_s);
+                      r.returnNumber = row.toText(u"return_number"_s);
+                      r.transactionId = row.toText(u"transaction_id"_s);
+                      r.saleDate = row.toText(u"sale_date"_s);
+                      r.returnDate = row.toText(u"return_date"_s);
+                      r.buyerId = row.toOptionalInt(u"buyer_id"_s);
+                      r.buyerName = row.toText(u"buyer_name"_s);
+                      r.buyerGstin = row.toText(u"buyer_gstin"_s);
+                      r.reason = row.toText(u"reason"_s);
+                      r.goods = returnGoodsFromKey(row.toText(u"goods"_s)).value_or(ReturnGoods::Back);
+                      r.refundPaise = row.toInt(u"refund_paise"_s);
+                      r.roundOffPaise = row.toInt(u"round_off_paise"_s);
+                      r.returnedBy = row.toInt(u"returned_by"_s);
+                      r.returnedByName = row.toText(u"returned_by_name"_s);
+                      r.signedBy = row.toOptionalInt(u"signed_by"_s);
+                      r.createdAt = row.toText(u"created_at"_s);
+                      at.insert(r.id, returns.size());
+                      returns.append(r);
+                  });
+    if (returns.isEmpty())
+        return returns;
+    const QString ids = u"SELECT r.id FROM sale_returns r WHERE "_s + where;
+    db.forEachRow(u"SELECT l.*, i.name AS item_name, i.unit AS item_unit FROM sale_return_lines l "
+                  "JOIN items i ON i.id = l.item_id WHERE l.return_id IN ("_s +
+                      ids + u") ORDER BY l.id"_s,
+                  args, [&](const Row &row) {
+                      SaleReturnLine l;
+                      l.id = row.toInt(u"id"_s);
+                      l.saleId = row.toInt(u"sale_id"_s);
+                      l.itemId = row.toInt(u"item_id"_s);
+                      l.itemName = row.toText(u"item_name"_s);
+                      l.itemUnit = row.toText(u"item_unit"_s);
+                      l.purchaseId = row.toOptionalInt(u"purchase_id"_s);
+                      l.quantity = row.toReal(u"quantity"_s);
+                      l.money = {row.toInt(u"refund_paise"_s), row.toInt(u"taxable_paise"_s),
+                                 row.toInt(u"cgst_paise"_s), row.toInt(u"sgst_paise"_s), row.toInt(u"igst_paise"_s)};
+                      if (!row.isNull(u"tax_rate_bp"_s))
+                          l.taxRateBp = int(row.toInt(u"tax_rate_bp"_s));
+                      returns[at.value(row.toInt(u"return_id"_s))].lines.append(l);
+                  });
+    db.forEachRow(
+        u"SELECT f.return_id, f.mode, f.amount_paise FROM sale_return_refunds f WHERE f.return_id IN ("_s + ids +
+            u") ORDER BY f.id"_s,
+        args, [&](const Row &row) {
+            returns[at.value(row.toInt(u"return_id"_s))].refunds.append(
+                {paymentModeFromKey(row.toText(u"mode"_s)).value_or(PaymentMode::Cash), row.toInt(u"amount_paise"_s)});
+        });
+    return returns;
+}

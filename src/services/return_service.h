@@ -1,0 +1,40 @@
+#pragma once
+
+#include "models/sale_return.h"
+
+#include <QList>
+#include <QString>
+
+class StoreConnection;
+
+// Returns of goods sold, against their receipt. Synchronous: runs on the store thread inside
+// DatabaseService::run.
+class ReturnService final
+{
+public:
+    static ReturnService &instance();
+
+    // The days after its sale within which an operator may take goods back without an admin's
+    // signature (an admin's setting; 7 unless set).
+    static constexpr int DefaultOperatorReturnDays = 7;
+    int operatorReturnDays();
+    void setOperatorReturnDays(int days);
+
+    // Every line of the transaction with what is still returnable of it, its payment and the
+    // returns already made of it. Refuses a number that names no sale.
+    ReturnForm returnForm(const QString &transactionId);
+    // Writes one return in one store transaction, dated today, under the next "CN-yyyyMMdd-nnnn":
+    // its lines, its refund in the modes it is paid out in, the goods back into their lots or
+    // written off against them. Refuses more than is left to return of a line (counted inside the
+    // transaction), a line without a lot, a closed day, no reason, and for an operator a sale
+    // older than operatorReturnDays() unless an admin signs. The sale itself is never changed.
+    SaleReturn addReturn(const SaleReturnRequest &request);
+    // The returns of one transaction, oldest first, with their lines and refunds.
+    QList<SaleReturn> returnsOf(const QString &transactionId);
+    // One return by its number; none when there is no such return.
+    std::optional<SaleReturn> findReturn(const QString &returnNumber);
+
+private:
+    ReturnService() = default;
+    QList<SaleReturn> readReturns(StoreConnection &db, const QString &where, const QVariantList &args);
+};
