@@ -84,8 +84,14 @@ const QString &transactionKey(const Sale &s)
 
 SaleLogLine logLine(const Sale &s)
 {
-    SaleLogLine l{s.id, s.itemId, s.purchaseId.value_or(0), s.quantity, s.salePricePerUnit, s.purchasePriceRef,
-                  s.marginUsed};
+    SaleLogLine l;
+    l.id = s.id;
+    l.itemId = s.itemId;
+    l.purchaseId = s.purchaseId.value_or(0);
+    l.quantity = s.quantity;
+    l.salePricePerUnit = s.salePricePerUnit;
+    l.purchasePriceRef = s.purchasePriceRef;
+    l.marginUsed = s.marginUsed;
     l.storedAmountPaise = s.storedAmountPaise;
     l.taxablePaise = s.taxablePaise;
     l.discountPaise = s.discountPaise.value_or(0);

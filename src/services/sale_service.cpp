@@ -227,17 +227,11 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
                 s.lot.itemId = line.itemId;
                 s.lot.purchasePrice = price.toDouble();
             } else {
-                // A line from no lot has no stored cost to price it by: its cost and margin are
-                // taken as given.
-                s.lot.purchasePrice = line.purchasePriceRef;
-                s.item.profitMargin = line.marginUsed;
-                if (!(s.item.priceMode == PriceMode::Fixed && s.item.fixedPricePaise) && line.marginUsed == 0.0)
-                    s.item.profitMargin = line.purchasePriceRef > 0
-                        ? (line.salePricePerUnit / line.purchasePriceRef - 1) * 100
-                        : 0.0;
-                if (!(s.item.priceMode == PriceMode::Fixed && s.item.fixedPricePaise) && line.purchasePriceRef <= 0) {
-                    s.item.priceMode = PriceMode::Fixed;
-                    s.item.fixedPricePaise = toPaise(line.salePricePerUnit);
+                // A line from no lot has no stored cost to price it by: unless the item has a
+                // fixed price, the caller's rate stands (as a "lot" at that rate, no margin).
+                if (!(s.item.priceMode == PriceMode::Fixed && s.item.fixedPricePaise)) {
+                    s.lot.purchasePrice = line.salePricePerUnit;
+                    s.item.profitMargin = 0.0;
                 }
             }
             if (const QString error = lineDiscountError(line.discount, lineAmountPaise(line.quantity, listRate(s.item, s.lot)));
