@@ -57,7 +57,7 @@ private slots:
     {
         StockUi::signIn(u"anita"_s, u"admin"_s);
         TempStore::sync([] {
-            const qint64 item = StockFixture::item(u"Rice"_s, u"Kg"_s);
+            const qint64 item = StockFixture::item(u"Rice"_s, u"Kg"_s, 25.0);
             const qint64 lot = StockFixture::purchase(item, 100, 10.0, u"2026-01-01"_s);
             SaleService::instance().addSaleTransaction(std::nullopt, {}, {{item, lot, 2, 12.5, 10.0, 25.0}}, {},
                                                        todayStr(), 1, {{{PaymentMode::Cash, 25.0}}, 30.0});

@@ -1044,7 +1044,7 @@ void TestPurchases::saleChangesLotRowInPlace()
 {
     const qint64 userId = user_;
     const auto [itemId, lotId] = TempStore::sync([userId] {
-        const qint64 i = F::item(u"Rice"_s, u"kg"_s);
+        const qint64 i = F::item(u"Rice"_s, u"kg"_s, 60.0);
         for (int d = 1; d <= 60; ++d)
             F::purchase(i, 5, 5, u"2025-01-01"_s, 0, false, userId);
         return std::pair{i, F::purchase(i, 10, 5, u"2024-12-01"_s, 0, false, userId)};

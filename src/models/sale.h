@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/pricing.h"
 #include "models/row.h"
 
 #include <optional>
@@ -53,10 +54,27 @@ struct Sale
 // One line handed to SaleService::addSaleTransaction.
 struct SaleLineItem
 {
+    SaleLineItem() = default;
+    SaleLineItem(qint64 item, qint64 lot, double qty, double price, double cost, double margin,
+                 Discount lineDiscount = {})
+        : itemId(item), purchaseId(lot), quantity(qty), salePricePerUnit(price), purchasePriceRef(cost),
+          marginUsed(margin), discount(lineDiscount)
+    {
+    }
+
     qint64 itemId = 0;
     qint64 purchaseId = 0; // the lot the quantity comes out of
     double quantity = 0.0;
     double salePricePerUnit = 0.0;
     double purchasePriceRef = 0.0;
     double marginUsed = 0.0; // percent
+    Discount discount;       // the line's own discount
+};
+
+// An admin's word at the counter for a discount past the operator's limit or a price below cost:
+// checked on the store thread and then let go, never kept nor written anywhere.
+struct SaleSignature
+{
+    QString username;
+    QString password;
 };

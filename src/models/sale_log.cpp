@@ -22,8 +22,11 @@ void SaleTransaction::addLine(const SaleLogLine &line)
             --at;
         lines.insert(at, line);
     }
-    totalPaise += line.amountPaise();
+    totalPaise += line.amountPaise() + line.roundOffPaise;
     total = fromPaise(totalPaise);
+    roundOffPaise += line.roundOffPaise;
+    lineDiscountPaise += line.discountPaise;
+    billDiscountPaise += line.billDiscountPaise;
     profit += line.profit();
 }
 
@@ -42,6 +45,13 @@ QList<Sale> SaleTransaction::toSales() const
         s.salePricePerUnit = l.salePricePerUnit;
         s.purchasePriceRef = l.purchasePriceRef;
         s.marginUsed = l.marginUsed;
+        s.storedAmountPaise = l.storedAmountPaise;
+        s.taxablePaise = l.taxablePaise;
+        if (l.storedAmountPaise) {
+            s.discountPaise = l.discountPaise;
+            s.billDiscountPaise = l.billDiscountPaise;
+            s.roundOffPaise = l.roundOffPaise;
+        }
         s.saleDate = saleDate;
         s.receiptNumber = receiptNumber;
         s.transactionId = key;
@@ -74,7 +84,20 @@ const QString &transactionKey(const Sale &s)
 
 SaleLogLine logLine(const Sale &s)
 {
-    return {s.id, s.itemId, s.purchaseId.value_or(0), s.quantity, s.salePricePerUnit, s.purchasePriceRef, s.marginUsed};
+    SaleLogLine l;
+    l.id = s.id;
+    l.itemId = s.itemId;
+    l.purchaseId = s.purchaseId.value_or(0);
+    l.quantity = s.quantity;
+    l.salePricePerUnit = s.salePricePerUnit;
+    l.purchasePriceRef = s.purchasePriceRef;
+    l.marginUsed = s.marginUsed;
+    l.storedAmountPaise = s.storedAmountPaise;
+    l.taxablePaise = s.taxablePaise;
+    l.discountPaise = s.discountPaise.value_or(0);
+    l.billDiscountPaise = s.billDiscountPaise.value_or(0);
+    l.roundOffPaise = s.roundOffPaise.value_or(0);
+    return l;
 }
 
 SaleTransaction openTransaction(const Sale &s, const QString &key)

@@ -28,11 +28,20 @@ struct SaleLogLine
     double salePricePerUnit = 0.0;
     double purchasePriceRef = 0.0;
     double marginUsed = 0.0;
+    // As the line was sold, in paise; none on lines sold before prices and tax were kept.
+    std::optional<qint64> storedAmountPaise;
+    std::optional<qint64> taxablePaise;
+    qint64 discountPaise = 0;     // the line's own discount
+    qint64 billDiscountPaise = 0; // its share of the bill's
+    qint64 roundOffPaise = 0;     // the bill's round-off, on one line of the bill
 
-    // The line's amount, rounded to paise once as every figure of a transaction takes it.
-    qint64 amountPaise() const { return lineAmountPaise(quantity, salePricePerUnit); }
+    // What the line charged: the stored amount, or on an older line quantity × rate rounded
+    // to paise once, as every figure of a transaction takes it.
+    qint64 amountPaise() const { return storedAmountPaise.value_or(lineAmountPaise(quantity, salePricePerUnit)); }
     double amount() const { return fromPaise(amountPaise()); }
-    double profit() const { return amount() - quantity * purchasePriceRef; }
+    // The value of supply without GST: what the shop earns of the line.
+    qint64 taxableValuePaise() const { return taxablePaise.value_or(amountPaise()); }
+    double profit() const { return fromPaise(taxableValuePaise()) - quantity * purchasePriceRef; }
 };
 
 // One sale transaction: the lines sharing a receipt number, with what they share kept once.
@@ -49,7 +58,10 @@ struct SaleTransaction
     std::optional<qint64> buyerId;
     QList<SaleLogLine> lines;
     SaleLogItems items;    // the names of the lines' items, at least
-    qint64 totalPaise = 0; // the sum of the lines' rounded amounts
+    qint64 totalPaise = 0; // the sum of the lines' amounts and the round-off: what was paid
+    qint64 roundOffPaise = 0;
+    qint64 lineDiscountPaise = 0; // the lines' own discounts
+    qint64 billDiscountPaise = 0; // the bill's discount, the sum of its shares
     double total = 0.0;    // the same in rupees
     double profit = 0.0;
     // How it was paid; no parts for a sale recorded before payments were kept.

@@ -15,11 +15,6 @@ namespace {
 constexpr double Tolerance = 1e-9;
 } // namespace
 
-double saleRate(const PurchaseLot &lot, const Item &item)
-{
-    return lot.purchasePrice * (1 + item.profitMargin / 100);
-}
-
 double readQuantity(const QString &text)
 {
     bool ok = false;
@@ -29,7 +24,7 @@ double readQuantity(const QString &text)
 
 double CartLine::rate() const
 {
-    return saleRate(lot, item);
+    return listRate(item, lot);
 }
 
 double CartLine::quantity() const
@@ -153,7 +148,7 @@ QString SaleTill::addChosen(const QString &quantityText)
     const double available = availableForLot(*lot_);
     if (qty > available + Tolerance)
         return u"Only %1 %2 available"_s.arg(formatQty(available), lot_->unit);
-    append({*item_, *lot_, formatQty(qty)});
+    append({*item_, *lot_, formatQty(qty), {}});
     clearChoice();
     return {};
 }
@@ -204,7 +199,7 @@ int SaleTill::addOne(const Item &item, const PurchaseLot &lot, double quantity)
         emit cartChanged();
         return row;
     }
-    append({item, lot, scannedQtyText(quantity)});
+    append({item, lot, scannedQtyText(quantity), {}});
     return int(lines_.size()) - 1;
 }
 
@@ -232,10 +227,7 @@ void SaleTill::removeLine(int row)
 
 qint64 SaleTill::totalPaise() const
 {
-    qint64 sum = 0;
-    for (const CartLine &l : lines_)
-        sum += l.amountPaise();
-    return sum;
+    return bill().totalPaise;
 }
 
 double SaleTill::availableForLot(const PurchaseLot &lot) const
@@ -274,7 +266,7 @@ QList<SaleLineItem> SaleTill::saleLines() const
     QList<SaleLineItem> items;
     items.reserve(lines_.size());
     for (const CartLine &l : lines_)
-        items.append({l.item.id, l.lot.id, l.quantity(), l.rate(), l.lot.purchasePrice, l.item.profitMargin});
+        items.append({l.item.id, l.lot.id, l.quantity(), l.rate(), l.lot.purchasePrice, l.item.profitMargin, l.discount});
     return items;
 }
 
@@ -286,4 +278,46 @@ QString SaleTill::closedReason(const QDate &date) const
     if (day == lastClose_)
         return dayClosedMessage(day);
     return u"%1 is before the last close, %2"_s.arg(formatDate(day), formatDate(lastClose_));
+}
+
+void SaleTill::setTaxSettings(const TaxSettings &tax, bool roundToRupee)
+{
+    tax_ = tax;
+    roundToRupee_ = roundToRupee;
+    emit linesChanged(0, int(lines_.size()) - 1);
+    emit cartChanged();
+}
+
+QString SaleTill::setLineDiscount(int row, const Discount &discount)
+{
+    if (row < 0 || row >= lines_.size())
+        return {};
+    if (const QString error = lineDiscountError(discount, lines_.at(row).amountPaise()); !error.isEmpty())
+        return error;
+    lines_[row].discount = discount;
+    emit linesChanged(row, row);
+    emit cartChanged();
+    return {};
+}
+
+QString SaleTill::setBillDiscount(const Discount &discount)
+{
+    qint64 base = 0;
+    for (const PricedLine &l : bill().lines)
+        base += l.listAmountPaise - l.lineDiscountPaise;
+    if (const QString error = lineDiscountError(discount, base); !error.isEmpty())
+        return error;
+    billDiscount_ = discount;
+    emit linesChanged(0, int(lines_.size()) - 1);
+    emit cartChanged();
+    return {};
+}
+
+PricedBill SaleTill::bill() const
+{
+    QList<BillLine> lines;
+    lines.reserve(lines_.size());
+    for (const CartLine &l : lines_)
+        lines.append({l.item, l.lot, l.quantity(), l.discount});
+    return priceBill(lines, billDiscount_, tax_, roundToRupee_);
 }

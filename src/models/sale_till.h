@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/item.h"
+#include "models/pricing.h"
 #include "models/purchase.h"
 #include "models/sale.h"
 
@@ -19,17 +20,16 @@ struct CartLine
     Item item;
     PurchaseLot lot;
     QString quantityText;
+    Discount discount; // the line's own, as typed on F4
 
-    // Lot price × (1 + margin / 100), never rounded.
+    // The pricing rule's price per unit (listRate), never rounded.
     double rate() const;
     // The typed quantity, 0 when it does not read as a number.
     double quantity() const;
-    // Quantity × rate, rounded to paise once.
+    // Quantity × rate, rounded to paise once: the list amount, before discounts and tax.
     qint64 amountPaise() const;
 };
 
-// The price of a lot's unit for an item: its purchase price plus the item's margin.
-double saleRate(const PurchaseLot &lot, const Item &item);
 // A typed quantity as a number; 0 when it does not read as one.
 double readQuantity(const QString &text);
 
@@ -83,7 +83,16 @@ public:
     const QList<CartLine> &lines() const { return lines_; }
     void setQuantityText(int row, const QString &text);
     void removeLine(int row);
-    // The sum of the lines' rounded amounts: the figure shown and the figure the payment must reach.
+    // The shop's tax settings and whether it rounds its bills, as the sale service reads them.
+    void setTaxSettings(const TaxSettings &tax, bool roundToRupee);
+    // A line's own discount (F4) and the bill's (Shift+F4); the reason one cannot be given, or
+    // nothing.
+    QString setLineDiscount(int row, const Discount &discount);
+    QString setBillDiscount(const Discount &discount);
+    const Discount &billDiscount() const { return billDiscount_; }
+    // The cart priced by the pricing rule: every line's figures, the round-off and the total.
+    PricedBill bill() const;
+    // The bill's total, lines and round-off: the figure shown and the figure the payment must reach.
     qint64 totalPaise() const;
     // What is left of a lot for another line: its remaining quantity less every cart line of
     // that lot.
@@ -128,4 +137,7 @@ private:
     quint64 lotRequest_ = 0;
     QList<CartLine> lines_;
     QString lastClose_;
+    TaxSettings tax_;
+    bool roundToRupee_ = false;
+    Discount billDiscount_;
 };

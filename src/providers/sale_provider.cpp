@@ -370,7 +370,8 @@ void SaleProvider::forgetFarDays()
 
 QCoro::Task<QList<Sale>> SaleProvider::addSaleTransaction(std::optional<qint64> buyerId, QString buyerName,
                                                           QList<SaleLineItem> lines, QString notes, QString saleDate,
-                                                          SalePayments payment, bool allowOverLimit)
+                                                          SalePayments payment, bool allowOverLimit,
+                                                          Discount billDiscount, std::optional<SaleSignature> signature)
 {
     const qint64 soldBy = Providers::auth().signedInId();
     // Only an admin's word lets a sale on credit past the buyer's limit.
@@ -378,11 +379,16 @@ QCoro::Task<QList<Sale>> SaleProvider::addSaleTransaction(std::optional<qint64> 
         Providers::auth().requireAdmin();
     QPointer<SaleProvider> self(this);
     ++writing_;
-    auto future = DatabaseService::instance().run([=] {
+    auto future = DatabaseService::instance().run([=, signature = std::move(signature)]() mutable {
         auto &service = SaleService::instance();
+        std::optional<qint64> signer;
+        if (signature) {
+            signer = service.signerOf(*signature);
+            signature.reset();
+        }
         Written w;
-        w.sales =
-            service.addSaleTransaction(buyerId, buyerName, lines, notes, saleDate, soldBy, payment, allowOverLimit);
+        w.sales = service.addSaleTransaction(buyerId, buyerName, lines, notes, saleDate, soldBy, payment,
+                                             allowOverLimit, billDiscount, signer);
         if (!w.sales.isEmpty()) {
             const QString key = w.sales.first().transactionId;
             w.payments.insert(key, service.getPayment(key));

@@ -68,10 +68,14 @@ public:
     // Reads the days and the first screen. Failures pass to the caller; a failure of a later
     // read is announced by loadFailed().
     QCoro::Task<> load();
-    // Records one sale; its transaction takes its place in the log by date.
+    // Records one sale; its transaction takes its place in the log by date. `signature` is an
+    // admin's word given at the counter for a discount past the operators' limit or a price
+    // below cost: checked on the store thread, never kept.
     QCoro::Task<QList<Sale>> addSaleTransaction(std::optional<qint64> buyerId, QString buyerName,
                                                 QList<SaleLineItem> lines, QString notes, QString saleDate,
-                                                SalePayments payment = {}, bool allowOverLimit = false);
+                                                SalePayments payment = {}, bool allowOverLimit = false,
+                                                Discount billDiscount = {},
+                                                std::optional<SaleSignature> signature = std::nullopt);
 
     // What the till reads when it opens and when an item is chosen: the active items with
     // stock, and the open lots of one item that still have some, newest first.

@@ -316,13 +316,18 @@ QString unbalancedSale(StoreConnection &db)
     });
     if (sales.isEmpty())
         return {};
-    db.forEachStep(u"SELECT COALESCE(transaction_id, receipt_number), quantity, sale_price_per_unit FROM sales"_s, {},
-                   [&](const StepRow &row) {
+    // A line's amount as kept, or quantity × rate on a line sold before amounts were; the bill's
+    // round-off is part of what it asks.
+    db.forEachStep(u"SELECT COALESCE(transaction_id, receipt_number), quantity, sale_price_per_unit, amount_paise, "
+                   "round_off_paise FROM sales"_s,
+                   {}, [&](const StepRow &row) {
                        const QByteArrayView key = row.bytes(0);
                        const auto found = sales.find(QByteArray::fromRawData(key.data(), key.size()));
                        if (found != sales.end()) {
-                           found->due += lineAmountPaise(row.real(1), row.real(2));
-                           found->unrounded += row.real(1) * row.real(2);
+                           found->due += (row.isNull(3) ? lineAmountPaise(row.real(1), row.real(2)) : row.integer(3))
+                               + row.integer(4);
+                           found->unrounded += row.isNull(3) ? row.real(1) * row.real(2)
+                                                             : fromPaise(row.integer(3) + row.integer(4));
                            ++found->lines;
                        }
                    });

@@ -116,13 +116,14 @@ DayCloseFigures DayCloseService::figures(StoreConnection &db, const QString &dat
     // A sale recorded before payments were kept was paid in cash: its total, made as the sale
     // service makes it (the sum of its lines, each rounded to paise), counts as cash.
     QHash<QString, qint64> unpaid;
-    db.forEachRow(u"SELECT COALESCE(transaction_id, receipt_number) AS transaction_id, quantity, sale_price_per_unit "
-                  "FROM sales WHERE sale_date = ?"_s,
+    db.forEachRow(u"SELECT COALESCE(transaction_id, receipt_number) AS transaction_id, quantity, sale_price_per_unit, "
+                  "amount_paise, round_off_paise FROM sales WHERE sale_date = ?"_s,
                   {date}, [&](const Row &row) {
                       const QString txn = row.toText(u"transaction_id"_s);
                       if (!paidTransactions.contains(txn))
-                          unpaid[txn] +=
-                              lineAmountPaise(row.toReal(u"quantity"_s), row.toReal(u"sale_price_per_unit"_s));
+                          unpaid[txn] += row.isNull(u"amount_paise"_s)
+                              ? lineAmountPaise(row.toReal(u"quantity"_s), row.toReal(u"sale_price_per_unit"_s))
+                              : row.toInt(u"amount_paise"_s) + row.toInt(u"round_off_paise"_s);
                   });
     for (const qint64 total : std::as_const(unpaid))
         sold[std::size_t(PaymentMode::Cash)] += total;

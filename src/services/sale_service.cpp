@@ -1,6 +1,10 @@
 #include "services/sale_service.h"
 
+#include "models/app_user.h"
+#include "models/business.h"
 #include "services/account_service.h"
+#include "services/auth_service.h"
+#include "services/business_service.h"
 #include "services/database_service.h"
 #include "services/day_close_service.h"
 #include "services/purchase_service.h"
@@ -103,28 +107,182 @@ QString SaleService::generateReceiptNumber(const QString &saleDate)
     return receipt(serial);
 }
 
+namespace {
+// A line as the store holds its item and lot, and how the caller's figures stand against them.
+struct StoredLine
+{
+    Item item;
+    PurchaseLot lot;
+    bool hasLot = false;
+};
+
+// Whether the caller's price, cost and margin are the rule's for this item and lot. Compared as
+// the figures the sale keeps: the price and the cost per unit in paise, the line's amount, and
+// the margin a margin-priced item is sold at.
+bool agreesWithRule(const SaleLineItem &line, const StoredLine &stored, const PricedLine &priced)
+{
+    if (toPaise(line.salePricePerUnit) != priced.listRatePaise
+        || lineAmountPaise(line.quantity, line.salePricePerUnit) != priced.listAmountPaise)
+        return false;
+    if (toPaise(line.purchasePriceRef) != toPaise(stored.lot.purchasePrice))
+        return false;
+    const bool byMargin = !(stored.item.priceMode == PriceMode::Fixed && stored.item.fixedPricePaise);
+    return !byMargin || std::abs(line.marginUsed - stored.item.profitMargin) < 1e-6;
+}
+
+// The margin a line is kept at: the item's when priced by margin, else what its fixed price
+// makes over the lot's cost.
+double marginOf(const StoredLine &stored, double rate)
+{
+    if (!(stored.item.priceMode == PriceMode::Fixed && stored.item.fixedPricePaise))
+        return stored.item.profitMargin;
+    return stored.lot.purchasePrice > 0 ? (rate / stored.lot.purchasePrice - 1) * 100 : 0.0;
+}
+
+bool isAdminRole(const QString &role)
+{
+    return role == QStringView(Roles::Admin) || role == QStringView(Roles::SuperAdmin);
+}
+
+QString percentText(qint64 bp)
+{
+    return gstRateText(int(bp));
+}
+
+QVariant orNull(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+} // namespace
+
+qint64 SaleService::signerOf(const SaleSignature &signature)
+{
+    const Rows rows = DatabaseService::instance().db().rawQuery(
+        u"SELECT id, password_hash, role, is_active FROM users WHERE username = ?"_s,
+        {signature.username.trimmed()});
+    if (rows.isEmpty() || !rows.first().toFlag(u"is_active"_s)
+        || !AuthService::verifyPassword(signature.password, rows.first().toText(u"password_hash"_s)))
+        throw StoreError::ruleBroken(u"The admin's user name or password is wrong"_s);
+    if (!isAdminRole(rows.first().toText(u"role"_s)))
+        throw StoreError::ruleBroken(u"Only an admin can sign for this sale"_s);
+    return rows.first().toInt(u"id"_s);
+}
+
 QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const QString &buyerName,
                                             const QList<SaleLineItem> &lines, const QString &notes,
                                             const QString &saleDate, qint64 soldBy, const SalePayments &given,
-                                            bool allowOverLimit)
+                                            bool allowOverLimit, const Discount &billDiscount,
+                                            std::optional<qint64> signedBy)
 {
     auto &db = DatabaseService::instance().db();
     return db.transaction([&](StoreConnection &t) {
         DayCloseService::ensureOpen(t, saleDate);
         const QString receipt = generateReceiptNumber(saleDate);
         const QString now = nowTimestamp();
-        const QString seller = t.scalar(u"SELECT display_name FROM users WHERE id = ?"_s, {soldBy}).toString();
-        QList<Sale> sales;
-        sales.reserve(lines.size());
+        const Rows seller = t.rawQuery(u"SELECT display_name, role FROM users WHERE id = ?"_s, {soldBy});
+        const QString sellerName = seller.isEmpty() ? QString() : seller.first().toText(u"display_name"_s);
+        const bool sellerIsAdmin = !seller.isEmpty() && isAdminRole(seller.first().toText(u"role"_s));
+        if (signedBy) {
+            const QVariant role = t.scalar(u"SELECT role FROM users WHERE id = ? AND is_active = 1"_s, {*signedBy});
+            if (!role.isValid() || !isAdminRole(role.toString()))
+                throw StoreError::ruleBroken(u"Only an admin can sign for this sale"_s);
+        }
+        // The shop's settings and the buyer's state, as stored now.
+        const std::optional<Business> business = BusinessService::instance().getBusiness();
+        const qint64 limitBp = BusinessService::instance().operatorDiscountLimitBp();
+        QString buyerState, buyerGstin;
+        if (buyerId) {
+            const Rows buyer = t.rawQuery(u"SELECT gstin, state FROM buyers WHERE id = ?"_s, {*buyerId});
+            if (!buyer.isEmpty()) {
+                buyerGstin = buyer.first().toText(u"gstin"_s);
+                buyerState = buyer.first().toText(u"state"_s);
+                if (buyerState.isEmpty() && buyerGstin.size() >= 2)
+                    buyerState = buyerGstin.left(2);
+            }
+        }
+        const TaxSettings tax = business ? business->taxSettings(buyerState) : TaxSettings{};
+        const bool roundToRupee = business && business->roundToRupee;
+
+        // Every line priced by the rule from its item and lot as stored.
+        QList<StoredLine> stored;
+        QList<BillLine> billLines;
+        stored.reserve(lines.size());
+        billLines.reserve(lines.size());
         for (const SaleLineItem &line : lines) {
             for (const double figure : {line.salePricePerUnit, line.purchasePriceRef, line.marginUsed})
                 if (!std::isfinite(figure))
                     throw StoreError::ruleBroken(u"A sale price must be a number"_s);
             const Rows items = t.query(u"items"_s, u"id = ?"_s, {line.itemId});
-            const QString name = items.isEmpty() ? QString() : items.first().toText(u"name"_s);
-            const QString unit = items.isEmpty() ? QString() : items.first().toText(u"unit"_s);
+            StoredLine s;
+            if (!items.isEmpty())
+                s.item = Item::fromMap(items.first());
             if (!isSaleableQuantity(line))
-                throw StoreError(u"Invalid quantity for %1"_s.arg(name));
+                throw StoreError(u"Invalid quantity for %1"_s.arg(s.item.name));
+            if (line.purchaseId > 0) {
+                const QVariant price = t.scalar(u"SELECT purchase_price FROM purchases WHERE id = ? AND item_id = ?"_s,
+                                                {line.purchaseId, line.itemId});
+                if (!price.isValid())
+                    throw StoreError(u"%1: the purchase lot no longer exists"_s.arg(s.item.name));
+                s.hasLot = true;
+                s.lot.id = line.purchaseId;
+                s.lot.itemId = line.itemId;
+                s.lot.purchasePrice = price.toDouble();
+            } else {
+                // A line from no lot has no stored cost to price it by: unless the item has a
+                // fixed price, the caller's rate stands (as a "lot" at that rate, no margin).
+                if (!(s.item.priceMode == PriceMode::Fixed && s.item.fixedPricePaise)) {
+                    s.lot.purchasePrice = line.salePricePerUnit;
+                    s.item.profitMargin = 0.0;
+                }
+            }
+            if (const QString error = lineDiscountError(line.discount, lineAmountPaise(line.quantity, listRate(s.item, s.lot)));
+                !error.isEmpty())
+                throw StoreError::ruleBroken(u"%1: %2"_s.arg(s.item.name, error));
+            billLines.append({s.item, s.lot, line.quantity, line.discount});
+            stored.append(s);
+        }
+        if (!billDiscount.isNone()) {
+            qint64 base = 0;
+            for (const BillLine &l : std::as_const(billLines)) {
+                const PricedLine own = priceLine(l.item, l.lot, l.quantity, l.discount, tax);
+                base += own.listAmountPaise - own.lineDiscountPaise;
+            }
+            if (const QString error = lineDiscountError(billDiscount, base); !error.isEmpty())
+                throw StoreError::ruleBroken(error);
+        }
+        const PricedBill bill = priceBill(billLines, billDiscount, tax, roundToRupee);
+
+        // The caller's figures must be the rule's, and the rule's limits hold whoever calls.
+        QList<bool> signedLines(lines.size(), false);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const SaleLineItem &line = lines.at(i);
+            const StoredLine &s = stored.at(i);
+            const PricedLine &priced = bill.lines.at(i);
+            if (s.hasLot && !agreesWithRule(line, s, priced))
+                throw StoreError::ruleBroken(u"The price of %1 changed; add the line again"_s.arg(s.item.name));
+            if (const QString error = mrpError(s.item.name, priced); !error.isEmpty())
+                throw StoreError::ruleBroken(error);
+            const bool overLimit = !priced.isDiscountWithin(limitBp);
+            const bool belowCost = s.hasLot && priced.isBelowCost();
+            if ((overLimit || belowCost) && !sellerIsAdmin && !signedBy) {
+                if (belowCost)
+                    throw StoreError::ruleBroken(
+                        u"%1 is sold below its cost; an admin must sign for it"_s.arg(s.item.name));
+                throw StoreError::ruleBroken(u"%1: a discount above %2 needs an admin's signature"_s.arg(
+                    s.item.name, percentText(limitBp)));
+            }
+            signedLines[i] = overLimit || belowCost;
+        }
+        const std::optional<qint64> signer = signedBy ? signedBy : (sellerIsAdmin ? std::optional(soldBy) : std::nullopt);
+
+        QList<Sale> sales;
+        sales.reserve(lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const SaleLineItem &line = lines.at(i);
+            const StoredLine &st = stored.at(i);
+            const PricedLine &priced = bill.lines.at(i);
+            const QString &name = st.item.name;
+            const QString &unit = st.item.unit;
             if (line.purchaseId > 0) {
                 // What is left now, counting the lines of this sale already written.
                 const Rows lot = t.rawQuery(
@@ -142,14 +300,36 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
                     throw StoreError(u"%1: only %2 %3 available"_s.arg(name, formatQty(remaining), unit));
             }
             Sale s;
+            s.salePricePerUnit = st.hasLot ? priced.rate : line.salePricePerUnit;
+            s.purchasePriceRef = st.hasLot ? st.lot.purchasePrice : line.purchasePriceRef;
+            s.marginUsed = st.hasLot ? marginOf(st, priced.rate) : line.marginUsed;
+            s.listRatePaise = priced.listRatePaise;
+            s.discountPaise = priced.lineDiscountPaise;
+            s.billDiscountPaise = priced.billDiscountPaise;
+            s.taxablePaise = priced.taxablePaise;
+            if (priced.charged) {
+                s.taxRateBp = priced.taxRateBp;
+                s.cgstPaise = priced.cgstPaise;
+                s.sgstPaise = priced.sgstPaise;
+                s.igstPaise = priced.igstPaise;
+            }
+            s.storedAmountPaise = priced.amountPaise;
+            if (i == 0)
+                s.roundOffPaise = bill.roundOffPaise;
+            s.hsn = priced.hsn;
+            s.placeOfSupply = tax.supplyState();
+            s.buyerGstin = buyerGstin;
+            if (signedLines.at(i))
+                s.signedBy = signer;
+            const auto optional = [](const auto &v) { return v ? QVariant(*v) : QVariant(); };
             s.id = t.insert(u"sales"_s,
                             {
                                 {u"item_id"_s, line.itemId},
                                 {u"purchase_id"_s, line.purchaseId > 0 ? QVariant(line.purchaseId) : QVariant()},
                                 {u"quantity"_s, line.quantity},
-                                {u"sale_price_per_unit"_s, line.salePricePerUnit},
-                                {u"purchase_price_ref"_s, line.purchasePriceRef},
-                                {u"margin_used"_s, line.marginUsed},
+                                {u"sale_price_per_unit"_s, s.salePricePerUnit},
+                                {u"purchase_price_ref"_s, s.purchasePriceRef},
+                                {u"margin_used"_s, s.marginUsed},
                                 {u"sale_date"_s, saleDate},
                                 {u"receipt_number"_s, receipt},
                                 {u"transaction_id"_s, receipt},
@@ -157,20 +337,31 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
                                 {u"sold_by"_s, soldBy},
                                 {u"buyer_id"_s, buyerId ? QVariant(*buyerId) : QVariant()},
                                 {u"created_at"_s, now},
+                                {u"list_rate_paise"_s, optional(s.listRatePaise)},
+                                {u"discount_paise"_s, optional(s.discountPaise)},
+                                {u"bill_discount_paise"_s, optional(s.billDiscountPaise)},
+                                {u"taxable_paise"_s, optional(s.taxablePaise)},
+                                {u"tax_rate_bp"_s, optional(s.taxRateBp)},
+                                {u"cgst_paise"_s, optional(s.cgstPaise)},
+                                {u"sgst_paise"_s, optional(s.sgstPaise)},
+                                {u"igst_paise"_s, optional(s.igstPaise)},
+                                {u"amount_paise"_s, optional(s.storedAmountPaise)},
+                                {u"round_off_paise"_s, optional(s.roundOffPaise)},
+                                {u"hsn"_s, orNull(s.hsn)},
+                                {u"place_of_supply"_s, orNull(s.placeOfSupply)},
+                                {u"buyer_gstin"_s, orNull(s.buyerGstin)},
+                                {u"signed_by"_s, optional(s.signedBy)},
                             });
             s.itemId = line.itemId;
             s.itemName = name;
             s.itemUnit = unit;
             s.quantity = line.quantity;
-            s.salePricePerUnit = line.salePricePerUnit;
-            s.purchasePriceRef = line.purchasePriceRef;
-            s.marginUsed = line.marginUsed;
             s.saleDate = saleDate;
             s.receiptNumber = receipt;
             s.transactionId = receipt;
             s.notes = notes;
             s.soldBy = soldBy;
-            s.soldByName = seller;
+            s.soldByName = sellerName;
             if (line.purchaseId > 0)
                 s.purchaseId = line.purchaseId;
             s.buyerId = buyerId;
@@ -184,12 +375,8 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
                 PurchaseService::instance().maybeAutoArchive(line.purchaseId);
             }
         }
-        // Every line's quantity is known to be a number now: the payment is checked against
-        // their total, and refusing it takes the lines back with it.
-        qint64 totalPaise = 0;
-        for (const SaleLineItem &line : lines)
-            totalPaise += lineAmountPaise(line.quantity, line.salePricePerUnit);
-        const SalePayments payment = checkedPayment(given, totalPaise, buyerId.has_value());
+        // The payment must reach the bill's total: its lines and the round-off.
+        const SalePayments payment = checkedPayment(given, bill.totalPaise, buyerId.has_value());
         for (const SalePayment &part : payment.parts)
             if (part.mode == PaymentMode::Credit) {
                 AccountService::instance().checkCreditLimit(*buyerId, toPaise(part.amount), allowOverLimit);
@@ -338,7 +525,8 @@ SaleLogStep SaleService::readSalesLogStep(const QString &first, const QString &l
     }
     const QString columns = u"SELECT id, item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
                             "sale_date, receipt_number, transaction_id, notes, sold_by, purchase_id, buyer_id, "
-                            "substr(created_at, 12, 5) FROM sales "_s;
+                            "substr(created_at, 12, 5), amount_paise, taxable_paise, discount_paise, "
+                            "bill_discount_paise, round_off_paise FROM sales "_s;
     // The store's part is kept small: lines are cut into runs of one day and one receipt as
     // they come, each run's texts kept once; runs of one transaction met apart are joined by
     // whoever makes the transactions.
@@ -419,6 +607,13 @@ SaleLogStep SaleService::readSalesLogStep(const QString &first, const QString &l
             line.salePricePerUnit = q.real(3);
             line.purchasePriceRef = q.real(4);
             line.marginUsed = q.real(5);
+            if (!q.isNull(14))
+                line.storedAmountPaise = q.integer(14);
+            if (!q.isNull(15))
+                line.taxablePaise = q.integer(15);
+            line.discountPaise = q.integer(16);
+            line.billDiscountPaise = q.integer(17);
+            line.roundOffPaise = q.integer(18);
             if (!isNamed(line.itemId) && !names.items.contains(line.itemId)) {
                 const Rows rows = db.rawQuery(u"SELECT name, unit FROM items WHERE id = ?"_s, {line.itemId});
                 names.items.insert(line.itemId, rows.isEmpty() ? std::pair<QString, QString>{}
@@ -586,7 +781,8 @@ QList<SaleTransaction> SaleService::searchSalesLog(const QString &text, int limi
         keyList.append(key);
     const QString sql = u"SELECT s.id, s.item_id, s.quantity, s.sale_price_per_unit, s.purchase_price_ref, "
                         "s.margin_used, s.sale_date, s.receipt_number, s.transaction_id, s.notes, s.sold_by, "
-                        "s.purchase_id, s.buyer_id, s.created_at FROM sales s "
+                        "s.purchase_id, s.buyer_id, s.created_at, s.amount_paise, s.taxable_paise, s.discount_paise, "
+                        "s.bill_discount_paise, s.round_off_paise FROM sales s "
                         "WHERE s.transaction_id IN (SELECT value FROM json_each(?)) ORDER BY s.id"_s;
     const QVariantList args{QString::fromUtf8(QJsonDocument(keyList).toJson(QJsonDocument::Compact))};
     SaleLogNames names;
@@ -608,6 +804,14 @@ QList<SaleTransaction> SaleService::searchSalesLog(const QString &text, int limi
         s.purchaseId = q.isNull(11) ? std::nullopt : std::optional<qint64>(q.integer(11));
         s.buyerId = q.isNull(12) ? std::nullopt : std::optional<qint64>(q.integer(12));
         s.createdAt = q.text(13);
+        const auto optionalPaise = [&q](int column) {
+            return q.isNull(column) ? std::nullopt : std::optional<qint64>(q.integer(column));
+        };
+        s.storedAmountPaise = optionalPaise(14);
+        s.taxablePaise = optionalPaise(15);
+        s.discountPaise = optionalPaise(16);
+        s.billDiscountPaise = optionalPaise(17);
+        s.roundOffPaise = optionalPaise(18);
         const auto item = names.items.value(s.itemId);
         s.itemName = item.first;
         s.itemUnit = item.second;

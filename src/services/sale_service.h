@@ -55,9 +55,20 @@ public:
     // parts: the whole total in cash), credit needs a buyer, and cash received covers the cash.
     // Credit that takes the buyer's dues past their limit is refused unless `allowOverLimit`
     // (an admin's word, given by the holder).
+    //
+    // Each line is priced by the pricing rule from its item and lot as stored, the shop's tax
+    // settings and the buyer's state, with its own discount and its share of `billDiscount`, and
+    // written with every figure the rule gives; the payment must reach the bill's total (its
+    // lines and the round-off). A price, cost or margin other than the rule's is refused, as is
+    // a line above its MRP. A discount past the operators' limit or a line below its lot's cost
+    // needs an admin: the seller, or `signedBy` (an admin's id, kept on those lines).
     QList<Sale> addSaleTransaction(std::optional<qint64> buyerId, const QString &buyerName,
                                    const QList<SaleLineItem> &lines, const QString &notes, const QString &saleDate,
-                                   qint64 soldBy, const SalePayments &payment = {}, bool allowOverLimit = false);
+                                   qint64 soldBy, const SalePayments &payment = {}, bool allowOverLimit = false,
+                                   const Discount &billDiscount = {}, std::optional<qint64> signedBy = std::nullopt);
+    // The admin an admin's user name and password name; refused when they do not match an
+    // active admin.
+    qint64 signerOf(const SaleSignature &signature);
     // How the transaction was paid; no parts for a sale recorded before payments were kept.
     SalePayments getPayment(const QString &transactionId);
     // When the sale line was written ("yyyy-MM-ddTHH:mm:ss.zzz"); empty when there is none.

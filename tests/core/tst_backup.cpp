@@ -576,11 +576,11 @@ QString TestBackup::backupOfTrading()
         auto &sales = SaleService::instance();
         const qint64 buyer = BuyerService::instance().getOrCreate(u"RAVI"_s).id;
         const qint64 rice = StockFixture::item(u"Rice"_s, u"Kg"_s);
-        const qint64 lot = StockFixture::purchase(rice, 1000, 40.0, u"2026-11-01"_s);
+        StockFixture::purchase(rice, 1000, 40.0, u"2026-11-01"_s);
         const auto sell = [&](const QString &date, double qty, double price, QList<SalePayment> parts,
                               std::optional<double> received = std::nullopt, bool credit = false) {
             sales.addSaleTransaction(credit ? std::optional<qint64>(buyer) : std::nullopt, {},
-                                     {{rice, lot, qty, price, 40.0, 10.0}, {rice, lot, 1.0, 12.5, 10.0, 10.0}}, {},
+                                     {{rice, 0, qty, price, 40.0, 10.0}, {rice, 0, 1.0, 12.5, 10.0, 10.0}}, {},
                                      date, owner, {parts, received});
         };
         for (const QString &day : {u"2026-12-01"_s, u"2026-12-02"_s, u"2026-12-03"_s}) {

@@ -53,7 +53,7 @@ struct Shop
     {
         TempStore::sync([=, this] {
             SaleService::instance().addSaleTransaction(toBuyer ? std::optional<qint64>(buyer) : std::nullopt, {},
-                                                       {{item, lot, qty, price, 1.0, 0.0}}, {}, date, user,
+                                                       {{item, 0, qty, price, 1.0, 0.0}}, {}, date, user,
                                                        {parts, received});
         });
     }
@@ -254,7 +254,7 @@ private slots:
         const qint64 lines = Shop::count(u"SELECT COUNT(*) FROM sales"_s);
         QCOMPARE(Shop::refusal([&] {
                      SaleService::instance().addSaleTransaction(
-                         std::nullopt, {}, {{shop.item, shop.lot, 1, 5.0, 1.0, 0.0}}, {}, date, shop.user);
+                         std::nullopt, {}, {{shop.item, 0, 1, 5.0, 1.0, 0.0}}, {}, date, shop.user);
                  }),
                  refusal);
         QCOMPARE(Shop::count(u"SELECT COUNT(*) FROM sales"_s), lines + (refusal.isEmpty() ? 1 : 0));
@@ -304,7 +304,7 @@ private slots:
                                            "demand_log) + (SELECT COUNT(*) FROM day_closes)"_s);
         QCOMPARE(Shop::refusal([&] {
                      SaleService::instance().addSaleTransaction(
-                         std::nullopt, {}, {{shop.item, shop.lot, 1, 5.0, 1.0, 0.0}}, {}, date, shop.user);
+                         std::nullopt, {}, {{shop.item, 0, 1, 5.0, 1.0, 0.0}}, {}, date, shop.user);
                  }),
                  refusal);
         QCOMPARE(Shop::refusal([&] { DayCloseService::ensureOpen(TempStore::db(), date); }), refusal);

@@ -76,7 +76,8 @@ struct Shop
         user = meera.id;
         Providers::auth().refreshCurrentUser(meera);
         std::tie(item, lot) = TempStore::sync([] {
-            const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s);
+            // Priced by a margin of 20 % on a lot at 10: 12.00 a kilo, as line() sells it.
+            const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s, 20.0);
             return std::pair{i, StockFixture::purchase(i, 10, 10.0)};
         });
     }
@@ -123,8 +124,8 @@ private slots:
         QFETCH(double, received);
         QFETCH(bool, withBuyer);
         QFETCH(QString, stored);
+        // Lines from no lot: their rates stand as given, and the payment alone is asked.
         Shop shop;
-        const qint64 other = TempStore::sync([&] { return StockFixture::purchase(shop.item, 10, 10.0); });
         const std::optional<qint64> buyer =
             withBuyer ? std::optional<qint64>(TempStore::sync([] { return BuyerService::instance().getOrCreate(u"RAVI"_s).id; }))
                       : std::nullopt;
@@ -132,7 +133,7 @@ private slots:
         const QString outcome = TempStore::sync([&] {
             try {
                 const QList<Sale> sales = SaleService::instance().addSaleTransaction(
-                    buyer, {}, {line(shop.item, shop.lot, 3, 12.1), line(shop.item, other, 1, 0.3)}, {},
+                    buyer, {}, {line(shop.item, 0, 3, 12.1), line(shop.item, 0, 1, 0.3)}, {},
                     u"2026-12-14"_s, shop.user, payment);
                 QStringList rows;
                 const SalePayments read = SaleService::instance().getPayment(sales.first().transactionId);
@@ -172,7 +173,7 @@ private slots:
         Shop shop;
         QList<SaleLineItem> items;
         for (const auto &[qty, rate] : lines)
-            items.append(line(shop.item, shop.lot, qty, rate));
+            items.append(line(shop.item, 0, qty, rate)); // from no lot: the rate stands as given
         const auto pay = [&](qint64 paise) {
             return TempStore::sync([&] {
                 try {
@@ -315,7 +316,7 @@ private slots:
     void archivesUsedUpLots()
     {
         Shop shop;
-        const qint64 other = TempStore::sync([&] { return StockFixture::purchase(shop.item, 5, 9.0); });
+        const qint64 other = TempStore::sync([&] { return StockFixture::purchase(shop.item, 5, 10.0); });
         // Two lines from one lot that together empty it; the other lot keeps stock.
         const QList<Sale> sales =
             sell({line(shop.item, shop.lot, 6), line(shop.item, shop.lot, 4), line(shop.item, other, 2)},

@@ -147,7 +147,7 @@ private slots:
     void rolledBackWriteSendsNothing()
     {
         const qint64 item = TempStore::sync([] {
-            const qint64 i = StockFixture::item(u"Rice"_s);
+            const qint64 i = StockFixture::item(u"Rice"_s, u"Nos"_s, 20.0);
             StockFixture::purchase(i, 5, 10, today());
             return i;
         });
@@ -156,7 +156,7 @@ private slots:
         QSignalSpy spy(&DatabaseService::instance(), &DatabaseService::committed);
         // More than the lot holds: the sale is refused inside its transaction.
         const QString refusal = failureOf(
-            Providers::sale().addSaleTransaction(std::nullopt, {}, {{item, lot, 9, 12, 10, 10}}, {}, today()));
+            Providers::sale().addSaleTransaction(std::nullopt, {}, {{item, lot, 9, 12, 10, 20}}, {}, today()));
         QVERIFY(refusal.contains(u"available"_s));
         TempStore::sync([] {
             StoreConnection::Transaction t(TempStore::db());
@@ -176,7 +176,7 @@ private slots:
     void saleUpdatesPurchasesInPlace()
     {
         const auto [itemId, lotId] = TempStore::sync([] {
-            const qint64 rice = StockFixture::item(u"Rice"_s);
+            const qint64 rice = StockFixture::item(u"Rice"_s, u"Nos"_s, 20.0);
             const qint64 dal = StockFixture::item(u"Dal"_s);
             StockFixture::purchase(dal, 4, 8, u"2026-01-01"_s);
             const qint64 bought = StockFixture::purchase(rice, 10, 10, u"2026-01-02"_s);
@@ -200,7 +200,7 @@ private slots:
         const StatementLog log;
         QSignalSpy changed(&purchases, &PurchaseProvider::changed);
         QCoro::waitFor(
-            Providers::sale().addSaleTransaction(std::nullopt, {}, {{item, lot, 3, 12, 10, 10}}, {}, today()));
+            Providers::sale().addSaleTransaction(std::nullopt, {}, {{item, lot, 3, 12, 10, 20}}, {}, today()));
         QTRY_COMPARE(purchases.purchases().at(row).remainingQty(), 7.0);
         QCOMPARE(rowOf(lot), row);
         QCOMPARE(purchases.purchases().size(), 3);
@@ -218,7 +218,7 @@ private slots:
 
         // The sale that empties the lot takes it out of the open lots.
         QCoro::waitFor(
-            Providers::sale().addSaleTransaction(std::nullopt, {}, {{item, lot, 7, 12, 10, 10}}, {}, today()));
+            Providers::sale().addSaleTransaction(std::nullopt, {}, {{item, lot, 7, 12, 10, 20}}, {}, today()));
         QTRY_COMPARE(purchases.purchases().size(), 2);
         QCOMPARE(rowOf(lot), 2);
     }
@@ -228,7 +228,7 @@ private slots:
     void salesLogTakesNewTransactions()
     {
         const auto [itemId, lotId] = TempStore::sync([] {
-            const qint64 i = StockFixture::item(u"Rice"_s);
+            const qint64 i = StockFixture::item(u"Rice"_s, u"Nos"_s, 20.0);
             return std::pair{i, StockFixture::purchase(i, 10, 10, u"2026-01-01"_s)};
         });
         const qint64 item = itemId, lot = lotId;
@@ -236,11 +236,11 @@ private slots:
         QCoro::waitFor(sales.load());
         const StatementLog log;
         QSignalSpy reset(&sales, &SaleProvider::aboutToReset);
-        QCoro::waitFor(sales.addSaleTransaction(std::nullopt, {}, {{item, lot, 1, 12, 10, 10}}, {}, today()));
+        QCoro::waitFor(sales.addSaleTransaction(std::nullopt, {}, {{item, lot, 1, 12, 10, 20}}, {}, today()));
         QCOMPARE(sales.transactionCount(), 1);
         const qint64 user = user_;
         TempStore::sync([=] {
-            SaleService::instance().addSaleTransaction(std::nullopt, {}, {{item, lot, 2, 12, 10, 10}}, {}, today(),
+            SaleService::instance().addSaleTransaction(std::nullopt, {}, {{item, lot, 2, 12, 10, 20}}, {}, today(),
                                                        user);
         });
         QTRY_COMPARE(sales.transactionCount(), 2);
@@ -266,7 +266,7 @@ private slots:
     {
         QFETCH(bool, accountShown);
         const auto [item, buyerId] = TempStore::sync([] {
-            const qint64 i = StockFixture::item(u"Rice"_s);
+            const qint64 i = StockFixture::item(u"Rice"_s, u"Nos"_s, 20.0);
             StockFixture::purchase(i, 10, 10, today());
             const qint64 b = TempStore::db().insert(u"buyers"_s, {{u"name"_s, u"Asha"_s}, {u"created_at"_s, u"x"_s}});
             return std::pair{i, b};

@@ -51,7 +51,7 @@ QVariant SaleCartModel::data(const QModelIndex &index, int role) const
         case Rate:
             return formatCurrency(l.rate());
         case Amount:
-            return formatCurrency(fromPaise(l.amountPaise()));
+            return formatCurrency(fromPaise(till_->bill().lines.value(index.row()).amountPaise));
         case Remove:
             return role == Qt::AccessibleTextRole ? u"Remove (Delete)"_s : QVariant();
         default:

@@ -1,6 +1,7 @@
 #include "sections/sales/sale_form_dialog.h"
 
 #include "providers/auth_provider.h"
+#include "providers/business_provider.h"
 #include "providers/buyer_provider.h"
 #include "providers/catalog_provider.h"
 #include "providers/day_close_provider.h"
@@ -32,6 +33,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -414,6 +416,20 @@ void SaleFormDialog::connectKeysAndSignals()
         auto *shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, [this] { detach(this, save()); });
     }
+    // Discounts by keyboard: F4 on the line chosen in the cart, Shift+F4 on the bill.
+    if (const std::optional<Business> &b = Providers::business().business())
+        till_->setTaxSettings(b->taxSettings(), b->roundToRupee);
+    auto *lineDiscount = new QShortcut(QKeySequence(Qt::Key_F4), this);
+    lineDiscount->setObjectName(u"lineDiscountShortcut"_s);
+    connect(lineDiscount, &QShortcut::activated, this, [this] { askDiscount(false); });
+    auto *billDiscount = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4), this);
+    billDiscount->setObjectName(u"billDiscountShortcut"_s);
+    connect(billDiscount, &QShortcut::activated, this, [this] { askDiscount(true); });
+    const QString discountHint = u"F4: discount on the line chosen; Shift+F4: discount on the bill"_s;
+    cartTable_->setToolTip(cartTable_->toolTip().isEmpty() ? discountHint : cartTable_->toolTip() + u'\n' + discountHint);
+    cartTable_->setAccessibleDescription(cartTable_->accessibleDescription().isEmpty()
+                                             ? discountHint
+                                             : cartTable_->accessibleDescription() + u' ' + discountHint);
 
     connect(itemPicker_, &QComboBox::activated, this, [this](int index) {
         if (!filling_)
@@ -672,8 +688,21 @@ QCoro::Task<> SaleFormDialog::save()
         redraw();
         co_return;
     }
+    // A discount past the operators' limit, or a line below its cost, needs an admin's word:
+    // an admin at the till gives it by selling; anyone else asks an admin to sign here.
+    std::optional<SaleSignature> signature;
+    if (!Providers::auth().isAdmin() && needsSignature()) {
+        signature = askSignature();
+        if (!signature) {
+            saving_ = false;
+            showMessage(this, u"An admin must sign for this discount"_s);
+            redraw();
+            co_return;
+        }
+    }
     auto task = Providers::sale().addSaleTransaction(buyerId, buyerName, items, notes_->text().trimmed(),
-                                                     date_->date().toString(u"yyyy-MM-dd"_s), payment, *overLimit);
+                                                     date_->date().toString(u"yyyy-MM-dd"_s), payment, *overLimit,
+                                                     till_->billDiscount(), std::move(signature));
     const std::optional<QList<Sale>> recorded = co_await storeCall(this, std::move(task));
     if (!self)
         co_return;
@@ -834,10 +863,10 @@ void SaleFormDialog::redraw()
         const QString unit = lot->unit;
         costChip_->setText(chipText(u"Cost"_s, formatCurrency(lot->purchasePrice) + u'/' + unit));
         marginChip_->setText(chipText(u"Margin"_s, QString::number(item->profitMargin, 'f', 1) + u'%'));
-        priceChip_->setText(chipText(u"Sale Price"_s, formatCurrency(saleRate(*lot, *item)) + u'/' + unit));
+        priceChip_->setText(chipText(u"Sale Price"_s, formatCurrency(listRate(*item, *lot)) + u'/' + unit));
         costChip_->setAccessibleName(u"Cost %1/%2"_s.arg(formatCurrency(lot->purchasePrice), unit));
         marginChip_->setAccessibleName(u"Margin %1%"_s.arg(QString::number(item->profitMargin, 'f', 1)));
-        priceChip_->setAccessibleName(u"Sale Price %1/%2"_s.arg(formatCurrency(saleRate(*lot, *item)), unit));
+        priceChip_->setAccessibleName(u"Sale Price %1/%2"_s.arg(formatCurrency(listRate(*item, *lot)), unit));
         quantityUnit_->setText(unit);
         maxHint_->setText(u"Max: "_s + formatQty(till_->availableForLot(*lot)));
         quantity_->setAccessibleDescription(maxHint_->text());
@@ -884,4 +913,82 @@ QCoro::Task<QList<Sale>> runSaleForm(QWidget *context, QString scannedCode)
     if (!form || result != QDialog::Accepted)
         co_return QList<Sale>{};
     co_return form->sales();
+}
+
+namespace {
+// "10%" or "10 %" is a percent, "25" or "25.50" an amount in rupees; empty takes it off.
+std::optional<Discount> readDiscount(const QString &typed)
+{
+    QString text = typed.trimmed();
+    if (text.isEmpty())
+        return Discount{};
+    if (text.endsWith(u'%')) {
+        text.chop(1);
+        const std::optional<qint64> hundredths = hundredthsFromText(text);
+        return hundredths ? std::optional(Discount::percent(*hundredths)) : std::nullopt;
+    }
+    const std::optional<qint64> paise = paiseFromText(text);
+    return paise ? std::optional(Discount::amount(*paise)) : std::nullopt;
+}
+
+QString discountText(const Discount &d)
+{
+    if (d.isNone())
+        return {};
+    return d.kind == Discount::Kind::Percent ? gstRateText(int(d.value)).remove(u' ') : paiseText(d.value);
+}
+} // namespace
+
+void SaleFormDialog::askDiscount(bool wholeBill)
+{
+    const int row = cartTable_->currentIndex().isValid() ? cartTable_->currentIndex().row() : -1;
+    if (!wholeBill && row < 0) {
+        showMessage(this, u"Choose a line in the cart for its discount"_s);
+        return;
+    }
+    if (till_->lines().isEmpty()) {
+        showMessage(this, u"Add a line before a discount"_s);
+        return;
+    }
+    const QString label = wholeBill
+        ? u"Discount on the bill (10% or an amount)"_s
+        : u"Discount on %1 (10% or an amount)"_s.arg(till_->lines().at(row).item.name);
+    bool ok = false;
+    const QString current = discountText(wholeBill ? till_->billDiscount() : till_->lines().at(row).discount);
+    const QString typed = QInputDialog::getText(this, wholeBill ? u"Bill discount"_s : u"Line discount"_s, label,
+                                                QLineEdit::Normal, current, &ok);
+    if (!ok)
+        return;
+    const std::optional<Discount> discount = readDiscount(typed);
+    const QString refusal = !discount ? u"Enter a percent (10%) or an amount (25.50)"_s
+        : wholeBill                   ? till_->setBillDiscount(*discount)
+                                      : till_->setLineDiscount(row, *discount);
+    if (!refusal.isEmpty())
+        showMessage(this, refusal);
+    redraw();
+}
+
+bool SaleFormDialog::needsSignature() const
+{
+    const std::optional<Business> &b = Providers::business().business();
+    const qint64 limit = b ? b->operatorDiscountLimitBp : DefaultOperatorDiscountLimitBp;
+    const PricedBill bill = till_->bill();
+    return std::any_of(bill.lines.cbegin(), bill.lines.cend(),
+                       [limit](const PricedLine &l) { return !l.isDiscountWithin(limit) || l.isBelowCost(); });
+}
+
+std::optional<SaleSignature> SaleFormDialog::askSignature()
+{
+    bool ok = false;
+    const QString user = QInputDialog::getText(this, u"Admin's signature"_s,
+                                               u"A discount past the limit or a price below cost needs an admin. "
+                                               "Admin's user name"_s,
+                                               QLineEdit::Normal, {}, &ok);
+    if (!ok || user.trimmed().isEmpty())
+        return std::nullopt;
+    const QString password =
+        QInputDialog::getText(this, u"Admin's signature"_s, u"Admin's password"_s, QLineEdit::Password, {}, &ok);
+    if (!ok)
+        return std::nullopt;
+    return SaleSignature{user.trimmed(), password};
 }

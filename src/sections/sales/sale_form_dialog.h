@@ -78,6 +78,12 @@ private:
     void chooseLot(int index);
     void addToCart();
     QCoro::Task<> save();
+    // F4 (the line chosen) and Shift+F4 (the bill): asks the discount and gives it, or says why not.
+    void askDiscount(bool wholeBill);
+    // Whether the cart holds a discount past the operators' limit or a line below its cost.
+    bool needsSignature() const;
+    // An admin's user name and password, asked at the till; none when cancelled.
+    std::optional<SaleSignature> askSignature();
     void redraw();
     void fitCartColumns();
     void removeLine(int row);
