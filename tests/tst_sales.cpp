@@ -401,7 +401,7 @@ void TstSales::logGroupsAndBadge()
     QCOMPARE(section->findChild<QStackedWidget *>(u"salesLogStack"_s)->currentWidget()->objectName(), u"salesEmpty"_s);
 
     const auto ids = TempStore::sync([] {
-        const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s);
+        const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s, 20.0);
         return std::pair{i, StockFixture::purchase(i, 100, 10.0)};
     });
     const qint64 rice = ids.first, lot = ids.second;
@@ -414,7 +414,7 @@ void TstSales::logGroupsAndBadge()
     QVERIFY(badge->isVisible());
     QVERIFY(print->isEnabled());
     // Same date: the newer transaction first; an older date below.
-    sell({{rice, lot, 2, 8, 10, 0}, {rice, lot, 1, 10, 10, 0}}, u"2026-12-01"_s);
+    sell({{rice, 0, 2, 8, 10, 0}, {rice, 0, 1, 10, 10, 0}}, u"2026-12-01"_s);
     sell({{rice, lot, 1, 12, 10, 20}}, u"2026-11-30"_s);
     SaleTransactionsModel *model = section->model();
     QCOMPARE(model->rowCount(), 3);
@@ -454,7 +454,7 @@ void TstSales::printChoosesItsPeriod()
     const QString thisMonth = today.toString(u"yyyy-MM-dd"_s);
     const QString earlier = QDate(today.year() - 1, 6, 15).toString(u"yyyy-MM-dd"_s);
     const auto ids = TempStore::sync([] {
-        const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s);
+        const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s, 20.0);
         return std::pair{i, StockFixture::purchase(i, 100, 10.0, u"2020-01-01"_s)};
     });
     auto sell = [&](const QString &date) {
@@ -524,8 +524,8 @@ void TstSales::printChoosesItsPeriod()
 void TstSales::logExportsEveryLine()
 {
     const auto ids = TempStore::sync([] {
-        const qint64 rice = StockFixture::item(u"Rice"_s, u"Kg"_s);
-        const qint64 dal = StockFixture::item(u"Toor Dal"_s, u"Kg"_s);
+        const qint64 rice = StockFixture::item(u"Rice"_s, u"Kg"_s, 16.67);
+        const qint64 dal = StockFixture::item(u"Toor Dal"_s, u"Kg"_s, 15.0);
         return std::tuple{rice, StockFixture::purchase(rice, 100, 33.3333), dal, StockFixture::purchase(dal, 50, 80)};
     });
     const auto [rice, riceLot, dal, dalLot] = ids;
@@ -567,7 +567,7 @@ void TstSales::logExportsEveryLine()
 void TstSales::logReadsByWindow()
 {
     const auto ids = TempStore::sync([this] {
-        const qint64 rice = StockFixture::item(u"Rice"_s, u"Kg"_s);
+        const qint64 rice = StockFixture::item(u"Rice"_s, u"Kg"_s, 20.0);
         const qint64 lot = StockFixture::purchase(rice, 1000, 10.0, u"2026-01-01"_s);
         for (int day = 1; day <= 30; ++day)
             for (int t = 0; t < 4; ++t)
@@ -620,7 +620,7 @@ void TstSales::logReadsByWindow()
 void TstSales::receiptOpenAndSave()
 {
     const auto ids = TempStore::sync([] {
-        const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s);
+        const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s, 20.0);
         return std::pair{i, StockFixture::purchase(i, 100, 10.0)};
     });
     const qint64 rice = ids.first, lot = ids.second;
