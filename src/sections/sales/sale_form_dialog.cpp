@@ -872,10 +872,27 @@ void SaleFormDialog::redraw()
     cartCount_->setAccessibleName(countText(n, u"line in the cart"_s, u"lines in the cart"_s));
     cartCount_->setVisible(n > 0);
     cartArea_->setCurrentIndex(n == 0 ? 0 : 1);
-    const QString total = formatCurrency(fromPaise(till_->totalPaise()));
-    total_->setText(u"<span>Total&nbsp;&nbsp;</span><b style=\"color:%1\">%2</b>"_s.arg(
-        AppTheme::current().primary.name(), total.toHtmlEscaped()));
-    total_->setAccessibleName(u"Total %1"_s.arg(total));
+    const PricedBill bill = till_->bill();
+    const QString total = formatCurrency(fromPaise(bill.totalPaise));
+    // What stands between the lines' list amounts and the total, when anything does: a shop that
+    // gives no discount and charges no tax sees the total alone, as before.
+    QStringList parts;
+    if (const qint64 off = bill.discountTotalPaise(); off != 0) {
+        parts << u"Discount \u2212%1"_s.arg(formatCurrency(fromPaise(off)));
+        if (bill.billDiscountPaise != 0)
+            parts.last() += u" (bill %1)"_s.arg(formatCurrency(fromPaise(bill.billDiscountPaise)));
+    }
+    if (std::any_of(bill.lines.cbegin(), bill.lines.cend(), [](const PricedLine &l) { return l.charged; }))
+        parts << u"GST %1"_s.arg(formatCurrency(fromPaise(bill.taxTotalPaise())));
+    if (bill.roundOffPaise != 0)
+        parts << u"Round off %1%2"_s.arg(bill.roundOffPaise < 0 ? u"\u2212"_s : u"+"_s,
+                                         paiseText(std::abs(bill.roundOffPaise)));
+    const QString breakdown = parts.join(u" · "_s);
+    total_->setText((breakdown.isEmpty() ? QString() : u"<span>%1&nbsp;&nbsp;&nbsp;</span>"_s.arg(breakdown.toHtmlEscaped()))
+                    + u"<span>Total&nbsp;&nbsp;</span><b style=\"color:%1\">%2</b>"_s.arg(
+                        AppTheme::current().primary.name(), total.toHtmlEscaped()));
+    total_->setAccessibleName(breakdown.isEmpty() ? u"Total %1"_s.arg(total)
+                                                  : u"%1, total %2"_s.arg(breakdown, total));
     payment_->setTotal(till_->totalPaise());
     payment_->setEnabled(!saving_);
     payment_->setBuyerChosen(buyer_->currentIndex() > 0);
