@@ -553,7 +553,8 @@ void TstSales::logExportsEveryLine()
     const bool riceFirst = records.at(1).value(3) == u"Rice"_s;
     QCOMPARE(records.at(riceFirst ? 1 : 2),
              (QStringList{u"2026-12-01"_s, receipt, QString(), u"Rice"_s, u"1.5"_s, u"Kg"_s, u"38.89"_s, u"58.33"_s,
-                          u"8.33"_s, u"admin"_s, u"paid, in cash"_s, u"Cash ₹100.00 · UPI ₹142.33"_s}));
+                          u"8.33"_s, u"admin"_s, u"paid, in cash"_s, u"Cash ₹100.00 · UPI ₹142.33"_s, u"0.00"_s,
+                          u"0.00"_s, u"0.00"_s}));
     // The log read back from the store holds the payment too.
     QCoro::waitFor(Providers::sale().load());
     QTRY_VERIFY(Providers::sale().isLoaded() && Providers::sale().transactionAt(0));
