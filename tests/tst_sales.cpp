@@ -50,6 +50,7 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QInputDialog>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -143,6 +144,7 @@ private slots:
     void shownTotalIsTheTotalAsked();
     void itemWithoutStock();
     void storeFailureKeepsTheCart();
+    void discountsByKeyboard();
     void logGroupsAndBadge();
     void printChoosesItsPeriod();
     void logExportsEveryLine();
@@ -360,6 +362,69 @@ void TstSales::itemWithoutStock()
     pick(form, u"Salt"_s);
     QCOMPARE(form->findChild<QStackedWidget *>(u"lotArea"_s)->currentWidget()->objectName(), u"noStockWarning"_s);
     QVERIFY(!form->findChild<QWidget *>(u"lotDetailsRow"_s)->isVisible());
+}
+
+namespace {
+// Types `text` into the next input dialog the form opens and presses Enter.
+void answerNextInput(const QString &text)
+{
+    QTimer::singleShot(0, [text] {
+        QInputDialog *dialog = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QInputDialog *>(w); d && d->isVisible())
+                dialog = d;
+        if (!dialog)
+            return answerNextInput(text);
+        auto *field = dialog->findChild<QLineEdit *>();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+}
+} // namespace
+
+// F4 gives the chosen line a discount and Shift+F4 the bill, by keyboard alone; a refused
+// discount is said and the form stays as it was.
+void TstSales::discountsByKeyboard()
+{
+    TempStore::sync([] {
+        const qint64 tea = StockFixture::item(u"Tea"_s, u"Nos"_s, 0);
+        StockFixture::purchase(tea, 10, 100.0);
+    });
+    SaleFormDialog *form = openForm();
+    pick(form, u"Tea"_s);
+    form->findChild<QPushButton *>(u"addToSaleButton"_s)->click();
+    auto *cart = form->findChild<QTableView *>(u"saleCartTable"_s);
+    QVERIFY(cart->toolTip().contains(u"Shift+F4"_s));
+    QVERIFY(cart->accessibleDescription().contains(u"F4: discount on the line chosen"_s));
+    cart->setFocus();
+    cart->setCurrentIndex(form->cart()->index(0, SaleCartModel::ItemName));
+
+    answerNextInput(u"150%"_s);
+    QTest::keyClick(cart, Qt::Key_F4);
+    QTRY_COMPARE(currentMessage(form), u"A discount cannot be more than 100 %"_s);
+    QCOMPARE(form->cart()->index(0, SaleCartModel::Amount).data().toString(), u"₹100.00"_s);
+
+    answerNextInput(u"10%"_s);
+    // The form takes the keys back once the question is answered.
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QTest::keyClick(cart, Qt::Key_F4);
+    QTRY_COMPARE(form->cart()->index(0, SaleCartModel::Amount).data().toString(), u"₹90.00 (−₹10.00)"_s);
+    answerNextInput(u"5"_s);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QTest::keyClick(cart, Qt::Key_F4, Qt::ShiftModifier);
+    QTRY_COMPARE(form->findChild<QLabel *>(u"saleTotal"_s)->accessibleName(),
+                 u"Discount −₹15.00 (bill ₹5.00), total ₹85.00"_s);
+    form->findChild<QPushButton *>(u"completeSaleButton"_s)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(salesCount(), 1, 10000);
+    const auto stored = TempStore::sync([] {
+        const Rows rows = TempStore::db().rawQuery(
+            u"SELECT s.discount_paise, s.bill_discount_paise, s.amount_paise, p.amount FROM sales s "
+            "JOIN sale_payments p ON p.transaction_id = s.transaction_id"_s);
+        return QStringList{rows.first().toText(u"discount_paise"_s), rows.first().toText(u"bill_discount_paise"_s),
+                           rows.first().toText(u"amount_paise"_s), rows.first().toText(u"amount"_s)};
+    });
+    QCOMPARE(stored, (QStringList{u"1000"_s, u"500"_s, u"8500"_s, u"85"_s}));
 }
 
 void TstSales::storeFailureKeepsTheCart()

@@ -968,10 +968,15 @@ void SaleFormDialog::askDiscount(bool wholeBill)
         : u"Discount on %1 (10% or an amount)"_s.arg(till_->lines().at(row).item.name);
     bool ok = false;
     const QString current = discountText(wholeBill ? till_->billDiscount() : till_->lines().at(row).discount);
+    QPointer<SaleFormDialog> self(this);
     const QString typed = QInputDialog::getText(this, wholeBill ? u"Bill discount"_s : u"Line discount"_s, label,
                                                 QLineEdit::Normal, current, &ok);
-    if (!ok)
+    if (!self)
         return;
+    if (!ok) {
+        cartTable_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     const std::optional<Discount> discount = readDiscount(typed);
     const QString refusal = !discount ? u"Enter a percent (10%) or an amount (25.50)"_s
         : wholeBill                   ? till_->setBillDiscount(*discount)
@@ -979,6 +984,9 @@ void SaleFormDialog::askDiscount(bool wholeBill)
     if (!refusal.isEmpty())
         showMessage(this, refusal);
     redraw();
+    // Back to the cart, where the next F4 is pressed.
+    activateWindow();
+    cartTable_->setFocus(Qt::OtherFocusReason);
 }
 
 bool SaleFormDialog::needsSignature() const
