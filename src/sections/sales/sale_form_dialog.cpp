@@ -419,8 +419,17 @@ void SaleFormDialog::connectKeysAndSignals()
         connect(shortcut, &QShortcut::activated, this, [this] { detach(this, save()); });
     }
     // Discounts by keyboard: F4 on the line chosen in the cart, Shift+F4 on the bill.
-    if (const std::optional<Business> &b = Providers::business().business())
-        till_->setTaxSettings(b->taxSettings(), b->roundToRupee);
+    // The shop's tax settings price the cart as the store will; read once if not yet read.
+    const auto readTax = [this] {
+        if (const std::optional<Business> &b = Providers::business().business())
+            till_->setTaxSettings(b->taxSettings(), b->roundToRupee);
+        redraw();
+    };
+    connect(&Providers::business(), &BusinessProvider::changed, this, readTax);
+    if (Providers::business().isLoaded())
+        readTax();
+    else
+        detach(this, Providers::business().load());
     auto *lineDiscount = new QShortcut(QKeySequence(Qt::Key_F4), this);
     lineDiscount->setObjectName(u"lineDiscountShortcut"_s);
     connect(lineDiscount, &QShortcut::activated, this, [this] { askDiscount(false); });
