@@ -69,10 +69,21 @@ const SaleSetup &saleSetup()
             "p.item_id WHERE p.is_archived = 0 AND p.quantity - p.loss_qty - COALESCE((SELECT SUM(x.quantity) "
             "FROM sales x WHERE x.purchase_id = p.id), 0) > 1 GROUP BY p.item_id "
             "ORDER BY MAX(p.purchase_date) DESC, p.id DESC LIMIT 4"_s);
+        // The sale is written with tax: on this copy the shop is a Regular one that rounds its
+        // bills, and the items carry their GST.
+        db.rawUpdate(u"UPDATE business SET gst_registration = 'regular', gstin = '29AABCU9603R1ZM', state = '29', "
+                     "round_to_rupee = 1 WHERE id = 1"_s);
         for (const Row &r : lots) {
             const double price = r.toReal(u"purchase_price"_s);
             const double margin = r.toReal(u"profit_margin"_s);
-            s.lines.append({r.toInt(u"item_id"_s), r.toInt(u"id"_s), 0.5, price * (1 + margin / 100), price, margin});
+            db.rawUpdate(u"UPDATE items SET gst_rate_bp = CASE WHEN gst_rate_bp = 0 THEN 1800 ELSE gst_rate_bp END "
+                         "WHERE id = ?"_s,
+                         {r.toInt(u"item_id"_s)});
+            const Item item = Item::fromMap(db.query(u"items"_s, u"id = ?"_s, {r.toInt(u"item_id"_s)}).first());
+            PurchaseLot lot;
+            lot.purchasePrice = price;
+            s.lines.append({r.toInt(u"item_id"_s), r.toInt(u"id"_s), 0.5, listRate(item, lot), price, margin,
+                            s.lines.isEmpty() ? Discount::percent(200) : Discount{}});
         }
         return s;
     });
@@ -191,7 +202,7 @@ const bool registered = [] {
                   onStore([&s] {
                       StoreConnection::Transaction outer(DatabaseService::instance().db());
                       SaleService::instance().addSaleTransaction(std::nullopt, {}, s.lines, {}, s.busiestDate,
-                                                                 s.seller);
+                                                                 s.seller, {}, false, Discount::percent(100));
                   });
               },
               15}, Measure::Waited);

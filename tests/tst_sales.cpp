@@ -51,6 +51,7 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QInputDialog>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -144,6 +145,7 @@ private slots:
     void shownTotalIsTheTotalAsked();
     void itemWithoutStock();
     void storeFailureKeepsTheCart();
+    void discountsByKeyboard();
     void logGroupsAndBadge();
     void printChoosesItsPeriod();
     void logExportsEveryLine();
@@ -363,6 +365,69 @@ void TstSales::itemWithoutStock()
     QVERIFY(!form->findChild<QWidget *>(u"lotDetailsRow"_s)->isVisible());
 }
 
+namespace {
+// Types `text` into the next input dialog the form opens and presses Enter.
+void answerNextInput(const QString &text)
+{
+    QTimer::singleShot(0, [text] {
+        QInputDialog *dialog = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QInputDialog *>(w); d && d->isVisible())
+                dialog = d;
+        if (!dialog)
+            return answerNextInput(text);
+        auto *field = dialog->findChild<QLineEdit *>();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+}
+} // namespace
+
+// F4 gives the chosen line a discount and Shift+F4 the bill, by keyboard alone; a refused
+// discount is said and the form stays as it was.
+void TstSales::discountsByKeyboard()
+{
+    TempStore::sync([] {
+        const qint64 tea = StockFixture::item(u"Tea"_s, u"Nos"_s, 0);
+        StockFixture::purchase(tea, 10, 100.0);
+    });
+    SaleFormDialog *form = openForm();
+    pick(form, u"Tea"_s);
+    form->findChild<QPushButton *>(u"addToSaleButton"_s)->click();
+    auto *cart = form->findChild<QTableView *>(u"saleCartTable"_s);
+    QVERIFY(cart->toolTip().contains(u"Shift+F4"_s));
+    QVERIFY(cart->accessibleDescription().contains(u"F4: discount on the line chosen"_s));
+    cart->setFocus();
+    cart->setCurrentIndex(form->cart()->index(0, SaleCartModel::ItemName));
+
+    answerNextInput(u"150%"_s);
+    QTest::keyClick(cart, Qt::Key_F4);
+    QTRY_COMPARE(currentMessage(form), u"A discount cannot be more than 100 %"_s);
+    QCOMPARE(form->cart()->index(0, SaleCartModel::Amount).data().toString(), u"₹100.00"_s);
+
+    answerNextInput(u"10%"_s);
+    // The form takes the keys back once the question is answered.
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QTest::keyClick(cart, Qt::Key_F4);
+    QTRY_COMPARE(form->cart()->index(0, SaleCartModel::Amount).data().toString(), u"₹90.00 (−₹10.00)"_s);
+    answerNextInput(u"5"_s);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QTest::keyClick(cart, Qt::Key_F4, Qt::ShiftModifier);
+    QTRY_COMPARE(form->findChild<QLabel *>(u"saleTotal"_s)->accessibleName(),
+                 u"Discount −₹15.00 (bill ₹5.00), total ₹85.00"_s);
+    form->findChild<QPushButton *>(u"completeSaleButton"_s)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(salesCount(), 1, 10000);
+    const auto stored = TempStore::sync([] {
+        const Rows rows = TempStore::db().rawQuery(
+            u"SELECT s.discount_paise, s.bill_discount_paise, s.amount_paise, p.amount FROM sales s "
+            "JOIN sale_payments p ON p.transaction_id = s.transaction_id"_s);
+        return QStringList{rows.first().toText(u"discount_paise"_s), rows.first().toText(u"bill_discount_paise"_s),
+                           rows.first().toText(u"amount_paise"_s), rows.first().toText(u"amount"_s)};
+    });
+    QCOMPARE(stored, (QStringList{u"1000"_s, u"500"_s, u"8500"_s, u"85"_s}));
+}
+
 void TstSales::storeFailureKeepsTheCart()
 {
     TempStore::sync([] {
@@ -402,7 +467,7 @@ void TstSales::logGroupsAndBadge()
     QCOMPARE(section->findChild<QStackedWidget *>(u"salesLogStack"_s)->currentWidget()->objectName(), u"salesEmpty"_s);
 
     const auto ids = TempStore::sync([] {
-        const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s);
+        const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s, 20.0);
         return std::pair{i, StockFixture::purchase(i, 100, 10.0)};
     });
     const qint64 rice = ids.first, lot = ids.second;
@@ -415,7 +480,7 @@ void TstSales::logGroupsAndBadge()
     QVERIFY(badge->isVisible());
     QVERIFY(print->isEnabled());
     // Same date: the newer transaction first; an older date below.
-    sell({{rice, lot, 2, 8, 10, 0}, {rice, lot, 1, 10, 10, 0}}, u"2026-12-01"_s);
+    sell({{rice, 0, 2, 8, 10, 0}, {rice, 0, 1, 10, 10, 0}}, u"2026-12-01"_s);
     sell({{rice, lot, 1, 12, 10, 20}}, u"2026-11-30"_s);
     SaleTransactionsModel *model = section->model();
     QCOMPARE(model->rowCount(), 3);
@@ -455,7 +520,7 @@ void TstSales::printChoosesItsPeriod()
     const QString thisMonth = today.toString(u"yyyy-MM-dd"_s);
     const QString earlier = QDate(today.year() - 1, 6, 15).toString(u"yyyy-MM-dd"_s);
     const auto ids = TempStore::sync([] {
-        const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s);
+        const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s, 20.0);
         return std::pair{i, StockFixture::purchase(i, 100, 10.0, u"2020-01-01"_s)};
     });
     auto sell = [&](const QString &date) {
@@ -525,8 +590,8 @@ void TstSales::printChoosesItsPeriod()
 void TstSales::logExportsEveryLine()
 {
     const auto ids = TempStore::sync([] {
-        const qint64 rice = StockFixture::item(u"Rice"_s, u"Kg"_s);
-        const qint64 dal = StockFixture::item(u"Toor Dal"_s, u"Kg"_s);
+        const qint64 rice = StockFixture::item(u"Rice"_s, u"Kg"_s, 16.67);
+        const qint64 dal = StockFixture::item(u"Toor Dal"_s, u"Kg"_s, 15.0);
         return std::tuple{rice, StockFixture::purchase(rice, 100, 33.3333), dal, StockFixture::purchase(dal, 50, 80)};
     });
     const auto [rice, riceLot, dal, dalLot] = ids;
@@ -554,7 +619,8 @@ void TstSales::logExportsEveryLine()
     const bool riceFirst = records.at(1).value(3) == u"Rice"_s;
     QCOMPARE(records.at(riceFirst ? 1 : 2),
              (QStringList{u"2026-12-01"_s, receipt, QString(), u"Rice"_s, u"1.5"_s, u"Kg"_s, u"38.89"_s, u"58.33"_s,
-                          u"8.33"_s, u"admin"_s, u"paid, in cash"_s, u"Cash ₹100.00 · UPI ₹142.33"_s}));
+                          u"8.33"_s, u"admin"_s, u"paid, in cash"_s, u"Cash ₹100.00 · UPI ₹142.33"_s, u"0.00"_s,
+                          u"0.00"_s, u"0.00"_s}));
     // The log read back from the store holds the payment too.
     QCoro::waitFor(Providers::sale().load());
     QTRY_VERIFY(Providers::sale().isLoaded() && Providers::sale().transactionAt(0));
@@ -568,7 +634,7 @@ void TstSales::logExportsEveryLine()
 void TstSales::logReadsByWindow()
 {
     const auto ids = TempStore::sync([this] {
-        const qint64 rice = StockFixture::item(u"Rice"_s, u"Kg"_s);
+        const qint64 rice = StockFixture::item(u"Rice"_s, u"Kg"_s, 20.0);
         const qint64 lot = StockFixture::purchase(rice, 1000, 10.0, u"2026-01-01"_s);
         for (int day = 1; day <= 30; ++day)
             for (int t = 0; t < 4; ++t)
@@ -621,7 +687,7 @@ void TstSales::logReadsByWindow()
 void TstSales::receiptOpenAndSave()
 {
     const auto ids = TempStore::sync([] {
-        const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s);
+        const qint64 i = StockFixture::item(u"Rice"_s, u"Kg"_s, 20.0);
         return std::pair{i, StockFixture::purchase(i, 100, 10.0)};
     });
     const qint64 rice = ids.first, lot = ids.second;

@@ -58,16 +58,16 @@ private:
 
 QStringList TstSalesSearch::sellThree()
 {
-    const auto [itemId, lotId, ashaId] = TempStore::sync([] {
+    // Lines from no lot: each sold at the rate the case gives.
+    const auto [itemId, ashaId] = TempStore::sync([] {
         const qint64 rice = StockFixture::item(u"Rice"_s, u"kg"_s);
-        return std::tuple{rice, StockFixture::purchase(rice, 100, 5.0, u"2020-01-01"_s),
-                          BuyerService::instance().getOrCreate(u"ASHA"_s).id};
+        return std::pair{rice, BuyerService::instance().getOrCreate(u"ASHA"_s).id};
     });
-    const qint64 item = itemId, lot = lotId, asha = ashaId;
+    const qint64 item = itemId, asha = ashaId;
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     QStringList receipts;
     const auto sell = [&](std::optional<qint64> buyer, const QString &name, double qty, double price, PaymentMode mode) {
-        auto task = Providers::sale().addSaleTransaction(buyer, name, {{item, lot, qty, price, 5, 0}}, {}, today,
+        auto task = Providers::sale().addSaleTransaction(buyer, name, {{item, 0, qty, price, 5, 0}}, {}, today,
                                                          SalePayments{{{mode, qty * price}}, std::nullopt});
         receipts << QCoro::waitFor(std::move(task)).first().receiptNumber;
     };

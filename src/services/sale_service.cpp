@@ -219,14 +219,17 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
             if (!isSaleableQuantity(line))
                 throw StoreError(u"Invalid quantity for %1"_s.arg(s.item.name));
             if (line.purchaseId > 0) {
-                const QVariant price = t.scalar(u"SELECT purchase_price FROM purchases WHERE id = ? AND item_id = ?"_s,
-                                                {line.purchaseId, line.itemId});
-                if (!price.isValid())
+                const Rows lot = t.rawQuery(
+                    u"SELECT purchase_price, expiry_date FROM purchases WHERE id = ? AND item_id = ?"_s,
+                    {line.purchaseId, line.itemId});
+                if (lot.isEmpty())
                     throw StoreError(u"%1: the purchase lot no longer exists"_s.arg(s.item.name));
+                if (const QString expiry = lot.first().toText(u"expiry_date"_s); isExpired(expiry, QDate::currentDate()))
+                    throw StoreError(expiredLotMessage(expiry));
                 s.hasLot = true;
                 s.lot.id = line.purchaseId;
                 s.lot.itemId = line.itemId;
-                s.lot.purchasePrice = price.toDouble();
+                s.lot.purchasePrice = lot.first().toReal(u"purchase_price"_s);
             } else {
                 // A line from no lot has no stored cost to price it by: unless the item has a
                 // fixed price, the caller's rate stands (as a "lot" at that rate, no margin).

@@ -50,8 +50,15 @@ QVariant SaleCartModel::data(const QModelIndex &index, int role) const
             return QString(l.quantityText + u' ' + l.lot.unit);
         case Rate:
             return formatCurrency(l.rate());
-        case Amount:
-            return formatCurrency(fromPaise(till_->bill().lines.value(index.row()).amountPaise));
+        case Amount: {
+            // The line's amount after its discounts, with GST where the shop charges it; the
+            // discount named beside it (and spoken) when there is one.
+            const PricedLine priced = till_->bill().lines.value(index.row());
+            const QString amount = formatCurrency(fromPaise(priced.amountPaise));
+            if (priced.discountPaise() == 0)
+                return amount;
+            return u"%1 (\u2212%2)"_s.arg(amount, formatCurrency(fromPaise(priced.discountPaise())));
+        }
         case Remove:
             return role == Qt::AccessibleTextRole ? u"Remove (Delete)"_s : QVariant();
         default:
@@ -64,7 +71,21 @@ QVariant SaleCartModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return columnAlignment(index.column());
     case Qt::ToolTipRole:
-        return index.column() == Quantity ? u"Type over it or press F2 to change the quantity"_s : QVariant();
+        if (index.column() == Quantity)
+            return u"Type over it or press F2 to change the quantity"_s;
+        if (index.column() == Amount) {
+            const PricedLine priced = till_->bill().lines.value(index.row());
+            QStringList parts{u"List %1"_s.arg(formatCurrency(fromPaise(priced.listAmountPaise)))};
+            if (priced.lineDiscountPaise)
+                parts << u"line discount %1"_s.arg(formatCurrency(fromPaise(priced.lineDiscountPaise)));
+            if (priced.billDiscountPaise)
+                parts << u"share of the bill's discount %1"_s.arg(formatCurrency(fromPaise(priced.billDiscountPaise)));
+            if (priced.charged)
+                parts << u"GST %1 %2"_s.arg(gstRateText(priced.taxRateBp),
+                                            formatCurrency(fromPaise(priced.taxPaise())));
+            return QString(parts.join(u", "_s) + u"; F4 for a discount"_s);
+        }
+        return QVariant();
     case RowActionsDelegate::ActionsRole:
         return QVariant::fromValue(index.column() == Remove ? QList<int>{RemoveAction} : QList<int>{});
     default:

@@ -417,8 +417,17 @@ void SaleFormDialog::connectKeysAndSignals()
         connect(shortcut, &QShortcut::activated, this, [this] { detach(this, save()); });
     }
     // Discounts by keyboard: F4 on the line chosen in the cart, Shift+F4 on the bill.
-    if (const std::optional<Business> &b = Providers::business().business())
-        till_->setTaxSettings(b->taxSettings(), b->roundToRupee);
+    // The shop's tax settings price the cart as the store will; read once if not yet read.
+    const auto readTax = [this] {
+        if (const std::optional<Business> &b = Providers::business().business())
+            till_->setTaxSettings(b->taxSettings(), b->roundToRupee);
+        redraw();
+    };
+    connect(&Providers::business(), &BusinessProvider::changed, this, readTax);
+    if (Providers::business().isLoaded())
+        readTax();
+    else
+        detach(this, Providers::business().load());
     auto *lineDiscount = new QShortcut(QKeySequence(Qt::Key_F4), this);
     lineDiscount->setObjectName(u"lineDiscountShortcut"_s);
     connect(lineDiscount, &QShortcut::activated, this, [this] { askDiscount(false); });
@@ -876,10 +885,27 @@ void SaleFormDialog::redraw()
     cartCount_->setAccessibleName(countText(n, u"line in the cart"_s, u"lines in the cart"_s));
     cartCount_->setVisible(n > 0);
     cartArea_->setCurrentIndex(n == 0 ? 0 : 1);
-    const QString total = formatCurrency(fromPaise(till_->totalPaise()));
-    total_->setText(u"<span>Total&nbsp;&nbsp;</span><b style=\"color:%1\">%2</b>"_s.arg(
-        AppTheme::current().primary.name(), total.toHtmlEscaped()));
-    total_->setAccessibleName(u"Total %1"_s.arg(total));
+    const PricedBill bill = till_->bill();
+    const QString total = formatCurrency(fromPaise(bill.totalPaise));
+    // What stands between the lines' list amounts and the total, when anything does: a shop that
+    // gives no discount and charges no tax sees the total alone, as before.
+    QStringList parts;
+    if (const qint64 off = bill.discountTotalPaise(); off != 0) {
+        parts << u"Discount \u2212%1"_s.arg(formatCurrency(fromPaise(off)));
+        if (bill.billDiscountPaise != 0)
+            parts.last() += u" (bill %1)"_s.arg(formatCurrency(fromPaise(bill.billDiscountPaise)));
+    }
+    if (std::any_of(bill.lines.cbegin(), bill.lines.cend(), [](const PricedLine &l) { return l.charged; }))
+        parts << u"GST %1"_s.arg(formatCurrency(fromPaise(bill.taxTotalPaise())));
+    if (bill.roundOffPaise != 0)
+        parts << u"Round off %1%2"_s.arg(bill.roundOffPaise < 0 ? u"\u2212"_s : u"+"_s,
+                                         paiseText(std::abs(bill.roundOffPaise)));
+    const QString breakdown = parts.join(u" · "_s);
+    total_->setText((breakdown.isEmpty() ? QString() : u"<span>%1&nbsp;&nbsp;&nbsp;</span>"_s.arg(breakdown.toHtmlEscaped()))
+                    + u"<span>Total&nbsp;&nbsp;</span><b style=\"color:%1\">%2</b>"_s.arg(
+                        AppTheme::current().primary.name(), total.toHtmlEscaped()));
+    total_->setAccessibleName(breakdown.isEmpty() ? u"Total %1"_s.arg(total)
+                                                  : u"%1, total %2"_s.arg(breakdown, total));
     payment_->setTotal(till_->totalPaise());
     payment_->setEnabled(!saving_);
     payment_->setBuyerChosen(buyer_->currentIndex() > 0);
@@ -955,10 +981,15 @@ void SaleFormDialog::askDiscount(bool wholeBill)
         : u"Discount on %1 (10% or an amount)"_s.arg(till_->lines().at(row).item.name);
     bool ok = false;
     const QString current = discountText(wholeBill ? till_->billDiscount() : till_->lines().at(row).discount);
+    QPointer<SaleFormDialog> self(this);
     const QString typed = QInputDialog::getText(this, wholeBill ? u"Bill discount"_s : u"Line discount"_s, label,
                                                 QLineEdit::Normal, current, &ok);
-    if (!ok)
+    if (!self)
         return;
+    if (!ok) {
+        cartTable_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     const std::optional<Discount> discount = readDiscount(typed);
     const QString refusal = !discount ? u"Enter a percent (10%) or an amount (25.50)"_s
         : wholeBill                   ? till_->setBillDiscount(*discount)
@@ -966,6 +997,9 @@ void SaleFormDialog::askDiscount(bool wholeBill)
     if (!refusal.isEmpty())
         showMessage(this, refusal);
     redraw();
+    // Back to the cart, where the next F4 is pressed.
+    activateWindow();
+    cartTable_->setFocus(Qt::OtherFocusReason);
 }
 
 bool SaleFormDialog::needsSignature() const

@@ -22,6 +22,21 @@ QString itemCountText(qsizetype n)
     return countText(n, u"item"_s, u"items"_s);
 }
 
+// "Line discounts −₹22.00 · Bill discount −₹20.40 · Round off +0.40", or nothing for a sale
+// without them.
+QString discountLine(const SaleTransaction &t)
+{
+    QStringList parts;
+    if (t.lineDiscountPaise != 0)
+        parts << u"Line discounts \u2212%1"_s.arg(formatCurrency(fromPaise(t.lineDiscountPaise)));
+    if (t.billDiscountPaise != 0)
+        parts << u"Bill discount \u2212%1"_s.arg(formatCurrency(fromPaise(t.billDiscountPaise)));
+    if (t.roundOffPaise != 0)
+        parts << u"Round off %1%2"_s.arg(t.roundOffPaise < 0 ? u"\u2212"_s : u"+"_s,
+                                         QString::number(std::abs(t.roundOffPaise) / 100.0, 'f', 2));
+    return parts.join(u" · "_s);
+}
+
 // What a screen reader says for a card.
 QString spokenSummary(const SaleTransaction &t, bool expanded)
 {
@@ -35,9 +50,14 @@ QString spokenSummary(const SaleTransaction &t, bool expanded)
     parts << itemCountText(t.lines.size()) << u"Total %1"_s.arg(formatCurrency(t.total))
           << u"Profit %1"_s.arg(formatCurrency(t.profit));
     if (expanded) {
-        for (const SaleLogLine &l : t.lines)
+        for (const SaleLogLine &l : t.lines) {
             parts << u"%1, %2 %3 at %4"_s.arg(t.itemName(l), formatQty(l.quantity), t.itemUnit(l),
                                               formatCurrency(l.salePricePerUnit));
+            if (l.discountPaise != 0)
+                parts.last() += u", discount %1"_s.arg(formatCurrency(fromPaise(l.discountPaise)));
+        }
+        if (const QString off = discountLine(t); !off.isEmpty())
+            parts << off;
         if (!t.notes.isEmpty())
             parts << t.notes;
         if (const QString paid = paymentSummary(t.payment); !paid.isEmpty())
@@ -65,6 +85,8 @@ int bodyHeight(const SaleTransaction &t)
     if (t.lines.size() > 1)
         h += lineHeight + 4; // divider and total row
     if (!t.notes.isEmpty())
+        h += lineHeight;
+    if (!discountLine(t).isEmpty())
         h += lineHeight;
     if (!t.payment.parts.isEmpty())
         h += lineHeight;
@@ -376,8 +398,11 @@ void TransactionCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt
             small);
         top += LineHeight;
         for (const SaleLogLine &l : t->lines) {
+            const QString name = l.discountPaise != 0
+                ? u"%1 (less %2)"_s.arg(t->itemName(l), formatCurrency(fromPaise(l.discountPaise)))
+                : t->itemName(l);
             row(top,
-                {t->itemName(l), formatQty(l.quantity) + u' ' + t->itemUnit(l), formatCurrency(l.salePricePerUnit),
+                {name, formatQty(l.quantity) + u' ' + t->itemUnit(l), formatCurrency(l.salePricePerUnit),
                  formatCurrency(l.amount()), formatCurrency(l.profit())},
                 {c.onSurface, c.onSurface, c.onSurface, c.onSurface, transactionProfitColor(l.profit())}, base);
             top += LineHeight;
@@ -388,6 +413,13 @@ void TransactionCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt
             top += 4;
             row(top, {QString(), QString(), QString(), formatCurrency(t->total), formatCurrency(t->profit)},
                 {c.onSurface, c.onSurface, c.onSurface, c.primary, transactionProfitColor(t->profit)}, bold);
+            top += LineHeight;
+        }
+        if (const QString off = discountLine(*t); !off.isEmpty()) {
+            p->setFont(small);
+            p->setPen(muted);
+            p->drawText(QRect(left + 22, top, width - 22, LineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                        smallMetrics.elidedText(off, Qt::ElideRight, width - 22));
             top += LineHeight;
         }
         if (!t->notes.isEmpty()) {

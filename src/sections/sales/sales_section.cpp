@@ -48,7 +48,7 @@ CsvRows salesLogCsv(const QList<SaleLogDay> &days)
     for (const SaleLogDay &d : days)
         lines += d.lines;
     return {{u"Date"_s, u"Receipt #"_s, u"Buyer"_s, u"Item"_s, u"Qty"_s, u"Unit"_s, u"Price/Unit"_s, u"Amount"_s,
-             u"Profit"_s, u"Sold By"_s, u"Notes"_s, u"Payment"_s},
+             u"Profit"_s, u"Sold By"_s, u"Notes"_s, u"Payment"_s, u"Discount"_s, u"Bill Discount"_s, u"Round Off"_s},
             lines,
             [days](const auto &sink) {
                 SaleProvider::readLog(days, [&sink](const QList<SaleTransaction> &transactions) {
@@ -56,7 +56,9 @@ CsvRows salesLogCsv(const QList<SaleLogDay> &days)
                         for (const SaleLogLine &line : t.lines)
                             if (!sink({t.saleDate, t.receiptNumber, t.buyerName, t.itemName(line), line.quantity,
                                        t.itemUnit(line), csvMoney(line.salePricePerUnit), csvMoney(line.amount()),
-                                       csvMoney(line.profit()), t.soldByName, t.notes, paymentSummary(t.payment)}))
+                                       csvMoney(line.profit()), t.soldByName, t.notes, paymentSummary(t.payment),
+                                       csvMoney(fromPaise(line.discountPaise)), csvMoney(fromPaise(line.billDiscountPaise)),
+                                       csvMoney(fromPaise(line.roundOffPaise))}))
                                 return false;
                     return true;
                 });
