@@ -1,6 +1,7 @@
 #include "services/inventory_service.h"
 
 #include "services/database_service.h"
+#include "services/kept_sums.h"
 
 #include <QDate>
 
@@ -24,9 +25,8 @@ const QString ItemTotals =
 
 // Per item, what is left in its open lots whose expiry date has passed (few lots at any time).
 const QString ExpiredTotals =
-    u"SELECT p.item_id, SUM(MAX(p.quantity - p.loss_qty "
-    "- COALESCE((SELECT SUM(s.quantity) FROM sales s WHERE s.purchase_id = p.id), 0.0) "
-    "- COALESCE((SELECT SUM(r.return_qty) FROM purchase_returns r WHERE r.purchase_id = p.id), 0.0), 0.0)) "
+    u"SELECT p.item_id, SUM(MAX(p.quantity - p.loss_qty - "_s + KeptSums::lotSoldSql(u"p.id"_s)
+    + u" - COALESCE((SELECT SUM(r.return_qty) FROM purchase_returns r WHERE r.purchase_id = p.id), 0.0), 0.0)) "
     "AS total_expired FROM purchases p WHERE p.expiry_date IS NOT NULL AND p.expiry_date <> '' "
     "AND p.expiry_date < ? AND p.is_archived = 0 GROUP BY p.item_id"_s;
 

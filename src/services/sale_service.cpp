@@ -7,6 +7,7 @@
 #include "services/business_service.h"
 #include "services/database_service.h"
 #include "services/day_close_service.h"
+#include "services/kept_sums.h"
 #include "services/purchase_service.h"
 #include "utils/date_utils.h"
 #include "utils/money.h"
@@ -288,12 +289,12 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
             const QString &unit = st.item.unit;
             if (line.purchaseId > 0) {
                 // What is left now, counting the lines of this sale already written.
-                const Rows lot = t.rawQuery(
-                    u"SELECT p.quantity - p.loss_qty "
-                    "- COALESCE((SELECT SUM(s.quantity) FROM sales s WHERE s.purchase_id = p.id), 0.0) "
-                    "- COALESCE((SELECT SUM(r.return_qty) FROM purchase_returns r WHERE r.purchase_id = p.id), 0.0) "
-                    "AS remaining, p.expiry_date FROM purchases p WHERE p.id = ? AND p.item_id = ?"_s,
-                    {line.purchaseId, line.itemId});
+                // Goods a buyer brought back into the lot are the lot's again.
+                static const QString remainingSql =
+                    u"SELECT p.quantity - p.loss_qty - "_s + KeptSums::lotSoldSql(u"p.id"_s)
+                    + u" - COALESCE((SELECT SUM(r.return_qty) FROM purchase_returns r WHERE r.purchase_id = p.id), "
+                      "0.0) AS remaining, p.expiry_date FROM purchases p WHERE p.id = ? AND p.item_id = ?"_s;
+                const Rows lot = t.rawQuery(remainingSql, {line.purchaseId, line.itemId});
                 if (lot.isEmpty())
                     throw StoreError(u"%1: the purchase lot no longer exists"_s.arg(name));
                 if (const QString expiry = lot.first().toText(u"expiry_date"_s); isExpired(expiry, QDate::currentDate()))

@@ -8,6 +8,7 @@
 #include "services/day_close_service.h"
 #include "services/kept_sums.h"
 #include "services/return_service.h"
+#include "services/sale_service.h"
 #include "support/stock_fixture.h"
 #include "support/temp_store.h"
 #include "utils/date_utils.h"
@@ -388,6 +389,16 @@ private slots:
         shop.giveBack(txn, {{ids.first(), 2}});
         QCOMPARE(archived(), 0);
         QCOMPARE(shop.remaining(), (std::pair{2.0, 2.0}));
+        // What came back is sold again out of the same lot, and no more than that.
+        const auto sellAgain = [&](double quantity) {
+            return TempStore::sync([&] {
+                SaleLineItem line{shop.item, shop.lot, quantity, 44.0, 40.0, 10.0};
+                return SaleService::instance().addSaleTransaction(std::nullopt, {}, {line}, {}, todayStr(), shop.admin);
+            });
+        };
+        QCOMPARE(sellAgain(2).size(), 1);
+        QCOMPARE(shop.remaining(), (std::pair{0.0, 0.0}));
+        QVERIFY_THROWS_EXCEPTION(StoreError, sellAgain(1));
     }
 
     void anOperatorPastTheDaysNeedsAnAdmin()
