@@ -145,6 +145,7 @@ private slots:
     void itemWithoutStock();
     void storeFailureKeepsTheCart();
     void discountsByKeyboard();
+    void operatorPastTheLimitAsksAnAdmin();
     void logGroupsAndBadge();
     void printChoosesItsPeriod();
     void logExportsEveryLine();
@@ -383,6 +384,26 @@ void answerNextInput(const QString &text)
 }
 } // namespace
 
+// Answers the input dialogs the form opens next, one text each, in turn.
+void answerInputs(QStringList texts)
+{
+    if (texts.isEmpty())
+        return;
+    QTimer::singleShot(0, [texts]() mutable {
+        QInputDialog *dialog = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QInputDialog *>(w); d && d->isVisible() && !d->property("answered").toBool())
+                dialog = d;
+        if (!dialog)
+            return answerInputs(texts);
+        dialog->setProperty("answered", true);
+        auto *field = dialog->findChild<QLineEdit *>();
+        QTest::keyClicks(field, texts.takeFirst());
+        QTest::keyClick(field, Qt::Key_Return);
+        answerInputs(texts);
+    });
+}
+
 // F4 gives the chosen line a discount and Shift+F4 the bill, by keyboard alone; a refused
 // discount is said and the form stays as it was.
 void TstSales::discountsByKeyboard()
@@ -425,6 +446,41 @@ void TstSales::discountsByKeyboard()
                            rows.first().toText(u"amount_paise"_s), rows.first().toText(u"amount"_s)};
     });
     QCOMPARE(stored, (QStringList{u"1000"_s, u"500"_s, u"8500"_s, u"85"_s}));
+}
+
+// An operator's discount past the limit is refused with a wrong password, the form staying as it
+// was, and written once an admin signs with theirs; the admin is named on the line.
+void TstSales::operatorPastTheLimitAsksAnAdmin()
+{
+    const qint64 admin = TempStore::sync([] {
+        const qint64 tea = StockFixture::item(u"Tea"_s, u"Nos"_s, 0);
+        StockFixture::purchase(tea, 10, 100.0);
+        return TempStore::insertUser(u"asha"_s, u"Asha"_s, u"admin"_s, u"secret1"_s).id;
+    });
+    StockUi::signIn(u"ravi"_s, u"shop_operator"_s);
+    SaleFormDialog *form = openForm();
+    pick(form, u"Tea"_s);
+    form->findChild<QPushButton *>(u"addToSaleButton"_s)->click();
+    auto *cart = form->findChild<QTableView *>(u"saleCartTable"_s);
+    cart->setFocus();
+    cart->setCurrentIndex(form->cart()->index(0, SaleCartModel::ItemName));
+    answerInputs({u"10%"_s});
+    QTest::keyClick(cart, Qt::Key_F4);
+    QTRY_COMPARE(form->findChild<QLabel *>(u"saleTotal"_s)->accessibleName(), u"Discount −₹10.00, total ₹90.00"_s);
+    auto *complete = form->findChild<BusyButton *>(u"completeSaleButton"_s);
+
+    answerInputs({u"asha"_s, u"wrong-password"_s});
+    complete->click();
+    QTRY_COMPARE_WITH_TIMEOUT(currentMessage(form), u"The admin's user name or password is wrong"_s, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(complete->isEnabled(), 10000);
+    QCOMPARE(complete->text(), u"Complete Sale (1)"_s);
+    QCOMPARE(salesCount(), 0);
+
+    answerInputs({u"asha"_s, u"secret1"_s});
+    complete->click();
+    QTRY_COMPARE_WITH_TIMEOUT(salesCount(), 1, 10000);
+    QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT signed_by FROM sales"_s).toLongLong(); }),
+             admin);
 }
 
 void TstSales::storeFailureKeepsTheCart()
