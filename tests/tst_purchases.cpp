@@ -1,6 +1,3 @@
-#include "support/section_fixture.h"
-#include "support/let_run.h"
-#include "theme/app_theme.h"
 #include "providers/catalog_provider.h"
 #include "providers/document_build.h"
 #include "providers/providers.h"
@@ -12,10 +9,13 @@
 #include "sections/purchases/suggested_view.h"
 #include "services/purchase_service.h"
 #include "services/sale_service.h"
+#include "support/let_run.h"
+#include "support/section_fixture.h"
 #include "support/stock_fixture.h"
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
 #include "support/wait_or_end.h"
+#include "theme/app_theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/message_bar.h"
 #include "widgets/text_field.h"
@@ -32,9 +32,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTableView>
@@ -126,7 +126,8 @@ namespace {
 Purchase lotById(qint64 id)
 {
     for (bool archived : {false, true})
-        for (const Purchase &p : TempStore::sync([archived] { return PurchaseService::instance().getPurchases(archived); }))
+        for (const Purchase &p :
+             TempStore::sync([archived] { return PurchaseService::instance().getPurchases(archived); }))
             if (p.id == id)
                 return p;
     return {};
@@ -142,14 +143,16 @@ void TestPurchases::remainingAndArchive_data()
     QTest::addColumn<double>("remaining");
     QTest::addColumn<bool>("archived");
 
-    QTest::newRow("10 = 4 + 3 + 3, return last") << 10.0 << 4.0 << Steps{{u"damage"_s, 3}, {u"return"_s, 3}} << 0.0 << true;
-    QTest::newRow("10 = 4 + 3 + 3, damage last") << 10.0 << 4.0 << Steps{{u"return"_s, 3}, {u"damage"_s, 3}} << 0.0 << true;
+    QTest::newRow("10 = 4 + 3 + 3, return last")
+        << 10.0 << 4.0 << Steps{{u"damage"_s, 3}, {u"return"_s, 3}} << 0.0 << true;
+    QTest::newRow("10 = 4 + 3 + 3, damage last")
+        << 10.0 << 4.0 << Steps{{u"return"_s, 3}, {u"damage"_s, 3}} << 0.0 << true;
     QTest::newRow("stock left stays open") << 10.0 << 4.0 << Steps{{u"damage"_s, 3}} << 3.0 << false;
     QTest::newRow("oversold clamps to 0") << 5.0 << 6.0 << Steps{} << 0.0 << false;
     QTest::newRow("1.99995 left, all returned") << 3.99995 << 2.0 << Steps{{u"return"_s, 1.99995}} << 0.0 << true;
     QTest::newRow("decimal residue counts as used up") << 1.0 << 0.7 << Steps{{u"return"_s, 0.3}} << 0.0 << true;
-    QTest::newRow("damage on a missing lot is ignored") << 10.0 << 0.0 << Steps{{u"damage-missing"_s, 3}} << 10.0
-                                                        << false;
+    QTest::newRow("damage on a missing lot is ignored")
+        << 10.0 << 0.0 << Steps{{u"damage-missing"_s, 3}} << 10.0 << false;
 }
 
 void TestPurchases::remainingAndArchive()
@@ -375,7 +378,8 @@ void TestPurchases::lotsOfItemForSale()
     });
     const qint64 item = created.first;
     const QList<qint64> lots = created.second;
-    const auto found = TempStore::sync([item] { return PurchaseService::instance().getLotsWithRemainingForItem(item); });
+    const auto found =
+        TempStore::sync([item] { return PurchaseService::instance().getLotsWithRemainingForItem(item); });
     QList<qint64> ids;
     for (const PurchaseLot &l : found)
         ids << l.id;
@@ -404,7 +408,10 @@ void TestPurchases::consolidation()
                                lot(u"2025-03-01"_s, 3, u"apple"_s, 1, 1, 0)};
     QStringList rows;
     for (const ConsolidatedRow &r : consolidate(lots))
-        rows << u"%1 %2 %3 %4 %5"_s.arg(r.purchaseDate, r.itemName).arg(r.purchasedQty).arg(r.remainingQty).arg(r.totalValue);
+        rows << u"%1 %2 %3 %4 %5"_s.arg(r.purchaseDate, r.itemName)
+                    .arg(r.purchasedQty)
+                    .arg(r.remainingQty)
+                    .arg(r.totalValue);
     QCOMPARE(rows, (QStringList{u"2025-03-02 Banana 1 1 5"_s, u"2025-03-01 Apple 15 4 50"_s,
                                 u"2025-03-01 Banana 4 4 8"_s, u"2025-03-01 apple 1 1 1"_s}));
 
@@ -515,8 +522,8 @@ void TestPurchases::datePickersAreLimited()
     lot.quantity = 3;
     auto *form = new PurchaseFormDialog(window_.get());
     auto *ret = new RecordReturnDialog(window_.get(), lot);
-    for (QDateEdit *picker : {form->findChild<QDateEdit *>(u"purchaseDateField"_s),
-                              ret->findChild<QDateEdit *>(u"returnDateField"_s)}) {
+    for (QDateEdit *picker :
+         {form->findChild<QDateEdit *>(u"purchaseDateField"_s), ret->findChild<QDateEdit *>(u"returnDateField"_s)}) {
         QVERIFY(picker);
         QCOMPARE(picker->minimumDate(), QDate(2020, 1, 1));
         QCOMPARE(picker->maximumDate(), QDate::currentDate());
@@ -599,7 +606,9 @@ void TestPurchases::sectionViewsAndTabs()
     QVERIFY(archived->isVisible());
 
     // An archived view with nothing in it says so.
-    TempStore::sync([] { TempStore::db().execute(u"DELETE FROM purchase_returns; DELETE FROM purchases WHERE is_archived = 1"_s); });
+    TempStore::sync([] {
+        TempStore::db().execute(u"DELETE FROM purchase_returns; DELETE FROM purchases WHERE is_archived = 1"_s);
+    });
     letRun(Providers::purchase().load());
     QTRY_COMPARE(section->lotModel()->rowCount(), 0);
     auto *purchasesStack = section->findChild<QStackedWidget *>(u"purchasesStack"_s);
@@ -939,8 +948,9 @@ void TestPurchases::suggestedCreatesTheTickedLinesOnce()
     QTRY_COMPARE(model->rowCount(), 1);
     QCOMPARE(model->index(0, SuggestionModel::Item).data().toString(), u"Salt"_s);
     const Rows lots = TempStore::sync([] {
-        return TempStore::db().rawQuery(u"SELECT i.name, p.quantity, p.purchase_price, p.purchase_date FROM purchases p "
-                                        "JOIN items i ON i.id = p.item_id WHERE p.supplier = 'Suggested' ORDER BY i.name"_s);
+        return TempStore::db().rawQuery(
+            u"SELECT i.name, p.quantity, p.purchase_price, p.purchase_date FROM purchases p "
+            "JOIN items i ON i.id = p.item_id WHERE p.supplier = 'Suggested' ORDER BY i.name"_s);
     });
     QCOMPARE(lots.size(), 2);
     QStringList made;

@@ -318,8 +318,8 @@ QString unbalancedSale(StoreConnection &db)
                        const QByteArrayView key = row.bytes(0);
                        const auto found = sales.find(QByteArray::fromRawData(key.data(), key.size()));
                        if (found != sales.end())
-                           found->due += (row.isNull(3) ? lineAmountPaise(row.real(1), row.real(2)) : row.integer(3))
-                               + row.integer(4);
+                           found->due += (row.isNull(3) ? lineAmountPaise(row.real(1), row.real(2)) : row.integer(3)) +
+                                         row.integer(4);
                    });
     const QByteArray *worst = nullptr;
     for (auto it = sales.cbegin(); it != sales.cend(); ++it)
