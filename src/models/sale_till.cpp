@@ -148,7 +148,7 @@ QString SaleTill::addChosen(const QString &quantityText)
     const double available = availableForLot(*lot_);
     if (qty > available + Tolerance)
         return u"Only %1 %2 available"_s.arg(formatQty(available), lot_->unit);
-    append({*item_, *lot_, formatQty(qty)});
+    append({*item_, *lot_, formatQty(qty), {}});
     clearChoice();
     return {};
 }
@@ -186,7 +186,7 @@ int SaleTill::addOne(const Item &item, const PurchaseLot &lot)
         emit cartChanged();
         return row;
     }
-    append({item, lot, u"1"_s});
+    append({item, lot, u"1"_s, {}});
     return int(lines_.size()) - 1;
 }
 
