@@ -24,8 +24,8 @@
 #include <QString>
 #include <QTimer>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -38,7 +38,6 @@ struct SaleBench
 };
 
 namespace {
-
 
 struct SaleSetup
 {
@@ -173,10 +172,10 @@ const QString &scanCode()
 {
     static const QString code = onStore([] {
         StoreConnection &db = DatabaseService::instance().db();
-        const QVariant item = db.scalar(
-            u"SELECT p.item_id FROM purchases p WHERE p.is_archived = 0 AND p.quantity - p.loss_qty - "
-            "COALESCE((SELECT SUM(x.quantity) FROM sales x WHERE x.purchase_id = p.id), 0) > 50 "
-            "ORDER BY p.id DESC LIMIT 1"_s);
+        const QVariant item =
+            db.scalar(u"SELECT p.item_id FROM purchases p WHERE p.is_archived = 0 AND p.quantity - p.loss_qty - "
+                      "COALESCE((SELECT SUM(x.quantity) FROM sales x WHERE x.purchase_id = p.id), 0) > 50 "
+                      "ORDER BY p.id DESC LIMIT 1"_s);
         if (item.isNull())
             return QString();
         const QString code = u"BENCH-SCAN"_s;
@@ -201,17 +200,19 @@ const bool registered = [] {
                   const SaleSetup &s = saleSetup();
                   onStore([&s] {
                       StoreConnection::Transaction outer(DatabaseService::instance().db());
-                      SaleService::instance().addSaleTransaction(std::nullopt, {}, s.lines, {}, s.busiestDate,
-                                                                 s.seller, {}, false, Discount::percent(100));
+                      SaleService::instance().addSaleTransaction(std::nullopt, {}, s.lines, {}, s.busiestDate, s.seller,
+                                                                 {}, false, Discount::percent(100));
                   });
               },
-              15}, Measure::Waited);
+              15},
+             Measure::Waited);
     addBench({"receipt_number", 1,
               [] {
                   const QString date = saleSetup().busiestDate;
                   onStore([date] { return SaleBench::receiptNumber(date); });
               },
-              15}, Measure::Waited);
+              15},
+             Measure::Waited);
     // A code scanned into the till to its line in the cart, on a form already open.
     addBench({"scan_to_line", 30,
               [] {
@@ -236,14 +237,16 @@ const bool registered = [] {
               [] { scanForm().reset(); }},
              Measure::Waited);
     addBench({"sale_form_items_with_stock", 50,
-              [] { onStore([] { return InventoryService::instance().getItemIdsWithStock(); }); }}, Measure::Waited);
-    addBench({"sales_log_first_screen", 10, [] {
+              [] { onStore([] { return InventoryService::instance().getItemIdsWithStock(); }); }},
+             Measure::Waited);
+    addBench({"sales_log_first_screen", 10,
+              [] {
                   SaleProvider provider;
                   loadLog(provider);
-              }}, Measure::Waited);
-    addBench({"sales_log_jump_to_end", 10,
-              [] { showRows(*shownLog(), shownLog()->transactionCount() - 1); }, 7, freshLog,
-              [] { shownLog().reset(); }},
+              }},
+             Measure::Waited);
+    addBench({"sales_log_jump_to_end", 10, [] { showRows(*shownLog(), shownLog()->transactionCount() - 1); }, 7,
+              freshLog, [] { shownLog().reset(); }},
              Measure::Waited);
     addBench({"sales_log_jump_to_date", 10,
               [] {

@@ -7,8 +7,8 @@
 #include "sections/sales/sales_section.h"
 #include "services/day_close_service.h"
 #include "services/sale_service.h"
-#include "support/section_fixture.h"
 #include "support/let_run.h"
+#include "support/section_fixture.h"
 #include "support/stock_fixture.h"
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
@@ -42,14 +42,8 @@ class TstDayCloseView : public QObject
 
 private slots:
     void initTestCase() { AppTheme::apply(*qApp, false); }
-    void init()
-    {
-        fixture_.setUp();
-    }
-    void cleanup()
-    {
-        fixture_.tearDown(window_);
-    }
+    void init() { fixture_.setUp(); }
+    void cleanup() { fixture_.tearDown(window_); }
 
     // Keyboard only: Close Day from the section, the float and the count typed, the difference
     // shown, Enter to close and to confirm; the close is listed and its document shown.

@@ -1,5 +1,3 @@
-#include "support/section_fixture.h"
-#include "support/let_run.h"
 #include "providers/auth_provider.h"
 #include "providers/buyer_provider.h"
 #include "providers/catalog_provider.h"
@@ -16,16 +14,18 @@
 #include "services/day_close_service.h"
 #include "services/purchase_service.h"
 #include "services/sale_service.h"
+#include "support/let_run.h"
+#include "support/section_fixture.h"
 #include "support/stock_fixture.h"
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
 #include "support/wait_or_end.h"
 #include "theme/app_theme.h"
 #include "utils/csv_export.h"
-#include "utils/date_utils.h"
 #include "utils/csv_utils.h"
-#include "widgets/date_field.h"
+#include "utils/date_utils.h"
 #include "widgets/busy_button.h"
+#include "widgets/date_field.h"
 #include "widgets/export_csv_button.h"
 #include "widgets/keyboard_access.h"
 #include "widgets/message_bar.h"
@@ -36,13 +36,14 @@
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QBuffer>
-#include <QCoroFuture>
 #include <QComboBox>
 #include <QCompleter>
+#include <QCoroFuture>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfDocument>
@@ -51,9 +52,8 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QInputDialog>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -133,10 +133,7 @@ private slots:
         // Every item is offered, so that used-up items show their warning.
         QCoro::waitFor(Providers::auth().setShowZeroStockItems(true));
     }
-    void cleanup()
-    {
-        fixture_.tearDown(window_);
-    }
+    void cleanup() { fixture_.tearDown(window_); }
 
     void addingRespectsTheLot();
     void savingChecksEveryLine();
@@ -146,6 +143,7 @@ private slots:
     void itemWithoutStock();
     void storeFailureKeepsTheCart();
     void discountsByKeyboard();
+    void operatorPastTheLimitAsksAnAdmin();
     void logGroupsAndBadge();
     void printChoosesItsPeriod();
     void logExportsEveryLine();
@@ -384,6 +382,26 @@ void answerNextInput(const QString &text)
 }
 } // namespace
 
+// Answers the input dialogs the form opens next, one text each, in turn.
+void answerInputs(QStringList texts)
+{
+    if (texts.isEmpty())
+        return;
+    QTimer::singleShot(0, [texts]() mutable {
+        QInputDialog *dialog = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QInputDialog *>(w); d && d->isVisible() && !d->property("answered").toBool())
+                dialog = d;
+        if (!dialog)
+            return answerInputs(texts);
+        dialog->setProperty("answered", true);
+        auto *field = dialog->findChild<QLineEdit *>();
+        QTest::keyClicks(field, texts.takeFirst());
+        QTest::keyClick(field, Qt::Key_Return);
+        answerInputs(texts);
+    });
+}
+
 // F4 gives the chosen line a discount and Shift+F4 the bill, by keyboard alone; a refused
 // discount is said and the form stays as it was.
 void TstSales::discountsByKeyboard()
@@ -426,6 +444,41 @@ void TstSales::discountsByKeyboard()
                            rows.first().toText(u"amount_paise"_s), rows.first().toText(u"amount"_s)};
     });
     QCOMPARE(stored, (QStringList{u"1000"_s, u"500"_s, u"8500"_s, u"85"_s}));
+}
+
+// An operator's discount past the limit is refused with a wrong password, the form staying as it
+// was, and written once an admin signs with theirs; the admin is named on the line.
+void TstSales::operatorPastTheLimitAsksAnAdmin()
+{
+    const qint64 admin = TempStore::sync([] {
+        const qint64 tea = StockFixture::item(u"Tea"_s, u"Nos"_s, 0);
+        StockFixture::purchase(tea, 10, 100.0);
+        return TempStore::insertUser(u"asha"_s, u"Asha"_s, u"admin"_s, u"secret1"_s).id;
+    });
+    StockUi::signIn(u"ravi"_s, u"shop_operator"_s);
+    SaleFormDialog *form = openForm();
+    pick(form, u"Tea"_s);
+    form->findChild<QPushButton *>(u"addToSaleButton"_s)->click();
+    auto *cart = form->findChild<QTableView *>(u"saleCartTable"_s);
+    cart->setFocus();
+    cart->setCurrentIndex(form->cart()->index(0, SaleCartModel::ItemName));
+    answerInputs({u"10%"_s});
+    QTest::keyClick(cart, Qt::Key_F4);
+    QTRY_COMPARE(form->findChild<QLabel *>(u"saleTotal"_s)->accessibleName(), u"Discount −₹10.00, total ₹90.00"_s);
+    auto *complete = form->findChild<BusyButton *>(u"completeSaleButton"_s);
+
+    answerInputs({u"asha"_s, u"wrong-password"_s});
+    complete->click();
+    QTRY_COMPARE_WITH_TIMEOUT(currentMessage(form), u"The admin's user name or password is wrong"_s, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(complete->isEnabled(), 10000);
+    QCOMPARE(complete->text(), u"Complete Sale (1)"_s);
+    QCOMPARE(salesCount(), 0);
+
+    answerInputs({u"asha"_s, u"secret1"_s});
+    complete->click();
+    QTRY_COMPARE_WITH_TIMEOUT(salesCount(), 1, 10000);
+    QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT signed_by FROM sales"_s).toLongLong(); }),
+             admin);
 }
 
 void TstSales::storeFailureKeepsTheCart()
@@ -524,8 +577,8 @@ void TstSales::printChoosesItsPeriod()
         return std::pair{i, StockFixture::purchase(i, 100, 10.0, u"2020-01-01"_s)};
     });
     auto sell = [&](const QString &date) {
-        auto task = Providers::sale().addSaleTransaction(std::nullopt, {}, {{ids.first, ids.second, 1, 12, 10, 20}}, {},
-                                                         date);
+        auto task =
+            Providers::sale().addSaleTransaction(std::nullopt, {}, {{ids.first, ids.second, 1, 12, 10, 20}}, {}, date);
         return QCoro::waitFor(std::move(task)).first().receiptNumber;
     };
     SalesSection *section = showSection();
@@ -576,9 +629,9 @@ void TstSales::printChoosesItsPeriod()
         doc.load(&buffer);
         return doc.getAllText(0).text();
     };
-    const QString month = pdfText(sales.salesLogPdf(thisMonth.left(8) + u"01"_s, thisMonth,
-                                                    SalesLogPeriod::thisMonth().title()),
-                                  u"sales-log-this-month"_s);
+    const QString month =
+        pdfText(sales.salesLogPdf(thisMonth.left(8) + u"01"_s, thisMonth, SalesLogPeriod::thisMonth().title()),
+                u"sales-log-this-month"_s);
     QVERIFY2(month.contains(u"SALES LOG — "_s + SalesLogPeriod::thisMonth().title()), qPrintable(month));
     QVERIFY(month.contains(recent));
     QVERIFY(!month.contains(old));
@@ -595,11 +648,10 @@ void TstSales::logExportsEveryLine()
         return std::tuple{rice, StockFixture::purchase(rice, 100, 33.3333), dal, StockFixture::purchase(dal, 50, 80)};
     });
     const auto [rice, riceLot, dal, dalLot] = ids;
-    auto task = Providers::sale().addSaleTransaction(std::nullopt, {}, {{rice, riceLot, 1.5, 38.8885, 33.3333, 16.67},
-                                                                         {dal, dalLot, 2, 92, 80, 15}},
-                                                     u"paid, in cash"_s, u"2026-12-01"_s,
-                                                     SalePayments{{{PaymentMode::Cash, 100}, {PaymentMode::Upi, 142.33}},
-                                                                  std::nullopt});
+    auto task = Providers::sale().addSaleTransaction(
+        std::nullopt, {}, {{rice, riceLot, 1.5, 38.8885, 33.3333, 16.67}, {dal, dalLot, 2, 92, 80, 15}},
+        u"paid, in cash"_s, u"2026-12-01"_s,
+        SalePayments{{{PaymentMode::Cash, 100}, {PaymentMode::Upi, 142.33}}, std::nullopt});
     const QList<Sale> sold = QCoro::waitFor(std::move(task));
     SalesSection *section = showSection();
     auto *exportButton = section->findChild<ExportCsvButton *>(u"exportCsvButton"_s);
@@ -896,9 +948,8 @@ void TstSales::scannedSaleTakesCash()
     QCOMPARE(form->findChild<QLabel *>(u"changeLabel"_s)->text(), u"Change ₹66.00"_s);
     QTest::keyClick(received, Qt::Key_Return, Qt::ControlModifier);
     QTRY_COMPARE_WITH_TIMEOUT(salesCount(), 3, 10000);
-    const Rows paid = TempStore::sync([] {
-        return TempStore::db().rawQuery(u"SELECT mode, amount, cash_received FROM sale_payments"_s);
-    });
+    const Rows paid = TempStore::sync(
+        [] { return TempStore::db().rawQuery(u"SELECT mode, amount, cash_received FROM sale_payments"_s); });
     QCOMPARE(paid.size(), 1);
     QCOMPARE(paid.first().toText(u"mode"_s), u"cash"_s);
     QCOMPARE(paid.first().toReal(u"amount"_s), 134.0);
@@ -917,7 +968,8 @@ void TstSales::expiredLotsAreRefused()
     };
     const Lots lots = TempStore::sync([&] {
         auto &purchases = PurchaseService::instance();
-        const qint64 milk = CatalogService::instance().createItem({u"Milk"_s, {}, u"Nos"_s, 10, u"8902002"_s, {}, {}}).id;
+        const qint64 milk =
+            CatalogService::instance().createItem({u"Milk"_s, {}, u"Nos"_s, 10, u"8902002"_s, {}, {}}).id;
         Lots l{};
         l.milk = milk;
         l.newest = StockFixture::purchase(milk, 5, 20.0, u"2025-02-01"_s);
@@ -937,9 +989,8 @@ void TstSales::expiredLotsAreRefused()
     QCOMPARE(order, (QList<qint64>{lots.expired, lots.soon, lots.oldest, lots.newest}));
 
     // An expiry before the purchase date is refused.
-    QVERIFY_THROWS_EXCEPTION(StoreError, TempStore::sync([&] {
-                                 PurchaseService::instance().setExpiryDate(lots.soon, u"2025-02-28"_s);
-                             }));
+    QVERIFY_THROWS_EXCEPTION(
+        StoreError, TempStore::sync([&] { PurchaseService::instance().setExpiryDate(lots.soon, u"2025-02-28"_s); }));
 
     SaleFormDialog *form = openForm();
     QApplication::setActiveWindow(form);
@@ -1136,8 +1187,8 @@ void TstSales::creditPastTheLimit_data()
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<int>("recorded");
     const QString over = u"Dues would be ₹4.00 over ASHA's limit of ₹40.00."_s;
-    QTest::newRow("no buyer") << u"admin"_s << false << false << QString()
-                              << u"Choose the buyer for a sale on credit"_s << 0;
+    QTest::newRow("no buyer") << u"admin"_s << false << false << QString() << u"Choose the buyer for a sale on credit"_s
+                              << 0;
     QTest::newRow("operator is refused") << u"shop_operator"_s << true << false << QString()
                                          << over + u" Only an admin can sell over a buyer's limit."_s << 0;
     QTest::newRow("admin cancels") << u"admin"_s << true << false << over + u" Sell anyway?"_s << QString() << 0;

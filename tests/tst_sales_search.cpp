@@ -1,11 +1,11 @@
 // Finding a sale in the log by its receipt number, its buyer or its amount, and what a card
 // says of when and how it was paid.
-#include "support/section_fixture.h"
 #include "providers/sale_provider.h"
 #include "sections/sales/sales_log_view.h"
 #include "sections/sales/sales_section.h"
 #include "services/buyer_service.h"
 #include "services/sale_service.h"
+#include "support/section_fixture.h"
 #include "support/stock_fixture.h"
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
@@ -66,7 +66,8 @@ QStringList TstSalesSearch::sellThree()
     const qint64 item = itemId, asha = ashaId;
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     QStringList receipts;
-    const auto sell = [&](std::optional<qint64> buyer, const QString &name, double qty, double price, PaymentMode mode) {
+    const auto sell = [&](std::optional<qint64> buyer, const QString &name, double qty, double price,
+                          PaymentMode mode) {
         auto task = Providers::sale().addSaleTransaction(buyer, name, {{item, 0, qty, price, 5, 0}}, {}, today,
                                                          SalePayments{{{mode, qty * price}}, std::nullopt});
         receipts << QCoro::waitFor(std::move(task)).first().receiptNumber;
@@ -83,7 +84,8 @@ SalesSection *TstSalesSearch::showSection()
     window_->resize(1200, 800);
     auto *section = new SalesSection(window_.get());
     section->resize(window_->size());
-    new QAbstractItemModelTester(section->foundModel(), QAbstractItemModelTester::FailureReportingMode::QtTest, section);
+    new QAbstractItemModelTester(section->foundModel(), QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                 section);
     window_->show();
     waitOrEnd([] { return Providers::sale().isLoaded(); }, 10000, "Providers::sale().isLoaded()");
     return section;
@@ -96,7 +98,8 @@ void TstSalesSearch::findsBySearchField_data()
     QTest::addColumn<QString>("note");
     QTest::newRow("the buyer, any case") << u"asha"_s << QList<int>{0} << u"1 sale matches \u201Casha\u201D"_s;
     QTest::newRow("an amount") << u"25.00"_s << QList<int>{1} << u"1 sale matches \u201C25.00\u201D"_s;
-    QTest::newRow("the end of a receipt number") << u"-0003"_s << QList<int>{2} << u"1 sale matches \u201C-0003\u201D"_s;
+    QTest::newRow("the end of a receipt number")
+        << u"-0003"_s << QList<int>{2} << u"1 sale matches \u201C-0003\u201D"_s;
     QTest::newRow("the day's receipts") << u"DS-"_s << QList<int>{2, 1, 0} << u"3 sales match \u201CDS-\u201D"_s;
     QTest::newRow("a wildcard is a character") << u"%"_s << QList<int>{} << u"No sale matches \u201C%\u201D"_s;
     QTest::newRow("nothing") << u"zzz"_s << QList<int>{} << u"No sale matches \u201Czzz\u201D"_s;

@@ -57,8 +57,13 @@ struct SaleLineItem
     SaleLineItem() = default;
     SaleLineItem(qint64 item, qint64 lot, double qty, double price, double cost, double margin,
                  Discount lineDiscount = {})
-        : itemId(item), purchaseId(lot), quantity(qty), salePricePerUnit(price), purchasePriceRef(cost),
-          marginUsed(margin), discount(lineDiscount)
+        : itemId(item)
+        , purchaseId(lot)
+        , quantity(qty)
+        , salePricePerUnit(price)
+        , purchasePriceRef(cost)
+        , marginUsed(margin)
+        , discount(lineDiscount)
     {
     }
 

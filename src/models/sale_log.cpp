@@ -150,7 +150,8 @@ QStringList paymentLines(const SalePayments &payment, QString (*money)(double))
 {
     QStringList lines;
     if (payment.parts.size() == 1)
-        lines << u"Paid by %1 %2"_s.arg(paymentModeLabel(payment.parts.first().mode), money(payment.parts.first().amount));
+        lines << u"Paid by %1 %2"_s.arg(paymentModeLabel(payment.parts.first().mode),
+                                        money(payment.parts.first().amount));
     else
         for (const SalePayment &part : payment.parts)
             lines << u"%1 %2"_s.arg(paymentModeLabel(part.mode), money(part.amount));

@@ -62,7 +62,7 @@ struct SaleTransaction
     qint64 roundOffPaise = 0;
     qint64 lineDiscountPaise = 0; // the lines' own discounts
     qint64 billDiscountPaise = 0; // the bill's discount, the sum of its shares
-    double total = 0.0;    // the same in rupees
+    double total = 0.0;           // the same in rupees
     double profit = 0.0;
     // How it was paid; no parts for a sale recorded before payments were kept.
     SalePayments payment;

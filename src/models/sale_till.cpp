@@ -266,7 +266,8 @@ QList<SaleLineItem> SaleTill::saleLines() const
     QList<SaleLineItem> items;
     items.reserve(lines_.size());
     for (const CartLine &l : lines_)
-        items.append({l.item.id, l.lot.id, l.quantity(), l.rate(), l.lot.purchasePrice, l.item.profitMargin, l.discount});
+        items.append(
+            {l.item.id, l.lot.id, l.quantity(), l.rate(), l.lot.purchasePrice, l.item.profitMargin, l.discount});
     return items;
 }
 

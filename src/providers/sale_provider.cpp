@@ -570,8 +570,8 @@ QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines)
 
 QCoro::Task<QList<SaleTransaction>> SaleProvider::searchSalesLog(QString text)
 {
-    auto future = DatabaseService::instance().run(
-        [text] { return SaleService::instance().searchSalesLog(text, SearchLimit); });
+    auto future =
+        DatabaseService::instance().run([text] { return SaleService::instance().searchSalesLog(text, SearchLimit); });
     co_return co_await future;
 }
 

@@ -36,8 +36,8 @@ struct LastClose
 std::optional<LastClose> lastCloseOf(StoreConnection &db)
 {
     const Rows rows = db.rawQuery(u"SELECT c.id, c.close_date, EXISTS (SELECT 1 FROM day_close_reopenings r "
-                                  "WHERE r.close_id = c.id) AS reopened FROM day_closes c"_s
-                                  + LastFirst + u" LIMIT 1"_s);
+                                  "WHERE r.close_id = c.id) AS reopened FROM day_closes c"_s +
+                                  LastFirst + u" LIMIT 1"_s);
     if (rows.isEmpty())
         return std::nullopt;
     const Row &row = rows.first();
@@ -91,13 +91,14 @@ DayCloseFigures DayCloseService::figures(StoreConnection &db, const QString &dat
     DayCloseFigures f;
     f.date = date;
     // The close before, or the day's own close when it was reopened and is closed again.
-    const Rows before = closeId
-        ? db.rawQuery(u"SELECT id, opening_float FROM day_closes WHERE close_date < ? OR (close_date = ? AND id < ?) "
+    const Rows before =
+        closeId ? db.rawQuery(
+                      u"SELECT id, opening_float FROM day_closes WHERE close_date < ? OR (close_date = ? AND id < ?) "
                       "ORDER BY close_date DESC, id DESC LIMIT 1"_s,
                       {date, date, *closeId})
-        : db.rawQuery(u"SELECT id, opening_float FROM day_closes WHERE close_date <= ? "
-                      "ORDER BY close_date DESC, id DESC LIMIT 1"_s,
-                      {date});
+                : db.rawQuery(u"SELECT id, opening_float FROM day_closes WHERE close_date <= ? "
+                              "ORDER BY close_date DESC, id DESC LIMIT 1"_s,
+                              {date});
     if (!before.isEmpty()) {
         f.floatFromClose = before.first().toInt(u"id"_s);
         f.openingFloat = before.first().toReal(u"opening_float"_s);
@@ -121,9 +122,10 @@ DayCloseFigures DayCloseService::figures(StoreConnection &db, const QString &dat
                   {date}, [&](const Row &row) {
                       const QString txn = row.toText(u"transaction_id"_s);
                       if (!paidTransactions.contains(txn))
-                          unpaid[txn] += row.isNull(u"amount_paise"_s)
-                              ? lineAmountPaise(row.toReal(u"quantity"_s), row.toReal(u"sale_price_per_unit"_s))
-                              : row.toInt(u"amount_paise"_s) + row.toInt(u"round_off_paise"_s);
+                          unpaid[txn] +=
+                              row.isNull(u"amount_paise"_s)
+                                  ? lineAmountPaise(row.toReal(u"quantity"_s), row.toReal(u"sale_price_per_unit"_s))
+                                  : row.toInt(u"amount_paise"_s) + row.toInt(u"round_off_paise"_s);
                   });
     for (const qint64 total : std::as_const(unpaid))
         sold[std::size_t(PaymentMode::Cash)] += total;
@@ -288,9 +290,10 @@ QList<DayClose> DayCloseService::getCloses(int limit, const std::optional<ListCu
 {
     QList<DayClose> closes;
     QVariantList args;
-    const QString sql = CloseColumns + u" WHERE "_s + pageAfter(after, u"c.close_date, c.id"_s, args)
-        + u" ORDER BY c.close_date DESC, c.id DESC LIMIT ?"_s;
+    const QString sql = CloseColumns + u" WHERE "_s + pageAfter(after, u"c.close_date, c.id"_s, args) +
+                        u" ORDER BY c.close_date DESC, c.id DESC LIMIT ?"_s;
     args << limit;
-    DatabaseService::instance().db().forEachRow(sql, args, [&](const Row &row) { closes.append(DayClose::fromMap(row)); });
+    DatabaseService::instance().db().forEachRow(sql, args,
+                                                [&](const Row &row) { closes.append(DayClose::fromMap(row)); });
     return closes;
 }

@@ -14,7 +14,6 @@
 #include "utils/number_utils.h"
 #include "utils/text_key.h"
 
-
 #include <QHash>
 #include <QSet>
 
@@ -98,10 +97,9 @@ QString SaleService::generateReceiptNumber(const QString &saleDate)
     // the kept count name a receipt already used.
     qint64 serial = db.scalar(u"SELECT transactions FROM day_sums WHERE day = ?"_s, {saleDate}).toLongLong() + 1;
     if (taken(receipt(serial)))
-        serial = db.scalar(u"SELECT COUNT(DISTINCT transaction_id) AS cnt FROM sales WHERE sale_date = ?"_s,
-                           {saleDate})
-                     .toLongLong()
-            + 1;
+        serial = db.scalar(u"SELECT COUNT(DISTINCT transaction_id) AS cnt FROM sales WHERE sale_date = ?"_s, {saleDate})
+                     .toLongLong() +
+                 1;
     // Never two transactions under one number.
     while (taken(receipt(serial)))
         ++serial;
@@ -122,8 +120,8 @@ struct StoredLine
 // the margin a margin-priced item is sold at.
 bool agreesWithRule(const SaleLineItem &line, const StoredLine &stored, const PricedLine &priced)
 {
-    if (toPaise(line.salePricePerUnit) != priced.listRatePaise
-        || lineAmountPaise(line.quantity, line.salePricePerUnit) != priced.listAmountPaise)
+    if (toPaise(line.salePricePerUnit) != priced.listRatePaise ||
+        lineAmountPaise(line.quantity, line.salePricePerUnit) != priced.listAmountPaise)
         return false;
     if (toPaise(line.purchasePriceRef) != toPaise(stored.lot.purchasePrice))
         return false;
@@ -159,10 +157,9 @@ QVariant orNull(const QString &text)
 qint64 SaleService::signerOf(const SaleSignature &signature)
 {
     const Rows rows = DatabaseService::instance().db().rawQuery(
-        u"SELECT id, password_hash, role, is_active FROM users WHERE username = ?"_s,
-        {signature.username.trimmed()});
-    if (rows.isEmpty() || !rows.first().toFlag(u"is_active"_s)
-        || !AuthService::verifyPassword(signature.password, rows.first().toText(u"password_hash"_s)))
+        u"SELECT id, password_hash, role, is_active FROM users WHERE username = ?"_s, {signature.username.trimmed()});
+    if (rows.isEmpty() || !rows.first().toFlag(u"is_active"_s) ||
+        !AuthService::verifyPassword(signature.password, rows.first().toText(u"password_hash"_s)))
         throw StoreError::ruleBroken(u"The admin's user name or password is wrong"_s);
     if (!isAdminRole(rows.first().toText(u"role"_s)))
         throw StoreError::ruleBroken(u"Only an admin can sign for this sale"_s);
@@ -220,12 +217,13 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
             if (!isSaleableQuantity(line))
                 throw StoreError(u"Invalid quantity for %1"_s.arg(s.item.name));
             if (line.purchaseId > 0) {
-                const Rows lot = t.rawQuery(
-                    u"SELECT purchase_price, expiry_date FROM purchases WHERE id = ? AND item_id = ?"_s,
-                    {line.purchaseId, line.itemId});
+                const Rows lot =
+                    t.rawQuery(u"SELECT purchase_price, expiry_date FROM purchases WHERE id = ? AND item_id = ?"_s,
+                               {line.purchaseId, line.itemId});
                 if (lot.isEmpty())
                     throw StoreError(u"%1: the purchase lot no longer exists"_s.arg(s.item.name));
-                if (const QString expiry = lot.first().toText(u"expiry_date"_s); isExpired(expiry, QDate::currentDate()))
+                if (const QString expiry = lot.first().toText(u"expiry_date"_s);
+                    isExpired(expiry, QDate::currentDate()))
                     throw StoreError(expiredLotMessage(expiry));
                 s.hasLot = true;
                 s.lot.id = line.purchaseId;
@@ -239,7 +237,8 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
                     s.item.profitMargin = 0.0;
                 }
             }
-            if (const QString error = lineDiscountError(line.discount, lineAmountPaise(line.quantity, listRate(s.item, s.lot)));
+            if (const QString error =
+                    lineDiscountError(line.discount, lineAmountPaise(line.quantity, listRate(s.item, s.lot)));
                 !error.isEmpty())
                 throw StoreError::ruleBroken(u"%1: %2"_s.arg(s.item.name, error));
             billLines.append({s.item, s.lot, line.quantity, line.discount});
@@ -272,12 +271,13 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
                 if (belowCost)
                     throw StoreError::ruleBroken(
                         u"%1 is sold below its cost; an admin must sign for it"_s.arg(s.item.name));
-                throw StoreError::ruleBroken(u"%1: a discount above %2 needs an admin's signature"_s.arg(
-                    s.item.name, percentText(limitBp)));
+                throw StoreError::ruleBroken(
+                    u"%1: a discount above %2 needs an admin's signature"_s.arg(s.item.name, percentText(limitBp)));
             }
             signedLines[i] = overLimit || belowCost;
         }
-        const std::optional<qint64> signer = signedBy ? signedBy : (sellerIsAdmin ? std::optional(soldBy) : std::nullopt);
+        const std::optional<qint64> signer =
+            signedBy ? signedBy : (sellerIsAdmin ? std::optional(soldBy) : std::nullopt);
 
         QList<Sale> sales;
         sales.reserve(lines.size());
@@ -297,7 +297,8 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
                 const Rows lot = t.rawQuery(remainingSql, {line.purchaseId, line.itemId});
                 if (lot.isEmpty())
                     throw StoreError(u"%1: the purchase lot no longer exists"_s.arg(name));
-                if (const QString expiry = lot.first().toText(u"expiry_date"_s); isExpired(expiry, QDate::currentDate()))
+                if (const QString expiry = lot.first().toText(u"expiry_date"_s);
+                    isExpired(expiry, QDate::currentDate()))
                     throw StoreError(expiredLotMessage(expiry));
                 const double remaining = std::max(0.0, lot.first().toReal(u"remaining"_s));
                 if (line.quantity > remaining + StockTolerance)
@@ -447,9 +448,9 @@ QList<Sale> SaleService::getSalesOfTransactions(const QSet<qint64> &saleIds)
 {
     if (saleIds.isEmpty())
         return {};
-    static const QString sql = SaleColumns
-        + u" WHERE s.transaction_id IN (SELECT transaction_id FROM sales WHERE id IN ("_s + inIds()
-        + u")) ORDER BY s.sale_date DESC, s.id DESC"_s;
+    static const QString sql = SaleColumns +
+                               u" WHERE s.transaction_id IN (SELECT transaction_id FROM sales WHERE id IN ("_s +
+                               inIds() + u")) ORDER BY s.sale_date DESC, s.id DESC"_s;
     const Rows rows = DatabaseService::instance().db().rawQuery(sql, {idsArgument(saleIds)});
     QList<Sale> sales;
     sales.reserve(rows.size());
@@ -462,8 +463,9 @@ namespace {
 // Column by column: a catalog of hundreds of items is read on every first screen of the log.
 void readNames(StoreConnection &db, SaleLogNames &names)
 {
-    db.forEachStep(u"SELECT id, name, unit FROM items"_s, {},
-                   [&names](const StepRow &q) { names.items.insert(q.integer(0), {q.text(1), q.text(2)}); });
+    db.forEachStep(u"SELECT id, name, unit FROM items"_s, {}, [&names](const StepRow &q) {
+        names.items.insert(q.integer(0), {q.text(1), q.text(2)});
+    });
     db.forEachStep(u"SELECT id, display_name FROM users"_s, {},
                    [&names](const StepRow &q) { names.users.insert(q.integer(0), q.text(1)); });
     db.forEachStep(u"SELECT id, name FROM buyers"_s, {},
@@ -484,7 +486,9 @@ QList<SaleLogDay> SaleService::readSalesLogDays()
     QList<SaleLogDay> days;
     DatabaseService::instance().db().forEachStep(
         u"SELECT day, transactions, lines FROM day_sums WHERE transactions > 0 ORDER BY day DESC"_s, {},
-        [&days](const StepRow &q) { days.append({q.text(0), int(q.integer(1)), qsizetype(q.integer(2))}); });
+        [&days](const StepRow &q) {
+            days.append({q.text(0), int(q.integer(1)), qsizetype(q.integer(2))});
+        });
     return days;
 }
 
@@ -656,7 +660,8 @@ SaleLogStep SaleService::readSalesLogStep(const QString &first, const QString &l
     };
     qint64 firstPaymentId = 0, lastPaymentId = -1, payments = 0;
     db.forEachStep(
-        u"SELECT (SELECT id FROM sale_payments WHERE payment_date BETWEEN ?1 AND ?2 ORDER BY payment_date, id LIMIT 1), "
+        u"SELECT (SELECT id FROM sale_payments WHERE payment_date BETWEEN ?1 AND ?2 ORDER BY payment_date, id LIMIT "
+        u"1), "
         "(SELECT id FROM sale_payments WHERE payment_date BETWEEN ?1 AND ?2 ORDER BY payment_date DESC, id DESC "
         "LIMIT 1), (SELECT COUNT(*) FROM sale_payments WHERE payment_date BETWEEN ?1 AND ?2)"_s,
         {first, last}, [&](const StepRow &q) {

@@ -21,7 +21,7 @@ struct SaleLogStep
         qsizetype key = 0, receipt = 0, notes = 0;
         qsizetype time = 0;
         int keyLength = 0, receiptLength = -1, notesLength = 0; // no receipt: the key is the receipt
-        int timeLength = 0; // "HH:mm" of the run's first line
+        int timeLength = 0;                                     // "HH:mm" of the run's first line
         qint64 soldBy = 0;
         std::optional<qint64> buyerId;
         qsizetype lines = 0; // the run's lines, next in `lines`

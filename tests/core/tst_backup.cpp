@@ -580,8 +580,8 @@ QString TestBackup::backupOfTrading()
         const auto sell = [&](const QString &date, double qty, double price, QList<SalePayment> parts,
                               std::optional<double> received = std::nullopt, bool credit = false) {
             sales.addSaleTransaction(credit ? std::optional<qint64>(buyer) : std::nullopt, {},
-                                     {{rice, 0, qty, price, 40.0, 10.0}, {rice, 0, 1.0, 12.5, 10.0, 10.0}}, {},
-                                     date, owner, {parts, received});
+                                     {{rice, 0, qty, price, 40.0, 10.0}, {rice, 0, 1.0, 12.5, 10.0, 10.0}}, {}, date,
+                                     owner, {parts, received});
         };
         for (const QString &day : {u"2026-12-01"_s, u"2026-12-02"_s, u"2026-12-03"_s}) {
             sell(day, 2.0, 44.25, {{PaymentMode::Cash, 101.0}}, 200.0);

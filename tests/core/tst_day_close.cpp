@@ -253,8 +253,8 @@ private slots:
         shop.close(Day, 0.0, 10.0);
         const qint64 lines = Shop::count(u"SELECT COUNT(*) FROM sales"_s);
         QCOMPARE(Shop::refusal([&] {
-                     SaleService::instance().addSaleTransaction(
-                         std::nullopt, {}, {{shop.item, 0, 1, 5.0, 1.0, 0.0}}, {}, date, shop.user);
+                     SaleService::instance().addSaleTransaction(std::nullopt, {}, {{shop.item, 0, 1, 5.0, 1.0, 0.0}},
+                                                                {}, date, shop.user);
                  }),
                  refusal);
         QCOMPARE(Shop::count(u"SELECT COUNT(*) FROM sales"_s), lines + (refusal.isEmpty() ? 1 : 0));
@@ -303,8 +303,8 @@ private slots:
                                            "+ (SELECT COUNT(*) FROM purchase_returns) + (SELECT COUNT(*) FROM "
                                            "demand_log) + (SELECT COUNT(*) FROM day_closes)"_s);
         QCOMPARE(Shop::refusal([&] {
-                     SaleService::instance().addSaleTransaction(
-                         std::nullopt, {}, {{shop.item, 0, 1, 5.0, 1.0, 0.0}}, {}, date, shop.user);
+                     SaleService::instance().addSaleTransaction(std::nullopt, {}, {{shop.item, 0, 1, 5.0, 1.0, 0.0}},
+                                                                {}, date, shop.user);
                  }),
                  refusal);
         QCOMPARE(Shop::refusal([&] { DayCloseService::ensureOpen(TempStore::db(), date); }), refusal);

@@ -47,8 +47,8 @@ struct GstShop
             const auto item = [&](const QString &name, qint64 pricePaise, qint64 mrpPaise, int rateBp) {
                 const qint64 id = StockFixture::item(name, u"Nos"_s, 10.0);
                 db.rawUpdate(u"UPDATE items SET price_mode = 'fixed', fixed_price_paise = ?, mrp_paise = ?, "
-                              "gst_rate_bp = ?, price_includes_gst = 1, hsn = '0713' WHERE id = ?"_s,
-                              {pricePaise, mrpPaise, rateBp, id});
+                             "gst_rate_bp = ?, price_includes_gst = 1, hsn = '0713' WHERE id = ?"_s,
+                             {pricePaise, mrpPaise, rateBp, id});
                 return id;
             };
             dal = item(u"Toor Dal"_s, 11000, 11000, 500);
@@ -67,7 +67,8 @@ struct GstShop
             const double cost =
                 TempStore::db().scalar(u"SELECT purchase_price FROM purchases WHERE id = ?"_s, {lot}).toDouble();
             const double price =
-                TempStore::db().scalar(u"SELECT fixed_price_paise FROM items WHERE id = ?"_s, {item}).toLongLong() / 100.0;
+                TempStore::db().scalar(u"SELECT fixed_price_paise FROM items WHERE id = ?"_s, {item}).toLongLong() /
+                100.0;
             return SaleLineItem(item, lot, qty, price, cost, 10.0, discount);
         });
     }
@@ -119,8 +120,7 @@ private slots:
         QTest::newRow("another state: IGST")
             << true << u"2200:692:18198:0:0:910:19108 0:524:12268:0:0:2208:14476 0:824:19302:0:0:3474:22776"_s;
         QTest::newRow("within the state: CGST and SGST")
-            << false
-            << u"2200:692:18198:455:455:0:19108 0:524:12268:1104:1104:0:14476 0:824:19302:1737:1737:0:22776"_s;
+            << false << u"2200:692:18198:455:455:0:19108 0:524:12268:1104:1104:0:14476 0:824:19302:1737:1737:0:22776"_s;
     }
     void taxInvoiceFigures()
     {
@@ -215,7 +215,8 @@ private slots:
             break;
         case 6:
             // 3 % of 150.00 is 4.50: within the operators' 5 %; 145.50 rounds to 146.00.
-            outcome = shop.sell({shop.line(shop.soap, shop.soapLot, 3, Discount::percent(300))}, shop.operatorId, 14600);
+            outcome =
+                shop.sell({shop.line(shop.soap, shop.soapLot, 3, Discount::percent(300))}, shop.operatorId, 14600);
             break;
         }
         QCOMPARE(outcome, refusal);

@@ -12,8 +12,8 @@
 #include "utils/number_utils.h"
 
 #include <QSignalSpy>
-#include <QtConcurrent>
 #include <QTest>
+#include <QtConcurrent>
 
 #include <cmath>
 #include <limits>
@@ -103,12 +103,13 @@ private slots:
             << P{{PaymentMode::Cash, 0.1}, {PaymentMode::Upi, 0.2}, {PaymentMode::Card, 36.3}} << -1.0 << false
             << u"cash:0.1: upi:0.2: card:36.3:"_s;
         QTest::newRow("credit with a buyer") << P{{PaymentMode::Credit, 36.6}} << -1.0 << true << u"credit:36.6:"_s;
-        QTest::newRow("split short by a paisa") << P{{PaymentMode::Cash, 20}, {PaymentMode::Upi, 16.59}} << -1.0
-                                                << false << u"The payment of ₹36.59 does not add up to the total of ₹36.60"_s;
-        QTest::newRow("credit without a buyer") << P{{PaymentMode::Credit, 36.6}} << -1.0 << false
-                                                << u"Choose the buyer for a sale on credit"_s;
-        QTest::newRow("too little cash received") << P{{PaymentMode::Cash, 36.6}} << 36.5 << false
-                                                  << u"The cash received is less than the cash due"_s;
+        QTest::newRow("split short by a paisa")
+            << P{{PaymentMode::Cash, 20}, {PaymentMode::Upi, 16.59}} << -1.0 << false
+            << u"The payment of ₹36.59 does not add up to the total of ₹36.60"_s;
+        QTest::newRow("credit without a buyer")
+            << P{{PaymentMode::Credit, 36.6}} << -1.0 << false << u"Choose the buyer for a sale on credit"_s;
+        QTest::newRow("too little cash received")
+            << P{{PaymentMode::Cash, 36.6}} << 36.5 << false << u"The cash received is less than the cash due"_s;
         QTest::newRow("a part of nothing") << P{{PaymentMode::Cash, 36.6}, {PaymentMode::Upi, 0}} << -1.0 << false
                                            << u"A payment of UPI must be more than zero"_s;
         QTest::newRow("not a number") << P{{PaymentMode::Cash, qInf()}} << -1.0 << false
@@ -126,21 +127,24 @@ private slots:
         QFETCH(QString, stored);
         // Lines from no lot: their rates stand as given, and the payment alone is asked.
         Shop shop;
-        const std::optional<qint64> buyer =
-            withBuyer ? std::optional<qint64>(TempStore::sync([] { return BuyerService::instance().getOrCreate(u"RAVI"_s).id; }))
-                      : std::nullopt;
+        const std::optional<qint64> buyer = withBuyer ? std::optional<qint64>(TempStore::sync([] {
+            return BuyerService::instance().getOrCreate(u"RAVI"_s).id;
+        }))
+                                                      : std::nullopt;
         SalePayments payment{parts, received >= 0 ? std::optional<double>(received) : std::nullopt};
         const QString outcome = TempStore::sync([&] {
             try {
                 const QList<Sale> sales = SaleService::instance().addSaleTransaction(
-                    buyer, {}, {line(shop.item, 0, 3, 12.1), line(shop.item, 0, 1, 0.3)}, {},
-                    u"2026-12-14"_s, shop.user, payment);
+                    buyer, {}, {line(shop.item, 0, 3, 12.1), line(shop.item, 0, 1, 0.3)}, {}, u"2026-12-14"_s,
+                    shop.user, payment);
                 QStringList rows;
                 const SalePayments read = SaleService::instance().getPayment(sales.first().transactionId);
                 for (const SalePayment &p : read.parts)
-                    rows << u"%1:%2:%3"_s.arg(paymentModeKey(p.mode)).arg(p.amount).arg(
-                        p.mode == PaymentMode::Cash && read.cashReceived ? QString::number(*read.cashReceived)
-                                                                          : QString());
+                    rows << u"%1:%2:%3"_s.arg(paymentModeKey(p.mode))
+                                .arg(p.amount)
+                                .arg(p.mode == PaymentMode::Cash && read.cashReceived
+                                         ? QString::number(*read.cashReceived)
+                                         : QString());
                 return rows.join(u' ');
             } catch (const StoreError &e) {
                 return e.message();
@@ -552,9 +556,8 @@ private slots:
             const qint64 big = StockFixture::purchase(shop.item, 30000, 10.0);
             const QList<SaleLineItem> lines(600, line(shop.item, big, 1));
             for (int d = 0; d < 40; ++d)
-                SaleService::instance().addSaleTransaction(std::nullopt, {}, lines, {},
-                                                           QDate(2026, 8, 1).addDays(d).toString(u"yyyy-MM-dd"_s),
-                                                           shop.user);
+                SaleService::instance().addSaleTransaction(
+                    std::nullopt, {}, lines, {}, QDate(2026, 8, 1).addDays(d).toString(u"yyyy-MM-dd"_s), shop.user);
         });
         SaleProvider provider;
         await(provider.load());

@@ -435,7 +435,8 @@ void SaleFormDialog::connectKeysAndSignals()
     billDiscount->setObjectName(u"billDiscountShortcut"_s);
     connect(billDiscount, &QShortcut::activated, this, [this] { askDiscount(true); });
     const QString discountHint = u"F4: discount on the line chosen; Shift+F4: discount on the bill"_s;
-    cartTable_->setToolTip(cartTable_->toolTip().isEmpty() ? discountHint : cartTable_->toolTip() + u'\n' + discountHint);
+    cartTable_->setToolTip(cartTable_->toolTip().isEmpty() ? discountHint
+                                                           : cartTable_->toolTip() + u'\n' + discountHint);
     cartTable_->setAccessibleDescription(cartTable_->accessibleDescription().isEmpty()
                                              ? discountHint
                                              : cartTable_->accessibleDescription() + u' ' + discountHint);
@@ -901,11 +902,11 @@ void SaleFormDialog::redraw()
         parts << u"Round off %1%2"_s.arg(bill.roundOffPaise < 0 ? u"\u2212"_s : u"+"_s,
                                          paiseText(std::abs(bill.roundOffPaise)));
     const QString breakdown = parts.join(u" · "_s);
-    total_->setText((breakdown.isEmpty() ? QString() : u"<span>%1&nbsp;&nbsp;&nbsp;</span>"_s.arg(breakdown.toHtmlEscaped()))
-                    + u"<span>Total&nbsp;&nbsp;</span><b style=\"color:%1\">%2</b>"_s.arg(
-                        AppTheme::current().primary.name(), total.toHtmlEscaped()));
-    total_->setAccessibleName(breakdown.isEmpty() ? u"Total %1"_s.arg(total)
-                                                  : u"%1, total %2"_s.arg(breakdown, total));
+    total_->setText(
+        (breakdown.isEmpty() ? QString() : u"<span>%1&nbsp;&nbsp;&nbsp;</span>"_s.arg(breakdown.toHtmlEscaped())) +
+        u"<span>Total&nbsp;&nbsp;</span><b style=\"color:%1\">%2</b>"_s.arg(AppTheme::current().primary.name(),
+                                                                            total.toHtmlEscaped()));
+    total_->setAccessibleName(breakdown.isEmpty() ? u"Total %1"_s.arg(total) : u"%1, total %2"_s.arg(breakdown, total));
     payment_->setTotal(till_->totalPaise());
     payment_->setEnabled(!saving_);
     payment_->setBuyerChosen(buyer_->currentIndex() > 0);
@@ -976,9 +977,8 @@ void SaleFormDialog::askDiscount(bool wholeBill)
         showMessage(this, u"Add a line before a discount"_s);
         return;
     }
-    const QString label = wholeBill
-        ? u"Discount on the bill (10% or an amount)"_s
-        : u"Discount on %1 (10% or an amount)"_s.arg(till_->lines().at(row).item.name);
+    const QString label = wholeBill ? u"Discount on the bill (10% or an amount)"_s
+                                    : u"Discount on %1 (10% or an amount)"_s.arg(till_->lines().at(row).item.name);
     bool ok = false;
     const QString current = discountText(wholeBill ? till_->billDiscount() : till_->lines().at(row).discount);
     QPointer<SaleFormDialog> self(this);
@@ -991,9 +991,9 @@ void SaleFormDialog::askDiscount(bool wholeBill)
         return;
     }
     const std::optional<Discount> discount = readDiscount(typed);
-    const QString refusal = !discount ? u"Enter a percent (10%) or an amount (25.50)"_s
-        : wholeBill                   ? till_->setBillDiscount(*discount)
-                                      : till_->setLineDiscount(row, *discount);
+    const QString refusal = !discount   ? u"Enter a percent (10%) or an amount (25.50)"_s
+                            : wholeBill ? till_->setBillDiscount(*discount)
+                                        : till_->setLineDiscount(row, *discount);
     if (!refusal.isEmpty())
         showMessage(this, refusal);
     redraw();

@@ -2,9 +2,9 @@
 
 #include "providers/sale_provider.h"
 #include "theme/app_theme.h"
+#include "theme/icons.h"
 #include "utils/date_utils.h"
 #include "utils/number_utils.h"
-#include "theme/icons.h"
 
 #include <QContextMenuEvent>
 #include <QFontDatabase>
@@ -136,7 +136,9 @@ SaleTransactionsModel::SaleTransactionsModel(SaleProvider &provider, QObject *pa
     });
 }
 
-SaleTransactionsModel::SaleTransactionsModel(QObject *parent) : QAbstractListModel(parent) {}
+SaleTransactionsModel::SaleTransactionsModel(QObject *parent) : QAbstractListModel(parent)
+{
+}
 
 void SaleTransactionsModel::setFound(QList<SaleTransaction> found)
 {
@@ -399,8 +401,8 @@ void TransactionCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt
         top += LineHeight;
         for (const SaleLogLine &l : t->lines) {
             const QString name = l.discountPaise != 0
-                ? u"%1 (less %2)"_s.arg(t->itemName(l), formatCurrency(fromPaise(l.discountPaise)))
-                : t->itemName(l);
+                                     ? u"%1 (less %2)"_s.arg(t->itemName(l), formatCurrency(fromPaise(l.discountPaise)))
+                                     : t->itemName(l);
             row(top,
                 {name, formatQty(l.quantity) + u' ' + t->itemUnit(l), formatCurrency(l.salePricePerUnit),
                  formatCurrency(l.amount()), formatCurrency(l.profit())},

@@ -15,7 +15,6 @@
 #include "utils/csv_export.h"
 #include "utils/date_utils.h"
 #include "utils/number_utils.h"
-#include "widgets/underline_tabs.h"
 #include "widgets/busy_button.h"
 #include "widgets/date_field.h"
 #include "widgets/document_progress.h"
@@ -24,18 +23,19 @@
 #include "widgets/message_bar.h"
 #include "widgets/scan_listener.h"
 #include "widgets/store_call.h"
+#include "widgets/underline_tabs.h"
 
-#include <QLineEdit>
 #include <QAction>
 #include <QDate>
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
-#include <QFrame>
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -47,22 +47,23 @@ CsvRows salesLogCsv(const QList<SaleLogDay> &days)
     qsizetype lines = 0;
     for (const SaleLogDay &d : days)
         lines += d.lines;
-    return {{u"Date"_s, u"Receipt #"_s, u"Buyer"_s, u"Item"_s, u"Qty"_s, u"Unit"_s, u"Price/Unit"_s, u"Amount"_s,
-             u"Profit"_s, u"Sold By"_s, u"Notes"_s, u"Payment"_s, u"Discount"_s, u"Bill Discount"_s, u"Round Off"_s},
-            lines,
-            [days](const auto &sink) {
-                SaleProvider::readLog(days, [&sink](const QList<SaleTransaction> &transactions) {
-                    for (const SaleTransaction &t : transactions)
-                        for (const SaleLogLine &line : t.lines)
-                            if (!sink({t.saleDate, t.receiptNumber, t.buyerName, t.itemName(line), line.quantity,
-                                       t.itemUnit(line), csvMoney(line.salePricePerUnit), csvMoney(line.amount()),
-                                       csvMoney(line.profit()), t.soldByName, t.notes, paymentSummary(t.payment),
-                                       csvMoney(fromPaise(line.discountPaise)), csvMoney(fromPaise(line.billDiscountPaise)),
-                                       csvMoney(fromPaise(line.roundOffPaise))}))
-                                return false;
-                    return true;
-                });
-            }};
+    return {
+        {u"Date"_s, u"Receipt #"_s, u"Buyer"_s, u"Item"_s, u"Qty"_s, u"Unit"_s, u"Price/Unit"_s, u"Amount"_s,
+         u"Profit"_s, u"Sold By"_s, u"Notes"_s, u"Payment"_s, u"Discount"_s, u"Bill Discount"_s, u"Round Off"_s},
+        lines,
+        [days](const auto &sink) {
+            SaleProvider::readLog(days, [&sink](const QList<SaleTransaction> &transactions) {
+                for (const SaleTransaction &t : transactions)
+                    for (const SaleLogLine &line : t.lines)
+                        if (!sink({t.saleDate, t.receiptNumber, t.buyerName, t.itemName(line), line.quantity,
+                                   t.itemUnit(line), csvMoney(line.salePricePerUnit), csvMoney(line.amount()),
+                                   csvMoney(line.profit()), t.soldByName, t.notes, paymentSummary(t.payment),
+                                   csvMoney(fromPaise(line.discountPaise)), csvMoney(fromPaise(line.billDiscountPaise)),
+                                   csvMoney(fromPaise(line.roundOffPaise))}))
+                            return false;
+                return true;
+            });
+        }};
 }
 
 SalesSection::SalesSection(QWidget *parent)
