@@ -17,9 +17,7 @@ constexpr double Tolerance = 1e-9;
 
 double readQuantity(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    return readNumber(text, NumberRange::Any).value_or(0.0);
 }
 
 double CartLine::rate() const

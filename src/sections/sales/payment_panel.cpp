@@ -234,9 +234,8 @@ std::optional<double> PaymentPanel::amountOf(const QLineEdit *field)
     const QString text = field->text().trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
-    return ok && std::isfinite(value) ? value : std::nan("");
+    // A text that is not an amount stays apart from an empty field: the split says which to mend.
+    return readNumber(text, NumberRange::Any).value_or(std::nan(""));
 }
 
 SalePayments PaymentPanel::payment() const
