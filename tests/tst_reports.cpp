@@ -8,6 +8,8 @@
 #include "sections/sales/demand_vs_sale_model.h"
 #include "sections/sales/demand_vs_sale_view.h"
 #include "sections/settings/partners_dialog.h"
+#include "services/report_service.h"
+#include "services/return_service.h"
 #include "support/stock_fixture.h"
 #include "support/stock_ui.h"
 #include "support/temp_store.h"
@@ -271,6 +273,63 @@ private slots:
         QFETCH(QString, share);
         QCOMPARE(labelText(card, u"profitShareTotal"_s), u"Total profit for period: "_s + profit);
         QCOMPARE(texts(card, u"shareAmount"_s), (QStringList{share, share}));
+    }
+
+    // A buyer's return counts on its day: its refund off the sales and its units at the lot's
+    // price off the cost of sold; written off, those units are the lot's damage. Three sold at
+    // ₹10 from a lot at ₹8, one brought back: ₹20 sold, ₹16 cost; written off, ₹8 damage.
+    void buyersReturnCountsOnItsDay_data()
+    {
+        QTest::addColumn<bool>("writtenOff");
+        QTest::addColumn<double>("damage");
+        QTest::addColumn<double>("profit");
+        QTest::addColumn<double>("stock");
+        QTest::newRow("back to stock") << false << 0.0 << 4.0 << 8.0;
+        QTest::newRow("written off") << true << 8.0 << -4.0 << 7.0;
+    }
+    void buyersReturnCountsOnItsDay()
+    {
+        QFETCH(bool, writtenOff);
+        const auto [stats, pnl] = TempStore::sync([writtenOff] {
+            auto &db = TempStore::db();
+            const qint64 user = db.scalar(u"SELECT MIN(id) FROM users"_s).toLongLong();
+            const qint64 pen = StockFixture::item(u"Pen"_s, u"Nos"_s);
+            const qint64 lot = StockFixture::purchase(pen, 10, 8.0, todayStr());
+            const qint64 line = db.rawInsert(
+                u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
+                "sale_date, receipt_number, transaction_id, sold_by, purchase_id, created_at) "
+                "VALUES (?, 3, 10, 8, 0, ?, 'R1', 'R1', ?, ?, 't')"_s,
+                {pen, todayStr(), user, lot});
+            db.insert(u"sale_payments"_s, {{u"transaction_id"_s, u"R1"_s},
+                                           {u"mode"_s, u"cash"_s},
+                                           {u"amount"_s, 30.0},
+                                           {u"payment_date"_s, todayStr()},
+                                           {u"created_at"_s, u"t"_s}});
+            SaleReturnRequest request;
+            request.transactionId = u"R1"_s;
+            request.lines = {{line, 1.0}};
+            request.reason = u"Leaks"_s;
+            request.goods = writtenOff ? ReturnGoods::WriteOff : ReturnGoods::Back;
+            request.returnedBy = user;
+            ReturnService::instance().addReturn(request);
+            return ReportService::instance().getDashboard(todayStr(), todayStr());
+        });
+        QFETCH(double, damage);
+        QFETCH(double, profit);
+        QCOMPARE(stats.revenue, 20.0);
+        QCOMPARE(stats.cost, 16.0);
+        QCOMPARE(stats.profit, profit);
+        QCOMPARE(stats.transactionCount, 1);
+        QCOMPARE(stats.dailyStats.size(), 1);
+        QCOMPARE(stats.dailyStats.first().revenue, 20.0);
+        QCOMPARE(stats.dailyStats.first().cost, 16.0);
+        QCOMPARE(stats.dailyStats.first().soldQty, 2.0);
+        QCOMPARE(pnl.size(), 1);
+        QCOMPARE(pnl.first().soldQty, 2.0);
+        QCOMPARE(pnl.first().saleValue, 20.0);
+        QCOMPARE(pnl.first().pvOfSold, 16.0);
+        QCOMPARE(pnl.first().lossValue, damage);
+        QTEST(pnl.first().inventoryOnHand, "stock");
     }
 
     void retainedShareIsClamped()

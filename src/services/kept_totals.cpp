@@ -30,8 +30,22 @@ const Source Sales{u"sales"_s, u"sale_date"_s, u"sold_qty, amount_paise, taxable
 const Source Purchases{u"purchases"_s, u"purchase_date"_s, u"loss_qty, damage, bought, purchases"_s,
                        u"TOTAL(loss_qty), TOTAL(loss_qty * purchase_price), TOTAL(quantity * purchase_price), "
                        "COUNT(*)"_s};
-const QStringList Columns = QString(Sales.columns + u", "_s + Purchases.columns).split(u", "_s);
-const QString Empty = u"lines = 0 AND purchases = 0"_s;
+// A buyer's return counts on the day of the return, against the item of the line returned: its
+// refund off the sale value, its taxable value and the GST credited off theirs, and quantity × the
+// lot's price of the sale line off the cost of sold. Goods written off raise their lot's loss, so
+// they are its damage as any other loss of the lot.
+const QString ReturnedLines =
+    u"(SELECT r.return_date, l.item_id, l.quantity, l.refund_paise, l.taxable_paise, "
+    "l.cgst_paise + l.sgst_paise + l.igst_paise AS gst, l.quantity * s.purchase_price_ref AS cost "
+    "FROM sale_returns r JOIN sale_return_lines l ON l.return_id = r.id JOIN sales s ON s.id = l.sale_id)"_s;
+const Source Returns{ReturnedLines, u"return_date"_s,
+                     u"returned_qty, returned_paise, returned_taxable_paise, returned_gst_paise, returned_cost, "
+                     "returns"_s,
+                     u"TOTAL(quantity), TOTAL(refund_paise), TOTAL(taxable_paise), TOTAL(gst), TOTAL(cost), "
+                     "COUNT(*)"_s};
+const QStringList Columns =
+    QString(Sales.columns + u", "_s + Purchases.columns + u", "_s + Returns.columns).split(u", "_s);
+const QString Empty = u"lines = 0 AND purchases = 0 AND returns = 0"_s;
 // The month of a day, none when the day is not a calendar date in "yyyy-MM-dd" form: a whole
 // month read from the monthly totals then holds exactly the days a range of its first to its
 // last day holds.
@@ -208,6 +222,16 @@ QString KeptTotals::afterSale(const QStringList &refs)
     return sql;
 }
 
+QString KeptTotals::afterSaleReturn(const QStringList &refs)
+{
+    // A returned line is dated by its return, written before its lines and kept after them.
+    QList<Key> list;
+    for (const QString &ref : refs)
+        list.append({u"(SELECT return_date FROM sale_returns WHERE id = %1.return_id)"_s.arg(ref), ref + u".item_id"_s,
+                     QString(), ref == u"OLD"_s});
+    return refresh(Returns, list);
+}
+
 QString KeptTotals::afterPurchase(const QStringList &refs)
 {
     // Archiving a lot, the commonest change of a purchase, changes none of the totals.
@@ -220,7 +244,7 @@ void KeptTotals::rebuild(StoreConnection &db)
 {
     QStringList figures;
     for (const QString &c : Columns)
-        figures << c + (c == u"lines"_s || c == u"purchases"_s || c.endsWith(u"_paise"_s)
+        figures << c + (c == u"lines"_s || c == u"purchases"_s || c == u"returns"_s || c.endsWith(u"_paise"_s)
                             ? u" INTEGER NOT NULL DEFAULT 0"_s
                             : u" REAL NOT NULL DEFAULT 0"_s);
     const QString kept = figures.join(u", "_s);
@@ -245,7 +269,7 @@ void KeptTotals::rebuild(StoreConnection &db)
 
     // Every key of the history at once, each total added up over the same rows, in the same
     // index order, as the triggers add it up.
-    for (const Source &source : {Sales, Purchases})
+    for (const Source &source : {Sales, Purchases, Returns})
         db.execute(upsert(u"day_item_sums"_s, u"day, item_id"_s, source.columns.split(u", "_s),
                           u"SELECT %1, item_id, %2 FROM %3 WHERE true GROUP BY %1, item_id"_s.arg(
                               source.date, source.figures, source.table)));
@@ -306,14 +330,15 @@ KeptTotals::Span KeptTotals::span(const QString &from, const QString &to)
 
 QString KeptTotals::itemRowsSql()
 {
-    const QString figures =
-        u"item_id, sold_qty, amount_paise, taxable_paise, gst_paise, cost, lines, loss_qty, damage, purchases"_s;
+    const QString figures = u"%1item_id, %1sold_qty - %1returned_qty, %1amount_paise - %1returned_paise, "
+                            "%1taxable_paise - %1returned_taxable_paise, %1gst_paise - %1returned_gst_paise, "
+                            "%1cost - %1returned_cost, %1lines, %1loss_qty, %1damage, %1purchases, %1returns"_s;
     return u"SELECT %1 FROM year_item_sums WHERE year BETWEEN ?5 AND ?6 UNION ALL "
            "SELECT %1 FROM month_item_sums WHERE month BETWEEN ?7 AND ?8 UNION ALL "
            "SELECT %1 FROM month_item_sums WHERE month BETWEEN ?9 AND ?10 UNION ALL "
-           "SELECT d.%2 FROM day_sums e CROSS JOIN day_item_sums d ON d.day = e.day "
+           "SELECT %2 FROM day_sums e CROSS JOIN day_item_sums d ON d.day = e.day "
            "WHERE e.day BETWEEN ?1 AND ?2 AND (e.month IS NULL OR e.month NOT BETWEEN ?3 AND ?4)"_s.arg(
-               figures, QString(figures).replace(u", "_s, u", d."_s));
+               figures.arg(QString()), figures.arg(u"d."_s));
 }
 
 QString KeptTotals::transactionCountSql()

@@ -8,9 +8,10 @@ class StoreConnection;
 
 // Totals kept by day and by month, so that the figures of a range read a few rows per day and
 // per month rather than every sale line of it:
-//   day_item_sums    one row per day and item with sales or purchases dated that day:
-//                    sold quantity, sale value, cost of sold, sale lines; damage (quantity and
-//                    value) and value and number of the purchases dated that day;
+//   day_item_sums    one row per day and item with sales, purchases or buyers' returns dated
+//                    that day: sold quantity, sale value, cost of sold, sale lines; damage
+//                    (quantity and value) and value and number of the purchases dated that day;
+//                    what the buyers' returns of the day took back of those sale figures;
 //   month_item_sums  the same per calendar month ("yyyy-MM") and item, over the month's days;
 //   year_item_sums   the same per calendar year ("yyyy") and item, over the year's months;
 //   day_sums         one row per day: its figures over all items, its month (none when the day
@@ -26,6 +27,8 @@ namespace KeptTotals {
 // written; `refs` are the trigger's rows (OLD, NEW or both).
 QString afterSale(const QStringList &refs);
 QString afterPurchase(const QStringList &refs);
+// The same after a line of a buyer's return was written (inserted or deleted).
+QString afterSaleReturn(const QStringList &refs);
 
 // Creates the tables where missing and fills them from the history (inside the caller's
 // transaction, before the triggers are made).
@@ -51,7 +54,8 @@ struct Span
 };
 Span span(const QString &from, const QString &to);
 
-// A query of rows (item_id, sold_qty, revenue, cost, lines, loss_qty, damage, purchases) that,
+// A query of rows (item_id, sold_qty, amount, taxable value, gst, cost, lines, loss_qty, damage,
+// purchases, returned lines), sold figures net of the buyers' returns, that,
 // added up per item, give the item's figures over the span (arguments ?1 to ?10).
 QString itemRowsSql();
 // The number of sale transactions with a line in the span's days (arguments ?1 and ?2).

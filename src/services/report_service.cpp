@@ -39,7 +39,7 @@ QList<ItemTotals> readItemTotals(StoreConnection &db, const QString &from, const
     struct Sums
     {
         double soldQty = 0, cost = 0, lossQty = 0, damage = 0;
-        qint64 amount = 0, taxable = 0, gst = 0, lines = 0, purchases = 0;
+        qint64 amount = 0, taxable = 0, gst = 0, lines = 0, purchases = 0, returns = 0;
     };
     QHash<qint64, Sums> byItem;
     db.forEachStep(KeptTotals::itemRowsSql(), KeptTotals::span(from, to).args(), [&byItem](const StepRow &q) {
@@ -53,6 +53,7 @@ QList<ItemTotals> readItemTotals(StoreConnection &db, const QString &from, const
         s.lossQty += q.real(7);
         s.damage += q.real(8);
         s.purchases += q.integer(9);
+        s.returns += q.integer(10);
     });
     // Each with its name as the store orders names (byte by byte); the id after a tie.
     QList<std::pair<QByteArray, ItemTotals>> named;
@@ -62,7 +63,8 @@ QList<ItemTotals> readItemTotals(StoreConnection &db, const QString &from, const
                    {}, [&](const StepRow &q) {
                        const qint64 id = q.integer(0);
                        const auto found = byItem.constFind(id);
-                       if (found == byItem.cend() || (found->lines <= 0 && found->purchases <= 0))
+                       if (found == byItem.cend() ||
+                           (found->lines <= 0 && found->purchases <= 0 && found->returns <= 0))
                            return;
                        const Sums &s = *found;
                        ItemTotals t;
@@ -128,7 +130,9 @@ DashboardStats rangeStats(StoreConnection &db, const QString &from, const QStrin
     const QVariantList range{from, to};
     DashboardStats stats;
     stats.showsGst = chargesGst;
-    db.forEachStep(u"SELECT SUM(amount_paise), SUM(taxable_paise), SUM(gst_paise), TOTAL(cost), TOTAL(damage), "
+    // Sale figures net of the buyers' returns of the range.
+    db.forEachStep(u"SELECT SUM(amount_paise - returned_paise), SUM(taxable_paise - returned_taxable_paise), "
+                   "SUM(gst_paise - returned_gst_paise), TOTAL(cost - returned_cost), TOTAL(damage), "
                    "TOTAL(bought), TOTAL(purchases) FROM day_sums WHERE day BETWEEN ? AND ?"_s,
                    range, [&stats, chargesGst](const StepRow &q) {
                        stats.revenue = fromPaise(revenuePaise(chargesGst, q.integer(0), q.integer(1)));
@@ -146,8 +150,9 @@ DashboardStats rangeStats(StoreConnection &db, const QString &from, const QStrin
                                .toDouble();
 
     // Column by column: a row per day of the range, years of them for the whole history.
-    db.forEachStep(u"SELECT day, amount_paise, taxable_paise, gst_paise, cost, sold_qty FROM day_sums "
-                   "WHERE day BETWEEN ? AND ? AND lines > 0 ORDER BY day ASC"_s,
+    db.forEachStep(u"SELECT day, amount_paise - returned_paise, taxable_paise - returned_taxable_paise, "
+                   "gst_paise - returned_gst_paise, cost - returned_cost, sold_qty - returned_qty FROM day_sums "
+                   "WHERE day BETWEEN ? AND ? AND (lines > 0 OR returns > 0) ORDER BY day ASC"_s,
                    range, [&stats, chargesGst](const StepRow &q) {
                        stats.dailyStats.append({q.text(0),
                                                 fromPaise(revenuePaise(chargesGst, q.integer(1), q.integer(2))),
