@@ -390,6 +390,29 @@ private slots:
         QCOMPARE(shop.remaining(), (std::pair{2.0, 2.0}));
     }
 
+    // A purge takes old returns with their sales, but one refunded to a buyer's account stays with
+    // its sale, as the credit does; stock and dues agree afterwards.
+    void aPurgeTakesOldReturnsWithTheirSales()
+    {
+        Shop shop;
+        const QString old = QDate::currentDate().addYears(-3).toString(Qt::ISODate);
+        const QList<qint64> cash = shop.sell(u"DS-20240101-0001"_s, {{2, 60.0}}, {{u"cash"_s, 120.0}}, false, old);
+        const QList<qint64> credit = shop.sell(u"DS-20240101-0002"_s, {{2, 60.0}}, {{u"credit"_s, 120.0}}, true, old);
+        shop.giveBack(u"DS-20240101-0001"_s, {{cash.first(), 1}});
+        shop.giveBack(u"DS-20240101-0002"_s, {{credit.first(), 1}});
+        TempStore::sync([&] {
+            auto &db = TempStore::db();
+            db.rawUpdate(u"UPDATE sale_returns SET return_date = ?"_s, {old});
+            db.rawUpdate(u"UPDATE sale_return_refunds SET refund_date = ?"_s, {old});
+            DatabaseService::instance().purgeDataOlderThan(QDateTime(QDate::currentDate().addYears(-1), QTime()));
+        });
+        QCOMPARE(shop.count(u"sale_returns"_s), 1);
+        QCOMPARE(shop.count(u"sale_return_lines"_s), 1);
+        QCOMPARE(shop.count(u"sales"_s), 1);
+        QCOMPARE(shop.duesPaise(), 6000);
+        QCOMPARE(shop.remaining(), (std::pair{9.0, 9.0}));
+    }
+
     void anOperatorPastTheDaysNeedsAnAdmin()
     {
         Shop shop;
