@@ -339,6 +339,30 @@ private slots:
         QCOMPARE(shop.count(u"sale_return_lines"_s), 1);
     }
 
+    // Two windows each asking for 2 of the 3 sold: the calls queue on the store thread, and the
+    // second counts what the first took back.
+    void twoRacingReturnsNeverPassWhatWasSold()
+    {
+        Shop shop;
+        const QString txn = u"DS-20261216-0007"_s;
+        const QList<qint64> ids = shop.sell(txn, {{3, 60.0}}, {{u"cash"_s, 180.0}});
+        const SaleReturnRequest request{txn,          {{ids.first(), 2}}, u"Changed mind"_s, ReturnGoods::Back,
+                                        std::nullopt, shop.admin,         std::nullopt};
+        const auto give = [request] {
+            try {
+                ReturnService::instance().addReturn(request);
+                return QString();
+            } catch (const StoreError &e) {
+                return e.message();
+            }
+        };
+        QFuture<QString> first = DatabaseService::instance().run(give);
+        QFuture<QString> second = DatabaseService::instance().run(give);
+        QCOMPARE(first.result(), QString());
+        QCOMPARE(second.result(), u"Only 1 Nos of Toor Dal are left to return on DS-20261216-0007"_s);
+        QCOMPARE(shop.remaining(), (std::pair{9.0, 9.0}));
+    }
+
     void aFailingWriteLeavesNothing()
     {
         Shop shop;
