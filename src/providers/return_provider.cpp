@@ -50,6 +50,19 @@ QCoro::Task<QByteArray> ReturnProvider::creditNotePdf(SaleReturn note)
     co_return co_await future;
 }
 
+QCoro::Task<int> ReturnProvider::operatorReturnDays()
+{
+    auto future = DatabaseService::instance().run([] { return ReturnService::instance().operatorReturnDays(); });
+    co_return co_await future;
+}
+
+QCoro::Task<> ReturnProvider::setOperatorReturnDays(int days)
+{
+    Providers::auth().requireAdmin();
+    auto future = DatabaseService::instance().run([days] { ReturnService::instance().setOperatorReturnDays(days); });
+    co_await future;
+}
+
 QCoro::Task<CashMovement> ReturnProvider::addCashMovement(CashDirection direction, qint64 amountPaise, QString reason)
 {
     const qint64 movedBy = Providers::auth().signedInId();

@@ -27,6 +27,10 @@ public:
     // "Credit Note CN-…" on the paper the receipts are printed on.
     QCoro::Task<QByteArray> creditNotePdf(SaleReturn note);
 
+    // The days after a sale within which an operator takes goods back alone; admins set them.
+    QCoro::Task<int> operatorReturnDays();
+    QCoro::Task<> setOperatorReturnDays(int days);
+
     QCoro::Task<CashMovement> addCashMovement(CashDirection direction, qint64 amountPaise, QString reason);
 
 signals:

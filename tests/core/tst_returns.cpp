@@ -340,6 +340,30 @@ private slots:
         QCOMPARE(shop.count(u"sale_return_lines"_s), 1);
     }
 
+    // Two windows each asking for 2 of the 3 sold: the calls queue on the store thread, and the
+    // second counts what the first took back.
+    void twoRacingReturnsNeverPassWhatWasSold()
+    {
+        Shop shop;
+        const QString txn = u"DS-20261216-0007"_s;
+        const QList<qint64> ids = shop.sell(txn, {{3, 60.0}}, {{u"cash"_s, 180.0}});
+        const SaleReturnRequest request{txn,          {{ids.first(), 2}}, u"Changed mind"_s, ReturnGoods::Back,
+                                        std::nullopt, shop.admin,         std::nullopt};
+        const auto give = [request] {
+            try {
+                ReturnService::instance().addReturn(request);
+                return QString();
+            } catch (const StoreError &e) {
+                return e.message();
+            }
+        };
+        QFuture<QString> first = DatabaseService::instance().run(give);
+        QFuture<QString> second = DatabaseService::instance().run(give);
+        QCOMPARE(first.result(), QString());
+        QCOMPARE(second.result(), u"Only 1 Nos of Toor Dal are left to return on DS-20261216-0007"_s);
+        QCOMPARE(shop.remaining(), (std::pair{9.0, 9.0}));
+    }
+
     void aFailingWriteLeavesNothing()
     {
         Shop shop;
@@ -399,6 +423,29 @@ private slots:
         QCOMPARE(sellAgain(2).size(), 1);
         QCOMPARE(shop.remaining(), (std::pair{0.0, 0.0}));
         QVERIFY_THROWS_EXCEPTION(StoreError, sellAgain(1));
+    }
+
+    // A purge takes old returns with their sales, but one refunded to a buyer's account stays with
+    // its sale, as the credit does; stock and dues agree afterwards.
+    void aPurgeTakesOldReturnsWithTheirSales()
+    {
+        Shop shop;
+        const QString old = QDate::currentDate().addYears(-3).toString(Qt::ISODate);
+        const QList<qint64> cash = shop.sell(u"DS-20240101-0001"_s, {{2, 60.0}}, {{u"cash"_s, 120.0}}, false, old);
+        const QList<qint64> credit = shop.sell(u"DS-20240101-0002"_s, {{2, 60.0}}, {{u"credit"_s, 120.0}}, true, old);
+        shop.giveBack(u"DS-20240101-0001"_s, {{cash.first(), 1}});
+        shop.giveBack(u"DS-20240101-0002"_s, {{credit.first(), 1}});
+        TempStore::sync([&] {
+            auto &db = TempStore::db();
+            db.rawUpdate(u"UPDATE sale_returns SET return_date = ?"_s, {old});
+            db.rawUpdate(u"UPDATE sale_return_refunds SET refund_date = ?"_s, {old});
+            DatabaseService::instance().purgeDataOlderThan(QDateTime(QDate::currentDate().addYears(-1), QTime()));
+        });
+        QCOMPARE(shop.count(u"sale_returns"_s), 1);
+        QCOMPARE(shop.count(u"sale_return_lines"_s), 1);
+        QCOMPARE(shop.count(u"sales"_s), 1);
+        QCOMPARE(shop.duesPaise(), 6000);
+        QCOMPARE(shop.remaining(), (std::pair{9.0, 9.0}));
     }
 
     void anOperatorPastTheDaysNeedsAnAdmin()

@@ -221,7 +221,7 @@ QVariant SaleTransactionsModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return spokenSummary(t, isExpanded(index.row()));
     case Qt::AccessibleDescriptionRole:
-        return u"Enter expands or collapses; Ctrl+R opens the receipt"_s;
+        return u"Enter expands or collapses; Ctrl+R opens the receipt; Ctrl+Shift+R returns goods of it"_s;
     default:
         return {};
     }
@@ -524,6 +524,11 @@ void SalesLogView::keyPressEvent(QKeyEvent *event)
         emit receiptRequested(current.row());
         return;
     }
+    if (current.isValid() && event->key() == Qt::Key_R &&
+        event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        emit returnRequested(current.row());
+        return;
+    }
     QTableView::keyPressEvent(event);
 }
 
@@ -556,6 +561,7 @@ void SalesLogView::contextMenuEvent(QContextMenuEvent *event)
     menu.setAccessibleName(u"Transaction actions"_s);
     QAction *receipt =
         menu.addAction(Icons::icon("receipt"_icon, 18, &ThemeColors::primary), u"View Receipt\tCtrl+R"_s);
+    QAction *giveBack = menu.addAction(u"Return\tCtrl+Shift+R"_s);
     QAction *expand = menu.addAction(expanded ? u"Collapse\tEnter"_s : u"Expand\tEnter"_s);
     const QPoint at =
         event->reason() == QContextMenuEvent::Mouse
@@ -564,6 +570,8 @@ void SalesLogView::contextMenuEvent(QContextMenuEvent *event)
     QAction *chosen = menu.exec(at);
     if (chosen == receipt)
         emit receiptRequested(index.row());
+    else if (chosen == giveBack)
+        emit returnRequested(index.row());
     else if (chosen == expand)
         toggle(index);
 }

@@ -98,6 +98,7 @@ public:
 
 signals:
     void receiptRequested(int row);
+    void returnRequested(int row); // Ctrl+Shift+R or the context menu
 
 protected:
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,

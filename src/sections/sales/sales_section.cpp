@@ -8,6 +8,7 @@
 #include "sections/sales/day_closes_view.h"
 #include "sections/sales/demand_vs_sale_view.h"
 #include "sections/sales/receipt_dialog.h"
+#include "sections/sales/return_dialog.h"
 #include "sections/sales/sale_form_dialog.h"
 #include "sections/sales/sales_log_print_dialog.h"
 #include "sections/sales/sales_log_view.h"
@@ -170,6 +171,14 @@ SalesSection::SalesSection(QWidget *parent)
     connect(closeDay_, &QPushButton::clicked, this, [this] { detach(this, closeDay()); });
     connect(&Providers::auth(), &AuthProvider::changed, this, &SalesSection::redraw);
     connect(view_, &SalesLogView::receiptRequested, this, &SalesSection::openReceipt);
+    connect(view_, &SalesLogView::returnRequested, this, [this](int row) {
+        if (row >= 0 && row < model_->rowCount() && model_->isRead(row))
+            detach(this, returnAgainstReceipt(this, model_->transactionAt(row).key));
+    });
+    connect(foundView_, &SalesLogView::returnRequested, this, [this](int row) {
+        if (row >= 0 && row < foundModel_->rowCount())
+            detach(this, returnAgainstReceipt(this, foundModel_->transactionAt(row).key));
+    });
     connect(goTo_, &QDateEdit::dateChanged, this, &SalesSection::goToDate);
     auto &sales = Providers::sale();
     connect(&sales, &SaleProvider::changed, this, &SalesSection::redraw);
@@ -217,7 +226,26 @@ QHBoxLayout *SalesSection::buildTools()
     goTo_->setObjectName(u"salesLogGoToDate"_s);
     goTo_->setToolTip(u"The log from the sales of this day"_s);
     tools->addWidget(goTo_);
+    // A receipt typed or scanned opens its return; Cash In / Out beside Close Day.
+    auto *findReceipt = new QLineEdit;
+    findReceipt->setObjectName(u"findReceiptField"_s);
+    findReceipt->setPlaceholderText(u"Find receipt"_s);
+    findReceipt->setAccessibleName(u"Find receipt"_s);
+    findReceipt->setAccessibleDescription(u"Type or scan a receipt number and press Enter to return goods"_s);
+    findReceipt->setMaximumWidth(200);
+    connect(findReceipt, &QLineEdit::returnPressed, this, [this, findReceipt] {
+        if (const QString number = findReceipt->text().trimmed().toUpper(); !number.isEmpty()) {
+            findReceipt->clear();
+            detach(this, returnAgainstReceipt(this, number));
+        }
+    });
+    tools->addWidget(findReceipt);
     tools->addStretch(1);
+    auto *cash = new QPushButton(u"Cash In / Out"_s);
+    cash->setObjectName(u"cashMovementButton"_s);
+    cash->setToolTip(u"Cash In / Out: money put into or taken out of the drawer"_s);
+    connect(cash, &QPushButton::clicked, this, [this] { detach(this, cashInOut(this)); });
+    tools->addWidget(cash);
     closeDay_->setObjectName(u"closeDayButton"_s);
     closeDay_->setToolTip(u"Close Day: count the drawer and close the day's sales (Ctrl+Shift+D)"_s);
     closeDay_->setShortcut(QKeySequence(u"Ctrl+Shift+D"_s));

@@ -1,0 +1,112 @@
+#include "providers/providers.h"
+#include "providers/sale_provider.h"
+#include "sections/sales/sales_section.h"
+#include "services/sale_service.h"
+#include "support/section_fixture.h"
+#include "support/stock_fixture.h"
+#include "support/stock_ui.h"
+#include "support/temp_store.h"
+#include "support/wait_or_end.h"
+#include "utils/date_utils.h"
+#include "widgets/text_field.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TstReturnDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        fixture_.setUp();
+        StockUi::signIn(u"admin"_s, u"admin"_s);
+    }
+    void cleanup() { fixture_.tearDown(window_); }
+
+    // From the keyboard: the receipt typed into "Find receipt", one of two back, the reason typed,
+    // Ctrl+Enter; then cash paid out for tea. The store holds both, the refund in cash.
+    void aReceiptReturnedFromTheKeyboard()
+    {
+        const QString receipt = TempStore::sync([] {
+            const qint64 dal = StockFixture::item(u"Toor Dal"_s, u"Nos"_s);
+            const qint64 lot = StockFixture::purchase(dal, 10, 40.0);
+            return SaleService::instance()
+                .addSaleTransaction(std::nullopt, {}, {{dal, lot, 2, 60.0, 40.0, 50.0}}, {}, todayStr(), 1)
+                .first()
+                .transactionId;
+        });
+        window_ = std::make_unique<QWidget>();
+        window_->resize(1300, 800);
+        auto *section = new SalesSection(window_.get());
+        section->resize(window_->size());
+        window_->show();
+        waitOrEnd([] { return Providers::sale().isLoaded(); }, 10000, "Providers::sale().isLoaded()");
+
+        auto *find = section->findChild<QLineEdit *>(u"findReceiptField"_s);
+        QVERIFY(find);
+        find->setFocus();
+        QTest::keyClicks(find, receipt.toLower());
+        QTest::keyClick(find, Qt::Key_Return);
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = StockUi::topLevel<QDialog>(u"returnDialog"_s)));
+        auto *lines = dialog->findChild<QTableWidget *>(u"returnLines"_s);
+        auto *save = dialog->findChild<QPushButton *>(u"returnButton"_s);
+        QTRY_VERIFY(save->isEnabled());
+        QCOMPARE(lines->rowCount(), 1);
+        QCOMPARE(lines->item(0, 2)->text(), u"2 Nos"_s);
+        QCOMPARE(lines->item(0, 3)->text(), u"0"_s);
+        // Without a reason, nothing is written.
+        lines->item(0, 3)->setText(u"1"_s);
+        QTest::keyClick(lines, Qt::Key_Return, Qt::ControlModifier);
+        auto *error = dialog->findChild<QLabel *>(u"returnError"_s);
+        QTRY_COMPARE(error->text(), u"Enter the reason for the return"_s);
+        auto *reason = dialog->findChild<QComboBox *>(u"returnReason"_s);
+        reason->setFocus();
+        QTest::keyClicks(reason, u"Changed mind"_s);
+        QTest::keyClick(reason, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(!StockUi::topLevel<QDialog>(u"returnDialog"_s));
+        QTRY_VERIFY(StockUi::topLevel<QDialog>(u"creditNoteDocument"_s));
+        const auto [refund, mode] = TempStore::sync([] {
+            const Rows rows = TempStore::db().rawQuery(
+                u"SELECT r.refund_paise, f.mode FROM sale_returns r JOIN sale_return_refunds f ON f.return_id = r.id"_s);
+            return std::pair{rows.value(0).toInt(u"refund_paise"_s), rows.value(0).toText(u"mode"_s)};
+        });
+        QCOMPARE(refund, 6000);
+        QCOMPARE(mode, u"cash"_s);
+        StockUi::topLevel<QDialog>(u"creditNoteDocument"_s)->reject();
+
+        section->findChild<QPushButton *>(u"cashMovementButton"_s)->click();
+        QDialog *cash = nullptr;
+        QTRY_VERIFY((cash = StockUi::topLevel<QDialog>(u"cashMovementDialog"_s)));
+        cash->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(cash));
+        auto *amount = cash->findChild<TextField *>(u"cashAmount"_s);
+        QTest::keyClicks(amount->lineEdit(), u"50"_s);
+        auto *why = cash->findChild<QComboBox *>(u"cashReason"_s);
+        why->setFocus();
+        QTest::keyClicks(why, u"Tea and snacks"_s);
+        QTest::keyClick(why, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(!StockUi::topLevel<QDialog>(u"cashMovementDialog"_s));
+        QCOMPARE(TempStore::sync([] {
+                     return TempStore::db()
+                         .scalar(u"SELECT amount_paise FROM cash_movements WHERE direction = 'out' AND reason = "
+                                 "'Tea and snacks'"_s)
+                         .toLongLong();
+                 }),
+                 5000);
+    }
+
+private:
+    SectionFixture fixture_;
+    std::unique_ptr<QWidget> window_;
+};
+
+QTEST_MAIN(TstReturnDialog)
+#include "tst_return_dialog.moc"
