@@ -35,7 +35,7 @@ private slots:
     void aReceiptReturnedFromTheKeyboard()
     {
         const QString receipt = TempStore::sync([] {
-            const qint64 dal = StockFixture::item(u"Toor Dal"_s, u"Nos"_s);
+            const qint64 dal = StockFixture::item(u"Toor Dal"_s, u"Nos"_s, 50.0);
             const qint64 lot = StockFixture::purchase(dal, 10, 40.0);
             return SaleService::instance()
                 .addSaleTransaction(std::nullopt, {}, {{dal, lot, 2, 60.0, 40.0, 50.0}}, {}, todayStr(), 1)

@@ -100,6 +100,9 @@ void copyFileUnderRead(SQLite::Database &source, const QString &part)
     // Inside a transaction the file may already hold pages that are not committed.
     if (!sqlite3_get_autocommit(source.getHandle()))
         throw StoreError(u"A backup cannot be taken while a change is being written"_s);
+    // Another program's write in its commit holds the file for a moment: wait for it rather
+    // than fail the backup.
+    sqlite3_busy_timeout(source.getHandle(), 10000);
     source.exec("BEGIN");
     struct End
     {
