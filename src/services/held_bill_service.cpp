@@ -86,16 +86,15 @@ HeldBill HeldBillService::hold(HeldBill bill, qint64 heldBy, std::optional<qint6
             t.remove(u"held_bills"_s, u"id = ?"_s, {*replaces});
         bill.heldBy = heldBy;
         bill.heldAt = nowTimestamp();
-        bill.id = t.insert(u"held_bills"_s,
-                           {
-                               {u"name"_s, bill.name},
-                               {u"buyer_id"_s, bill.buyerId ? QVariant(*bill.buyerId) : QVariant()},
-                               {u"bill_discount_kind"_s, kindText(bill.billDiscount.kind)},
-                               {u"bill_discount_value"_s, bill.billDiscount.value},
-                               {u"lines"_s, linesText(bill.lines)},
-                               {u"held_by"_s, heldBy},
-                               {u"held_at"_s, bill.heldAt},
-                           });
+        bill.id = t.insert(u"held_bills"_s, {
+                                                {u"name"_s, bill.name},
+                                                {u"buyer_id"_s, bill.buyerId ? QVariant(*bill.buyerId) : QVariant()},
+                                                {u"bill_discount_kind"_s, kindText(bill.billDiscount.kind)},
+                                                {u"bill_discount_value"_s, bill.billDiscount.value},
+                                                {u"lines"_s, linesText(bill.lines)},
+                                                {u"held_by"_s, heldBy},
+                                                {u"held_at"_s, bill.heldAt},
+                                            });
         return bill;
     });
 }

@@ -373,18 +373,19 @@ void addReturnsAndCash(StoreConnection &db)
 }
 
 // A cart parked at the till under a name: the bill's discount and its lines (item, lot, quantity
-// as typed, the line's discount) as one JSON array. Not a sale: nothing reads it but the till.
+// as typed, the line's discount) as one JSON array. Not a sale: nothing reads it but the till,
+// and it keeps no buyer or user from being deleted.
 void addHeldBills(StoreConnection &db)
 {
     db.execute(u"CREATE TABLE IF NOT EXISTS held_bills ("
                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
                "name TEXT NOT NULL CHECK(TRIM(name) != ''), "
-               "buyer_id INTEGER REFERENCES buyers(id), "
+               "buyer_id INTEGER REFERENCES buyers(id) ON DELETE SET NULL, "
                "bill_discount_kind TEXT NOT NULL DEFAULT 'none' "
                "CHECK(bill_discount_kind IN ('none','percent','amount')), "
                "bill_discount_value INTEGER NOT NULL DEFAULT 0, "
                "lines TEXT NOT NULL, "
-               "held_by INTEGER NOT NULL REFERENCES users(id), "
+               "held_by INTEGER REFERENCES users(id) ON DELETE SET NULL, "
                "held_at TEXT NOT NULL)"_s);
 }
 

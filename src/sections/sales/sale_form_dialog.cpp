@@ -385,15 +385,15 @@ void SaleFormDialog::buildPaymentAndActions()
     connect(cancel, &QPushButton::clicked, this, &SaleFormDialog::reject);
     heldBills_ = addTextAction(u"Held bills"_s);
     heldBills_->setObjectName(u"heldBillsButton"_s);
-    heldBills_->setToolTip(u"Held bills (Shift+F8)"_s);
+    heldBills_->setToolTip(u"Held bills (Shift+F12)"_s);
     heldBills_->setAccessibleName(u"Held bills"_s);
-    heldBills_->setAccessibleDescription(u"Shift+F8: recall a held bill into the empty cart"_s);
+    heldBills_->setAccessibleDescription(u"Shift+F12: recall a held bill into the empty cart"_s);
     connect(heldBills_, &QPushButton::clicked, this, [this] { detach(this, recallHeldBill()); });
     hold_ = addTextAction(u"Hold"_s);
     hold_->setObjectName(u"holdBillButton"_s);
-    hold_->setToolTip(u"Hold (F8)"_s);
+    hold_->setToolTip(u"Hold (F12)"_s);
     hold_->setAccessibleName(u"Hold"_s);
-    hold_->setAccessibleDescription(u"F8: park the cart under a name and free the till"_s);
+    hold_->setAccessibleDescription(u"F12: park the cart under a name and free the till"_s);
     connect(hold_, &QPushButton::clicked, this, [this] { detach(this, holdBill()); });
     auto *shortcutHint = new QLabel(u"Ctrl+Enter"_s);
     shortcutHint->setObjectName(u"completeShortcutHint"_s);
@@ -429,10 +429,11 @@ void SaleFormDialog::connectKeysAndSignals()
         auto *shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, [this] { detach(this, save()); });
     }
-    auto *hold = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    // F6 to F10 choose the payment: holding a bill takes F12.
+    auto *hold = new QShortcut(QKeySequence(Qt::Key_F12), this);
     hold->setObjectName(u"holdBillShortcut"_s);
     connect(hold, &QShortcut::activated, this, [this] { detach(this, holdBill()); });
-    auto *recall = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8), this);
+    auto *recall = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F12), this);
     recall->setObjectName(u"heldBillsShortcut"_s);
     connect(recall, &QShortcut::activated, this, [this] { detach(this, recallHeldBill()); });
     // Discounts by keyboard: F4 on the line chosen in the cart, Shift+F4 on the bill.

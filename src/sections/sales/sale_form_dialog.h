@@ -55,10 +55,10 @@ public:
     // oldest lot that still has some, or the reason why not under the picker.
     QCoro::Task<> scanCode(QString code);
     PaymentPanel *paymentPanel() const { return payment_; }
-    // F8: the cart parked under a name (the buyer's when one is chosen), and the till emptied
+    // F12: the cart parked under a name (the buyer's when one is chosen), and the till emptied
     // for the next buyer.
     QCoro::Task<> holdBill();
-    // Shift+F8: a held bill chosen and put back in the empty cart, priced and checked again.
+    // Shift+F12: a held bill chosen and put back in the empty cart, priced and checked again.
     QCoro::Task<> recallHeldBill();
 
 protected:
