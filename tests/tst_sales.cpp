@@ -511,8 +511,9 @@ void TstSales::heldBillIsRecalledAsThingsStand()
 
     // Meanwhile the rice's lot is sold out at another till.
     TempStore::sync([riceLot] {
-        StockFixture::sale(TempStore::db().scalar(u"SELECT item_id FROM purchases WHERE id = ?"_s, {riceLot}).toLongLong(),
-                           5, riceLot, todayStr());
+        StockFixture::sale(
+            TempStore::db().scalar(u"SELECT item_id FROM purchases WHERE id = ?"_s, {riceLot}).toLongLong(), 5, riceLot,
+            todayStr());
     });
     form = openForm();
     QCOMPARE(form->cart()->rowCount(), 0);
@@ -528,8 +529,7 @@ void TstSales::heldBillIsRecalledAsThingsStand()
     form->findChild<QPushButton *>(u"completeSaleButton"_s)->click();
     QTRY_COMPARE_WITH_TIMEOUT(salesCount(), 2, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(
-        TempStore::sync([] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM held_bills"_s).toInt(); }), 0,
-        10000);
+        TempStore::sync([] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM held_bills"_s).toInt(); }), 0, 10000);
 }
 
 // An operator's discount past the limit is refused with a wrong password, the form staying as it

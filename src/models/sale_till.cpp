@@ -307,15 +307,14 @@ QStringList SaleTill::recall(const QList<HeldLine> &held, const Discount &billDi
             continue;
         }
         if (isExpired(lot->expiryDate, QDate::currentDate())) {
-            leftOut.append(u"%1: its lot expired on %2: left out"_s.arg(
-                item->name, formatDate(lot->expiryDate)));
+            leftOut.append(u"%1: its lot expired on %2: left out"_s.arg(item->name, formatDate(lot->expiryDate)));
             continue;
         }
         const double left = availableForLot(*lot);
         if (readQuantity(h.quantityText) > left + Tolerance) {
-            leftOut.append(left > Tolerance
-                               ? u"%1: only %2 %3 left in its lot: left out"_s.arg(item->name, formatQty(left), lot->unit)
-                               : u"%1: its lot has none left: left out"_s.arg(item->name));
+            leftOut.append(left > Tolerance ? u"%1: only %2 %3 left in its lot: left out"_s.arg(
+                                                  item->name, formatQty(left), lot->unit)
+                                            : u"%1: its lot has none left: left out"_s.arg(item->name));
             continue;
         }
         append({*item, *lot, h.quantityText, {}});

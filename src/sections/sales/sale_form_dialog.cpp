@@ -764,9 +764,9 @@ QCoro::Task<> SaleFormDialog::holdBill()
     QPointer<SaleFormDialog> self(this);
     bool ok = false;
     const QString suggested = buyer_->currentIndex() > 0 ? buyer_->currentText() : QString();
-    const QString name = QInputDialog::getText(this, u"Hold"_s, u"Hold the bill under a name"_s, QLineEdit::Normal,
-                                               suggested, &ok)
-                             .trimmed();
+    const QString name =
+        QInputDialog::getText(this, u"Hold"_s, u"Hold the bill under a name"_s, QLineEdit::Normal, suggested, &ok)
+            .trimmed();
     if (!self)
         co_return;
     activateWindow();
@@ -821,12 +821,10 @@ QCoro::Task<> SaleFormDialog::recallHeldBill()
     QStringList names;
     for (const HeldBill &b : *bills)
         names.append(u"%1 — %2 (held %3)"_s.arg(b.name,
-                                                b.lines.size() == 1 ? u"1 line"_s
-                                                                    : u"%1 lines"_s.arg(b.lines.size()),
+                                                b.lines.size() == 1 ? u"1 line"_s : u"%1 lines"_s.arg(b.lines.size()),
                                                 formatDate(b.heldAt.left(10)) + u' ' + b.heldAt.mid(11, 5)));
     bool ok = false;
-    const QString chosen =
-        QInputDialog::getItem(this, u"Held bills"_s, u"Recall a held bill"_s, names, 0, false, &ok);
+    const QString chosen = QInputDialog::getItem(this, u"Held bills"_s, u"Recall a held bill"_s, names, 0, false, &ok);
     if (!self)
         co_return;
     activateWindow();
@@ -859,8 +857,9 @@ QCoro::Task<> SaleFormDialog::recallHeldBill()
     if (cart_->rowCount() > 0)
         cartTable_->setCurrentIndex(cart_->index(0, SaleCartModel::ItemName));
     itemPicker_->setFocus();
-    showMessage(this, leftOut.isEmpty() ? u"Recalled %1"_s.arg(bill.name)
-                                        : u"Recalled %1. %2"_s.arg(bill.name, leftOut.join(u". "_s)),
+    showMessage(this,
+                leftOut.isEmpty() ? u"Recalled %1"_s.arg(bill.name)
+                                  : u"Recalled %1. %2"_s.arg(bill.name, leftOut.join(u". "_s)),
                 leftOut.isEmpty() ? 4000 : 10000);
 }
 
