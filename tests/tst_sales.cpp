@@ -144,6 +144,7 @@ private slots:
     void storeFailureKeepsTheCart();
     void discountsByKeyboard();
     void operatorPastTheLimitAsksAnAdmin();
+    void heldBillIsRecalledAsThingsStand();
     void logGroupsAndBadge();
     void printChoosesItsPeriod();
     void logExportsEveryLine();
@@ -444,6 +445,91 @@ void TstSales::discountsByKeyboard()
                            rows.first().toText(u"amount_paise"_s), rows.first().toText(u"amount"_s)};
     });
     QCOMPARE(stored, (QStringList{u"1000"_s, u"500"_s, u"8500"_s, u"85"_s}));
+}
+
+// Chooses the first entry of the next list dialog the form opens, by Enter.
+void chooseFirstInList()
+{
+    QTimer::singleShot(0, [] {
+        QInputDialog *dialog = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QInputDialog *>(w); d && d->isVisible())
+                dialog = d;
+        if (!dialog)
+            return chooseFirstInList();
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
+    });
+}
+
+// F12 parks the cart under a name and empties the till; Shift+F12 brings it back into a new sale
+// with its discounts, priced again, and a line whose lot sold out meanwhile said and left out.
+// Sold, the bill is held no longer.
+void TstSales::heldBillIsRecalledAsThingsStand()
+{
+    const qint64 riceLot = TempStore::sync([] {
+        const qint64 tea = StockFixture::item(u"Tea"_s, u"Nos"_s, 0);
+        StockFixture::purchase(tea, 10, 100.0);
+        const qint64 rice = StockFixture::item(u"Rice"_s, u"Kg"_s, 0);
+        return StockFixture::purchase(rice, 5, 40.0);
+    });
+    SaleFormDialog *form = openForm();
+    auto *qty = form->findChild<QLineEdit *>(u"saleQuantityField"_s);
+    auto *add = form->findChild<QPushButton *>(u"addToSaleButton"_s);
+    pick(form, u"Tea"_s);
+    qty->setText(u"2"_s);
+    add->click();
+    pick(form, u"Rice"_s);
+    qty->setText(u"3"_s);
+    add->click();
+    QCOMPARE(form->cart()->rowCount(), 2);
+    auto *cart = form->findChild<QTableView *>(u"saleCartTable"_s);
+    cart->setFocus();
+    cart->setCurrentIndex(form->cart()->index(0, SaleCartModel::ItemName));
+    answerNextInput(u"10%"_s);
+    QTest::keyClick(cart, Qt::Key_F4);
+    QTRY_COMPARE(form->cart()->index(0, SaleCartModel::Amount).data().toString(), u"₹180.00 (−₹20.00)"_s);
+    answerNextInput(u"5"_s);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QTest::keyClick(cart, Qt::Key_F4, Qt::ShiftModifier);
+    QTRY_COMPARE(form->findChild<QLabel *>(u"saleTotal"_s)->accessibleName(),
+                 u"Discount −₹25.00 (bill ₹5.00), total ₹295.00"_s);
+
+    auto *hold = form->findChild<QPushButton *>(u"holdBillButton"_s);
+    auto *held = form->findChild<QPushButton *>(u"heldBillsButton"_s);
+    QCOMPARE(hold->toolTip(), u"Hold (F12)"_s);
+    QCOMPARE(hold->accessibleName(), u"Hold"_s);
+    QCOMPARE(held->toolTip(), u"Held bills (Shift+F12)"_s);
+    QCOMPARE(held->accessibleName(), u"Held bills"_s);
+    answerNextInput(u"Counter 2"_s);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QTest::keyClick(cart, Qt::Key_F12);
+    QTRY_COMPARE_WITH_TIMEOUT(currentMessage(form), u"Bill held under Counter 2"_s, 10000);
+    QCOMPARE(form->cart()->rowCount(), 0);
+    QVERIFY(form->till()->billDiscount().isNone());
+    form->reject();
+    QCOMPARE(salesCount(), 0);
+
+    // Meanwhile the rice's lot is sold out at another till.
+    TempStore::sync([riceLot] {
+        StockFixture::sale(
+            TempStore::db().scalar(u"SELECT item_id FROM purchases WHERE id = ?"_s, {riceLot}).toLongLong(), 5, riceLot,
+            todayStr());
+    });
+    form = openForm();
+    QCOMPARE(form->cart()->rowCount(), 0);
+    chooseFirstInList();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QTest::keyClick(form->findChild<QComboBox *>(u"saleItemPicker"_s), Qt::Key_F12, Qt::ShiftModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(form->cart()->rowCount(), 1, 10000);
+    QCOMPARE(currentMessage(form), u"Recalled Counter 2. Rice: its lot has none left: left out"_s);
+    // The line keeps its 10 % and shares the bill's ₹5.00, the only line left to take it.
+    QCOMPARE(form->cart()->index(0, SaleCartModel::Amount).data().toString(), u"₹175.00 (−₹25.00)"_s);
+    QCOMPARE(form->findChild<QLabel *>(u"saleTotal"_s)->accessibleName(),
+             u"Discount −₹25.00 (bill ₹5.00), total ₹175.00"_s);
+    form->findChild<QPushButton *>(u"completeSaleButton"_s)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(salesCount(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        TempStore::sync([] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM held_bills"_s).toInt(); }), 0, 10000);
 }
 
 // An operator's discount past the limit is refused with a wrong password, the form staying as it

@@ -7,6 +7,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -267,6 +268,63 @@ QList<SaleLineItem> SaleTill::saleLines() const
         items.append(
             {l.item.id, l.lot.id, l.quantity(), l.rate(), l.lot.purchasePrice, l.item.profitMargin, l.discount});
     return items;
+}
+
+QList<HeldLine> SaleTill::heldLines() const
+{
+    QList<HeldLine> held;
+    held.reserve(lines_.size());
+    for (const CartLine &l : lines_)
+        held.append({l.item.id, l.lot.id, l.item.name, l.quantityText, l.discount});
+    return held;
+}
+
+void SaleTill::clearCart()
+{
+    while (!lines_.isEmpty())
+        removeLine(int(lines_.size()) - 1);
+    billDiscount_ = {};
+    emit cartChanged();
+}
+
+QStringList SaleTill::recall(const QList<HeldLine> &held, const Discount &billDiscount,
+                             const QHash<qint64, Item> &items, const QHash<qint64, QList<PurchaseLot>> &lotsByItem)
+{
+    QStringList leftOut;
+    for (const HeldLine &h : held) {
+        const auto item = items.constFind(h.itemId);
+        if (item == items.cend()) {
+            leftOut.append(u"%1 is no longer in the catalog: left out"_s.arg(h.itemName));
+            continue;
+        }
+        const QList<PurchaseLot> lots = lotsByItem.value(h.itemId);
+        const auto lot =
+            std::find_if(lots.cbegin(), lots.cend(), [&h](const PurchaseLot &l) { return l.id == h.lotId; });
+        if (lot == lots.cend()) {
+            leftOut.append(u"%1: its lot has none left: left out"_s.arg(item->name));
+            continue;
+        }
+        if (isExpired(lot->expiryDate, QDate::currentDate())) {
+            leftOut.append(u"%1: its lot expired on %2: left out"_s.arg(item->name, formatDate(lot->expiryDate)));
+            continue;
+        }
+        const double left = availableForLot(*lot);
+        if (readQuantity(h.quantityText) > left + Tolerance) {
+            leftOut.append(left > Tolerance ? u"%1: only %2 %3 left in its lot: left out"_s.arg(
+                                                  item->name, formatQty(left), lot->unit)
+                                            : u"%1: its lot has none left: left out"_s.arg(item->name));
+            continue;
+        }
+        append({*item, *lot, h.quantityText, {}});
+        // The line's discount is checked against the line as it is priced now.
+        if (!h.discount.isNone())
+            if (const QString refusal = setLineDiscount(int(lines_.size()) - 1, h.discount); !refusal.isEmpty())
+                leftOut.append(u"%1: discount not kept: %2"_s.arg(item->name, refusal));
+    }
+    if (!billDiscount.isNone() && !lines_.isEmpty())
+        if (const QString refusal = setBillDiscount(billDiscount); !refusal.isEmpty())
+            leftOut.append(u"Bill discount not kept: %1"_s.arg(refusal));
+    return leftOut;
 }
 
 QString SaleTill::closedReason(const QDate &date) const

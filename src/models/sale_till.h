@@ -1,11 +1,13 @@
 #pragma once
 
+#include "models/held_bill.h"
 #include "models/item.h"
 #include "models/pricing.h"
 #include "models/purchase.h"
 #include "models/sale.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -105,6 +107,16 @@ public:
     QString cartProblem() const;
     // The cart as the store takes it.
     QList<SaleLineItem> saleLines() const;
+
+    // The cart as a held bill keeps it: item, lot, quantity as typed, the line's discount.
+    QList<HeldLine> heldLines() const;
+    // Every line and the bill's discount taken out: the till is free for the next buyer.
+    void clearCart();
+    // A held bill's lines into the cart, priced by the items and lots as they are read now. A
+    // line whose item is gone, whose lot has expired or has too little left after the lines
+    // before it, is left out; the reasons come back, one a line, with a refused bill discount.
+    QStringList recall(const QList<HeldLine> &held, const Discount &billDiscount, const QHash<qint64, Item> &items,
+                       const QHash<qint64, QList<PurchaseLot>> &lotsByItem);
 
     // The day of the last close ("yyyy-MM-dd"; empty before the first): that day and every day
     // before it take no sale.

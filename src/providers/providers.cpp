@@ -9,6 +9,7 @@
 #include "providers/dashboard_provider.h"
 #include "providers/demand_provider.h"
 #include "providers/gst_provider.h"
+#include "providers/held_bill_provider.h"
 #include "providers/inventory_provider.h"
 #include "providers/partner_provider.h"
 #include "providers/purchase_provider.h"
@@ -43,6 +44,7 @@ struct Holders
     std::unique_ptr<DayCloseProvider> dayClose;
     std::unique_ptr<GstProvider> gst;
     std::unique_ptr<ReturnProvider> returns;
+    std::unique_ptr<HeldBillProvider> heldBills;
 };
 
 Holders &holders()
@@ -76,6 +78,7 @@ BackupProvider &backup() { return lazy(holders().backup); }
 DayCloseProvider &dayClose() { return lazy(holders().dayClose); }
 GstProvider &gst() { return lazy(holders().gst); }
 ReturnProvider &returns() { return lazy(holders().returns); }
+HeldBillProvider &heldBills() { return lazy(holders().heldBills); }
 
 void registerAll()
 {

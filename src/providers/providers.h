@@ -17,6 +17,7 @@ class BusinessProvider;
 class DayCloseProvider;
 class GstProvider;
 class ReturnProvider;
+class HeldBillProvider;
 
 // The state holders of the run, reached by type. AuthProvider is created first and
 // initialised before any view exists; the others are created the first time they are asked for.
@@ -40,6 +41,8 @@ DayCloseProvider &dayClose();
 // The month's GST returns; created when first asked for.
 GstProvider &gst();
 ReturnProvider &returns();
+// Carts parked at the till; created when first asked for.
+HeldBillProvider &heldBills();
 // Backups of the store; not one of the nine, created when first asked for.
 BackupProvider &backup();
 // After the store has been replaced as a whole: reads again every list already loaded. Each

@@ -208,7 +208,7 @@ QStringList tablesOfVersion(int version)
         tables << u"sale_payments"_s << u"buyer_payments"_s << u"day_closes"_s;
     if (version >= 13)
         tables << u"day_close_reopenings"_s << u"item_codes"_s << u"sale_returns"_s << u"sale_return_lines"_s
-               << u"sale_return_refunds"_s << u"cash_movements"_s;
+               << u"sale_return_refunds"_s << u"cash_movements"_s << u"held_bills"_s;
     return tables;
 }
 

@@ -372,12 +372,30 @@ void addReturnsAndCash(StoreConnection &db)
                    u" INTEGER NOT NULL DEFAULT 0"_s);
 }
 
+// A cart parked at the till under a name: the bill's discount and its lines (item, lot, quantity
+// as typed, the line's discount) as one JSON array. Not a sale: nothing reads it but the till,
+// and it keeps no buyer or user from being deleted.
+void addHeldBills(StoreConnection &db)
+{
+    db.execute(u"CREATE TABLE IF NOT EXISTS held_bills ("
+               "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+               "name TEXT NOT NULL CHECK(TRIM(name) != ''), "
+               "buyer_id INTEGER REFERENCES buyers(id) ON DELETE SET NULL, "
+               "bill_discount_kind TEXT NOT NULL DEFAULT 'none' "
+               "CHECK(bill_discount_kind IN ('none','percent','amount')), "
+               "bill_discount_value INTEGER NOT NULL DEFAULT 0, "
+               "lines TEXT NOT NULL, "
+               "held_by INTEGER REFERENCES users(id) ON DELETE SET NULL, "
+               "held_at TEXT NOT NULL)"_s);
+}
+
 void upgradeTo13(StoreConnection &db)
 {
     reopenableDayCloses(db);
     addPricingColumns(db);
     addItemCodes(db);
     addReturnsAndCash(db);
+    addHeldBills(db);
 }
 
 // The tables of the current schema version.
@@ -387,7 +405,7 @@ const QStringList SchemaTables{u"app_settings"_s,         u"users"_s,          u
                                u"purchase_returns"_s,     u"sale_payments"_s,  u"buyer_payments"_s,
                                u"day_closes"_s,           u"day_close_reopenings"_s, u"item_codes"_s,
                                u"sale_returns"_s,         u"sale_return_lines"_s, u"sale_return_refunds"_s,
-                               u"cash_movements"_s};
+                               u"cash_movements"_s,       u"held_bills"_s};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "providers/buyer_provider.h"
 #include "providers/catalog_provider.h"
 #include "providers/day_close_provider.h"
+#include "providers/held_bill_provider.h"
 #include "providers/providers.h"
 #include "providers/sale_provider.h"
 #include "sections/sales/credit_check.h"
@@ -382,6 +383,18 @@ void SaleFormDialog::buildPaymentAndActions()
     QPushButton *cancel = addTextAction(u"Cancel"_s);
     cancel->setObjectName(u"saleCancelButton"_s);
     connect(cancel, &QPushButton::clicked, this, &SaleFormDialog::reject);
+    heldBills_ = addTextAction(u"Held bills"_s);
+    heldBills_->setObjectName(u"heldBillsButton"_s);
+    heldBills_->setToolTip(u"Held bills (Shift+F12)"_s);
+    heldBills_->setAccessibleName(u"Held bills"_s);
+    heldBills_->setAccessibleDescription(u"Shift+F12: recall a held bill into the empty cart"_s);
+    connect(heldBills_, &QPushButton::clicked, this, [this] { detach(this, recallHeldBill()); });
+    hold_ = addTextAction(u"Hold"_s);
+    hold_->setObjectName(u"holdBillButton"_s);
+    hold_->setToolTip(u"Hold (F12)"_s);
+    hold_->setAccessibleName(u"Hold"_s);
+    hold_->setAccessibleDescription(u"F12: park the cart under a name and free the till"_s);
+    connect(hold_, &QPushButton::clicked, this, [this] { detach(this, holdBill()); });
     auto *shortcutHint = new QLabel(u"Ctrl+Enter"_s);
     shortcutHint->setObjectName(u"completeShortcutHint"_s);
     shortcutHint->setProperty("role", u"caption"_s);
@@ -416,6 +429,13 @@ void SaleFormDialog::connectKeysAndSignals()
         auto *shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, [this] { detach(this, save()); });
     }
+    // F6 to F10 choose the payment: holding a bill takes F12.
+    auto *hold = new QShortcut(QKeySequence(Qt::Key_F12), this);
+    hold->setObjectName(u"holdBillShortcut"_s);
+    connect(hold, &QShortcut::activated, this, [this] { detach(this, holdBill()); });
+    auto *recall = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F12), this);
+    recall->setObjectName(u"heldBillsShortcut"_s);
+    connect(recall, &QShortcut::activated, this, [this] { detach(this, recallHeldBill()); });
     // Discounts by keyboard: F4 on the line chosen in the cart, Shift+F4 on the bill.
     // The shop's tax settings price the cart as the store will; read once if not yet read.
     const auto readTax = [this] {
@@ -719,11 +739,128 @@ QCoro::Task<> SaleFormDialog::save()
     saving_ = false;
     if (recorded) {
         sales_ = *recorded;
+        // Sold: the bill it was recalled from is held no longer. Should that fail, the sale
+        // stands and the failure is said; the held bill stays to be taken out by hand.
+        if (recalledFrom_) {
+            co_await storeCall(this, Providers::heldBills().remove(*recalledFrom_));
+            if (!self)
+                co_return;
+        }
         accept();
         co_return;
     }
     // The failure is on the message bar; the cart stays for another try.
     redraw();
+}
+
+QCoro::Task<> SaleFormDialog::holdBill()
+{
+    if (saving_)
+        co_return;
+    if (till_->lines().isEmpty()) {
+        showMessage(this, u"Add at least one item to hold"_s);
+        co_return;
+    }
+    QPointer<SaleFormDialog> self(this);
+    bool ok = false;
+    const QString suggested = buyer_->currentIndex() > 0 ? buyer_->currentText() : QString();
+    const QString name =
+        QInputDialog::getText(this, u"Hold"_s, u"Hold the bill under a name"_s, QLineEdit::Normal, suggested, &ok)
+            .trimmed();
+    if (!self)
+        co_return;
+    activateWindow();
+    if (!ok)
+        co_return;
+    if (name.isEmpty()) {
+        showMessage(this, u"Enter a name for the held bill"_s);
+        co_return;
+    }
+    HeldBill bill;
+    bill.name = name;
+    if (buyer_->currentIndex() > 0)
+        bill.buyerId = buyer_->currentData().toLongLong();
+    bill.billDiscount = till_->billDiscount();
+    bill.lines = till_->heldLines();
+    const std::optional<HeldBill> held =
+        co_await storeCall(this, Providers::heldBills().hold(std::move(bill), recalledFrom_));
+    if (!self || !held)
+        co_return;
+    recalledFrom_.reset();
+    till_->clearCart();
+    till_->clearChoice();
+    filling_ = true;
+    itemPicker_->setCurrentIndex(-1);
+    itemPicker_->clearEditText();
+    lotPicker_->clear();
+    filling_ = false;
+    buyer_->setCurrentIndex(0);
+    payment_->setAmounts({});
+    notes_->setText({});
+    redraw();
+    itemPicker_->setFocus();
+    showMessage(this, u"Bill held under %1"_s.arg(held->name));
+}
+
+QCoro::Task<> SaleFormDialog::recallHeldBill()
+{
+    if (saving_)
+        co_return;
+    if (!till_->lines().isEmpty()) {
+        showMessage(this, u"Hold or complete the bill in the cart first"_s);
+        co_return;
+    }
+    QPointer<SaleFormDialog> self(this);
+    const std::optional<QList<HeldBill>> bills = co_await storeCall(this, Providers::heldBills().heldBills());
+    if (!self || !bills)
+        co_return;
+    if (bills->isEmpty()) {
+        showMessage(this, u"No bill is held"_s);
+        co_return;
+    }
+    QStringList names;
+    for (const HeldBill &b : *bills)
+        names.append(u"%1 — %2 (held %3)"_s.arg(b.name,
+                                                b.lines.size() == 1 ? u"1 line"_s : u"%1 lines"_s.arg(b.lines.size()),
+                                                formatDate(b.heldAt.left(10)) + u' ' + b.heldAt.mid(11, 5)));
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(this, u"Held bills"_s, u"Recall a held bill"_s, names, 0, false, &ok);
+    if (!self)
+        co_return;
+    activateWindow();
+    if (!ok || !till_->lines().isEmpty())
+        co_return;
+    const HeldBill &bill = bills->at(int(names.indexOf(chosen)));
+    // Priced and checked as things stand now: the items as the catalog has them, their lots read again.
+    QHash<qint64, Item> items;
+    for (const Item &item : Providers::catalog().items())
+        items.insert(item.id, item);
+    QHash<qint64, QList<PurchaseLot>> lots;
+    for (const HeldLine &line : bill.lines) {
+        if (lots.contains(line.itemId) || !items.contains(line.itemId))
+            continue;
+        const std::optional<QList<PurchaseLot>> read =
+            co_await storeCall(this, Providers::sale().lotsForSale(line.itemId));
+        if (!self || !read)
+            co_return;
+        lots.insert(line.itemId, *read);
+    }
+    if (!till_->lines().isEmpty())
+        co_return;
+    const QStringList leftOut = till_->recall(bill.lines, bill.billDiscount, items, lots);
+    recalledFrom_ = bill.id;
+    buyer_->setCurrentIndex(0);
+    if (bill.buyerId)
+        if (const int row = buyer_->findData(*bill.buyerId); row >= 0)
+            buyer_->setCurrentIndex(row);
+    redraw();
+    if (cart_->rowCount() > 0)
+        cartTable_->setCurrentIndex(cart_->index(0, SaleCartModel::ItemName));
+    itemPicker_->setFocus();
+    showMessage(this,
+                leftOut.isEmpty() ? u"Recalled %1"_s.arg(bill.name)
+                                  : u"Recalled %1. %2"_s.arg(bill.name, leftOut.join(u". "_s)),
+                leftOut.isEmpty() ? 4000 : 10000);
 }
 
 void SaleFormDialog::readLastClose()

@@ -23,6 +23,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QPushButton;
 class QStackedWidget;
 class StockTable;
 class SaleCartModel;
@@ -54,6 +55,11 @@ public:
     // oldest lot that still has some, or the reason why not under the picker.
     QCoro::Task<> scanCode(QString code);
     PaymentPanel *paymentPanel() const { return payment_; }
+    // F12: the cart parked under a name (the buyer's when one is chosen), and the till emptied
+    // for the next buyer.
+    QCoro::Task<> holdBill();
+    // Shift+F12: a held bill chosen and put back in the empty cart, priced and checked again.
+    QCoro::Task<> recallHeldBill();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -109,6 +115,8 @@ private:
     };
     KeptFields kept_;
     bool saving_ = false;
+    // The held bill the cart was recalled from: held no longer once sold or held again.
+    std::optional<qint64> recalledFrom_;
     bool filling_ = false;
     QList<Sale> sales_;
 
@@ -137,6 +145,8 @@ private:
     PaymentPanel *payment_;
     TextField *notes_;
     BusyButton *complete_;
+    QPushButton *hold_ = nullptr;
+    QPushButton *heldBills_ = nullptr;
 };
 
 // Opens the till and waits: the recorded sale, or nothing when it was cancelled. A code
