@@ -2,6 +2,7 @@
 
 #include "utils/number_utils.h"
 
+#include <QDate>
 #include <QHash>
 #include <QStringList>
 
@@ -158,6 +159,16 @@ QStringList paymentLines(const SalePayments &payment, QString (*money)(double))
     if (payment.cashReceived)
         lines << u"Cash received %1"_s.arg(money(*payment.cashReceived)) << u"Change %1"_s.arg(money(payment.change()));
     return lines;
+}
+
+QString returnedLine(const SaleLogReturn &r)
+{
+    QStringList quantities;
+    for (const auto &[quantity, unit] : r.quantities)
+        quantities << (unit.isEmpty() ? formatQty(quantity) : formatQty(quantity) + u' ' + unit);
+    const QDate day = QDate::fromString(r.returnDate, Qt::ISODate);
+    return u"Returned %1 on %2, %3"_s.arg(quantities.join(u" + "_s),
+                                          day.isValid() ? day.toString(u"dd MMM"_s) : r.returnDate, r.returnNumber);
 }
 
 QString paymentSummary(const SalePayments &payment)

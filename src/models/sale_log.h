@@ -44,6 +44,18 @@ struct SaleLogLine
     double profit() const { return fromPaise(taxableValuePaise()) - quantity * purchasePriceRef; }
 };
 
+// One return of a transaction as the log lists it under the card: its number, its day and how
+// much came back of each unit ({quantity, unit}, in the order first returned).
+struct SaleLogReturn
+{
+    QString returnNumber;
+    QString returnDate;
+    QList<std::pair<double, QString>> quantities;
+};
+
+// "Returned 2 Nos on 18 Dec, CN-20261218-0001"; quantities in two units joined by " + ".
+QString returnedLine(const SaleLogReturn &r);
+
 // One sale transaction: the lines sharing a receipt number, with what they share kept once.
 struct SaleTransaction
 {
@@ -66,6 +78,8 @@ struct SaleTransaction
     double profit = 0.0;
     // How it was paid; no parts for a sale recorded before payments were kept.
     SalePayments payment;
+    // Its returns, oldest first.
+    QList<SaleLogReturn> returns;
 
     // Adds a line of this transaction in the order sold (by row id) and keeps the sums.
     void addLine(const SaleLogLine &line);

@@ -10,6 +10,7 @@
 #include "services/inventory_service.h"
 #include "services/pdf_service.h"
 #include "services/purchase_service.h"
+#include "services/return_service.h"
 #include "services/sale_service.h"
 
 #include <QCoroFuture>
@@ -415,6 +416,8 @@ void SaleProvider::follow(const StoreChange &change)
 {
     if (!isLoaded_)
         return;
+    if (const QSet<qint64> returned = change.ids(u"sale_returns"_s); !returned.isEmpty())
+        readReturned(returned);
     if (change.isWhole(u"sales"_s)) {
         auto reload = [](QPointer<SaleProvider> self) -> QCoro::Task<> {
             try {
@@ -432,6 +435,43 @@ void SaleProvider::follow(const StoreChange &change)
     unplaced_.unite(change.ids(u"sales"_s));
     if (writing_ == 0)
         readUnplaced();
+}
+
+void SaleProvider::readReturned(const QSet<qint64> &returnIds)
+{
+    const quint64 generation = generation_;
+    DatabaseService::instance()
+        .run([returnIds] {
+            auto &service = ReturnService::instance();
+            QList<SaleTransaction> returned;
+            for (const QString &key : service.transactionsOfReturns(returnIds)) {
+                SaleTransaction t;
+                t.key = key;
+                returned.append(std::move(t));
+            }
+            service.attachLogReturns(returned);
+            return returned;
+        })
+        .then(this,
+              [this, generation](const QList<SaleTransaction> &returned) {
+                  if (generation != generation_)
+                      return;
+                  QHash<QString, const SaleTransaction *> byKey;
+                  for (const SaleTransaction &t : returned)
+                      byKey.insert(t.key, &t);
+                  for (Day &day : days_) {
+                      for (qsizetype i = 0; i < day.transactions.size(); ++i) {
+                          if (const SaleTransaction *t = byKey.value(day.transactions.at(i).key)) {
+                              day.transactions[i].returns = t->returns;
+                              emit rowsChanged(day.first + int(i), day.first + int(i));
+                          }
+                      }
+                  }
+              })
+        .onFailed(this, [this, generation](const StoreError &e) {
+            if (generation == generation_)
+                emit loadFailed(e.message());
+        });
 }
 
 void SaleProvider::wrote()

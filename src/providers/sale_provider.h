@@ -115,6 +115,8 @@ private:
     // A committed write added sale lines: their transactions take their place in the log.
     void follow(const StoreChange &change);
     void readUnplaced();
+    // Returns were written: the transactions they return, where held, list them again.
+    void readReturned(const QSet<qint64> &returnIds);
     // One of this holder's own sales came back.
     void wrote();
     void place(const Written &written);

@@ -10,6 +10,8 @@
 
 #include <QDate>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -322,6 +324,49 @@ std::optional<SaleReturn> ReturnService::findReturn(const QString &returnNumber)
     const QList<SaleReturn> found =
         readReturns(DatabaseService::instance().db(), u"r.return_number = ?"_s, {returnNumber.trimmed().toUpper()});
     return found.isEmpty() ? std::nullopt : std::optional<SaleReturn>(found.first());
+}
+
+void ReturnService::attachLogReturns(QList<SaleTransaction> &transactions)
+{
+    if (transactions.isEmpty())
+        return;
+    QHash<QString, qsizetype> at;
+    at.reserve(transactions.size());
+    QJsonArray keys;
+    for (qsizetype i = 0; i < transactions.size(); ++i) {
+        transactions[i].returns.clear();
+        at.insert(transactions.at(i).key, i);
+        keys.append(transactions.at(i).key);
+    }
+    auto &db = DatabaseService::instance().db();
+    // Through the transaction index: a page of the log costs a lookup per transaction shown, and
+    // nothing when none of them was returned.
+    db.forEachStep(u"SELECT r.transaction_id, r.return_number, r.return_date, i.unit, SUM(l.quantity) "
+                   "FROM sale_returns r JOIN sale_return_lines l ON l.return_id = r.id "
+                   "JOIN items i ON i.id = l.item_id "
+                   "WHERE r.transaction_id IN (SELECT value FROM json_each(?)) "
+                   "GROUP BY r.id, i.unit ORDER BY r.id, MIN(l.id)"_s,
+                   {QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact))}, [&](const StepRow &q) {
+                       const auto found = at.constFind(q.text(0));
+                       if (found == at.cend())
+                           return;
+                       QList<SaleLogReturn> &returns = transactions[*found].returns;
+                       const QString number = q.text(1);
+                       if (returns.isEmpty() || returns.last().returnNumber != number)
+                           returns.append({number, q.text(2), {}});
+                       returns.last().quantities.append({q.real(4), q.text(3)});
+                   });
+}
+
+QStringList ReturnService::transactionsOfReturns(const QSet<qint64> &returnIds)
+{
+    QStringList keys;
+    if (returnIds.isEmpty())
+        return keys;
+    DatabaseService::instance().db().forEachStep(
+        u"SELECT DISTINCT transaction_id FROM sale_returns WHERE id IN ("_s + inIds() + u")"_s,
+        {idsArgument(returnIds)}, [&keys](const StepRow &q) { keys << q.text(0); });
+    return keys;
 }
 
 QList<SaleReturn> ReturnService::readReturns(StoreConnection &db, const QString &where, const QVariantList &args)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "models/sale_log.h"
 #include "models/sale_return.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 class StoreConnection;
@@ -31,6 +33,11 @@ public:
     SaleReturn addReturn(const SaleReturnRequest &request);
     // The returns of one transaction, oldest first, with their lines and refunds.
     QList<SaleReturn> returnsOf(const QString &transactionId);
+    // Gives each transaction its returns as the sales log lists them, in one read for all of
+    // them by transaction id, whatever their number.
+    void attachLogReturns(QList<SaleTransaction> &transactions);
+    // The transactions these returns are of, each once.
+    QStringList transactionsOfReturns(const QSet<qint64> &returnIds);
     // One return by its number; none when there is no such return.
     std::optional<SaleReturn> findReturn(const QString &returnNumber);
 

@@ -9,6 +9,7 @@
 #include "services/day_close_service.h"
 #include "services/kept_sums.h"
 #include "services/purchase_service.h"
+#include "services/return_service.h"
 #include "utils/date_utils.h"
 #include "utils/money.h"
 #include "utils/number_utils.h"
@@ -291,9 +292,9 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
                 // What is left now, counting the lines of this sale already written.
                 // Goods a buyer brought back into the lot are the lot's again.
                 static const QString remainingSql =
-                    u"SELECT p.quantity - p.loss_qty - "_s + KeptSums::lotSoldSql(u"p.id"_s)
-                    + u" - COALESCE((SELECT SUM(r.return_qty) FROM purchase_returns r WHERE r.purchase_id = p.id), "
-                      "0.0) AS remaining, p.expiry_date FROM purchases p WHERE p.id = ? AND p.item_id = ?"_s;
+                    u"SELECT p.quantity - p.loss_qty - "_s + KeptSums::lotSoldSql(u"p.id"_s) +
+                    u" - COALESCE((SELECT SUM(r.return_qty) FROM purchase_returns r WHERE r.purchase_id = p.id), "
+                    "0.0) AS remaining, p.expiry_date FROM purchases p WHERE p.id = ? AND p.item_id = ?"_s;
                 const Rows lot = t.rawQuery(remainingSql, {line.purchaseId, line.itemId});
                 if (lot.isEmpty())
                     throw StoreError(u"%1: the purchase lot no longer exists"_s.arg(name));
@@ -503,7 +504,9 @@ int SaleService::salesLogDayCount(const QString &date)
 QList<SaleTransaction> SaleService::readSalesLogTransactions(const QString &first, const QString &last,
                                                              SaleLogNames &names)
 {
-    return transactionsOf(readSalesLogStep(first, last, names));
+    QList<SaleTransaction> transactions = transactionsOf(readSalesLogStep(first, last, names));
+    ReturnService::instance().attachLogReturns(transactions);
+    return transactions;
 }
 
 SaleLogStep SaleService::readSalesLogStep(const QString &first, const QString &last, SaleLogNames &names)
@@ -853,5 +856,6 @@ QList<SaleTransaction> SaleService::searchSalesLog(const QString &text, int limi
                                payment.cashReceived = q.real(3);
                        });
     }
+    ReturnService::instance().attachLogReturns(found);
     return found;
 }

@@ -63,6 +63,8 @@ QString spokenSummary(const SaleTransaction &t, bool expanded)
         if (const QString paid = paymentSummary(t.payment); !paid.isEmpty())
             parts << paid;
     }
+    for (const SaleLogReturn &r : t.returns)
+        parts << returnedLine(r);
     parts << (expanded ? u"expanded"_s : u"collapsed"_s);
     return parts.join(u", "_s);
 }
@@ -75,6 +77,8 @@ QString cardDateLine(const SaleTransaction &t)
         line += u", "_s + t.soldAt;
     if (const QString modes = t.paymentModes(); !modes.isEmpty())
         line += u" · "_s + modes;
+    if (const qsizetype returns = t.returns.size(); returns > 0)
+        line += returns == 1 ? u" · 1 return"_s : u" · %1 returns"_s.arg(returns);
     return line;
 }
 
@@ -90,6 +94,7 @@ int bodyHeight(const SaleTransaction &t)
         h += lineHeight;
     if (!t.payment.parts.isEmpty())
         h += lineHeight;
+    h += int(t.returns.size()) * lineHeight;
     return h + 10;
 }
 
@@ -438,6 +443,15 @@ void TransactionCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt
             p->setPen(muted);
             p->drawText(QRect(left + 22, top, width - 22, LineHeight), Qt::AlignLeft | Qt::AlignVCenter,
                         smallMetrics.elidedText(paid, Qt::ElideRight, width - 22));
+            top += LineHeight;
+        }
+        for (const SaleLogReturn &r : t->returns) {
+            p->drawPixmap(left, top + (LineHeight - 16) / 2, Icons::pixmap("undo"_icon, 16, c.error));
+            p->setFont(small);
+            p->setPen(c.error);
+            p->drawText(QRect(left + 22, top, width - 22, LineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                        smallMetrics.elidedText(returnedLine(r), Qt::ElideRight, width - 22));
+            top += LineHeight;
         }
     }
     p->restore();
