@@ -3,6 +3,7 @@
 #include "providers/auth_provider.h"
 #include "providers/document_build.h"
 #include "providers/providers.h"
+#include "providers/reload_whole.h"
 #include "services/account_service.h"
 #include "services/buyer_service.h"
 #include "services/database_service.h"
@@ -37,15 +38,7 @@ void BuyerProvider::follow(const StoreChange &change)
     if (change.isWhole(u"buyers"_s) || change.isWhole(u"buyer_dues_sums"_s)) {
         if (!isLoaded_)
             return;
-        auto reload = [](QPointer<BuyerProvider> self) -> QCoro::Task<> {
-            try {
-                if (self)
-                    co_await self->load();
-            } catch (const std::exception &) {
-                // The register stays as it was read.
-            }
-        };
-        QCoro::connect(reload(this), this, [] {});
+        reloadWhole(this);
         return;
     }
     QSet<qint64> ids = change.ids(u"buyers"_s);

@@ -3,6 +3,7 @@
 #include "models/store_error.h"
 #include "providers/document_build.h"
 #include "providers/purchase_provider.h"
+#include "providers/reload_whole.h"
 #include "services/database_service.h"
 #include "services/inventory_service.h"
 #include "services/pdf_service.h"
@@ -64,15 +65,7 @@ void InventoryProvider::follow(const StoreChange &change)
     if (!entries_.isLoaded() && !entries_.isLoading())
         return;
     if (change.isWhole(u"items"_s) || change.isWhole(u"item_stock_sums"_s) || change.isWhole(u"purchases"_s)) {
-        auto reload = [](QPointer<InventoryProvider> self) -> QCoro::Task<> {
-            try {
-                if (self)
-                    co_await self->load();
-            } catch (const std::exception &) {
-                // The snapshot shown stays; the next load brings the rest.
-            }
-        };
-        QCoro::connect(reload(this), this, [] {});
+        reloadWhole(this);
         return;
     }
     QSet<qint64> items = change.ids(u"item_stock_sums"_s);

@@ -2,6 +2,7 @@
 
 #include "providers/auth_provider.h"
 #include "providers/document_build.h"
+#include "providers/reload_whole.h"
 #include "services/database_service.h"
 #include "services/pdf_service.h"
 #include "services/purchase_service.h"
@@ -83,15 +84,7 @@ void PurchaseProvider::follow(const StoreChange &change)
     if (change.isWhole(u"purchases"_s) || change.isWhole(u"purchase_returns"_s)) {
         following_ = QtFuture::makeReadyFuture();
         // Rows changed that are not named: the lists are read again (a failure keeps them).
-        auto reload = [](QPointer<PurchaseProvider> self) -> QCoro::Task<> {
-            if (!self)
-                co_return;
-            try {
-                co_await self->load();
-            } catch (const std::exception &) {
-            }
-        };
-        QCoro::connect(reload(this), this, [] {});
+        reloadWhole(this);
         return;
     }
     const QSet<qint64> lots = change.ids(u"purchases"_s);

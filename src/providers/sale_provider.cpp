@@ -3,6 +3,7 @@
 #include "providers/auth_provider.h"
 #include "providers/document_build.h"
 #include "providers/providers.h"
+#include "providers/reload_whole.h"
 #include "services/business_service.h"
 #include "services/buyer_service.h"
 #include "services/catalog_service.h"
@@ -419,15 +420,7 @@ void SaleProvider::follow(const StoreChange &change)
     if (const QSet<qint64> returned = change.ids(u"sale_returns"_s); !returned.isEmpty())
         readReturned(returned);
     if (change.isWhole(u"sales"_s)) {
-        auto reload = [](QPointer<SaleProvider> self) -> QCoro::Task<> {
-            try {
-                if (self)
-                    co_await self->load();
-            } catch (const std::exception &) {
-                // The log stays as it was read.
-            }
-        };
-        QCoro::connect(reload(this), this, [] {});
+        reloadWhole(this);
         return;
     }
     // A sale of this holder's own places itself when its write comes back, just after this
