@@ -193,20 +193,23 @@ void BackupDialog::refresh()
         sizeLimit_->setValue(int(std::clamp<qint64>((backups.sizeLimit() + BytesPerGb / 2) / BytesPerGb, 1, 100000)));
 }
 
-QCoro::Task<> BackupDialog::applySizeLimit()
+std::function<void(const QString &)> BackupDialog::errorLine()
 {
-    const qint64 bytes = qint64(sizeLimit_->value()) * BytesPerGb;
-    if (bytes == Providers::backup().sizeLimit())
-        co_return;
-    QPointer<BackupDialog> self(this);
-    error_->hide();
-    auto showError = [self](const QString &text) {
+    return [self = QPointer<BackupDialog>(this)](const QString &text) {
         if (!self)
             return;
         self->error_->setText(text);
         self->error_->show();
     };
-    co_await storeCall(this, Providers::backup().setSizeLimit(bytes), showError);
+}
+
+QCoro::Task<> BackupDialog::applySizeLimit()
+{
+    const qint64 bytes = qint64(sizeLimit_->value()) * BytesPerGb;
+    if (bytes == Providers::backup().sizeLimit())
+        co_return;
+    error_->hide();
+    co_await storeCall(this, Providers::backup().setSizeLimit(bytes), errorLine());
 }
 
 QCoro::Task<> BackupDialog::backUpNow()
@@ -216,12 +219,7 @@ QCoro::Task<> BackupDialog::backUpNow()
     QPointer<BackupDialog> self(this);
     backUp_->setBusy(true);
     error_->hide();
-    auto showError = [self](const QString &text) {
-        if (!self)
-            return;
-        self->error_->setText(text);
-        self->error_->show();
-    };
+    const auto showError = errorLine();
     auto call = Providers::backup().backUpNow();
     const std::optional<QString> path = co_await storeCall(this, std::move(call), showError);
     if (!self)
@@ -238,12 +236,7 @@ QCoro::Task<> BackupDialog::changeFolder()
     if (!self || chosen.isEmpty())
         co_return;
     error_->hide();
-    auto showError = [self](const QString &text) {
-        if (!self)
-            return;
-        self->error_->setText(text);
-        self->error_->show();
-    };
+    const auto showError = errorLine();
     co_await storeCall(this, Providers::backup().setFolder(chosen), showError);
 }
 
@@ -261,12 +254,7 @@ QCoro::Task<> BackupDialog::restoreFrom(QString path)
 {
     QPointer<BackupDialog> self(this);
     error_->hide();
-    auto showError = [self](const QString &text) {
-        if (!self)
-            return;
-        self->error_->setText(text);
-        self->error_->show();
-    };
+    const auto showError = errorLine();
     const std::optional<BackupCheck> checked =
         co_await storeCall(this, Providers::backup().checkBackup(path), showError);
     if (!self || !checked)

@@ -4,6 +4,8 @@
 
 #include <QCoroTask>
 
+#include <functional>
+
 #include "models/backup_check.h"
 
 class BusyButton;
@@ -35,6 +37,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Shows a refusal on the dialog's error line while the dialog is still shown.
+    std::function<void(const QString &)> errorLine();
     void refresh();
     void setRestoring(bool restoring);
     QCoro::Task<> backUpNow();
