@@ -587,8 +587,8 @@ QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines)
         QSet<qint64> itemIds;
         for (const Sale &s : std::as_const(lines))
             itemIds.insert(s.itemId);
-        for (const Item &item : CatalogService::instance().getItems())
-            if (item.mrpPaise && itemIds.contains(item.id))
+        for (const Item &item : CatalogService::instance().getItemsByIds(itemIds))
+            if (item.mrpPaise)
                 details.mrpPaise.insert(item.id, *item.mrpPaise);
         const ReceiptPaper paper =
             receiptPaperFromKey(DatabaseService::instance().getSetting(ReceiptPaperSetting).value_or(QString()));

@@ -28,6 +28,19 @@ QList<Item> CatalogService::getItems()
     return items;
 }
 
+QList<Item> CatalogService::getItemsByIds(const QSet<qint64> &ids)
+{
+    QList<Item> items;
+    if (ids.isEmpty())
+        return items;
+    const Rows rows = DatabaseService::instance().db().rawQuery(
+        u"SELECT * FROM items WHERE id IN ("_s + inIds() + u")"_s, {idsArgument(ids)});
+    items.reserve(rows.size());
+    for (const Row &row : rows)
+        items.append(Item::fromMap(row));
+    return items;
+}
+
 namespace {
 
 // The code as stored: NULL when there is none. Refuses a code of the wrong form, or one that

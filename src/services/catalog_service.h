@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -19,6 +20,8 @@ public:
 
     // Active items by name.
     QList<Item> getItems();
+    // These items, active or not (a sale's lines name items that may have been removed since).
+    QList<Item> getItemsByIds(const QSet<qint64> &ids);
     // Both refuse a code of the wrong form or one another item has.
     Item createItem(const ItemFields &fields);
     void updateItem(qint64 id, const ItemFields &fields);
