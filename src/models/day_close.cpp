@@ -133,6 +133,15 @@ QString dayClosedMessage(const QString &date)
     return u"%1 is closed"_s.arg(formatDate(date));
 }
 
+QString closedDayReason(const QString &date, const QString &lastCloseDate, bool lastReopened)
+{
+    if (lastCloseDate.isEmpty() || date > lastCloseDate)
+        return {};
+    if (date < lastCloseDate)
+        return beforeLastCloseMessage(date, lastCloseDate);
+    return lastReopened ? QString() : dayClosedMessage(date);
+}
+
 QString beforeLastCloseMessage(const QString &date, const QString &lastCloseDate)
 {
     return u"%1 is before the last close, %2"_s.arg(formatDate(date), formatDate(lastCloseDate));

@@ -107,5 +107,9 @@ QString dayClosedMessage(const QString &date);
 // "03 Jan 2027 is before the last close, 04 Jan 2027": the days before the last close are
 // closed with it, whether or not a close of their own was written.
 QString beforeLastCloseMessage(const QString &date, const QString &lastCloseDate);
+// Why nothing can be recorded on `date` ("yyyy-MM-dd") given the last close's day and whether it
+// was reopened, or nothing: every day up to the last close is closed, the last close's own day
+// too unless it was reopened. The one rule for the store's writes and the till.
+QString closedDayReason(const QString &date, const QString &lastCloseDate, bool lastReopened);
 // "15 Dec 2026, 19:05" of a stored timestamp.
 QString formatDateTime(const QString &timestamp);

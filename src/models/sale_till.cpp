@@ -329,12 +329,7 @@ QStringList SaleTill::recall(const QList<HeldLine> &held, const Discount &billDi
 
 QString SaleTill::closedReason(const QDate &date) const
 {
-    const QString day = date.toString(Qt::ISODate);
-    if (lastClose_.isEmpty() || day > lastClose_)
-        return {};
-    if (day == lastClose_)
-        return dayClosedMessage(day);
-    return u"%1 is before the last close, %2"_s.arg(formatDate(day), formatDate(lastClose_));
+    return closedDayReason(date.toString(Qt::ISODate), lastClose_, lastReopened_);
 }
 
 void SaleTill::setTaxSettings(const TaxSettings &tax, bool roundToRupee)

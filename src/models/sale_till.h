@@ -120,7 +120,12 @@ public:
 
     // The day of the last close ("yyyy-MM-dd"; empty before the first): that day and every day
     // before it take no sale.
-    void setLastClose(const QString &date) { lastClose_ = date; }
+    // The last close's day, and whether an admin reopened it (its day takes sales again).
+    void setLastClose(const QString &date, bool reopened)
+    {
+        lastClose_ = date;
+        lastReopened_ = reopened;
+    }
     // Why nothing can be sold on that day ("03 Jan 2027 is before the last close, 04 Jan
     // 2027"), or nothing.
     QString closedReason(const QDate &date) const;
@@ -149,6 +154,7 @@ private:
     quint64 lotRequest_ = 0;
     QList<CartLine> lines_;
     QString lastClose_;
+    bool lastReopened_ = false;
     TaxSettings tax_;
     bool roundToRupee_ = false;
     Discount billDiscount_;

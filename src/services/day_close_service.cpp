@@ -63,11 +63,7 @@ QString DayCloseService::closedReason(StoreConnection &db, const QString &date)
     if (QString refusal = businessDateRefusal(date); !refusal.isEmpty())
         return refusal;
     const std::optional<LastClose> last = lastCloseOf(db);
-    if (!last || date > last->date)
-        return {};
-    if (date < last->date)
-        return beforeLastCloseMessage(date, last->date);
-    return last->reopened ? QString() : dayClosedMessage(date);
+    return last ? closedDayReason(date, last->date, last->reopened) : QString();
 }
 
 void DayCloseService::ensureOpen(StoreConnection &db, const QString &date)

@@ -127,24 +127,29 @@ void TstSaleTill::firstSellableLotIsTaken()
 void TstSaleTill::closedDays_data()
 {
     QTest::addColumn<QString>("lastClose");
+    QTest::addColumn<bool>("reopened");
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no close yet") << QString() << QDate(2027, 1, 3) << QString();
+    QTest::newRow("no close yet") << QString() << false << QDate(2027, 1, 3) << QString();
     QTest::newRow("before the last close")
-        << u"2027-01-04"_s << QDate(2027, 1, 3) << u"03 Jan 2027 is before the last close, 04 Jan 2027"_s;
-    QTest::newRow("a year before") << u"2027-01-04"_s << QDate(2026, 1, 5)
+        << u"2027-01-04"_s << false << QDate(2027, 1, 3) << u"03 Jan 2027 is before the last close, 04 Jan 2027"_s;
+    QTest::newRow("a year before") << u"2027-01-04"_s << false << QDate(2026, 1, 5)
                                    << u"05 Jan 2026 is before the last close, 04 Jan 2027"_s;
-    QTest::newRow("the day closed") << u"2027-01-04"_s << QDate(2027, 1, 4) << u"04 Jan 2027 is closed"_s;
-    QTest::newRow("the day after") << u"2027-01-04"_s << QDate(2027, 1, 5) << QString();
+    QTest::newRow("the day closed") << u"2027-01-04"_s << false << QDate(2027, 1, 4) << u"04 Jan 2027 is closed"_s;
+    QTest::newRow("the day closed and reopened") << u"2027-01-04"_s << true << QDate(2027, 1, 4) << QString();
+    QTest::newRow("before a reopened close")
+        << u"2027-01-04"_s << true << QDate(2027, 1, 3) << u"03 Jan 2027 is before the last close, 04 Jan 2027"_s;
+    QTest::newRow("the day after") << u"2027-01-04"_s << false << QDate(2027, 1, 5) << QString();
 }
 
 void TstSaleTill::closedDays()
 {
     QFETCH(QString, lastClose);
+    QFETCH(bool, reopened);
     QFETCH(QDate, date);
     QFETCH(QString, reason);
     SaleTill till;
-    till.setLastClose(lastClose);
+    till.setLastClose(lastClose, reopened);
     QCOMPARE(till.closedReason(date), reason);
 }
 

@@ -867,7 +867,10 @@ void SaleFormDialog::readLastClose()
 {
     // The holder's newest close is the last day closed.
     const QList<DayClose> &closes = Providers::dayClose().closes();
-    till_->setLastClose(closes.isEmpty() ? QString() : closes.first().closeDate);
+    if (closes.isEmpty())
+        till_->setLastClose({}, false);
+    else
+        till_->setLastClose(closes.first().closeDate, closes.first().reopening.has_value());
     showDayState();
 }
 
