@@ -39,13 +39,13 @@ QCoro::Task<std::optional<SaleReturn>> ReturnProvider::findReturn(QString return
     co_return co_await future;
 }
 
-QCoro::Task<QByteArray> ReturnProvider::creditNotePdf(SaleReturn note)
+QCoro::Task<QByteArray> ReturnProvider::creditNotePdf(SaleReturn note, bool reprint)
 {
-    auto future = DatabaseService::instance().run([note] {
+    auto future = DatabaseService::instance().run([note, reprint] {
         const std::optional<Business> business = BusinessService::instance().getBusiness();
         const ReceiptPaper paper =
             receiptPaperFromKey(DatabaseService::instance().getSetting(ReceiptPaperSetting).value_or(QString()));
-        return ::creditNotePdf(note, business, paper);
+        return ::creditNotePdf(note, business, paper, reprint);
     });
     co_return co_await future;
 }

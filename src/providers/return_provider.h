@@ -24,8 +24,9 @@ public:
     // Writes the return as the signed-in user (an admin's signature given where the rules ask it).
     QCoro::Task<SaleReturn> addReturn(SaleReturnRequest request);
     QCoro::Task<std::optional<SaleReturn>> findReturn(QString returnNumber);
-    // "Credit Note CN-…" on the paper the receipts are printed on.
-    QCoro::Task<QByteArray> creditNotePdf(SaleReturn note);
+    // "Credit Note CN-…" on the paper the receipts are printed on; marked "Reprint" when printed
+    // again after the return.
+    QCoro::Task<QByteArray> creditNotePdf(SaleReturn note, bool reprint = false);
 
     // The days after a sale within which an operator takes goods back alone; admins set them.
     QCoro::Task<int> operatorReturnDays();

@@ -562,10 +562,10 @@ void SaleProvider::place(const Written &written)
     emit changed();
 }
 
-QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines)
+QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines, bool reprint)
 {
     // A receipt is small: laid out on the store thread right after the profile is read.
-    auto future = DatabaseService::instance().run([lines]() mutable {
+    auto future = DatabaseService::instance().run([lines, reprint]() mutable {
         // The lines as stored, with what each was sold at (the log's lines carry only what the
         // log shows), in the order given.
         QSet<qint64> ids;
@@ -582,6 +582,7 @@ QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines)
         const std::optional<Business> business = BusinessService::instance().getBusiness();
         const SalePayments payment = SaleService::instance().getPayment(lines.value(0).transactionId);
         ReceiptDetails details;
+        details.reprint = reprint;
         if (const std::optional<qint64> buyerId = lines.value(0).buyerId)
             details.buyer = BuyerService::instance().getBuyersByIds({*buyerId}).value(0);
         QSet<qint64> itemIds;

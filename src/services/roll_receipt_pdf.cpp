@@ -114,6 +114,8 @@ Flow buildRoll(const Document &doc, const QList<Sale> &lines, const std::optiona
         if (!invoice)
             addCentred(flow, doc, u"Composition taxable person, not eligible to collect tax on supplies"_s, body);
     }
+    if (details.reprint)
+        addCentred(flow, doc, u"Reprint"_s, doc.font(style.totalSize, true));
     addDashes(flow);
 
     const QString number = invoice ? u"Invoice: "_s : (gst ? u"Bill: "_s : u"Receipt: "_s);

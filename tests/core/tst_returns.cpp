@@ -525,13 +525,17 @@ private slots:
     void theCreditNoteOnPaper_data()
     {
         QTest::addColumn<int>("paper");
-        QTest::newRow("A4") << int(ReceiptPaper::A4TwoCopies);
-        QTest::newRow("roll") << int(ReceiptPaper::Roll80);
+        QTest::addColumn<bool>("reprint");
+        QTest::newRow("A4") << int(ReceiptPaper::A4TwoCopies) << false;
+        QTest::newRow("roll") << int(ReceiptPaper::Roll80) << false;
+        QTest::newRow("A4 reprint") << int(ReceiptPaper::A4TwoCopies) << true;
+        QTest::newRow("roll reprint") << int(ReceiptPaper::Roll58) << true;
     }
 
     void theCreditNoteOnPaper()
     {
         QFETCH(int, paper);
+        QFETCH(bool, reprint);
         Business shop;
         shop.name = u"Sri Lakshmi Stores"_s;
         shop.address = u"12 Market Road"_s;
@@ -556,10 +560,10 @@ private slots:
         line.taxRateBp = 1800;
         note.lines = {line};
         note.refunds = {{PaymentMode::Cash, 5900}};
-        const QByteArray pdf = creditNotePdf(note, shop, ReceiptPaper(paper));
+        const QByteArray pdf = creditNotePdf(note, shop, ReceiptPaper(paper), reprint);
         QDir().mkpath(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR));
         const QString path = QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR) + u"/credit-note-"_s +
-                             QString::fromLatin1(QTest::currentDataTag()).toLower() + u".pdf"_s;
+                             QString::fromLatin1(QTest::currentDataTag()).toLower().replace(u' ', u'-') + u".pdf"_s;
         QFile out(path);
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(pdf);
@@ -573,6 +577,9 @@ private slots:
               u"Buyer's GSTIN: 29AAAAA0000A1Z5"_s, u"Reason: Damaged"_s, u"Toor Dal"_s, u"59.00"_s, u"18 %"_s,
               u"50.00"_s, u"4.50"_s, u"Refund: Cash 59.00"_s})
             QVERIFY2(words.contains(expected), qPrintable(expected + u" not in: "_s + words));
+        QCOMPARE(words.count(u"Reprint"_s), reprint ? 1 : 0);
+        if (reprint)
+            QVERIFY(words.indexOf(u"Reprint"_s) < words.indexOf(u"Against invoice"_s));
     }
 
     void splitRefundsInOrder_data()

@@ -13,14 +13,14 @@
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<> showReceiptDialog(QWidget *context, QList<Sale> lines)
+QCoro::Task<> showReceiptDialog(QWidget *context, QList<Sale> lines, bool reprint)
 {
     if (lines.isEmpty())
         co_return;
     const QString receiptNumber = lines.first().receiptNumber;
-    QPointer<PdfPreviewDialog> dialog = new PdfPreviewDialog(
-        context, u"Receipt"_s, receiptNumber,
-        PdfPreviewDialog::Print | PdfPreviewDialog::SavePdf | PdfPreviewDialog::OpenInViewer);
+    QPointer<PdfPreviewDialog> dialog =
+        new PdfPreviewDialog(context, u"Receipt"_s, receiptNumber,
+                             PdfPreviewDialog::Print | PdfPreviewDialog::SavePdf | PdfPreviewDialog::OpenInViewer);
     dialog->setObjectName(u"receiptDialog"_s);
     dialog->setSaveTitle(u"Save Receipt"_s);
     // The receipt number at the right of the title.
@@ -36,7 +36,7 @@ QCoro::Task<> showReceiptDialog(QWidget *context, QList<Sale> lines)
         column->insertLayout(0, row);
     }
     auto shown = runDialog(dialog);
-    auto make = Providers::sale().receiptPdf(lines);
+    auto make = Providers::sale().receiptPdf(lines, reprint);
     const std::optional<QByteArray> pdf = co_await storeCall(dialog, std::move(make));
     if (dialog && pdf)
         dialog->setPdf(*pdf);

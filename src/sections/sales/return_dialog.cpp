@@ -335,7 +335,7 @@ QCoro::Task<std::optional<SaleReturn>> runReturnDialog(QWidget *context, QString
     co_return dialog ? dialog->written() : std::nullopt;
 }
 
-QCoro::Task<> showCreditNote(QWidget *context, SaleReturn note)
+QCoro::Task<> showCreditNote(QWidget *context, SaleReturn note, bool reprint)
 {
     QPointer<PdfPreviewDialog> dialog =
         new PdfPreviewDialog(context, u"Credit Note "_s + note.returnNumber, u"credit-note-"_s + note.returnNumber,
@@ -343,7 +343,7 @@ QCoro::Task<> showCreditNote(QWidget *context, SaleReturn note)
     dialog->setObjectName(u"creditNoteDocument"_s);
     dialog->setSaveTitle(u"Save Credit Note"_s);
     auto shown = runDialog(dialog);
-    auto make = Providers::returns().creditNotePdf(note);
+    auto make = Providers::returns().creditNotePdf(note, reprint);
     const std::optional<QByteArray> pdf = co_await storeCall(dialog, std::move(make));
     if (dialog && pdf)
         dialog->setPdf(*pdf);

@@ -15,8 +15,9 @@ class QWidget;
 // the return when one was written.
 QCoro::Task<std::optional<SaleReturn>> runReturnDialog(QWidget *context, QString transactionId);
 
-// The preview of a credit note, with Print, Save PDF and Open to Print.
-QCoro::Task<> showCreditNote(QWidget *context, SaleReturn note);
+// The preview of a credit note, with Print, Save PDF and Open to Print; `reprint` for a note
+// shown again after its return, marked so on the paper.
+QCoro::Task<> showCreditNote(QWidget *context, SaleReturn note, bool reprint = false);
 
 // "Cash In / Out": money put into or taken out of the drawer, with its reason.
 QCoro::Task<std::optional<CashMovement>> runCashMovementDialog(QWidget *context);

@@ -127,7 +127,7 @@ SalesSection::SalesSection(QWidget *parent)
     });
     connect(foundView_, &SalesLogView::receiptRequested, this, [this](int row) {
         if (row >= 0 && row < foundModel_->rowCount())
-            detach(this, showReceiptDialog(this, foundModel_->transactionAt(row).toSales()));
+            detach(this, showReceiptDialog(this, foundModel_->transactionAt(row).toSales(), true));
     });
     auto *find = new QAction(this);
     find->setShortcut(QKeySequence::Find);
@@ -347,7 +347,7 @@ void SalesSection::openReceipt(int row)
 {
     if (row < 0 || row >= model_->rowCount() || !model_->isRead(row))
         return;
-    detach(this, showReceiptDialog(this, model_->transactionAt(row).toSales()));
+    detach(this, showReceiptDialog(this, model_->transactionAt(row).toSales(), true));
 }
 
 void SalesSection::goToDate(const QDate &date)
