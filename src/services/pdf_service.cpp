@@ -70,16 +70,16 @@ void addNote(Flow &flow, const Document &doc, const QString &text)
     const QFont font = doc.font(8, false);
     const double h = doc.textHeight(text, font, width, true);
     flow.add(h, [=](Document &d, double top) {
-        d.drawText(QRectF(d.area().left(), top, width, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text, font,
-                   DarkGrey);
+        d.drawText(QRectF(d.area().left(), top, width, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text,
+                   font, DarkGrey);
     });
 }
 
 // The foot of a copy, kept together on one page: the figures that lead to the total, the total,
 // how it was paid, the amount in words, the saving, the thanks and the signature.
-void addCopyFoot(Flow &flow, const Document &doc, const std::optional<Business> &business, const SalePayments &payment,
-                 const ReceiptFigures &figures, const QList<TotalRow> &totals, const QString &words,
-                 const QString &role)
+void addCopyFoot(Flow &flow, const Document &doc, const std::optional<Business> &business,
+                 const SalePayments &payment, const ReceiptFigures &figures, const QList<TotalRow> &totals,
+                 const QString &words, const QString &role)
 {
     const double width = doc.area().width();
     flow.space(6);
@@ -110,7 +110,8 @@ void addCopyFoot(Flow &flow, const Document &doc, const std::optional<Business> 
     const QFont wordsCaptionFont = doc.font(9, true);
     const QString wordsCaption = u"Amount in words: "_s;
     const double wordsCaptionW = doc.textWidth(wordsCaption, wordsCaptionFont);
-    const double wordsH = words.isEmpty() ? 0 : 10 + doc.textHeight(words, wordsFont, width - wordsCaptionW, true);
+    const double wordsH =
+        words.isEmpty() ? 0 : 10 + doc.textHeight(words, wordsFont, width - wordsCaptionW, true);
 
     const QFont savedFont = doc.font(10, true);
     const QString saved =
@@ -135,7 +136,8 @@ void addCopyFoot(Flow &flow, const Document &doc, const std::optional<Business> 
     const double roleH = doc.lineHeight(roleFont);
     const double signatureH = forH + 28 + 0.5 + 3 + nameH + roleH;
 
-    const double height = totalsH + totalBox.height() + paidH + wordsH + 14 + savedH + thanksH + 20 + signatureH;
+    const double height =
+        totalsH + totalBox.height() + paidH + wordsH + 14 + savedH + thanksH + 20 + signatureH;
     flow.add(height, [=](Document &d, double top) {
         const double left = d.area().left();
         double y = top;
@@ -160,8 +162,8 @@ void addCopyFoot(Flow &flow, const Document &doc, const std::optional<Business> 
         if (!words.isEmpty()) {
             y += 10;
             const double h = wordsH - 10;
-            d.drawText(QRectF(left, y, wordsCaptionW, h), Qt::AlignLeft | Qt::AlignTop, wordsCaption, wordsCaptionFont,
-                       Black);
+            d.drawText(QRectF(left, y, wordsCaptionW, h), Qt::AlignLeft | Qt::AlignTop, wordsCaption,
+                       wordsCaptionFont, Black);
             d.drawText(QRectF(left + wordsCaptionW, y, width - wordsCaptionW, h),
                        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, words, wordsFont, Black);
             y += h;
@@ -230,11 +232,10 @@ Flow buildReceiptCopy(const Document &doc, const QList<Sale> &lines, const std::
 
     flow.space(4);
     const bool discounted = figures.lineDiscountPaise != 0;
-    const TableStyle style{
-        discounted ? QList<double>{width * 3 / 9, width * 1.5 / 9, width * 1.5 / 9, width * 1.5 / 9, width * 1.5 / 9}
-                   : QList<double>{width * 3.5 / 9, width * 1.5 / 9, width * 2 / 9, width * 2 / 9}};
-    QList<Cell> header{headerCell(u"Item"_s), headerCell(u"Qty"_s, Qt::AlignRight),
-                       headerCell(u"Rate"_s, Qt::AlignRight)};
+    const TableStyle style{discounted ? QList<double>{width * 3 / 9, width * 1.5 / 9, width * 1.5 / 9,
+                                                      width * 1.5 / 9, width * 1.5 / 9}
+                                      : QList<double>{width * 3.5 / 9, width * 1.5 / 9, width * 2 / 9, width * 2 / 9}};
+    QList<Cell> header{headerCell(u"Item"_s), headerCell(u"Qty"_s, Qt::AlignRight), headerCell(u"Rate"_s, Qt::AlignRight)};
     if (discounted)
         header.append(headerCell(u"Discount"_s, Qt::AlignRight));
     header.append(headerCell(u"Amount"_s, Qt::AlignRight));
@@ -327,11 +328,8 @@ Flow buildGstCopy(const Document &doc, const QList<Sale> &lines, const std::opti
     flow.space(8);
     // Columns that fit A4 at 9 points: the names wrap, the figures do not.
     QList<double> widths;
-    QList<Cell> header{headerCell(u"#"_s, Qt::AlignRight),
-                       headerCell(u"Item"_s),
-                       headerCell(u"HSN"_s),
-                       headerCell(u"Qty"_s, Qt::AlignRight),
-                       headerCell(u"Rate"_s, Qt::AlignRight),
+    QList<Cell> header{headerCell(u"#"_s, Qt::AlignRight), headerCell(u"Item"_s), headerCell(u"HSN"_s),
+                       headerCell(u"Qty"_s, Qt::AlignRight), headerCell(u"Rate"_s, Qt::AlignRight),
                        headerCell(u"Discount"_s, Qt::AlignRight)};
     if (invoice) {
         widths = {18, 0, 44, 46, 52, 54, 74, 36, 50, 62};
@@ -348,8 +346,7 @@ Flow buildGstCopy(const Document &doc, const QList<Sale> &lines, const std::opti
     QList<TableRow> rows{{header, LightGrey}};
     int number = 0;
     for (const Sale &s : lines) {
-        QList<Cell> cells{rightCell(QString::number(++number)),
-                          Cell{s.itemName},
+        QList<Cell> cells{rightCell(QString::number(++number)), Cell{s.itemName},
                           Cell{s.hsn, false, Qt::AlignLeft, Black, 9, {5, 4, 5, 4}, false},
                           rightCell(quantityWithUnit(s.quantity, s.itemUnit)),
                           rightCell(formatCurrencyPdf(receiptRate(s))),
@@ -360,12 +357,9 @@ Flow buildGstCopy(const Document &doc, const QList<Sale> &lines, const std::opti
         cells << rightCell(paiseCell(s.amountPaise()));
         rows.append(TableRow(cells));
     }
-    QList<Cell> total{Cell{}, Cell{u"Total"_s, true},
-                      Cell{}, Cell{},
-                      Cell{}, rightCell(paiseCell(figures.lineDiscountPaise + figures.billDiscountPaise), true)};
+    QList<Cell> total{Cell{}, Cell{u"Total"_s, true}, Cell{}, Cell{}, Cell{}, rightCell(paiseCell(figures.lineDiscountPaise + figures.billDiscountPaise), true)};
     if (invoice)
-        total << rightCell(paiseCell(figures.taxablePaise), true) << Cell{}
-              << rightCell(paiseCell(figures.taxPaise()), true);
+        total << rightCell(paiseCell(figures.taxablePaise), true) << Cell{} << rightCell(paiseCell(figures.taxPaise()), true);
     total << rightCell(paiseCell(figures.linesTotalPaise), true);
     rows.append({total, LighterGrey});
     addTable(flow, doc, TableStyle{widths}, rows);
@@ -374,9 +368,8 @@ Flow buildGstCopy(const Document &doc, const QList<Sale> &lines, const std::opti
     if (figures.allInclusive)
         notes << u"Rates include GST."_s;
     if (figures.billDiscountPaise != 0)
-        notes
-            << u"Discounts include the bill discount of %1 (line discounts %2), shared over the lines by their amounts."_s
-                   .arg(paiseCell(figures.billDiscountPaise), paiseCell(figures.lineDiscountPaise));
+        notes << u"Discounts include the bill discount of %1 (line discounts %2), shared over the lines by their amounts."_s
+                     .arg(paiseCell(figures.billDiscountPaise), paiseCell(figures.lineDiscountPaise));
     if (!notes.isEmpty()) {
         flow.space(3);
         addNote(flow, doc, notes.join(u' '));
@@ -484,7 +477,7 @@ QString PdfService::symbolFamily()
 }
 
 QByteArray PdfService::generateReceipt(const QList<Sale> &lines, const std::optional<Business> &business,
-                                       const SalePayments &payment, const ReceiptDetails &details) const
+                                      const SalePayments &payment, const ReceiptDetails &details) const
 {
     Document doc(QPageLayout::Portrait, 24);
     const ReceiptFigures figures = ReceiptFigures::of(lines, business, details);

@@ -18,9 +18,9 @@ QCoro::Task<> showReceiptDialog(QWidget *context, QList<Sale> lines, bool reprin
     if (lines.isEmpty())
         co_return;
     const QString receiptNumber = lines.first().receiptNumber;
-    QPointer<PdfPreviewDialog> dialog =
-        new PdfPreviewDialog(context, u"Receipt"_s, receiptNumber,
-                             PdfPreviewDialog::Print | PdfPreviewDialog::SavePdf | PdfPreviewDialog::OpenInViewer);
+    QPointer<PdfPreviewDialog> dialog = new PdfPreviewDialog(
+        context, u"Receipt"_s, receiptNumber,
+        PdfPreviewDialog::Print | PdfPreviewDialog::SavePdf | PdfPreviewDialog::OpenInViewer);
     dialog->setObjectName(u"receiptDialog"_s);
     dialog->setSaveTitle(u"Save Receipt"_s);
     // The receipt number at the right of the title.
