@@ -430,3 +430,84 @@ QList<SaleReturn> ReturnService::readReturns(StoreConnection &db, const QString 
         });
     return returns;
 }
+
+QList<ReturnLogEntry> ReturnService::getReturnLog(int limit, const std::optional<ListCursor> &after)
+{
+    QVariantList args;
+    const QString where = pageAfter(after, u"r.return_date, r.id"_s, args);
+    return readReturnLog(where, args, limit);
+}
+
+QList<ReturnLogEntry> ReturnService::getReturnLogByIds(const QSet<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return {};
+    return readReturnLog(u"r.id IN ("_s + inIds() + u")"_s, {idsArgument(ids)}, -1);
+}
+
+QList<ReturnLogEntry> ReturnService::searchReturnLog(const QString &text, int limit)
+{
+    QString pattern = text.trimmed().toUpper();
+    if (pattern.isEmpty())
+        return {};
+    pattern.replace(u"\\"_s, u"\\\\"_s).replace(u"%"_s, u"\\%"_s).replace(u"_"_s, u"\\_"_s);
+    pattern = u'%' + pattern + u'%';
+    return readReturnLog(u"(r.return_number LIKE ? ESCAPE '\\' OR r.transaction_id LIKE ? ESCAPE '\\')"_s,
+                         {pattern, pattern}, limit);
+}
+
+// The page of returns first, by the date index; then their lines summed per unit and their
+// refunds, each read for the page's returns alone.
+QList<ReturnLogEntry> ReturnService::readReturnLog(const QString &where, QVariantList args, int limit)
+{
+    auto &db = DatabaseService::instance().db();
+    args << limit;
+    QList<ReturnLogEntry> entries;
+    QHash<qint64, qsizetype> at;
+    db.forEachRow(
+        u"WITH page AS (SELECT r.id FROM sale_returns r WHERE "_s + where +
+            u" ORDER BY r.return_date DESC, r.id DESC LIMIT ?) "
+            "SELECT r.id, r.return_number, r.return_date, r.created_at, r.transaction_id, r.refund_paise, r.reason, "
+            "r.goods, b.name AS buyer_name, u.display_name AS returned_by_name, q.unit, q.qty, q.lines "
+            "FROM page JOIN sale_returns r ON r.id = page.id "
+            "LEFT JOIN buyers b ON b.id = r.buyer_id LEFT JOIN users u ON u.id = r.returned_by "
+            "JOIN (SELECT l.return_id, i.unit, SUM(l.quantity) AS qty, COUNT(*) AS lines, MIN(l.id) AS first_line "
+            "FROM sale_return_lines l JOIN items i ON i.id = l.item_id "
+            "WHERE l.return_id IN (SELECT id FROM page) GROUP BY l.return_id, i.unit) q ON q.return_id = r.id "
+            "ORDER BY r.return_date DESC, r.id DESC, q.first_line"_s,
+        args, [&](const Row &row) {
+            const qint64 id = row.toInt(u"id"_s);
+            if (entries.isEmpty() || entries.last().id != id) {
+                ReturnLogEntry e;
+                e.id = id;
+                e.returnNumber = row.toText(u"return_number"_s);
+                e.returnDate = row.toText(u"return_date"_s);
+                e.createdAt = row.toText(u"created_at"_s);
+                e.transactionId = row.toText(u"transaction_id"_s);
+                e.buyerName = row.toText(u"buyer_name"_s);
+                e.refundPaise = row.toInt(u"refund_paise"_s);
+                e.reason = row.toText(u"reason"_s);
+                e.goods = returnGoodsFromKey(row.toText(u"goods"_s)).value_or(ReturnGoods::Back);
+                e.returnedByName = row.toText(u"returned_by_name"_s);
+                at.insert(id, entries.size());
+                entries.append(e);
+            }
+            ReturnLogEntry &e = entries.last();
+            e.lineCount += int(row.toInt(u"lines"_s));
+            e.quantities.append({row.toReal(u"qty"_s), row.toText(u"unit"_s)});
+        });
+    if (entries.isEmpty())
+        return entries;
+    QSet<qint64> ids;
+    ids.reserve(entries.size());
+    for (const ReturnLogEntry &e : std::as_const(entries))
+        ids.insert(e.id);
+    db.forEachRow(u"SELECT return_id, mode, amount_paise FROM sale_return_refunds WHERE return_id IN ("_s + inIds() +
+                      u") ORDER BY id"_s,
+                  {idsArgument(ids)}, [&](const Row &row) {
+                      entries[at.value(row.toInt(u"return_id"_s))].refunds.append(
+                          {paymentModeFromKey(row.toText(u"mode"_s)).value_or(PaymentMode::Cash),
+                           row.toInt(u"amount_paise"_s)});
+                  });
+    return entries;
+}

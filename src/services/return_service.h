@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/list_cursor.h"
 #include "models/sale_log.h"
 #include "models/sale_return.h"
 
@@ -41,7 +42,17 @@ public:
     // One return by its number; none when there is no such return.
     std::optional<SaleReturn> findReturn(const QString &returnNumber);
 
+    // The Returns list, newest first (return date, then latest written): up to `limit` returns
+    // after `after` (none: from the top; a limit below 0: all that follow).
+    QList<ReturnLogEntry> getReturnLog(int limit, const std::optional<ListCursor> &after = std::nullopt);
+    // The returns of these ids as the list shows them, in the list's order.
+    QList<ReturnLogEntry> getReturnLogByIds(const QSet<qint64> &ids);
+    // The returns whose credit note or receipt number holds `text` (any case), newest first, at
+    // most `limit`.
+    QList<ReturnLogEntry> searchReturnLog(const QString &text, int limit);
+
 private:
     ReturnService() = default;
     QList<SaleReturn> readReturns(StoreConnection &db, const QString &where, const QVariantList &args);
+    QList<ReturnLogEntry> readReturnLog(const QString &where, QVariantList args, int limit);
 };
