@@ -562,6 +562,13 @@ void SaleProvider::place(const Written &written)
     emit changed();
 }
 
+QCoro::Task<QList<Sale>> SaleProvider::findReceipt(QString receiptNumber)
+{
+    auto future =
+        DatabaseService::instance().run([receiptNumber] { return SaleService::instance().getReceipt(receiptNumber); });
+    co_return co_await future;
+}
+
 QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines, bool reprint)
 {
     // A receipt is small: laid out on the store thread right after the profile is read.

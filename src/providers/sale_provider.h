@@ -86,6 +86,8 @@ public:
     // marked "Reprint" when printed again after the sale.
     QCoro::Task<QByteArray> receiptPdf(QList<Sale> lines, bool reprint = false);
     QCoro::Task<ReceiptPaper> receiptPaper();
+    // The lines of the receipt of that number (SaleService::getReceipt); none when there is none.
+    QCoro::Task<QList<Sale>> findReceipt(QString receiptNumber);
     // The log's search (SaleService::searchSalesLog): the newest SearchLimit matches.
     static constexpr int SearchLimit = 200;
     QCoro::Task<QList<SaleTransaction>> searchSalesLog(QString text);

@@ -460,6 +460,15 @@ QList<Sale> SaleService::getSalesOfTransactions(const QSet<qint64> &saleIds)
     return sales;
 }
 
+QList<Sale> SaleService::getReceipt(const QString &receiptNumber)
+{
+    static const QString sql = SaleColumns + u" WHERE s.transaction_id = ? ORDER BY s.id"_s;
+    QList<Sale> sales;
+    DatabaseService::instance().db().forEachRow(sql, {receiptNumber.trimmed().toUpper()},
+                                                [&sales](const Row &row) { sales.append(Sale::fromMap(row)); });
+    return sales;
+}
+
 namespace {
 // Column by column: a catalog of hundreds of items is read on every first screen of the log.
 void readNames(StoreConnection &db, SaleLogNames &names)

@@ -79,6 +79,9 @@ public:
     QList<Sale> getSales(std::optional<qint64> purchaseId = std::nullopt);
     // Every line of the transactions that hold these sale lines, as getSales() gives them.
     QList<Sale> getSalesOfTransactions(const QSet<qint64> &saleIds);
+    // The lines of one receipt by its number (any case), in the order sold; none when no sale
+    // has that number.
+    QList<Sale> getReceipt(const QString &receiptNumber);
 
     // The days with sales, newest first: the spine the log is read by, from the kept day
     // totals, whatever the length of the history.
