@@ -582,6 +582,55 @@ private slots:
             QVERIFY(words.indexOf(u"Reprint"_s) < words.indexOf(u"Against invoice"_s));
     }
 
+    // The Returns list newest first, a page at a time after the last row read; by ids; and found
+    // by a part of its credit note or receipt number, in any case.
+    void theReturnsListPagesAndFinds()
+    {
+        Shop s;
+        const QString cashSale = u"DS-20270104-0001"_s;
+        const QString splitSale = u"DS-20270104-0002"_s;
+        const QList<qint64> cash = s.sell(cashSale, {SoldLine(3, 40)}, {{u"cash"_s, 120}});
+        const QList<qint64> split = s.sell(splitSale, {SoldLine(2, 40)}, {{u"card"_s, 50}, {u"cash"_s, 30}}, true);
+        const SaleReturn first = s.giveBack(cashSale, {{cash.first(), 1}});
+        const SaleReturn second = s.giveBack(splitSale, {{split.first(), 2}});
+        const SaleReturn third = s.giveBack(cashSale, {{cash.first(), 2}}, ReturnGoods::WriteOff);
+        const auto numbers = [](const QList<ReturnLogEntry> &entries) {
+            QStringList out;
+            for (const ReturnLogEntry &e : entries)
+                out << e.returnNumber;
+            return out;
+        };
+        auto &service = ReturnService::instance();
+        const QList<ReturnLogEntry> top = TempStore::sync([&] { return service.getReturnLog(2); });
+        QCOMPARE(numbers(top), (QStringList{third.returnNumber, second.returnNumber}));
+        const QList<ReturnLogEntry> rest = TempStore::sync(
+            [&] { return service.getReturnLog(2, ListCursor{top.last().returnDate, top.last().id}); });
+        QCOMPARE(numbers(rest), QStringList{first.returnNumber});
+
+        const ReturnLogEntry &splitReturn = top.last();
+        QCOMPARE(splitReturn.transactionId, splitSale);
+        QCOMPARE(splitReturn.buyerName, u"RAVI"_s);
+        QCOMPARE(splitReturn.quantityText(), u"1 line · 2 Nos"_s);
+        QCOMPARE(splitReturn.refundPaise, qint64(8000));
+        QCOMPARE(splitReturn.refundModeText(), u"Card ₹50.00 + Cash ₹30.00"_s);
+        QCOMPARE(splitReturn.reason, u"Damaged"_s);
+        QCOMPARE(splitReturn.returnedByName, u"meera"_s);
+        QCOMPARE(top.first().goods, ReturnGoods::WriteOff);
+        QCOMPARE(rest.first().refundModeText(), u"Cash"_s);
+        QCOMPARE(rest.first().buyerName, QString());
+
+        QCOMPARE(numbers(TempStore::sync([&] { return service.getReturnLogByIds({first.id, third.id}); })),
+                 (QStringList{third.returnNumber, first.returnNumber}));
+        QCOMPARE(numbers(TempStore::sync([&] { return service.searchReturnLog(u" ds-20270104-0001"_s, 200); })),
+                 (QStringList{third.returnNumber, first.returnNumber}));
+        QCOMPARE(numbers(TempStore::sync([&] { return service.searchReturnLog(second.returnNumber.toLower(), 200); })),
+                 QStringList{second.returnNumber});
+        QCOMPARE(numbers(TempStore::sync([&] { return service.searchReturnLog(u"DS-2027"_s, 1); })),
+                 QStringList{third.returnNumber});
+        // A wildcard typed is a character searched for.
+        QVERIFY(TempStore::sync([&] { return service.searchReturnLog(u"%"_s, 200); }).isEmpty());
+    }
+
     void splitRefundsInOrder_data()
     {
         QTest::addColumn<qint64>("refund");
