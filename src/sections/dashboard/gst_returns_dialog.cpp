@@ -85,7 +85,8 @@ GstReturnsDialog::GstReturnsDialog(QWidget *context)
 
     export_->setObjectName(u"gstExportButton"_s);
     export_->setFilled(true);
-    export_->setToolTip(u"Write the month's GSTR-1 files (b2b, b2cl, b2cs, hsn, doc) as CSV into a folder"_s);
+    export_->setToolTip(
+        u"Write the month's GSTR-1 files (b2b, b2cl, b2cs, cdnr, cdnur, hsn, doc) as CSV into a folder"_s);
     save_->setObjectName(u"gstSaveSummaryButton"_s);
     save_->setToolTip(u"Save the month's tax summary as a PDF"_s);
     print_->setObjectName(u"gstPrintSummaryButton"_s);
