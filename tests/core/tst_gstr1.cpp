@@ -1,6 +1,7 @@
 #include "models/gst.h"
 #include "models/gstr1.h"
 #include "models/pricing.h"
+#include "models/sale_return.h"
 #include "services/gst_return_service.h"
 #include "support/stock_fixture.h"
 #include "support/temp_store.h"
@@ -166,6 +167,35 @@ void writeMonth(const QDate &month)
     bill(month.addDays(2), buyers.at(0), randomLines(), false);
     bill(month.addDays(-1), buyers.at(2), randomLines(), true);
     bill(month.addMonths(1), buyers.at(3), randomLines(), true);
+
+    // Credit notes, as the return service keeps them: half of the first line of every fifth bill
+    // and of the b2cl one on the day after its sale (those of the month's last day fall in the
+    // next month), and of the bill of the month before on the month's first day.
+    QList<Sale> firstLines;
+    db.forEachRow(u"SELECT * FROM sales WHERE tax_rate_bp IS NOT NULL AND id IN "
+                  "(SELECT MIN(id) FROM sales GROUP BY transaction_id) ORDER BY id"_s,
+                  {}, [&](const Row &r) { firstLines.append(Sale::fromMap(r)); });
+    QMap<QString, int> serials;
+    for (qsizetype k = 0; k < firstLines.size(); ++k) {
+        const Sale &s = firstLines.at(k);
+        const QDate sold = QDate::fromString(s.saleDate, Qt::ISODate);
+        if (sold >= month && k % 5 != 0 && s.amountPaise() <= B2clThresholdPaise)
+            continue;
+        const QDate day = sold < month ? month : sold.addDays(1);
+        const QString note =
+            u"CN-%1-%2"_s.arg(day.toString(u"yyyyMMdd"_s)).arg(++serials[day.toString()], 4, 10, QChar(u'0'));
+        const ReturnedMoney m = returnedShare(s, 0, s.quantity / 2);
+        const qint64 id = db.rawInsert(
+            u"INSERT INTO sale_returns (return_number, transaction_id, return_date, reason, goods, refund_paise, "
+            "returned_by, created_at) VALUES (?, ?, ?, 'Damaged', 'back', ?, ?, 't')"_s,
+            {note, s.transactionId, day.toString(Qt::ISODate), m.refundPaise, admin});
+        db.rawInsert(
+            u"INSERT INTO sale_return_lines (return_id, sale_id, item_id, purchase_id, quantity, refund_paise, "
+            "taxable_paise, tax_rate_bp, cgst_paise, sgst_paise, igst_paise) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+            {id, s.id, s.itemId, *s.purchaseId, s.quantity / 2, m.refundPaise, m.taxablePaise, *s.taxRateBp,
+             m.cgstPaise, m.sgstPaise, m.igstPaise});
+    }
 }
 
 // February 2026 of a Karnataka shop, worked by hand. Invoices (soap 3401 at 18 % by Nos, rice 1006
@@ -366,6 +396,7 @@ private slots:
         QMap<QString, Sums> byRate;
         QMap<QString, Sums> byHsn;
         qint64 invoices = 0;
+        qint64 notes = 0;
         TempStore::sync([&] {
             const QString where = u" FROM sales WHERE sale_date >= '2026-12-01' AND sale_date < '2027-01-01' "
                                   "AND tax_rate_bp IS NOT NULL"_s;
@@ -384,6 +415,26 @@ private slots:
                     total.igst += sums.igst;
                 });
             invoices = TempStore::db().scalar(u"SELECT COUNT(DISTINCT receipt_number)"_s + where).toLongLong();
+            // Less the credit notes of the month, whatever the month of their invoice.
+            TempStore::db().forEachRow(
+                u"SELECT l.tax_rate_bp AS rate, s.hsn, SUM(l.taxable_paise) AS t, SUM(l.cgst_paise) AS c, "
+                "SUM(l.sgst_paise) AS s, SUM(l.igst_paise) AS i FROM sale_return_lines l "
+                "JOIN sale_returns r ON r.id = l.return_id JOIN sales s ON s.id = l.sale_id "
+                "WHERE r.return_date >= '2026-12-01' AND r.return_date < '2027-01-01' GROUP BY l.tax_rate_bp, s.hsn"_s,
+                {}, [&](const Row &r) {
+                    const Sums sums{r.toInt(u"t"_s), r.toInt(u"c"_s), r.toInt(u"s"_s), r.toInt(u"i"_s)};
+                    const QString rate = returnRateText(int(r.toInt(u"rate"_s)));
+                    for (Sums *total : {&byHsn[r.toText(u"hsn"_s) + u'/' + rate], &byRate[rate]}) {
+                        total->taxable -= sums.taxable;
+                        total->cgst -= sums.cgst;
+                        total->sgst -= sums.sgst;
+                        total->igst -= sums.igst;
+                    }
+                });
+            notes = TempStore::db()
+                        .scalar(u"SELECT COUNT(*) FROM sale_returns WHERE return_date >= '2026-12-01' "
+                                "AND return_date < '2027-01-01'"_s)
+                        .toLongLong();
         });
         QCOMPARE(byRate.size(), 6);
 
@@ -400,7 +451,19 @@ private slots:
             if (sheet == u"b2cl"_s)
                 b2clRows = int(rows.size()) - 1;
         }
+        // Less the notes: cdnr (10, 11) and cdnur (7, 8).
+        int cdnurRows = 0;
+        for (const auto &[sheet, rateAt, valueAt] : {std::tuple{u"cdnr"_s, 10, 11}, std::tuple{u"cdnur"_s, 7, 8}}) {
+            const QList<QStringList> rows = readSheet(folder, sheet);
+            QVERIFY2(!rows.isEmpty(), qPrintable(sheet));
+            for (const QStringList &row : rows.mid(1))
+                invoiceTaxable[row.at(rateAt)] -= paiseAt(row, valueAt);
+            if (sheet == u"cdnur"_s)
+                cdnurRows = int(rows.size()) - 1;
+        }
         QCOMPARE(b2clRows, 1);
+        QCOMPARE(cdnurRows, 1);
+        QVERIFY(notes > 40);
         // The HSN sheets, B2B and B2C: by code and rate, the value and each tax.
         QMap<QString, Sums> hsnSheets;
         for (const QString &sheet : {u"hsn_b2b"_s, u"hsn_b2c"_s}) {
@@ -430,8 +493,9 @@ private slots:
             QVERIFY2(hsnByRate.value(it.key()) == it.value(), qPrintable(it.key()));
         }
         const QList<QStringList> doc = readSheet(folder, u"doc"_s);
-        QCOMPARE(doc.size(), 2);
+        QCOMPARE(doc.size(), 3);
         QCOMPARE(doc.at(1).at(3).toLongLong(), invoices);
+        QCOMPARE(doc.at(2).at(3).toLongLong(), notes);
 
         // The tax summary's output tax is the same sum.
         const GstTaxSummary summary = TempStore::sync([&] { return GstReturnService::instance().taxSummary(month); });

@@ -175,7 +175,7 @@ QCoro::Task<> GstReturnsDialog::exportTo(QString folder)
     QFuture<QStringList> future = Providers::gst().exportGstr1(chosen, target);
 
     auto *progress =
-        new QProgressDialog(u"Writing the GSTR-1 files of %1…"_s.arg(monthText(chosen)), u"Cancel"_s, 0, 7, this);
+        new QProgressDialog(u"Writing the GSTR-1 files of %1…"_s.arg(monthText(chosen)), u"Cancel"_s, 0, 9, this);
     progress->setWindowTitle(u"Export GSTR-1"_s);
     progress->setAccessibleName(u"Export progress"_s);
     progress->setWindowModality(Qt::WindowModal);
