@@ -73,12 +73,21 @@ struct HsnPart
     RatePart tax;
 };
 
-void add(Gstr1Totals &totals, const RatePart &part)
+// Adds `part` to a sum, or takes it off with a sign of -1.
+void add(Gstr1Totals &totals, const RatePart &part, int sign = 1)
 {
-    totals.taxablePaise += part.taxable;
-    totals.cgstPaise += part.cgst;
-    totals.sgstPaise += part.sgst;
-    totals.igstPaise += part.igst;
+    totals.taxablePaise += sign * part.taxable;
+    totals.cgstPaise += sign * part.cgst;
+    totals.sgstPaise += sign * part.sgst;
+    totals.igstPaise += sign * part.igst;
+}
+
+void add(RatePart &sum, const RatePart &part, int sign = 1)
+{
+    sum.taxable += sign * part.taxable;
+    sum.cgst += sign * part.cgst;
+    sum.sgst += sign * part.sgst;
+    sum.igst += sign * part.igst;
 }
 
 const QStringList HsnHeaders{u"HSN"_s,
@@ -129,18 +138,12 @@ Gstr1 buildGstr1(const QList<GstSaleLine> &lines, const QList<GstNoteLine> &note
             inv.placeOfSupply = l.placeOfSupply.isEmpty() ? shopState : l.placeOfSupply;
         }
         inv.valuePaise += l.amountPaise + l.roundOffPaise;
-        RatePart &part = inv.byRate[l.taxRateBp];
-        part.taxable += l.taxablePaise;
-        part.cgst += l.cgstPaise;
-        part.sgst += l.sgstPaise;
-        part.igst += l.igstPaise;
+        const RatePart tax{l.taxablePaise, l.cgstPaise, l.sgstPaise, l.igstPaise};
+        add(inv.byRate[l.taxRateBp], tax);
         HsnPart &h = (l.buyerGstin.isEmpty() ? hsnB2c : hsnB2b)[{l.hsn, uqcOf(l.unit), l.taxRateBp}];
         h.quantity += l.quantity;
         h.value += l.amountPaise;
-        h.tax.taxable += l.taxablePaise;
-        h.tax.cgst += l.cgstPaise;
-        h.tax.sgst += l.sgstPaise;
-        h.tax.igst += l.igstPaise;
+        add(h.tax, tax);
     }
 
     // The notes in the order of their numbers; each takes its lines off the HSN summary of the
@@ -157,18 +160,12 @@ Gstr1 buildGstr1(const QList<GstSaleLine> &lines, const QList<GstNoteLine> &note
             note.invoiceValuePaise = l.invoiceValuePaise;
         }
         note.valuePaise += l.refundPaise + l.roundOffPaise;
-        RatePart &part = note.byRate[l.taxRateBp];
-        part.taxable += l.taxablePaise;
-        part.cgst += l.cgstPaise;
-        part.sgst += l.sgstPaise;
-        part.igst += l.igstPaise;
+        const RatePart tax{l.taxablePaise, l.cgstPaise, l.sgstPaise, l.igstPaise};
+        add(note.byRate[l.taxRateBp], tax);
         HsnPart &h = (l.buyerGstin.isEmpty() ? hsnB2c : hsnB2b)[{l.hsn, uqcOf(l.unit), l.taxRateBp}];
         h.quantity -= l.quantity;
         h.value -= l.refundPaise;
-        h.tax.taxable -= l.taxablePaise;
-        h.tax.cgst -= l.cgstPaise;
-        h.tax.sgst -= l.sgstPaise;
-        h.tax.igst -= l.igstPaise;
+        add(h.tax, tax, -1);
     }
 
     Gstr1 r;
@@ -225,7 +222,7 @@ Gstr1 buildGstr1(const QList<GstSaleLine> &lines, const QList<GstNoteLine> &note
         const QString pos = gstStateReturnText(note.placeOfSupply);
         const bool interState = note.placeOfSupply != shopState;
         for (const auto &[rate, part] : note.byRate) {
-            add(r.invoices, {-part.taxable, -part.cgst, -part.sgst, -part.igst});
+            add(r.invoices, part, -1);
             if (!note.buyerGstin.isEmpty()) {
                 r.cdnr.rows.append({note.buyerGstin, note.buyerName, note.number, invoiceDate(note.date), u"C"_s, pos,
                                     u"N"_s, u"Regular B2B"_s, money(note.valuePaise), QString(), returnRateText(rate),
