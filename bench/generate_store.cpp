@@ -2,8 +2,9 @@
 //   quorvel_bench_gen <path.db> <years>
 // Every span has the same catalog of 800 items and 300 buyers, so that one store against another
 // measures the length of the history alone. Five years is about 73,000 purchase lots, 550,000
-// sale lines and 110,000 demand entries; other spans scale those in proportion. The history
-// ends today and is otherwise the same on every run (fixed seed).
+// sale lines, 4,500 buyers' returns (one transaction in fifty) and 110,000 demand entries; other
+// spans scale those in proportion. The history ends today and is otherwise the same on every run
+// (fixed seed).
 //
 // The shop is simulated day by day so that the rows agree with each other as the application
 // would have left them: every sale line comes out of a lot of its item, bought on or before the
