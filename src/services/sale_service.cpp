@@ -20,6 +20,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -779,17 +780,27 @@ QList<SaleTransaction> SaleService::searchSalesLog(const QString &text, int limi
     // of the log costs no more than one that matches a page of it.
     QSet<QString> keys;
     QString lastDay;
-    db.forEachStepWhile(u"SELECT transaction_id, sale_date FROM sales WHERE transaction_id LIKE ?1 ESCAPE '\\' "
-                        "OR buyer_id IN (SELECT id FROM buyers WHERE name LIKE ?1 ESCAPE '\\') "
-                        "ORDER BY sale_date DESC"_s,
-                        {pattern}, [&](const StepRow &q) {
-                            const QString day = q.text(1);
-                            if (keys.size() >= limit && day != lastDay)
-                                return false;
-                            keys.insert(q.text(0));
-                            lastDay = day;
-                            return true;
-                        });
+    // A whole receipt number (typed or scanned; 16 characters, so no other number holds it) is
+    // one transaction, read by its number: a number that matches little would otherwise read
+    // the whole log. Unless a buyer's name holds the text too.
+    static const QRegularExpression WholeNumber(u"^[A-Z]{2}-[0-9]{8}-[0-9]{4}$"_s,
+                                                QRegularExpression::CaseInsensitiveOption);
+    if (WholeNumber.match(typed).hasMatch() &&
+        !db.scalar(u"SELECT 1 FROM buyers WHERE name LIKE ? ESCAPE '\\' LIMIT 1"_s, {pattern}).isValid())
+        db.forEachStep(u"SELECT transaction_id FROM sales WHERE transaction_id = ? LIMIT 1"_s, {typed.toUpper()},
+                       [&](const StepRow &q) { keys.insert(q.text(0)); });
+    else
+        db.forEachStepWhile(u"SELECT transaction_id, sale_date FROM sales WHERE transaction_id LIKE ?1 ESCAPE '\\' "
+                            "OR buyer_id IN (SELECT id FROM buyers WHERE name LIKE ?1 ESCAPE '\\') "
+                            "ORDER BY sale_date DESC"_s,
+                            {pattern}, [&](const StepRow &q) {
+                                const QString day = q.text(1);
+                                if (keys.size() >= limit && day != lastDay)
+                                    return false;
+                                keys.insert(q.text(0));
+                                lastDay = day;
+                                return true;
+                            });
     // A total as the payments add it up.
     if (const std::optional<double> amount = readNumber(typed, NumberRange::AboveZero))
         db.forEachStep(u"SELECT transaction_id FROM sale_payments GROUP BY transaction_id "
