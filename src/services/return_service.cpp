@@ -4,6 +4,7 @@
 #include "services/auth_service.h"
 #include "services/database_service.h"
 #include "services/day_close_service.h"
+#include "services/sale_service.h"
 #include "utils/date_utils.h"
 #include "utils/money.h"
 #include "utils/number_utils.h"
@@ -151,13 +152,43 @@ ReturnForm ReturnService::returnForm(const QString &transactionId)
 SaleReturn ReturnService::addReturn(const SaleReturnRequest &request)
 {
     auto &db = DatabaseService::instance().db();
+    return db.transaction([&](StoreConnection &t) { return writeReturn(t, request, {}); });
+}
+
+Exchange ReturnService::addExchange(const ExchangeRequest &request)
+{
+    auto &db = DatabaseService::instance().db();
     return db.transaction([&](StoreConnection &t) {
+        if (request.sale.lines.isEmpty())
+            throw StoreError::ruleBroken(u"Add the goods taken in exchange"_s);
+        Exchange done;
+        // The goods come back first, so that the new sale may take them again; the sale is then
+        // paid by the refund as far as it reaches, and the refund paid out only past the sale.
+        done.giveBack = writeReturn(t, request.giveBack, [&](const SaleReturn &r) -> Settlement {
+            const ExchangeSaleRequest &s = request.sale;
+            done.sale = SaleService::instance().addSaleTransaction(
+                s.buyerId, s.buyerName, s.lines, s.notes, todayStr(), request.giveBack.returnedBy, s.difference,
+                s.allowOverLimit, s.billDiscount, s.signedBy, r.refundPaise);
+            Exchange sold;
+            sold.sale = done.sale;
+            return {done.sale.first().transactionId, std::min(r.refundPaise, sold.saleTotalPaise())};
+        });
+        return done;
+    });
+}
+
+SaleReturn ReturnService::writeReturn(StoreConnection &t, const SaleReturnRequest &request,
+                                      const std::function<Settlement(const SaleReturn &)> &settle)
+{
+    {
         const QString today = todayStr();
         DayCloseService::ensureOpen(t, today);
         const QString transactionId = request.transactionId.trimmed();
         const QString reason = request.reason.trimmed();
         if (reason.isEmpty())
             throw StoreError::ruleBroken(u"Enter the reason for the return"_s);
+        if (request.refundMode == PaymentMode::Exchange)
+            throw StoreError::ruleBroken(u"A refund is settled by exchange only when new goods are taken"_s);
         const QList<Sale> sold = linesOf(t, transactionId);
         if (sold.isEmpty())
             throw StoreError::ruleBroken(u"There is no sale %1"_s.arg(transactionId));
@@ -231,31 +262,6 @@ SaleReturn ReturnService::addReturn(const SaleReturnRequest &request)
                 u"%1 was sold more than %2 days ago: an admin signs this return"_s.arg(transactionId)
                     .arg(operatorReturnDays()));
 
-        // The refund: the way the sale was paid (credit, card, UPI, cash in that order), or as chosen.
-        if (request.refundMode) {
-            if (*request.refundMode == PaymentMode::Credit) {
-                // Off the buyer's dues only what the sale left on them: the dues by age take it off
-                // that sale.
-                qint64 onCredit = 0;
-                for (const auto &[mode, paise] : leftToRefund(t, transactionId, saleTotal))
-                    if (mode == PaymentMode::Credit)
-                        onCredit += paise;
-                if (!r.buyerId || r.refundPaise > onCredit)
-                    throw StoreError::ruleBroken(u"Only %1 of %2 is on the buyer's account"_s.arg(
-                        formatCurrency(fromPaise(onCredit)), transactionId));
-            }
-            if (r.refundPaise > 0)
-                r.refunds.append({*request.refundMode, r.refundPaise});
-        } else {
-            for (const auto &[mode, paise] : splitRefund(r.refundPaise, leftToRefund(t, transactionId, saleTotal)))
-                r.refunds.append({mode, paise});
-        }
-        // A credit part goes to a buyer's account; a sale without a buyer is refunded in cash.
-        if (!r.buyerId)
-            for (SaleRefund &part : r.refunds)
-                if (part.mode == PaymentMode::Credit)
-                    part.mode = PaymentMode::Cash;
-
         r.returnNumber = returnNumber(t, today);
         r.id = t.insert(u"sale_returns"_s, {
                                                {u"return_number"_s, r.returnNumber},
@@ -298,6 +304,43 @@ SaleReturn ReturnService::addReturn(const SaleReturnRequest &request)
             t.noteChange(u"purchases"_s, *l.purchaseId);
             t.noteChange(u"item_stock_sums"_s, l.itemId);
         }
+        // What an exchange's sale took of the refund is settled by it; the rest is paid out the way
+        // the sale was paid (credit, card, UPI, cash in that order), or as chosen.
+        qint64 rest = r.refundPaise;
+        if (settle) {
+            const Settlement settled = settle(r);
+            r.exchangeTransactionId = settled.transactionId;
+            t.rawUpdate(u"UPDATE sale_returns SET exchange_transaction_id = ? WHERE id = ?"_s,
+                        {r.exchangeTransactionId, r.id});
+            if (settled.paise > 0)
+                r.refunds.append({PaymentMode::Exchange, settled.paise});
+            rest -= settled.paise;
+        }
+        // The refund: the way the sale was paid (credit, card, UPI, cash in that order), or as chosen.
+        if (request.refundMode) {
+            if (*request.refundMode == PaymentMode::Credit) {
+                // Off the buyer's dues only what the sale left on them: the dues by age take it off
+                // that sale.
+                qint64 onCredit = 0;
+                for (const auto &[mode, paise] : leftToRefund(t, transactionId, saleTotal))
+                    if (mode == PaymentMode::Credit)
+                        onCredit += paise;
+                if (!r.buyerId || rest > onCredit)
+                    throw StoreError::ruleBroken(u"Only %1 of %2 is on the buyer's account"_s.arg(
+                        formatCurrency(fromPaise(onCredit)), transactionId));
+            }
+            if (rest > 0)
+                r.refunds.append({*request.refundMode, rest});
+        } else {
+            for (const auto &[mode, paise] : splitRefund(rest, leftToRefund(t, transactionId, saleTotal)))
+                r.refunds.append({mode, paise});
+        }
+        // A credit part goes to a buyer's account; a sale without a buyer is refunded in cash.
+        if (!r.buyerId)
+            for (SaleRefund &part : r.refunds)
+                if (part.mode == PaymentMode::Credit)
+                    part.mode = PaymentMode::Cash;
+
         for (const SaleRefund &part : std::as_const(r.refunds)) {
             t.insert(u"sale_return_refunds"_s, {
                                                    {u"return_id"_s, r.id},
@@ -311,7 +354,7 @@ SaleReturn ReturnService::addReturn(const SaleReturnRequest &request)
         }
         r.returnedByName = t.scalar(u"SELECT display_name FROM users WHERE id = ?"_s, {request.returnedBy}).toString();
         return r;
-    });
+    }
 }
 
 QList<SaleReturn> ReturnService::returnsOf(const QString &transactionId)
@@ -358,6 +401,13 @@ void ReturnService::attachLogReturns(QList<SaleTransaction> &transactions)
                    });
 }
 
+std::optional<SaleReturn> ReturnService::exchangedFor(const QString &transactionId)
+{
+    const QList<SaleReturn> found = readReturns(DatabaseService::instance().db(), u"r.exchange_transaction_id = ?"_s,
+                                                {transactionId.trimmed()});
+    return found.isEmpty() ? std::nullopt : std::optional<SaleReturn>(found.first());
+}
+
 QStringList ReturnService::transactionsOfReturns(const QSet<qint64> &returnIds)
 {
     QStringList keys;
@@ -397,6 +447,7 @@ QList<SaleReturn> ReturnService::readReturns(StoreConnection &db, const QString 
                       r.returnedByName = row.toText(u"returned_by_name"_s);
                       r.signedBy = row.toOptionalInt(u"signed_by"_s);
                       r.createdAt = row.toText(u"created_at"_s);
+                      r.exchangeTransactionId = row.toText(u"exchange_transaction_id"_s);
                       at.insert(r.id, returns.size());
                       returns.append(r);
                   });
