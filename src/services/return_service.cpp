@@ -403,8 +403,8 @@ void ReturnService::attachLogReturns(QList<SaleTransaction> &transactions)
 
 std::optional<SaleReturn> ReturnService::exchangedFor(const QString &transactionId)
 {
-    const QList<SaleReturn> found = readReturns(DatabaseService::instance().db(), u"r.exchange_transaction_id = ?"_s,
-                                                {transactionId.trimmed()});
+    const QList<SaleReturn> found =
+        readReturns(DatabaseService::instance().db(), u"r.exchange_transaction_id = ?"_s, {transactionId.trimmed()});
     return found.isEmpty() ? std::nullopt : std::optional<SaleReturn>(found.first());
 }
 
