@@ -31,6 +31,33 @@ struct ExchangeRequest
     ExchangeSaleRequest sale;
 };
 
+// One line given back, as the till shows it before the exchange is written.
+struct GivenBackLine
+{
+    QString itemName;
+    QString itemUnit;
+    double quantity = 0.0;
+    qint64 refundPaise = 0;
+};
+
+// The return half of an exchange as chosen on the return form, before anything is written: the
+// request, and its lines and refund worked as the return service works them (each line's share
+// of what it was charged, the bill's round-off when nothing of the sale is left).
+struct ExchangeGiveBack
+{
+    SaleReturnRequest request;
+    std::optional<qint64> buyerId;
+    QString buyerName;
+    QList<GivenBackLine> lines;
+    qint64 refundPaise = 0;
+};
+
+ExchangeGiveBack giveBackOf(const ReturnForm &form, const SaleReturnRequest &request);
+
+// "Exchange against CN-…" on the new sale's papers, "Exchange for DS-…" on the credit note's.
+QString exchangeAgainstText(const QString &returnNumber);
+QString exchangeForText(const QString &transactionId);
+
 // What an exchange wrote: the return, naming the sale, and the sale's lines.
 struct Exchange
 {

@@ -582,6 +582,9 @@ QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines)
         const std::optional<Business> business = BusinessService::instance().getBusiness();
         const SalePayments payment = SaleService::instance().getPayment(lines.value(0).transactionId);
         ReceiptDetails details;
+        if (const std::optional<SaleReturn> against =
+                ReturnService::instance().exchangedFor(lines.value(0).transactionId))
+            details.exchangeAgainst = against->returnNumber;
         if (const std::optional<qint64> buyerId = lines.value(0).buyerId)
             details.buyer = BuyerService::instance().getBuyersByIds({*buyerId}).value(0);
         QSet<qint64> itemIds;
