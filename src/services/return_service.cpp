@@ -384,20 +384,30 @@ void ReturnService::attachLogReturns(QList<SaleTransaction> &transactions)
     auto &db = DatabaseService::instance().db();
     // Through the transaction index: a page of the log costs a lookup per transaction shown, and
     // nothing when none of them was returned.
-    db.forEachStep(u"SELECT r.transaction_id, r.return_number, r.return_date, i.unit, SUM(l.quantity) "
+    const QString keysJson = QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact));
+    db.forEachStep(u"SELECT r.transaction_id, r.return_number, r.return_date, i.unit, SUM(l.quantity), "
+                   "r.exchange_transaction_id "
                    "FROM sale_returns r JOIN sale_return_lines l ON l.return_id = r.id "
                    "JOIN items i ON i.id = l.item_id "
                    "WHERE r.transaction_id IN (SELECT value FROM json_each(?)) "
                    "GROUP BY r.id, i.unit ORDER BY r.id, MIN(l.id)"_s,
-                   {QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact))}, [&](const StepRow &q) {
+                   {keysJson}, [&](const StepRow &q) {
                        const auto found = at.constFind(q.text(0));
                        if (found == at.cend())
                            return;
                        QList<SaleLogReturn> &returns = transactions[*found].returns;
                        const QString number = q.text(1);
                        if (returns.isEmpty() || returns.last().returnNumber != number)
-                           returns.append({number, q.text(2), {}});
+                           returns.append({number, q.text(2), {}, q.text(5)});
                        returns.last().quantities.append({q.real(4), q.text(3)});
+                   });
+    // The new sales of exchanges, through the exchanges' own index: nothing for a page without one.
+    db.forEachStep(u"SELECT r.exchange_transaction_id, r.return_number, r.return_date FROM sale_returns r "
+                   "WHERE r.exchange_transaction_id IN (SELECT value FROM json_each(?)) ORDER BY r.id"_s,
+                   {keysJson}, [&](const StepRow &q) {
+                       const auto found = at.constFind(q.text(0));
+                       if (found != at.cend())
+                           transactions[*found].returns.append({q.text(1), q.text(2), {}, {}, true});
                    });
 }
 
@@ -414,8 +424,10 @@ QStringList ReturnService::transactionsOfReturns(const QSet<qint64> &returnIds)
     if (returnIds.isEmpty())
         return keys;
     DatabaseService::instance().db().forEachStep(
-        u"SELECT DISTINCT transaction_id FROM sale_returns WHERE id IN ("_s + inIds() + u")"_s,
-        {idsArgument(returnIds)}, [&keys](const StepRow &q) { keys << q.text(0); });
+        u"SELECT transaction_id FROM sale_returns WHERE id IN ("_s + inIds() +
+            u") UNION SELECT exchange_transaction_id FROM sale_returns WHERE id IN ("_s + inIds() +
+            u") AND exchange_transaction_id IS NOT NULL"_s,
+        {idsArgument(returnIds), idsArgument(returnIds)}, [&keys](const StepRow &q) { keys << q.text(0); });
     return keys;
 }
 

@@ -48,7 +48,7 @@ public:
     // Gives each transaction its returns as the sales log lists them, in one read for all of
     // them by transaction id, whatever their number.
     void attachLogReturns(QList<SaleTransaction> &transactions);
-    // The transactions these returns are of, each once.
+    // The transactions these returns are of, and the sales they were exchanged for, each once.
     QStringList transactionsOfReturns(const QSet<qint64> &returnIds);
     // One return by its number; none when there is no such return.
     std::optional<SaleReturn> findReturn(const QString &returnNumber);

@@ -131,15 +131,17 @@ public:
         exchangeKey->setObjectName(u"exchangeShortcut"_s);
         connect(exchangeKey, &QShortcut::activated, exchange_, &QPushButton::click);
         connect(exchange_, &QPushButton::clicked, this, &ReturnDialog::exchange);
+        addAction(save_);
+        // Opened from the till, the form only chooses what goes back: Ctrl+Enter takes it there.
         if (exchangeOnly_) {
             exchange_->setText(u"Exchange at the till"_s);
-            addSubmitShortcut(this, exchange_);
             exchange_->setToolTip(u"Exchange at the till (Ctrl+Enter)"_s);
+            exchange_->setAccessibleDescription(u"Ctrl+Enter: take these goods back in the till's sale"_s);
+            addSubmitShortcut(this, exchange_);
+            save_->hide();
         } else {
-            addAction(save_);
             addSubmitShortcut(this, save_);
         }
-        save_->setVisible(!exchangeOnly_);
         connect(save_, &QPushButton::clicked, this, [this] { detach(this, save()); });
     }
 
