@@ -91,6 +91,7 @@ struct SaleReturn
     QString returnedByName;
     std::optional<qint64> signedBy;
     QString createdAt;
+    QString exchangeTransactionId; // the sale it was exchanged for; empty for a plain return
     QList<SaleReturnLine> lines;
     QList<SaleRefund> refunds;
 };

@@ -417,8 +417,6 @@ void SaleProvider::follow(const StoreChange &change)
 {
     if (!isLoaded_)
         return;
-    if (const QSet<qint64> returned = change.ids(u"sale_returns"_s); !returned.isEmpty())
-        readReturned(returned);
     if (change.isWhole(u"sales"_s)) {
         reloadWhole(this);
         return;
@@ -428,6 +426,10 @@ void SaleProvider::follow(const StoreChange &change)
     unplaced_.unite(change.ids(u"sales"_s));
     if (writing_ == 0)
         readUnplaced();
+    // After the new lines' read, so that an exchange's new sale is placed before its return is
+    // listed under it.
+    if (const QSet<qint64> returned = change.ids(u"sale_returns"_s); !returned.isEmpty())
+        readReturned(returned);
 }
 
 void SaleProvider::readReturned(const QSet<qint64> &returnIds)
@@ -590,6 +592,9 @@ QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines, bool reprint
         const SalePayments payment = SaleService::instance().getPayment(lines.value(0).transactionId);
         ReceiptDetails details;
         details.reprint = reprint;
+        if (const std::optional<SaleReturn> against =
+                ReturnService::instance().exchangedFor(lines.value(0).transactionId))
+            details.exchangeAgainst = against->returnNumber;
         if (const std::optional<qint64> buyerId = lines.value(0).buyerId)
             details.buyer = BuyerService::instance().getBuyersByIds({*buyerId}).value(0);
         QSet<qint64> itemIds;

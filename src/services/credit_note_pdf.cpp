@@ -1,5 +1,7 @@
 #include "services/credit_note_pdf.h"
 
+#include "models/exchange.h"
+
 #include "services/pdf_layout.h"
 #include "utils/date_utils.h"
 #include "utils/money.h"
@@ -30,7 +32,10 @@ QString refundModesText(const SaleReturn &note)
 {
     QStringList parts;
     for (const SaleRefund &part : note.refunds)
-        parts << (part.mode == PaymentMode::Credit ? u"Off the buyer's dues"_s : paymentModeLabel(part.mode)) + u' ' +
+        parts << (part.mode == PaymentMode::Credit     ? u"Off the buyer's dues"_s
+                  : part.mode == PaymentMode::Exchange ? u"Settled by exchange"_s
+                                                       : paymentModeLabel(part.mode)) +
+                     u' ' +
                      money(part.amountPaise);
     return parts.isEmpty() ? u"Nothing to refund"_s : parts.join(u", "_s);
 }
@@ -77,6 +82,8 @@ QByteArray creditNotePdf(const SaleReturn &note, const std::optional<Business> &
         if (reprint && !roll)
             about.append({u"Reprint"_s, doc.font(11, true), Black, 0, 1.5});
         about.append({againstInvoiceText(note), doc.font(size, true)});
+        if (!note.exchangeTransactionId.isEmpty())
+            about.append({exchangeForText(note.exchangeTransactionId), doc.font(size, true)});
         about.append({u"Date: "_s + formatDate(note.returnDate), doc.font(size, false)});
         if (!note.buyerName.isEmpty())
             about.append({u"Buyer: "_s + note.buyerName, doc.font(size, false)});

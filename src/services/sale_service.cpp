@@ -65,6 +65,23 @@ SalePayments checkedPayment(const SalePayments &given, qint64 totalPaise, bool h
     return payment;
 }
 
+// The payment with the part an exchange's refund settles put first; what is left is paid by the
+// parts given, or in cash when none are.
+SalePayments withExchange(const SalePayments &given, qint64 exchangePaise, qint64 totalPaise)
+{
+    for (const SalePayment &part : given.parts)
+        if (part.mode == PaymentMode::Exchange)
+            throw StoreError::ruleBroken(u"Only goods given back pay a sale by exchange"_s);
+    const qint64 settled = std::clamp<qint64>(exchangePaise, 0, totalPaise);
+    if (settled == 0)
+        return given;
+    SalePayments payment = given;
+    if (payment.parts.isEmpty() && settled < totalPaise)
+        payment.parts.append({PaymentMode::Cash, fromPaise(totalPaise - settled)});
+    payment.parts.prepend({PaymentMode::Exchange, fromPaise(settled)});
+    return payment;
+}
+
 // The largest amount of one line, in rupees: its paise, and the totals of many such lines, stay
 // exact integers.
 constexpr double MaxLineAmount = 1e13;
@@ -172,7 +189,7 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
                                             const QList<SaleLineItem> &lines, const QString &notes,
                                             const QString &saleDate, qint64 soldBy, const SalePayments &given,
                                             bool allowOverLimit, const Discount &billDiscount,
-                                            std::optional<qint64> signedBy)
+                                            std::optional<qint64> signedBy, qint64 exchangePaise)
 {
     auto &db = DatabaseService::instance().db();
     return db.transaction([&](StoreConnection &t) {
@@ -383,7 +400,8 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
             }
         }
         // The payment must reach the bill's total: its lines and the round-off.
-        const SalePayments payment = checkedPayment(given, bill.totalPaise, buyerId.has_value());
+        const SalePayments payment =
+            checkedPayment(withExchange(given, exchangePaise, bill.totalPaise), bill.totalPaise, buyerId.has_value());
         for (const SalePayment &part : payment.parts)
             if (part.mode == PaymentMode::Credit) {
                 AccountService::instance().checkCreditLimit(*buyerId, toPaise(part.amount), allowOverLimit);

@@ -62,10 +62,15 @@ public:
     // lines and the round-off). A price, cost or margin other than the rule's is refused, as is
     // a line above its MRP. A discount past the operators' limit or a line below its lot's cost
     // needs an admin: the seller, or `signedBy` (an admin's id, kept on those lines).
+    //
+    // `exchangePaise` is the refund of goods given back in exchange (ReturnService::addExchange):
+    // the sale is paid by it as far as it reaches, written as an "exchange" part, and `payment`
+    // pays the rest (no parts: in cash). A caller's own "exchange" part is refused.
     QList<Sale> addSaleTransaction(std::optional<qint64> buyerId, const QString &buyerName,
                                    const QList<SaleLineItem> &lines, const QString &notes, const QString &saleDate,
                                    qint64 soldBy, const SalePayments &payment = {}, bool allowOverLimit = false,
-                                   const Discount &billDiscount = {}, std::optional<qint64> signedBy = std::nullopt);
+                                   const Discount &billDiscount = {}, std::optional<qint64> signedBy = std::nullopt,
+                                   qint64 exchangePaise = 0);
     // The admin an admin's user name and password name; refused when they do not match an
     // active admin.
     qint64 signerOf(const SaleSignature &signature);

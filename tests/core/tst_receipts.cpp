@@ -178,7 +178,7 @@ ReceiptDetails handDetails(bool interState)
     buyer.address = interState ? u"4 Station Road, Kolhapur"_s : u"9 Temple Street, Mandya"_s;
     buyer.gstin = interState ? OtherGstin : sameStateGstin();
     buyer.state = interState ? u"27"_s : u"29"_s;
-    return {buyer, {{1, 12000}, {2, 4500}, {3, 25000}}};
+    return {buyer, {{1, 12000}, {2, 4500}, {3, 25000}}, {}};
 }
 
 // The receipt as a shop that is not registered printed it before prices and tax were kept.
@@ -469,7 +469,7 @@ void TstReceipts::notRegisteredReceiptIsUnchanged()
     const SalePayments paid{{{PaymentMode::Cash, 340.38}}, 400.0};
     const Business business = shop(GstRegistration::NotRegistered);
     // The MRP of Toor Dal is what it sold at: nothing saved.
-    const ReceiptDetails details{std::nullopt, {{1, 11000}}};
+    const ReceiptDetails details{std::nullopt, {{1, 11000}}, {}};
     auto &pdf = PdfService::instance();
     for (const auto &[name, lines] : {std::pair{u"old"_s, plainLines()}, std::pair{u"stored"_s, stored}}) {
         QCOMPARE(textLines(writeDocument(u"receipt-not-registered-"_s + name,

@@ -357,11 +357,11 @@ QCoro::Task<> SalesSection::newSale(QString scannedCode)
 {
     QPointer<SalesSection> self(this);
     auto form = runSaleForm(this, scannedCode);
-    const QList<Sale> sales = co_await form;
-    if (!self || sales.isEmpty())
+    const TillOutcome outcome = co_await form;
+    if (!self || outcome.sales.isEmpty())
         co_return;
-    auto receipt = showReceiptDialog(this, sales);
-    co_await receipt;
+    auto papers = showTillPapers(this, outcome);
+    co_await papers;
 }
 
 void SalesSection::openReceipt(int row)
