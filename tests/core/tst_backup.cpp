@@ -66,6 +66,16 @@ template <typename T> QString failureOf(QCoro::Task<T> task)
     return error;
 }
 
+// The files in the store's folder but the open store's own log and its index.
+QStringList filesBesideStore(const QString &storePath)
+{
+    const QFileInfo store(storePath);
+    QStringList files = QDir(store.absolutePath()).entryList(QDir::Files);
+    files.removeAll(store.fileName() + u"-wal"_s);
+    files.removeAll(store.fileName() + u"-shm"_s);
+    return files;
+}
+
 void touch(const QString &path)
 {
     QFile file(path);
@@ -259,7 +269,7 @@ void TestBackup::expectRefused(const QString &bad, const QString &reason)
     QCOMPARE(TempStore::sync(
                  [] { return TempStore::db().scalar(u"SELECT group_concat(username) FROM users"_s).toString(); }),
              u"current"_s);
-    QCOMPARE(QDir(QFileInfo(store_->path()).absolutePath()).entryList(QDir::Files), QStringList{u"quorvel.db"_s});
+    QCOMPARE(filesBesideStore(store_->path()), QStringList{u"quorvel.db"_s});
     QVERIFY(!QFileInfo::exists(backups_) || QDir(backups_).isEmpty());
 }
 
@@ -681,7 +691,7 @@ void TestBackup::figuresThatCannotBeTrueAreRefused()
     QVERIFY(!outcome.ok());
     QVERIFY2(outcome.error.contains(reason), qPrintable(outcome.error));
     QCOMPARE(digest(store_->path()), before);
-    QCOMPARE(QDir(QFileInfo(store_->path()).absolutePath()).entryList(QDir::Files), QStringList{u"quorvel.db"_s});
+    QCOMPARE(filesBesideStore(store_->path()), QStringList{u"quorvel.db"_s});
     QCOMPARE(QDir(backups_).entryList(QDir::Files), QStringList{QFileInfo(backup).fileName()});
 }
 
@@ -935,7 +945,7 @@ void TestBackup::killedRestoreLeavesAStoreThatOpens()
     QCOMPARE(TempStore::sync(
                  [] { return TempStore::db().scalar(u"SELECT group_concat(username) FROM users"_s).toString(); }),
              u"current"_s);
-    QCOMPARE(QDir(QFileInfo(store_->path()).absolutePath()).entryList(QDir::Files), QStringList{u"quorvel.db"_s});
+    QCOMPARE(filesBesideStore(store_->path()), QStringList{u"quorvel.db"_s});
 }
 
 // Run by the test above in a child process: a restore that ends the process at one step.
