@@ -119,7 +119,8 @@ QCoro::Task<> BackupProvider::setSizeLimit(qint64 bytes)
 QCoro::Task<BackupCheck> BackupProvider::checkBackup(const QString &path)
 {
     requireSuperAdmin();
-    co_return co_await DatabaseService::instance().read([path](StoreConnection &) { return BackupService::check(path); });
+    co_return co_await DatabaseService::instance().read(
+        [path](StoreConnection &) { return BackupService::check(path); });
 }
 
 QCoro::Task<QString> BackupProvider::restore(const QString &path)

@@ -45,8 +45,8 @@ QCoro::Task<> DemandProvider::load()
             std::optional<ListCursor> cursor;
             if (after)
                 cursor = ListCursor{after->demandDate, after->id};
-            return DatabaseService::instance().run(
-                [cursor, count] { return DemandService::instance().readDemandLog(cursor, count); });
+            return DatabaseService::instance().read(
+                [cursor, count](StoreConnection &) { return DemandService::instance().readDemandLog(cursor, count); });
         },
         StepRows);
     co_await task;

@@ -857,8 +857,8 @@ QString BackupService::backUp(const QString &folder, const QDateTime &at, Kind k
     return backUp(holdStore(), folder, at, kind);
 }
 
-QString BackupService::backUp(const std::shared_ptr<StoreSnapshot> &held, const QString &folder,
-                              const QDateTime &at, Kind kind)
+QString BackupService::backUp(const std::shared_ptr<StoreSnapshot> &held, const QString &folder, const QDateTime &at,
+                              Kind kind)
 {
     const auto released = qScopeGuard([&held] { held->release(); });
     if (!PrivateFiles::makeFolder(folder))

@@ -80,8 +80,7 @@ public:
     // held (store thread, a moment), then written from another thread, one at a time (Back Up
     // Now writes it on the reads' thread). The state is let go once written or on failure.
     std::shared_ptr<StoreSnapshot> holdStore();
-    QString backUp(const std::shared_ptr<StoreSnapshot> &held, const QString &folder, const QDateTime &at,
-                   Kind kind);
+    QString backUp(const std::shared_ptr<StoreSnapshot> &held, const QString &folder, const QDateTime &at, Kind kind);
     // The first start of a day: a backup when the folder holds none of `now`'s date, then the
     // rotation within the kept count and size. Returns the new file's path, or nothing when one was not due.
     std::optional<QString> backUpIfDue(const QDateTime &now);

@@ -40,8 +40,8 @@ QString whyNotWritable(const QString &path, const StoreError &e)
     const QStorageInfo disk(QFileInfo(path).absolutePath());
     // The write-ahead log's index is given its room (32 KiB) before anything is written: on a
     // full disk that fails as an I/O error rather than as SQLITE_FULL.
-    const bool full = (e.code() & 0xff) == SQLITE_FULL
-                      || ((e.code() & 0xff) == SQLITE_IOERR && disk.bytesAvailable() < 64 * 1024);
+    const bool full =
+        (e.code() & 0xff) == SQLITE_FULL || ((e.code() & 0xff) == SQLITE_IOERR && disk.bytesAvailable() < 64 * 1024);
     if (full)
         return u"The disk holding the data file is full (%1 free in %2): make room on it and start Quorvel "
                "again. "_s.arg(QLocale::system().formattedDataSize(std::max<qint64>(0, disk.bytesAvailable())),

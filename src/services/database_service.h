@@ -94,8 +94,7 @@ public:
     // before it began. fn must not wait for a store call (the store thread waits for the reads
     // when it closes or replaces the store). Where the store cannot be read beside its writer
     // (SQLite without its write-ahead log) the reads run on the store thread instead.
-    template <typename F>
-    auto read(F fn) -> QFuture<std::invoke_result_t<F, StoreConnection &>>
+    template <typename F> auto read(F fn) -> QFuture<std::invoke_result_t<F, StoreConnection &>>
     {
         using R = std::invoke_result_t<F, StoreConnection &>;
         auto promise = std::make_shared<QPromise<R>>();
@@ -173,8 +172,7 @@ signals:
 private:
     DatabaseService();
     // Runs fn and settles the promise with its result or its failure as a StoreError.
-    template <typename R, typename F>
-    static void fulfil(QPromise<R> &promise, F &fn)
+    template <typename R, typename F> static void fulfil(QPromise<R> &promise, F &fn)
     {
         try {
             if constexpr (std::is_void_v<R>)

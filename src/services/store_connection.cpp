@@ -127,8 +127,8 @@ StoreConnection::StoreConnection(const QString &path, Access access) : path_(pat
     guarded([&] {
         // One thread uses a connection at a time (the store's connection only on the store
         // thread), so SQLite's own lock around every call is not needed.
-        const int mode = access == Access::ReadOnly ? SQLite::OPEN_READONLY
-                                                    : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
+        const int mode =
+            access == Access::ReadOnly ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
         db_ = std::make_unique<SQLite::Database>(path.toStdString(), mode | SQLite::OPEN_NOMUTEX);
         db_->setBusyTimeout(5000);
     });
