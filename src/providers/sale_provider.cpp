@@ -203,8 +203,9 @@ void SaleProvider::readLog(const QList<SaleLogDay> &days,
         while (last + 1 < days.size() && lines + days.at(last + 1).lines <= StepLines)
             lines += days.at(++last).lines;
         const QString first = days.at(last).date, newest = days.at(next).date;
-        return DatabaseService::instance().run(
-            [names, first, newest] { return SaleService::instance().readSalesLogStep(first, newest, *names); });
+        return DatabaseService::instance().read([names, first, newest](StoreConnection &) {
+            return SaleService::instance().readSalesLogStep(first, newest, *names);
+        });
     };
     if (days.isEmpty())
         return;

@@ -59,8 +59,8 @@ public:
     // The days between `from` and `to` as above, newest first, for reading the log off the
     // window's thread (readLog).
     QList<SaleLogDay> daysBetween(const QString &from, const QString &to) const;
-    // Reads the transactions of `days` a few days at a time, each step a short call of its
-    // own on the store thread so that no other call waits long behind it, and hands each
+    // Reads the transactions of `days` a few days at a time, each step a call of its own on the
+    // store's reads' thread (DatabaseService::read) so that no sale waits behind it, and hands each
     // step's transactions to `step` in the log's order; stops when it returns false. Blocks the
     // calling thread: only for workers, never the window's thread.
     static void readLog(const QList<SaleLogDay> &days, const std::function<bool(const QList<SaleTransaction> &)> &step);

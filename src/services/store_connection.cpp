@@ -122,13 +122,14 @@ QVariant idsArgument(const QSet<qint64> &ids)
     return QString::fromLatin1(json);
 }
 
-StoreConnection::StoreConnection(const QString &path) : path_(path)
+StoreConnection::StoreConnection(const QString &path, Access access) : path_(path)
 {
     guarded([&] {
         // One thread uses a connection at a time (the store's connection only on the store
         // thread), so SQLite's own lock around every call is not needed.
-        db_ = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE
-                                                                         | SQLite::OPEN_NOMUTEX);
+        const int mode =
+            access == Access::ReadOnly ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
+        db_ = std::make_unique<SQLite::Database>(path.toStdString(), mode | SQLite::OPEN_NOMUTEX);
         db_->setBusyTimeout(5000);
     });
 }

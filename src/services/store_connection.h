@@ -58,8 +58,11 @@ class StoreConnection final
 {
 public:
     enum class Conflict { Abort, Replace, Ignore };
+    // A connection that only reads refuses every write (the store's second connection, for
+    // long reads).
+    enum class Access { ReadWrite, ReadOnly };
 
-    explicit StoreConnection(const QString &path);
+    explicit StoreConnection(const QString &path, Access access = Access::ReadWrite);
     ~StoreConnection();
     StoreConnection(const StoreConnection &) = delete;
     StoreConnection &operator=(const StoreConnection &) = delete;
