@@ -27,6 +27,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QFuture>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -192,6 +193,18 @@ void TstReturnsList::listsFindsAndExportsTheReturns()
     QCOMPARE(model->index(0, SaleReturnsModel::CreditNote).data().toString(), third.returnNumber);
     QCOMPARE(model->index(0, SaleReturnsModel::Reason).data().toString(), u"Expired · Written off"_s);
     QCOMPARE(view->table()->currentIndex().row(), 2);
+
+    // On paper: the returns of today, newest first, counted and summed (198.00 + 44.00 + 220.00).
+    QFuture<QByteArray> document = Providers::returnLog().returnsPdf(today, today, day);
+    document.waitForFinished();
+    const QString words = pdfWords(u"returns-list"_s, document.result());
+    for (const QString &expected : {QString(u"RETURNS — "_s + day), third.returnNumber, whole_.returnNumber,
+                                    partial_.returnNumber, u"Expired (written off)"_s, u"TOTAL 3 returns 462.00"_s})
+        QVERIFY2(words.contains(expected), qPrintable(expected + u" not in: "_s + words));
+    QVERIFY(words.indexOf(third.returnNumber) < words.indexOf(partial_.returnNumber));
+    document = Providers::returnLog().returnsPdf(u"2000-01-01"_s, u"2000-01-31"_s, u"January 2000"_s);
+    document.waitForFinished();
+    QVERIFY(!pdfWords(u"returns-list-empty"_s, document.result()).contains(third.returnNumber));
 
     // Found by the receipt's number, typed in lower case: its two returns.
     QLineEdit *search = view->searchField();

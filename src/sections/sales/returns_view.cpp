@@ -204,10 +204,12 @@ ReturnsView::ReturnsView(QWidget *parent)
          {},
          u"Original Receipt"_s,
          QKeySequence(Qt::CTRL | Qt::Key_R)}};
-    const QList<int> widths{140, 150, 140, -1, 150, 100, 130, -1, 110, 90};
+    // Buyer and reason share what is left; on a narrow window the table scrolls sideways.
+    const QList<int> widths{122, 118, 122, -1, 130, 84, 96, -1, 84, 80};
     for (StockTable *table : {table_, foundTable_}) {
         table->setRowActions(SaleReturnsModel::Actions, actions);
         table->setColumnWidths(widths);
+        table->setNarrowRule(980, 100);
         connect(table, &StockTable::rowActionTriggered, this, [this, table](const QModelIndex &index, int action) {
             const auto *model = table == table_ ? model_ : foundModel_;
             if (index.row() >= 0 && index.row() < model->rowCount())
