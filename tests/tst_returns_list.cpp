@@ -199,7 +199,7 @@ void TstReturnsList::listsFindsAndExportsTheReturns()
     document.waitForFinished();
     const QString words = pdfWords(u"returns-list"_s, document.result());
     for (const QString &expected : {QString(u"RETURNS — "_s + day), third.returnNumber, whole_.returnNumber,
-                                    partial_.returnNumber, u"Expired (written off)"_s, u"TOTAL 3 returns 462.00"_s})
+                                    partial_.returnNumber, u"Expired · Written"_s, u"TOTAL 3 returns 462.00"_s})
         QVERIFY2(words.contains(expected), qPrintable(expected + u" not in: "_s + words));
     QVERIFY(words.indexOf(third.returnNumber) < words.indexOf(partial_.returnNumber));
     document = Providers::returnLog().returnsPdf(u"2000-01-01"_s, u"2000-01-31"_s, u"January 2000"_s);

@@ -26,15 +26,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString reasonText(const ReturnLogEntry &e)
-{
-    return e.goods == ReturnGoods::WriteOff ? e.reason + u" · Written off"_s : e.reason;
-}
-
-} // namespace
-
 SaleReturnsModel::SaleReturnsModel(QObject *parent)
     : ColumnTableModel({left(u"Credit Note"_s), left(u"Date"_s), left(u"Receipt"_s), left(u"Buyer"_s),
                         left(u"Returned"_s), right(u"Refund"_s), left(u"Refund Mode"_s), left(u"Reason"_s),
@@ -106,7 +97,7 @@ QVariant SaleReturnsModel::data(const QModelIndex &index, int role) const
         case RefundMode:
             return e.refundModeText();
         case Reason:
-            return reasonText(e);
+            return e.reasonText();
         case MadeBy:
             return e.returnedByName;
         default:
@@ -131,7 +122,7 @@ QVariant SaleReturnsModel::data(const QModelIndex &index, int role) const
         case RefundMode:
             return e.refundModeText();
         case Reason:
-            return reasonText(e);
+            return e.reasonText();
         case MadeBy:
             return e.returnedByName;
         default:
