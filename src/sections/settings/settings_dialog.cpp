@@ -341,7 +341,7 @@ void SettingsDialog::addReturnDaysRow()
     auto *label = new QLabel(u"Return days"_s, row);
     label->setStyleSheet(u"font-size: 10.5pt;"_s);
     texts->addWidget(label);
-    auto *caption = new QLabel(u"Operators take goods back alone within"_s, row);
+    auto *caption = new QLabel(u"Operators, without an admin"_s, row);
     caption->setProperty("role", u"caption"_s);
     texts->addWidget(caption);
     layout->addLayout(texts, 1);
