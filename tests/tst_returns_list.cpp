@@ -116,9 +116,9 @@ void TstReturnsList::sellAndReturn()
     firstSale_ = QCoro::waitFor(Providers::sale().addSaleTransaction(
         std::nullopt, {}, {{riceId, riceLot, 5, 44, 40, 10}, {oilId, oilLot, 3, 110, 100, 10}}, {}, today,
         SalePayments{{{PaymentMode::Cash, 550}}, std::nullopt}));
-    secondSale_ = QCoro::waitFor(Providers::sale().addSaleTransaction(
-        buyer, u"RAVI"_s, {{riceId, riceLot, 1, 44, 40, 10}}, {}, today,
-        SalePayments{{{PaymentMode::Upi, 44}}, std::nullopt}));
+    secondSale_ = QCoro::waitFor(
+        Providers::sale().addSaleTransaction(buyer, u"RAVI"_s, {{riceId, riceLot, 1, 44, 40, 10}}, {}, today,
+                                             SalePayments{{{PaymentMode::Upi, 44}}, std::nullopt}));
     const auto giveBack = [](const QString &txn, QList<ReturnLineRequest> lines, const QString &reason) {
         SaleReturnRequest request;
         request.transactionId = txn;
@@ -126,8 +126,8 @@ void TstReturnsList::sellAndReturn()
         request.reason = reason;
         return QCoro::waitFor(Providers::returns().addReturn(request));
     };
-    partial_ = giveBack(firstSale_.first().transactionId, {{firstSale_.at(0).id, 2}, {firstSale_.at(1).id, 1}},
-                        u"Damaged"_s);
+    partial_ =
+        giveBack(firstSale_.first().transactionId, {{firstSale_.at(0).id, 2}, {firstSale_.at(1).id, 1}}, u"Damaged"_s);
     whole_ = giveBack(secondSale_.first().transactionId, {{secondSale_.first().id, 1}}, u"Changed mind"_s);
 }
 
@@ -177,8 +177,9 @@ void TstReturnsList::listsFindsAndExportsTheReturns()
     QCOMPARE(records.at(0), u"Credit Note,Date,Receipt,Buyer,Returned,Refund,Refund Mode,Reason,Made By"_s);
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     QVERIFY2(records.at(2).startsWith(partial_.returnNumber + u',' + today + u'T'), qPrintable(records.at(2)));
-    QVERIFY2(records.at(2).endsWith(u"," + firstSale_.first().transactionId + u",,2 lines · 2 Kg + 1 Nos,198.00,Cash,"
-                                           "Damaged,admin"_s),
+    QVERIFY2(records.at(2).endsWith(u"," + firstSale_.first().transactionId +
+                                    u",,2 lines · 2 Kg + 1 Nos,198.00,Cash,"
+                                    "Damaged,admin"_s),
              qPrintable(records.at(2)));
 
     // Written while the list is shown, elsewhere than this view: on top, the rows below kept.

@@ -299,8 +299,8 @@ QCoro::Task<> ReturnsView::print()
     if (log.between(period->fromText(), period->toText()).isEmpty()) {
         showMessage(this, u"No returns in "_s + period->title());
     } else {
-        auto printing = printDocument(this, u"Returns"_s,
-                                      log.returnsPdf(period->fromText(), period->toText(), period->title()));
+        auto printing =
+            printDocument(this, u"Returns"_s, log.returnsPdf(period->fromText(), period->toText(), period->title()));
         co_await printing;
     }
     if (!self)
@@ -311,6 +311,7 @@ QCoro::Task<> ReturnsView::print()
 
 QCoro::Task<> ReturnsView::open(ReturnLogEntry entry, int action)
 {
-    auto shown = reprintNumber(this, action == SaleReturnsModel::ReceiptAction ? entry.transactionId : entry.returnNumber);
+    auto shown =
+        reprintNumber(this, action == SaleReturnsModel::ReceiptAction ? entry.transactionId : entry.returnNumber);
     co_await shown;
 }

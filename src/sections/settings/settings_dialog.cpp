@@ -373,8 +373,9 @@ void SettingsDialog::addReturnDaysRow()
         detach(this, [](QPointer<SettingsDialog> self, QPointer<QSpinBox> box, int value) -> QCoro::Task<> {
             if (co_await storeCall(self, Providers::returns().setOperatorReturnDays(value))) {
                 if (self)
-                    showMessage(self, value == 1 ? u"Operators take goods back within 1 day of the sale"_s
-                                                 : u"Operators take goods back within %1 days of the sale"_s.arg(value));
+                    showMessage(self, value == 1
+                                          ? u"Operators take goods back within 1 day of the sale"_s
+                                          : u"Operators take goods back within %1 days of the sale"_s.arg(value));
                 co_return;
             }
             // Refused: the box shows what the store still holds.
