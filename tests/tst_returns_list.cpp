@@ -154,6 +154,7 @@ void TstReturnsList::listsFindsAndExportsTheReturns()
     ReturnsView *view = section->returnsView();
     QAbstractItemModel *model = view->model();
     new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest, view);
+    new QAbstractItemModelTester(view->foundModel(), QAbstractItemModelTester::FailureReportingMode::QtTest, view);
     QTRY_COMPARE(model->rowCount(), 2);
     const QString day = QDate::currentDate().toString(u"dd MMM yyyy"_s);
     const int columns = SaleReturnsModel::Actions;
