@@ -27,6 +27,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QFuture>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -115,9 +116,9 @@ void TstReturnsList::sellAndReturn()
     firstSale_ = QCoro::waitFor(Providers::sale().addSaleTransaction(
         std::nullopt, {}, {{riceId, riceLot, 5, 44, 40, 10}, {oilId, oilLot, 3, 110, 100, 10}}, {}, today,
         SalePayments{{{PaymentMode::Cash, 550}}, std::nullopt}));
-    secondSale_ = QCoro::waitFor(Providers::sale().addSaleTransaction(
-        buyer, u"RAVI"_s, {{riceId, riceLot, 1, 44, 40, 10}}, {}, today,
-        SalePayments{{{PaymentMode::Upi, 44}}, std::nullopt}));
+    secondSale_ = QCoro::waitFor(
+        Providers::sale().addSaleTransaction(buyer, u"RAVI"_s, {{riceId, riceLot, 1, 44, 40, 10}}, {}, today,
+                                             SalePayments{{{PaymentMode::Upi, 44}}, std::nullopt}));
     const auto giveBack = [](const QString &txn, QList<ReturnLineRequest> lines, const QString &reason) {
         SaleReturnRequest request;
         request.transactionId = txn;
@@ -125,8 +126,8 @@ void TstReturnsList::sellAndReturn()
         request.reason = reason;
         return QCoro::waitFor(Providers::returns().addReturn(request));
     };
-    partial_ = giveBack(firstSale_.first().transactionId, {{firstSale_.at(0).id, 2}, {firstSale_.at(1).id, 1}},
-                        u"Damaged"_s);
+    partial_ =
+        giveBack(firstSale_.first().transactionId, {{firstSale_.at(0).id, 2}, {firstSale_.at(1).id, 1}}, u"Damaged"_s);
     whole_ = giveBack(secondSale_.first().transactionId, {{secondSale_.first().id, 1}}, u"Changed mind"_s);
 }
 
@@ -153,6 +154,7 @@ void TstReturnsList::listsFindsAndExportsTheReturns()
     ReturnsView *view = section->returnsView();
     QAbstractItemModel *model = view->model();
     new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest, view);
+    new QAbstractItemModelTester(view->foundModel(), QAbstractItemModelTester::FailureReportingMode::QtTest, view);
     QTRY_COMPARE(model->rowCount(), 2);
     const QString day = QDate::currentDate().toString(u"dd MMM yyyy"_s);
     const int columns = SaleReturnsModel::Actions;
@@ -176,8 +178,9 @@ void TstReturnsList::listsFindsAndExportsTheReturns()
     QCOMPARE(records.at(0), u"Credit Note,Date,Receipt,Buyer,Returned,Refund,Refund Mode,Reason,Made By"_s);
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     QVERIFY2(records.at(2).startsWith(partial_.returnNumber + u',' + today + u'T'), qPrintable(records.at(2)));
-    QVERIFY2(records.at(2).endsWith(u"," + firstSale_.first().transactionId + u",,2 lines · 2 Kg + 1 Nos,198.00,Cash,"
-                                           "Damaged,admin"_s),
+    QVERIFY2(records.at(2).endsWith(u"," + firstSale_.first().transactionId +
+                                    u",,2 lines · 2 Kg + 1 Nos,198.00,Cash,"
+                                    "Damaged,admin"_s),
              qPrintable(records.at(2)));
 
     // Written while the list is shown, elsewhere than this view: on top, the rows below kept.
@@ -192,6 +195,18 @@ void TstReturnsList::listsFindsAndExportsTheReturns()
     QCOMPARE(model->index(0, SaleReturnsModel::CreditNote).data().toString(), third.returnNumber);
     QCOMPARE(model->index(0, SaleReturnsModel::Reason).data().toString(), u"Expired · Written off"_s);
     QCOMPARE(view->table()->currentIndex().row(), 2);
+
+    // On paper: the returns of today, newest first, counted and summed (198.00 + 44.00 + 220.00).
+    QFuture<QByteArray> document = Providers::returnLog().returnsPdf(today, today, day);
+    document.waitForFinished();
+    const QString words = pdfWords(u"returns-list"_s, document.result());
+    for (const QString &expected : {QString(u"RETURNS — "_s + day), third.returnNumber, whole_.returnNumber,
+                                    partial_.returnNumber, u"Expired · Written"_s, u"TOTAL 3 returns 462.00"_s})
+        QVERIFY2(words.contains(expected), qPrintable(expected + u" not in: "_s + words));
+    QVERIFY(words.indexOf(third.returnNumber) < words.indexOf(partial_.returnNumber));
+    document = Providers::returnLog().returnsPdf(u"2000-01-01"_s, u"2000-01-31"_s, u"January 2000"_s);
+    document.waitForFinished();
+    QVERIFY(!pdfWords(u"returns-list-empty"_s, document.result()).contains(third.returnNumber));
 
     // Found by the receipt's number, typed in lower case: its two returns.
     QLineEdit *search = view->searchField();

@@ -112,6 +112,11 @@ QString ReturnLogEntry::quantityText() const
     return (lineCount == 1 ? u"1 line"_s : u"%1 lines"_s.arg(lineCount)) + u" · "_s + parts.join(u" + "_s);
 }
 
+QString ReturnLogEntry::reasonText() const
+{
+    return goods == ReturnGoods::WriteOff ? reason + u" · Written off"_s : reason;
+}
+
 QString ReturnLogEntry::refundModeText() const
 {
     const auto label = [](PaymentMode mode) {

@@ -157,4 +157,6 @@ struct ReturnLogEntry
     QString quantityText() const;
     // "Cash", "Card ₹20.00 + Cash ₹10.00", "Off the dues": the mode alone when there is one.
     QString refundModeText() const;
+    // The reason, and "Written off" after it when the goods were.
+    QString reasonText() const;
 };

@@ -70,14 +70,15 @@ void ReturnLogProvider::take(const QList<ReturnLogEntry> &read)
     bool edited = false;
     for (const ReturnLogEntry &e : read) {
         const QList<ReturnLogEntry> &rows = log_.rows();
-        const auto held = std::find_if(rows.cbegin(), rows.cend(), [&](const ReturnLogEntry &o) { return o.id == e.id; });
+        const auto held =
+            std::find_if(rows.cbegin(), rows.cend(), [&](const ReturnLogEntry &o) { return o.id == e.id; });
         if (held != rows.cend()) {
             log_.change(held - rows.cbegin(), [&](QList<ReturnLogEntry> &all, qsizetype i) { all[i] = e; });
             edited = true;
             continue;
         }
-        const auto at =
-            std::partition_point(rows.cbegin(), rows.cend(), [&](const ReturnLogEntry &o) { return entryBefore(o, e); });
+        const auto at = std::partition_point(rows.cbegin(), rows.cend(),
+                                             [&](const ReturnLogEntry &o) { return entryBefore(o, e); });
         // One that falls past the rows read so far comes with the rest of the load.
         if (at == rows.cend() && !log_.isLoaded())
             continue;
@@ -103,8 +104,8 @@ QString ReturnLogProvider::oldestDate() const
 
 QFuture<QByteArray> ReturnLogProvider::returnsPdf(const QString &from, const QString &to, const QString &period) const
 {
-    return DocumentBuild::start([entries = between(from, to), period](const std::optional<Business> &business,
-                                                                      const PdfProgress &progress) {
-        return returnsListPdf(entries, business, period, progress);
-    });
+    return DocumentBuild::start(
+        [entries = between(from, to), period](const std::optional<Business> &business, const PdfProgress &progress) {
+            return returnsListPdf(entries, business, period, progress);
+        });
 }

@@ -565,12 +565,12 @@ QList<ReturnLogEntry> ReturnService::readReturnLog(const QString &where, QVarian
     ids.reserve(entries.size());
     for (const ReturnLogEntry &e : std::as_const(entries))
         ids.insert(e.id);
-    db.forEachRow(u"SELECT return_id, mode, amount_paise FROM sale_return_refunds WHERE return_id IN ("_s + inIds() +
-                      u") ORDER BY id"_s,
-                  {idsArgument(ids)}, [&](const Row &row) {
-                      entries[at.value(row.toInt(u"return_id"_s))].refunds.append(
-                          {paymentModeFromKey(row.toText(u"mode"_s)).value_or(PaymentMode::Cash),
-                           row.toInt(u"amount_paise"_s)});
-                  });
+    db.forEachRow(
+        u"SELECT return_id, mode, amount_paise FROM sale_return_refunds WHERE return_id IN ("_s + inIds() +
+            u") ORDER BY id"_s,
+        {idsArgument(ids)}, [&](const Row &row) {
+            entries[at.value(row.toInt(u"return_id"_s))].refunds.append(
+                {paymentModeFromKey(row.toText(u"mode"_s)).value_or(PaymentMode::Cash), row.toInt(u"amount_paise"_s)});
+        });
     return entries;
 }

@@ -16,9 +16,9 @@ QByteArray returnsListPdf(const QList<ReturnLogEntry> &entries, const std::optio
     if (progress)
         doc.setProgress(progress, entries.size() + 6);
     Flow flow;
-    addPageHeader(flow, doc,
-                  u"RETURNS — "_s + (period.isEmpty() ? u"As of "_s + formatDate(todayStr()) : period), business);
-    LongTable table(doc, flow, {{96, 84, 96, 92, 86, 68, 98, 94, 80}});
+    addPageHeader(flow, doc, u"RETURNS — "_s + (period.isEmpty() ? u"As of "_s + formatDate(todayStr()) : period),
+                  business);
+    LongTable table(doc, flow, {{96, 100, 96, 88, 92, 62, 96, 90, 74}});
     table.append({{headerCell(u"Credit Note"_s), headerCell(u"Date"_s), headerCell(u"Receipt"_s),
                    headerCell(u"Buyer"_s), headerCell(u"Returned"_s), headerCell(u"Refund"_s, Qt::AlignRight),
                    headerCell(u"Refund Mode"_s), headerCell(u"Reason"_s), headerCell(u"Made By"_s)},
@@ -29,11 +29,10 @@ QByteArray returnsListPdf(const QList<ReturnLogEntry> &entries, const std::optio
         table.append({{Cell{e.returnNumber}, Cell{e.writtenText()}, Cell{e.transactionId},
                        Cell{e.buyerName.isEmpty() ? u"—"_s : e.buyerName}, Cell{e.quantityText()},
                        rightCell(formatCurrencyPdf(fromPaise(e.refundPaise))), Cell{e.refundModeText()},
-                       Cell{e.goods == ReturnGoods::WriteOff ? e.reason + u" (written off)"_s : e.reason},
-                       Cell{e.returnedByName}}});
+                       Cell{e.reasonText()}, Cell{e.returnedByName}}});
     }
-    table.append({{headerCell(u"TOTAL"_s), Cell{countText(entries.size(), u"return"_s, u"returns"_s)}, Cell{},
-                   Cell{}, Cell{}, rightCell(formatCurrencyPdf(fromPaise(refunded)), true), Cell{}, Cell{}, Cell{}},
+    table.append({{headerCell(u"TOTAL"_s), Cell{countText(entries.size(), u"return"_s, u"returns"_s)}, Cell{}, Cell{},
+                   Cell{}, rightCell(formatCurrencyPdf(fromPaise(refunded)), true), Cell{}, Cell{}, Cell{}},
                   LighterGrey});
     table.finish();
     flow.layout(doc);

@@ -603,8 +603,9 @@ private slots:
         auto &service = ReturnService::instance();
         const QList<ReturnLogEntry> top = TempStore::sync([&] { return service.getReturnLog(2); });
         QCOMPARE(numbers(top), (QStringList{third.returnNumber, second.returnNumber}));
-        const QList<ReturnLogEntry> rest = TempStore::sync(
-            [&] { return service.getReturnLog(2, ListCursor{top.last().returnDate, top.last().id}); });
+        const QList<ReturnLogEntry> rest = TempStore::sync([&] {
+            return service.getReturnLog(2, ListCursor{top.last().returnDate, top.last().id});
+        });
         QCOMPARE(numbers(rest), QStringList{first.returnNumber});
 
         const ReturnLogEntry &splitReturn = top.last();
@@ -619,7 +620,9 @@ private slots:
         QCOMPARE(rest.first().refundModeText(), u"Cash"_s);
         QCOMPARE(rest.first().buyerName, QString());
 
-        QCOMPARE(numbers(TempStore::sync([&] { return service.getReturnLogByIds({first.id, third.id}); })),
+        QCOMPARE(numbers(TempStore::sync([&] {
+                     return service.getReturnLogByIds({first.id, third.id});
+                 })),
                  (QStringList{third.returnNumber, first.returnNumber}));
         QCOMPARE(numbers(TempStore::sync([&] { return service.searchReturnLog(u" ds-20270104-0001"_s, 200); })),
                  (QStringList{third.returnNumber, first.returnNumber}));

@@ -26,15 +26,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString reasonText(const ReturnLogEntry &e)
-{
-    return e.goods == ReturnGoods::WriteOff ? e.reason + u" · Written off"_s : e.reason;
-}
-
-} // namespace
-
 SaleReturnsModel::SaleReturnsModel(QObject *parent)
     : ColumnTableModel({left(u"Credit Note"_s), left(u"Date"_s), left(u"Receipt"_s), left(u"Buyer"_s),
                         left(u"Returned"_s), right(u"Refund"_s), left(u"Refund Mode"_s), left(u"Reason"_s),
@@ -106,7 +97,7 @@ QVariant SaleReturnsModel::data(const QModelIndex &index, int role) const
         case RefundMode:
             return e.refundModeText();
         case Reason:
-            return reasonText(e);
+            return e.reasonText();
         case MadeBy:
             return e.returnedByName;
         default:
@@ -131,7 +122,7 @@ QVariant SaleReturnsModel::data(const QModelIndex &index, int role) const
         case RefundMode:
             return e.refundModeText();
         case Reason:
-            return reasonText(e);
+            return e.reasonText();
         case MadeBy:
             return e.returnedByName;
         default:
@@ -204,10 +195,12 @@ ReturnsView::ReturnsView(QWidget *parent)
          {},
          u"Original Receipt"_s,
          QKeySequence(Qt::CTRL | Qt::Key_R)}};
-    const QList<int> widths{140, 150, 140, -1, 150, 100, 130, -1, 110, 90};
+    // Buyer and reason share what is left; on a narrow window the table scrolls sideways.
+    const QList<int> widths{122, 118, 122, -1, 130, 84, 96, -1, 84, 80};
     for (StockTable *table : {table_, foundTable_}) {
         table->setRowActions(SaleReturnsModel::Actions, actions);
         table->setColumnWidths(widths);
+        table->setNarrowRule(980, 100);
         connect(table, &StockTable::rowActionTriggered, this, [this, table](const QModelIndex &index, int action) {
             const auto *model = table == table_ ? model_ : foundModel_;
             if (index.row() >= 0 && index.row() < model->rowCount())
@@ -306,8 +299,8 @@ QCoro::Task<> ReturnsView::print()
     if (log.between(period->fromText(), period->toText()).isEmpty()) {
         showMessage(this, u"No returns in "_s + period->title());
     } else {
-        auto printing = printDocument(this, u"Returns"_s,
-                                      log.returnsPdf(period->fromText(), period->toText(), period->title()));
+        auto printing =
+            printDocument(this, u"Returns"_s, log.returnsPdf(period->fromText(), period->toText(), period->title()));
         co_await printing;
     }
     if (!self)
@@ -318,6 +311,7 @@ QCoro::Task<> ReturnsView::print()
 
 QCoro::Task<> ReturnsView::open(ReturnLogEntry entry, int action)
 {
-    auto shown = reprintNumber(this, action == SaleReturnsModel::ReceiptAction ? entry.transactionId : entry.returnNumber);
+    auto shown =
+        reprintNumber(this, action == SaleReturnsModel::ReceiptAction ? entry.transactionId : entry.returnNumber);
     co_await shown;
 }

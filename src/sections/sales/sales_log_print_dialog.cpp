@@ -132,7 +132,7 @@ QCoro::Task<std::optional<SalesLogPeriod>> pickSalesLogPeriod(QWidget *context, 
 }
 
 QCoro::Task<std::optional<SalesLogPeriod>> pickPrintPeriod(QWidget *context, QDate earliest, QString title,
-                                                          QString question)
+                                                           QString question)
 {
     QPointer<SalesLogPrintDialog> dialog = new SalesLogPrintDialog(context, earliest, title, question);
     auto closed = runDialog(dialog);

@@ -61,4 +61,4 @@ private:
 QCoro::Task<std::optional<SalesLogPeriod>> pickSalesLogPeriod(QWidget *context, QDate earliest);
 // The same for another list: the dialog with its title and question.
 QCoro::Task<std::optional<SalesLogPeriod>> pickPrintPeriod(QWidget *context, QDate earliest, QString title,
-                                                          QString question);
+                                                           QString question);

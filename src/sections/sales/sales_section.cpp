@@ -41,6 +41,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -253,11 +254,15 @@ QHBoxLayout *SalesSection::buildTools()
         }
     });
     tools->addWidget(findReceipt);
-    auto *reprint = new QPushButton(u"Reprint"_s);
+    // An icon beside the field: the tools are full at the width of a small screen.
+    auto *reprint = new QToolButton;
     reprint->setObjectName(u"reprintButton"_s);
+    reprint->setIcon(Icons::icon("receipt"_icon, 20, &ThemeColors::onSurfaceVariant));
     reprint->setToolTip(u"Reprint a receipt or a credit note by its number (Ctrl+Shift+P)"_s);
+    reprint->setAccessibleName(u"Reprint"_s);
+    reprint->setAutoRaise(true);
     reprint->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
-    connect(reprint, &QPushButton::clicked, this, [this] { detach(this, reprintDocument(this)); });
+    connect(reprint, &QToolButton::clicked, this, [this] { detach(this, reprintDocument(this)); });
     tools->addWidget(reprint);
     tools->addStretch(1);
     auto *cash = new QPushButton(u"Cash In / Out"_s);

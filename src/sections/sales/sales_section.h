@@ -26,8 +26,9 @@ class QTimer;
 // read from the store a few days at a time where the file is written.
 CsvRows salesLogCsv(const QList<SaleLogDay> &days);
 
-// Sales are made and reviewed here: the log of transactions as cards, newest first, and the
-// demand status tab; "New Sale" opens the till and then the new receipt.
+// Sales are made and reviewed here: the log of transactions as cards, newest first, the demand
+// status, the day closes and the returns tabs; "New Sale" opens the till and then the new
+// receipt, "Reprint" (Ctrl+Shift+P) any receipt or credit note again by its number.
 class SalesSection final : public QWidget
 {
     Q_OBJECT

@@ -341,7 +341,7 @@ void SettingsDialog::addReturnDaysRow()
     auto *label = new QLabel(u"Return days"_s, row);
     label->setStyleSheet(u"font-size: 10.5pt;"_s);
     texts->addWidget(label);
-    auto *caption = new QLabel(u"Operators take goods back alone within"_s, row);
+    auto *caption = new QLabel(u"Operators, without an admin"_s, row);
     caption->setProperty("role", u"caption"_s);
     texts->addWidget(caption);
     layout->addLayout(texts, 1);
@@ -373,8 +373,9 @@ void SettingsDialog::addReturnDaysRow()
         detach(this, [](QPointer<SettingsDialog> self, QPointer<QSpinBox> box, int value) -> QCoro::Task<> {
             if (co_await storeCall(self, Providers::returns().setOperatorReturnDays(value))) {
                 if (self)
-                    showMessage(self, value == 1 ? u"Operators take goods back within 1 day of the sale"_s
-                                                 : u"Operators take goods back within %1 days of the sale"_s.arg(value));
+                    showMessage(self, value == 1
+                                          ? u"Operators take goods back within 1 day of the sale"_s
+                                          : u"Operators take goods back within %1 days of the sale"_s.arg(value));
                 co_return;
             }
             // Refused: the box shows what the store still holds.
