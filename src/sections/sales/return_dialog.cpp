@@ -138,6 +138,7 @@ public:
             exchange_->setText(u"Exchange at the till"_s);
             exchange_->setToolTip(u"Exchange at the till (Ctrl+Enter)"_s);
             exchange_->setAccessibleDescription(u"Ctrl+Enter: take these goods back in the till's sale"_s);
+            exchange_->setProperty("filled", true);
             addSubmitShortcut(this, exchange_);
             save_->hide();
         } else {

@@ -318,7 +318,8 @@ void SaleFormDialog::buildCart()
     returned_->setObjectName(u"exchangeReturned"_s);
     returned_->setTextFormat(Qt::RichText);
     returned_->setWordWrap(true);
-    returned_->setStyleSheet(u"QLabel { border: 1px solid %1; border-radius: 8px; padding: 6px 10px; }"_s.arg(
+    returned_->setMargin(8);
+    returned_->setStyleSheet(u"QLabel#exchangeReturned { border: 1px solid %1; border-radius: 8px; }"_s.arg(
         c.outlineVariant.name()));
     returned_->hide();
     body()->addWidget(returned_);
@@ -810,9 +811,15 @@ void SaleFormDialog::setExchange(ExchangeGiveBack giveBack)
 {
     exchange_ = std::move(giveBack);
     setWindowTitle(u"Exchange"_s);
+    if (auto *title = findChild<QLabel *>(u"saleFormTitle"_s))
+        title->setText(u"Exchange"_s);
     // A return is dated today, and so is the sale written with it.
     date_->setDate(QDate::currentDate());
     date_->setEnabled(false);
+    // An exchange is completed or cancelled here: not held, not joined by another.
+    for (QPushButton *button : {hold_, heldBills_, findChild<QPushButton *>(u"exchangeTillButton"_s)})
+        if (button)
+            button->setEnabled(false);
     // The new sale is the same buyer's unless another is chosen.
     if (exchange_->buyerId)
         if (const int at = buyer_->findData(*exchange_->buyerId); at >= 0)
