@@ -34,7 +34,8 @@ struct Shop
     QString oldSale = u"DS-20261201-0001"_s;
     QList<qint64> oldLines;
 
-    explicit Shop(const Parts &paid = {{u"cash"_s, 138.0}}, bool toBuyer = false, const QString &date = todayStr())
+    explicit Shop(const Parts &paid = {{u"cash"_s, 138.0}}, bool toBuyer = false, const QString &date = todayStr(),
+                  qint64 roundOff = 0)
     {
         store.open();
         admin = TempStore::addUser(u"meera"_s);
@@ -51,10 +52,11 @@ struct Shop
                 oldLines << db.rawInsert(
                     u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
                     "sale_date, receipt_number, transaction_id, sold_by, purchase_id, buyer_id, created_at, "
-                    "list_rate_paise, discount_paise, taxable_paise, amount_paise) "
-                    "VALUES (?, ?, ?, 40, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                    "list_rate_paise, discount_paise, taxable_paise, amount_paise, round_off_paise) "
+                    "VALUES (?, ?, ?, 40, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                     {dal, qty, rate, date, oldSale, oldSale, admin, dalLot, toBuyer ? QVariant(buyer) : QVariant(),
-                     QString(date + u"T09:00:00.000"_s), toPaise(rate), discount, amount, amount});
+                     QString(date + u"T09:00:00.000"_s), toPaise(rate), discount, amount, amount,
+                     oldLines.isEmpty() && roundOff ? QVariant(roundOff) : QVariant()});
             for (const auto &[mode, rupees] : paid)
                 db.insert(u"sale_payments"_s, {{u"transaction_id"_s, oldSale},
                                                {u"mode"_s, mode},
@@ -219,7 +221,12 @@ private slots:
         QFETCH(qint64, duesPaise);
 
         Shop shop(onCredit ? Parts{{u"credit"_s, 138.0}} : Parts{{u"cash"_s, 138.0}}, onCredit);
-        const Exchange done = shop.exchange(shop.request(backOfFirst, backOfSecond, riceQty, difference, onCredit));
+        const ExchangeRequest request = shop.request(backOfFirst, backOfSecond, riceQty, difference, onCredit);
+        // What the till shows as given back before anything is written.
+        const ExchangeGiveBack shown = giveBackOf(
+            TempStore::sync([&] { return ReturnService::instance().returnForm(shop.oldSale); }), request.giveBack);
+        const Exchange done = shop.exchange(request);
+        QCOMPARE(shown.refundPaise, done.giveBack.refundPaise);
         QCOMPARE(done.differencePaise(), differencePaise);
         QCOMPARE(refundText(done.giveBack), refunds);
         const QString newSale = done.sale.first().transactionId;
@@ -317,6 +324,20 @@ private slots:
         QCOMPARE(shop.left(shop.dal, shop.dalLot), 7.0);
         QCOMPARE(shop.left(shop.rice, shop.riceLot), 10.0);
         QCOMPARE(shop.duesPaise(), 13800);
+    }
+
+    // The bill's round-off goes back with the exchange that takes back all of the sale: ₹137.80
+    // (₹138.00 less 20 paise) back for one rice, ₹71.80 refunded; the till showed the same.
+    void aWholeExchangeGivesBackTheRoundOff()
+    {
+        Shop shop({{u"cash"_s, 137.8}}, false, todayStr(), -20);
+        const ExchangeRequest request = shop.request(2, 1, 1);
+        const ExchangeGiveBack shown = giveBackOf(
+            TempStore::sync([&] { return ReturnService::instance().returnForm(shop.oldSale); }), request.giveBack);
+        QCOMPARE(shown.refundPaise, 13780);
+        const Exchange done = shop.exchange(request);
+        QCOMPARE(done.giveBack.refundPaise, 13780);
+        QCOMPARE(refundText(done.giveBack), u"exchange 6600, cash 7180"_s);
     }
 
     // An admin's signature lets an operator exchange goods sold long ago; the return keeps it.
