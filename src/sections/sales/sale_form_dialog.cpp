@@ -319,8 +319,8 @@ void SaleFormDialog::buildCart()
     returned_->setTextFormat(Qt::RichText);
     returned_->setWordWrap(true);
     returned_->setMargin(8);
-    returned_->setStyleSheet(u"QLabel#exchangeReturned { border: 1px solid %1; border-radius: 8px; }"_s.arg(
-        c.outlineVariant.name()));
+    returned_->setStyleSheet(
+        u"QLabel#exchangeReturned { border: 1px solid %1; border-radius: 8px; }"_s.arg(c.outlineVariant.name()));
     returned_->hide();
     body()->addWidget(returned_);
     auto *cartHeader = new QHBoxLayout;
