@@ -932,6 +932,10 @@ QCoro::Task<> SaleFormDialog::recallHeldBill()
 {
     if (saving_)
         co_return;
+    if (exchange_) {
+        showMessage(this, u"An exchange is completed or cancelled; a held bill waits for the next sale"_s);
+        co_return;
+    }
     if (!till_->lines().isEmpty()) {
         showMessage(this, u"Hold or complete the bill in the cart first"_s);
         co_return;
