@@ -170,8 +170,10 @@ void TstExchangeView::anExchangeByKeyboard()
     // 2 Kg back, typed over the quantity's 0; the reason typed; F11.
     QTest::keyClick(lines, Qt::Key_2);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(lines->item(0, 3)->text(), u"2"_s);
     auto *reason = dialog->findChild<QComboBox *>(u"returnReason"_s);
     reason->setFocus();
+    QTRY_VERIFY(reason->hasFocus());
     QTest::keyClicks(reason->lineEdit(), u"Wrong item"_s);
     QTest::keyClick(reason, Qt::Key_F11);
 
@@ -257,8 +259,10 @@ void TstExchangeView::theTillAsksForTheReceipt()
     QTRY_VERIFY_WITH_TIMEOUT(lines->hasFocus() && lines->rowCount() == 1, 10000);
     QTest::keyClick(lines, Qt::Key_5);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(lines->item(0, 3)->text(), u"5"_s);
     auto *reason = dialog->findChild<QComboBox *>(u"returnReason"_s);
     reason->setFocus();
+    QTRY_VERIFY(reason->hasFocus());
     QTest::keyClicks(reason->lineEdit(), u"Changed mind"_s);
     QTest::keyClick(reason, Qt::Key_Return, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(guard && guard->exchange(), 10000);
