@@ -1,5 +1,5 @@
 // An exchange at the counter, keyboard only: the receipt found by its number, the goods given
-// back chosen on the return form, Ctrl+E to the till with them above the cart, the new goods
+// back chosen on the return form, F11 to the till with them above the cart, the new goods
 // added, the difference paid, and both papers naming each other.
 #include "providers/catalog_provider.h"
 #include "providers/return_provider.h"
@@ -166,14 +166,16 @@ void TstExchangeView::anExchangeByKeyboard()
     QTRY_VERIFY_WITH_TIMEOUT(lines->hasFocus() && lines->rowCount() == 1, 10000);
     auto *exchange = dialog->findChild<QPushButton *>(u"exchangeButton"_s);
     QCOMPARE(exchange->accessibleName().isEmpty() ? exchange->text() : exchange->accessibleName(), u"Exchange"_s);
-    QCOMPARE(exchange->toolTip(), u"Exchange (Ctrl+E)"_s);
-    // 2 Kg back, typed over the quantity's 0; the reason typed; Ctrl+E.
+    QCOMPARE(exchange->toolTip(), u"Exchange (F11)"_s);
+    // 2 Kg back, typed over the quantity's 0; the reason typed; F11.
     QTest::keyClick(lines, Qt::Key_2);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(lines->item(0, 3)->text(), u"2"_s);
     auto *reason = dialog->findChild<QComboBox *>(u"returnReason"_s);
     reason->setFocus();
+    QTRY_VERIFY(reason->hasFocus());
     QTest::keyClicks(reason->lineEdit(), u"Wrong item"_s);
-    QTest::keyClick(reason, Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(reason, Qt::Key_F11);
 
     // The till, with the rice given back above the cart (2 Kg, ₹88.00).
     QPointer<SaleFormDialog> form;
@@ -257,8 +259,10 @@ void TstExchangeView::theTillAsksForTheReceipt()
     QTRY_VERIFY_WITH_TIMEOUT(lines->hasFocus() && lines->rowCount() == 1, 10000);
     QTest::keyClick(lines, Qt::Key_5);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(lines->item(0, 3)->text(), u"5"_s);
     auto *reason = dialog->findChild<QComboBox *>(u"returnReason"_s);
     reason->setFocus();
+    QTRY_VERIFY(reason->hasFocus());
     QTest::keyClicks(reason->lineEdit(), u"Changed mind"_s);
     QTest::keyClick(reason, Qt::Key_Return, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(guard && guard->exchange(), 10000);

@@ -1,10 +1,10 @@
 #include "models/day_close.h"
-#include "models/store_error.h"
 #include "models/item.h"
 #include "models/sale.h"
+#include "models/store_error.h"
 #include "services/auth_service.h"
-#include "services/day_close_service.h"
 #include "services/database_service.h"
+#include "services/day_close_service.h"
 #include "support/legacy_store.h"
 #include "support/schema_dump.h"
 #include "support/temp_store.h"
@@ -132,6 +132,14 @@ private slots:
         // The payments and refunds made again with the exchange's mode keep their rows.
         QCOMPARE(count(u"sale_payments"_s), version >= 12 ? 2 : 0);
         QCOMPARE(count(u"sale_return_refunds"_s), version >= 13 ? 1 : 0);
+        // Their kept dues' triggers, dropped with the tables made again, are made again at open.
+        QCOMPARE(TempStore::sync([] {
+                     return TempStore::db()
+                         .scalar(
+                             u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'kept_dues_%'"_s)
+                         .toLongLong();
+                 }),
+                 qint64(8));
         QCOMPARE(count(u"partners"_s), version >= 9 ? 1 : 0);
         // A version-12 close keeps its number and its guard; the day it closed stays closed.
         if (version == 12) {

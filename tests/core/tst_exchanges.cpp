@@ -1,9 +1,11 @@
 #include "models/exchange.h"
 #include "services/backup_service.h"
 #include "services/buyer_service.h"
+#include "services/credit_note_pdf.h"
 #include "services/database_service.h"
 #include "services/day_close_service.h"
 #include "services/kept_sums.h"
+#include "services/pdf_service.h"
 #include "services/return_service.h"
 #include "services/sale_service.h"
 #include "support/stock_fixture.h"
@@ -12,6 +14,9 @@
 #include "utils/money.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -34,7 +39,8 @@ struct Shop
     QString oldSale = u"DS-20261201-0001"_s;
     QList<qint64> oldLines;
 
-    explicit Shop(const Parts &paid = {{u"cash"_s, 138.0}}, bool toBuyer = false, const QString &date = todayStr())
+    explicit Shop(const Parts &paid = {{u"cash"_s, 138.0}}, bool toBuyer = false, const QString &date = todayStr(),
+                  qint64 roundOff = 0)
     {
         store.open();
         admin = TempStore::addUser(u"meera"_s);
@@ -51,10 +57,11 @@ struct Shop
                 oldLines << db.rawInsert(
                     u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, "
                     "sale_date, receipt_number, transaction_id, sold_by, purchase_id, buyer_id, created_at, "
-                    "list_rate_paise, discount_paise, taxable_paise, amount_paise) "
-                    "VALUES (?, ?, ?, 40, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                    "list_rate_paise, discount_paise, taxable_paise, amount_paise, round_off_paise) "
+                    "VALUES (?, ?, ?, 40, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                     {dal, qty, rate, date, oldSale, oldSale, admin, dalLot, toBuyer ? QVariant(buyer) : QVariant(),
-                     QString(date + u"T09:00:00.000"_s), toPaise(rate), discount, amount, amount});
+                     QString(date + u"T09:00:00.000"_s), toPaise(rate), discount, amount, amount,
+                     oldLines.isEmpty() && roundOff ? QVariant(roundOff) : QVariant()});
             for (const auto &[mode, rupees] : paid)
                 db.insert(u"sale_payments"_s, {{u"transaction_id"_s, oldSale},
                                                {u"mode"_s, mode},
@@ -142,6 +149,22 @@ struct Shop
     }
 };
 
+// The words of a document, written to the test documents under `name` to be looked at.
+QString pdfWords(const QByteArray &pdf, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR));
+    const QString path = QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR) + u'/' + name + u".pdf"_s;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(pdf);
+    out.close();
+    QProcess text;
+    text.start(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});
+    text.waitForFinished();
+    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+}
+
 QString refundText(const SaleReturn &r)
 {
     QStringList parts;
@@ -219,7 +242,12 @@ private slots:
         QFETCH(qint64, duesPaise);
 
         Shop shop(onCredit ? Parts{{u"credit"_s, 138.0}} : Parts{{u"cash"_s, 138.0}}, onCredit);
-        const Exchange done = shop.exchange(shop.request(backOfFirst, backOfSecond, riceQty, difference, onCredit));
+        const ExchangeRequest request = shop.request(backOfFirst, backOfSecond, riceQty, difference, onCredit);
+        // What the till shows as given back before anything is written.
+        const ExchangeGiveBack shown = giveBackOf(
+            TempStore::sync([&] { return ReturnService::instance().returnForm(shop.oldSale); }), request.giveBack);
+        const Exchange done = shop.exchange(request);
+        QCOMPARE(shown.refundPaise, done.giveBack.refundPaise);
         QCOMPARE(done.differencePaise(), differencePaise);
         QCOMPARE(refundText(done.giveBack), refunds);
         const QString newSale = done.sale.first().transactionId;
@@ -319,6 +347,55 @@ private slots:
         QCOMPARE(shop.duesPaise(), 13800);
     }
 
+    // The bill's round-off goes back with the exchange that takes back all of the sale: ₹137.80
+    // (₹138.00 less 20 paise) back for one rice, ₹71.80 refunded; the till showed the same.
+    void aWholeExchangeGivesBackTheRoundOff()
+    {
+        Shop shop({{u"cash"_s, 137.8}}, false, todayStr(), -20);
+        const ExchangeRequest request = shop.request(2, 1, 1);
+        const ExchangeGiveBack shown = giveBackOf(
+            TempStore::sync([&] { return ReturnService::instance().returnForm(shop.oldSale); }), request.giveBack);
+        QCOMPARE(shown.refundPaise, 13780);
+        const Exchange done = shop.exchange(request);
+        QCOMPARE(done.giveBack.refundPaise, 13780);
+        QCOMPARE(refundText(done.giveBack), u"exchange 6600, cash 7180"_s);
+    }
+
+    // The papers name each other: the new sale's receipt (A4 and the 80 mm roll) the credit note
+    // it was paid by, the credit note (A4 and roll) the sale; both show the part settled by it.
+    void thePapersNameEachOther_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::newRow("A4") << int(ReceiptPaper::A4TwoCopies);
+        QTest::newRow("roll") << int(ReceiptPaper::Roll80);
+    }
+    void thePapersNameEachOther()
+    {
+        QFETCH(int, paper);
+        Shop shop;
+        const Exchange done = shop.exchange(shop.request(1, 0, 1, {{u"cash"_s, 33.0}}));
+        const QString sale = done.sale.first().transactionId;
+        const auto [payment, sold] = TempStore::sync([&] {
+            return std::pair{SaleService::instance().getPayment(sale),
+                             SaleService::instance().getSalesOfTransactions({done.sale.first().id})};
+        });
+        ReceiptDetails details;
+        details.exchangeAgainst = done.giveBack.returnNumber;
+        const bool roll = ReceiptPaper(paper) == ReceiptPaper::Roll80;
+        const QByteArray receipt = roll ? PdfService::instance().generateRollReceipt(sold, std::nullopt, payment, 80,
+                                                                                      details)
+                                        : PdfService::instance().generateReceipt(sold, std::nullopt, payment, details);
+        const QByteArray note = creditNotePdf(done.giveBack, std::nullopt, ReceiptPaper(paper));
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).toLower();
+        const QString receiptText = pdfWords(receipt, u"exchange-receipt-"_s + tag);
+        for (const QString &expected : QStringList{u"Exchange against "_s + done.giveBack.returnNumber, u"Exchange 33.00"_s,
+                                        u"Cash 33.00"_s})
+            QVERIFY2(receiptText.contains(expected), qPrintable(expected + u" not in: "_s + receiptText));
+        const QString noteText = pdfWords(note, u"exchange-credit-note-"_s + tag);
+        for (const QString &expected : QStringList{u"Exchange for "_s + sale, u"Refund: Settled by exchange 33.00"_s})
+            QVERIFY2(noteText.contains(expected), qPrintable(expected + u" not in: "_s + noteText));
+    }
+
     // An admin's signature lets an operator exchange goods sold long ago; the return keeps it.
     void anAdminSignsAnOldExchange()
     {
@@ -350,5 +427,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstExchanges)
+QTEST_MAIN(TstExchanges)
 #include "tst_exchanges.moc"

@@ -123,11 +123,12 @@ public:
         exchange_->setObjectName(u"exchangeButton"_s);
         exchange_->setAutoDefault(false);
         exchange_->setEnabled(false);
-        exchange_->setToolTip(u"Exchange (Ctrl+E)"_s);
+        // F11, as on the till; Ctrl+E would be the end of a line in the reason's field.
+        exchange_->setToolTip(u"Exchange (F11)"_s);
         exchange_->setAccessibleDescription(
-            u"Ctrl+E: take these goods back against new ones at the till, paying only the difference"_s);
+            u"F11: take these goods back against new ones at the till, paying only the difference"_s);
         addAction(exchange_);
-        auto *exchangeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
+        auto *exchangeKey = new QShortcut(QKeySequence(Qt::Key_F11), this);
         exchangeKey->setObjectName(u"exchangeShortcut"_s);
         connect(exchangeKey, &QShortcut::activated, exchange_, &QPushButton::click);
         connect(exchange_, &QPushButton::clicked, this, &ReturnDialog::exchange);
@@ -137,6 +138,7 @@ public:
             exchange_->setText(u"Exchange at the till"_s);
             exchange_->setToolTip(u"Exchange at the till (Ctrl+Enter)"_s);
             exchange_->setAccessibleDescription(u"Ctrl+Enter: take these goods back in the till's sale"_s);
+            exchange_->setProperty("filled", true);
             addSubmitShortcut(this, exchange_);
             save_->hide();
         } else {

@@ -318,8 +318,9 @@ void SaleFormDialog::buildCart()
     returned_->setObjectName(u"exchangeReturned"_s);
     returned_->setTextFormat(Qt::RichText);
     returned_->setWordWrap(true);
-    returned_->setStyleSheet(u"QLabel { border: 1px solid %1; border-radius: 8px; padding: 6px 10px; }"_s.arg(
-        c.outlineVariant.name()));
+    returned_->setMargin(8);
+    returned_->setStyleSheet(
+        u"QLabel#exchangeReturned { border: 1px solid %1; border-radius: 8px; }"_s.arg(c.outlineVariant.name()));
     returned_->hide();
     body()->addWidget(returned_);
     auto *cartHeader = new QHBoxLayout;
@@ -810,9 +811,15 @@ void SaleFormDialog::setExchange(ExchangeGiveBack giveBack)
 {
     exchange_ = std::move(giveBack);
     setWindowTitle(u"Exchange"_s);
+    if (auto *title = findChild<QLabel *>(u"saleFormTitle"_s))
+        title->setText(u"Exchange"_s);
     // A return is dated today, and so is the sale written with it.
     date_->setDate(QDate::currentDate());
     date_->setEnabled(false);
+    // An exchange is completed or cancelled here: not held, not joined by another.
+    for (QPushButton *button : {hold_, heldBills_, findChild<QPushButton *>(u"exchangeTillButton"_s)})
+        if (button)
+            button->setEnabled(false);
     // The new sale is the same buyer's unless another is chosen.
     if (exchange_->buyerId)
         if (const int at = buyer_->findData(*exchange_->buyerId); at >= 0)
@@ -925,6 +932,10 @@ QCoro::Task<> SaleFormDialog::recallHeldBill()
 {
     if (saving_)
         co_return;
+    if (exchange_) {
+        showMessage(this, u"An exchange is completed or cancelled; a held bill waits for the next sale"_s);
+        co_return;
+    }
     if (!till_->lines().isEmpty()) {
         showMessage(this, u"Hold or complete the bill in the cart first"_s);
         co_return;
