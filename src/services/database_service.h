@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QMutex>
 #include <QObject>
 #include <QPromise>
 #include <QStringList>
@@ -43,7 +44,7 @@ class DatabaseService final : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int SchemaVersion = 13;
+    static constexpr int SchemaVersion = 14;
     enum class OpenAction { None, Created, Upgraded };
 
     static DatabaseService &instance();
@@ -138,6 +139,12 @@ public:
     // Where replaceStoreWith keeps the old store until the new one has opened.
     static QString previousStorePath(const QString &storePath);
 
+    // The counter this program sells at ("Counter 1" unless set): kept on every sale, return,
+    // payment received, cash movement and close it writes, and the counter whose close decides
+    // whether a day takes its writes. A setting of this machine, never of the store; any thread.
+    QString counter() const;
+    void setCounter(const QString &name);
+
     // Settings (store thread).
     std::optional<QString> getSetting(const QString &key);
     void setSetting(const QString &key, const QString &value);
@@ -168,4 +175,6 @@ private:
     std::unique_ptr<StoreConnection> connection_;
     QString path_;
     OpenAction lastOpenAction_ = OpenAction::None;
+    mutable QMutex counterMutex_;
+    QString counter_;
 };

@@ -4,12 +4,14 @@
 #include "services/auth_service.h"
 #include "services/database_service.h"
 #include "services/day_close_service.h"
+#include "services/number_series.h"
 #include "utils/date_utils.h"
 #include "utils/money.h"
 #include "utils/number_utils.h"
 
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -64,15 +66,15 @@ qint64 signingAdmin(StoreConnection &db, const ReturnSigner &signer)
     return rows.first().toInt(u"id"_s);
 }
 
+// The day's next credit-note number from its series; one already standing is passed over.
 QString returnNumber(StoreConnection &db, const QString &date)
 {
-    const auto number = [&](qint64 serial) -> QString {
-        return u"CN-"_s + QString(date).remove(u'-') + u'-' + u"%1"_s.arg(serial, 4, 10, QLatin1Char('0'));
-    };
-    qint64 serial = db.scalar(u"SELECT COUNT(*) FROM sale_returns WHERE return_date = ?"_s, {date}).toLongLong() + 1;
-    while (db.scalar(u"SELECT 1 FROM sale_returns WHERE return_number = ?"_s, {number(serial)}).isValid())
-        ++serial;
-    return number(serial);
+    QString number;
+    do
+        number = NumberSeries::documentNumber(u"CN"_s, date,
+                                              NumberSeries::next(db, QString::fromUtf16(NumberSeries::CreditNote), date));
+    while (db.scalar(u"SELECT 1 FROM sale_returns WHERE return_number = ?"_s, {number}).isValid());
+    return number;
 }
 
 // What is left to refund in each mode the sale was paid in: its parts less the refunds before.
@@ -161,6 +163,13 @@ SaleReturn ReturnService::addReturn(const SaleReturnRequest &request)
         const QList<Sale> sold = linesOf(t, transactionId);
         if (sold.isEmpty())
             throw StoreError::ruleBroken(u"There is no sale %1"_s.arg(transactionId));
+        // The sale's lots are held before what is left to return of it is read: two counters
+        // taking back one sale at once wait for each other, and the lots change in turn.
+        QSet<qint64> lotIds;
+        for (const Sale &line : sold)
+            if (line.purchaseId)
+                lotIds.insert(*line.purchaseId);
+        t.lockRows(u"purchases"_s, lotIds);
         QHash<qint64, double> returned = returnedOf(t, transactionId);
 
         SaleReturn r;
@@ -267,6 +276,7 @@ SaleReturn ReturnService::addReturn(const SaleReturnRequest &request)
                                                {u"refund_paise"_s, r.refundPaise},
                                                {u"round_off_paise"_s, r.roundOffPaise},
                                                {u"returned_by"_s, request.returnedBy},
+                                               {u"counter"_s, DatabaseService::instance().counter()},
                                                {u"signed_by"_s, r.signedBy ? QVariant(*r.signedBy) : QVariant()},
                                                {u"created_at"_s, r.createdAt},
                                            });

@@ -62,10 +62,15 @@ public:
     // lines and the round-off). A price, cost or margin other than the rule's is refused, as is
     // a line above its MRP. A discount past the operators' limit or a line below its lot's cost
     // needs an admin: the seller, or `signedBy` (an admin's id, kept on those lines).
+    //
+    // The sale is kept as made at this program's counter (DatabaseService::counter). A
+    // `requestKey` (the till's key of the bill) already written gives back that sale as stored,
+    // nothing written again: a write tried again after its answer was lost records one sale.
     QList<Sale> addSaleTransaction(std::optional<qint64> buyerId, const QString &buyerName,
                                    const QList<SaleLineItem> &lines, const QString &notes, const QString &saleDate,
                                    qint64 soldBy, const SalePayments &payment = {}, bool allowOverLimit = false,
-                                   const Discount &billDiscount = {}, std::optional<qint64> signedBy = std::nullopt);
+                                   const Discount &billDiscount = {}, std::optional<qint64> signedBy = std::nullopt,
+                                   const QString &requestKey = {});
     // The admin an admin's user name and password name; refused when they do not match an
     // active admin.
     qint64 signerOf(const SaleSignature &signature);
@@ -102,6 +107,6 @@ public:
 private:
     friend struct SaleBench;
     SaleService() = default;
-    // "DS-yyyyMMdd-NNNN": one more than the transactions already stored for that date.
+    // "DS-yyyyMMdd-NNNN": the next number of the date's receipt series.
     QString generateReceiptNumber(const QString &saleDate);
 };

@@ -500,3 +500,5 @@ void StoreConnection::Transaction::commit()
     else
         db_.announce(change);
 }
+
+void StoreConnection::lockRows(const QString &, const QSet<qint64> &) {}
