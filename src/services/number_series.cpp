@@ -3,6 +3,8 @@
 #include "models/store_error.h"
 #include "services/store_connection.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace NumberSeries {
@@ -18,6 +20,13 @@ qint64 next(StoreConnection &db, const QString &series, const QString &date)
     if (rows.isEmpty())
         throw StoreError(u"No number was given for %1 of %2"_s.arg(series, date));
     return rows.first().toInt(u"last_number"_s);
+}
+
+qint64 resume(StoreConnection &db, const QString &series, const QString &date, qint64 highestUsed)
+{
+    const qint64 number = std::max(next(db, series, date), highestUsed + 1);
+    db.rawUpdate(u"UPDATE number_series SET last_number = ? WHERE series = ? AND date = ?"_s, {number, series, date});
+    return number;
 }
 
 QString documentNumber(const QString &prefix, const QString &date, qint64 number)

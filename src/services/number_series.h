@@ -15,6 +15,9 @@ inline constexpr char16_t CreditNote[] = u"credit_note";
 
 // The next number of `series` on `date` ("yyyy-MM-dd"): 1 for the day's first.
 qint64 next(StoreConnection &db, const QString &series, const QString &date);
+// The next number of a series that fell behind the documents already standing (rows written
+// around it): it takes up after `highestUsed` and goes on from there.
+qint64 resume(StoreConnection &db, const QString &series, const QString &date, qint64 highestUsed);
 // "DS-20261215-0007": the prefix, the day without dashes and the number in at least four places.
 QString documentNumber(const QString &prefix, const QString &date, qint64 number);
 } // namespace NumberSeries
