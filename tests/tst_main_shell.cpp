@@ -1,4 +1,3 @@
-#include "widgets/keyboard_access.h"
 #include "app/quorvel_app.h"
 #include "providers/auth_provider.h"
 #include "providers/catalog_provider.h"
@@ -16,16 +15,17 @@
 #include "support/shell_harness.h"
 #include "support/stock_fixture.h"
 #include "widgets/card_dialog.h"
+#include "widgets/keyboard_access.h"
 #include "widgets/left_nav_pane.h"
 #include "widgets/top_bar.h"
 #include "widgets/window_buttons.h"
 
-#include <QAccessible>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>

@@ -139,7 +139,7 @@ DayClose ShopClose::total() const
     sum.closeDate = date;
     qint64 money[10]{};
     for (const DayClose &c : closes) {
-        const double figures[10] = {c.openingFloat, c.cashSales,   c.upiSales,    c.cardSales,    c.creditSales,
+        const double figures[10] = {c.openingFloat, c.cashSales,   c.upiSales,     c.cardSales,    c.creditSales,
                                     c.cashReceived, c.upiReceived, c.cardReceived, c.expectedCash, c.countedCash};
         for (int i = 0; i < 10; ++i)
             money[i] += toPaise(figures[i]);

@@ -1,8 +1,8 @@
 #include "providers/day_close_provider.h"
 
+#include "models/store_error.h"
 #include "providers/auth_provider.h"
 #include "providers/document_build.h"
-#include "models/store_error.h"
 #include "providers/providers.h"
 #include "services/business_service.h"
 #include "services/database_service.h"
@@ -100,8 +100,8 @@ void DayCloseProvider::applyCounterSetting()
 bool DayCloseProvider::severalCounters() const
 {
     const QString first = QString::fromUtf16(DefaultCounterName);
-    return counter() != first || std::any_of(closes().cbegin(), closes().cend(),
-                                             [&](const DayClose &c) { return c.counter != first; });
+    return counter() != first ||
+           std::any_of(closes().cbegin(), closes().cend(), [&](const DayClose &c) { return c.counter != first; });
 }
 
 std::optional<DayClose> DayCloseProvider::lastOwnClose() const
@@ -120,9 +120,8 @@ QCoro::Task<ShopClose> DayCloseProvider::shopClose(QString date)
 
 QCoro::Task<QByteArray> DayCloseProvider::shopClosePdf(ShopClose close)
 {
-    auto future = DatabaseService::instance().run([close] {
-        return PdfService::instance().generateShopClose(close, BusinessService::instance().getBusiness());
-    });
+    auto future = DatabaseService::instance().run(
+        [close] { return PdfService::instance().generateShopClose(close, BusinessService::instance().getBusiness()); });
     co_return co_await future;
 }
 
@@ -172,9 +171,8 @@ QCoro::Task<QByteArray> DayCloseProvider::closePdf(DayClose close)
 
 QFuture<QByteArray> DayCloseProvider::closesPdf() const
 {
-    return DocumentBuild::start(
-        [closes = closes_.rows(), showCounters = severalCounters()](const std::optional<Business> &business,
-                                                                    const PdfProgress &progress) {
-            return PdfService::instance().generateDayClosesReport(closes, business, progress, showCounters);
-        });
+    return DocumentBuild::start([closes = closes_.rows(), showCounters = severalCounters()](
+                                    const std::optional<Business> &business, const PdfProgress &progress) {
+        return PdfService::instance().generateDayClosesReport(closes, business, progress, showCounters);
+    });
 }

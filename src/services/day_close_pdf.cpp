@@ -99,8 +99,9 @@ QByteArray PdfService::generateDayClosesReport(const QList<DayClose> &closes, co
     Flow flow;
     addPageHeader(flow, doc, u"DAY CLOSES — As of "_s + formatDate(todayStr()), business);
     // The counter's column is taken out of the widest ones, so the page keeps its width.
-    LongTable table(doc, flow,
-                    {showCounters ? QList<double>{76, 50, 70, 88, 88, 98, 77} : QList<double>{80, 56, 94, 94, 104, 119}});
+    LongTable table(
+        doc, flow,
+        {showCounters ? QList<double>{76, 50, 70, 88, 88, 98, 77} : QList<double>{80, 56, 94, 94, 104, 119}});
     const auto withCounter = [showCounters](QList<Cell> cells, const Cell &counter) {
         if (showCounters)
             cells.insert(2, counter);
@@ -126,13 +127,13 @@ QByteArray PdfService::generateDayClosesReport(const QList<DayClose> &closes, co
              Cell{c.reopening ? c.closedByName + u'\n' + c.reopenedText() : c.closedByName}},
             Cell{c.counter})});
     }
-    table.append({withCounter({headerCell(u"TOTAL"_s), Cell{}, rightCell(formatCurrencyPdf(fromPaise(expected)), true),
-                               rightCell(formatCurrencyPdf(fromPaise(counted)), true),
-                               rightCell(cashDifferenceText(fromPaise(expected), fromPaise(counted), MoneyText::Paper),
-                                         true),
-                               Cell{}},
-                              Cell{}),
-                  LighterGrey});
+    table.append(
+        {withCounter({headerCell(u"TOTAL"_s), Cell{}, rightCell(formatCurrencyPdf(fromPaise(expected)), true),
+                      rightCell(formatCurrencyPdf(fromPaise(counted)), true),
+                      rightCell(cashDifferenceText(fromPaise(expected), fromPaise(counted), MoneyText::Paper), true),
+                      Cell{}},
+                     Cell{}),
+         LighterGrey});
     table.finish();
     flow.layout(doc);
     return doc.finish();
@@ -175,9 +176,13 @@ QByteArray PdfService::generateShopClose(const ShopClose &close, const std::opti
     figure(u"UPI"_s, [](const DayClose &c) { return c.upiSales; });
     figure(u"Card"_s, [](const DayClose &c) { return c.cardSales; });
     figure(u"Credit"_s, [](const DayClose &c) { return c.creditSales; });
-    figure(u"Total sales"_s, [](const DayClose &c) {
-        return fromPaise(toPaise(c.cashSales) + toPaise(c.upiSales) + toPaise(c.cardSales) + toPaise(c.creditSales));
-    }, true);
+    figure(
+        u"Total sales"_s,
+        [](const DayClose &c) {
+            return fromPaise(toPaise(c.cashSales) + toPaise(c.upiSales) + toPaise(c.cardSales) +
+                             toPaise(c.creditSales));
+        },
+        true);
     heading(u"Payments received"_s);
     figure(u"Cash"_s, [](const DayClose &c) { return c.cashReceived; });
     figure(u"UPI"_s, [](const DayClose &c) { return c.upiReceived; });
@@ -191,12 +196,14 @@ QByteArray PdfService::generateShopClose(const ShopClose &close, const std::opti
     figure(u"Opening float"_s, [](const DayClose &c) { return c.openingFloat; });
     figure(u"Cash paid in"_s, [](const DayClose &c) { return fromPaise(c.cashInPaise); });
     figure(u"Cash paid out"_s, [](const DayClose &c) { return -fromPaise(c.cashOutPaise); });
-    figure(u"Expected cash"_s, [](const DayClose &c) { return c.expectedCash; }, true);
-    figure(u"Cash counted"_s, [](const DayClose &c) { return c.countedCash; }, true);
+    figure(
+        u"Expected cash"_s, [](const DayClose &c) { return c.expectedCash; }, true);
+    figure(
+        u"Cash counted"_s, [](const DayClose &c) { return c.countedCash; }, true);
     QList<Cell> difference{headerCell(u"Difference"_s)};
     for (const DayClose &c : std::as_const(shown))
-        difference.append(rightCell(cashDifferenceText(c.expectedCash, c.countedCash, MoneyText::Paper), true,
-                                    differenceColor(c)));
+        difference.append(
+            rightCell(cashDifferenceText(c.expectedCash, c.countedCash, MoneyText::Paper), true, differenceColor(c)));
     rows.append({difference, LighterGrey});
 
     const double width = doc.area().width();
@@ -208,8 +215,8 @@ QByteArray PdfService::generateShopClose(const ShopClose &close, const std::opti
     for (const DayClose &c : std::as_const(close.closes))
         addSummaryLine(flow, doc,
                        u"%1: %2 closed by %3 on %4"_s.arg(c.counter, c.number(),
-                                                           c.closedByName.isEmpty() ? u"—"_s : c.closedByName,
-                                                           formatDateTime(c.closedAt)));
+                                                          c.closedByName.isEmpty() ? u"—"_s : c.closedByName,
+                                                          formatDateTime(c.closedAt)));
     flow.layout(doc);
     return doc.finish();
 }

@@ -116,8 +116,7 @@ DayCloseFigures DayCloseService::figures(StoreConnection &db, const QString &dat
     // A sale's payments are its counter's: the counter is kept on its lines.
     db.forEachRow(u"SELECT p.transaction_id, p.mode, p.amount FROM sale_payments p WHERE p.payment_date = ? AND "
                   "EXISTS (SELECT 1 FROM sales s WHERE s.transaction_id = p.transaction_id AND s.counter = ?)"_s,
-                  {date, counter},
-                  [&](const Row &row) {
+                  {date, counter}, [&](const Row &row) {
                       sold[at(row)] += toPaise(row.toReal(u"amount"_s));
                       paidTransactions.insert(row.toText(u"transaction_id"_s));
                   });
@@ -143,11 +142,11 @@ DayCloseFigures DayCloseService::figures(StoreConnection &db, const QString &dat
     f.creditSales = fromPaise(sold[std::size_t(PaymentMode::Credit)]);
 
     std::array<qint64, 4> received{};
-    db.forEachRow(u"SELECT mode, amount FROM buyer_payments WHERE payment_date = ? AND counter = ?"_s,
-                  {date, counter}, [&](const Row &row) {
-        received[at(row)] += toPaise(row.toReal(u"amount"_s));
-        ++f.payments;
-    });
+    db.forEachRow(u"SELECT mode, amount FROM buyer_payments WHERE payment_date = ? AND counter = ?"_s, {date, counter},
+                  [&](const Row &row) {
+                      received[at(row)] += toPaise(row.toReal(u"amount"_s));
+                      ++f.payments;
+                  });
     f.cashReceived = fromPaise(received[std::size_t(PaymentMode::Cash)]);
     f.upiReceived = fromPaise(received[std::size_t(PaymentMode::Upi)]);
     f.cardReceived = fromPaise(received[std::size_t(PaymentMode::Card)]);
@@ -156,8 +155,7 @@ DayCloseFigures DayCloseService::figures(StoreConnection &db, const QString &dat
     std::array<qint64, 4> refunded{};
     db.forEachRow(u"SELECT f.mode, f.amount_paise FROM sale_return_refunds f JOIN sale_returns r ON r.id = f.return_id "
                   "WHERE f.refund_date = ? AND r.counter = ?"_s,
-                  {date, counter},
-                  [&](const Row &row) { refunded[at(row)] += row.toInt(u"amount_paise"_s); });
+                  {date, counter}, [&](const Row &row) { refunded[at(row)] += row.toInt(u"amount_paise"_s); });
     f.cashRefundsPaise = refunded[std::size_t(PaymentMode::Cash)];
     f.upiRefundsPaise = refunded[std::size_t(PaymentMode::Upi)];
     f.cardRefundsPaise = refunded[std::size_t(PaymentMode::Card)];
@@ -165,8 +163,7 @@ DayCloseFigures DayCloseService::figures(StoreConnection &db, const QString &dat
     f.returns = db.scalar(u"SELECT COUNT(*) FROM sale_returns WHERE return_date = ? AND counter = ?"_s, {date, counter})
                     .toLongLong();
     db.forEachRow(u"SELECT direction, amount_paise FROM cash_movements WHERE movement_date = ? AND counter = ?"_s,
-                  {date, counter},
-                  [&](const Row &row) {
+                  {date, counter}, [&](const Row &row) {
                       (row.toText(u"direction"_s) == u"in" ? f.cashInPaise : f.cashOutPaise) +=
                           row.toInt(u"amount_paise"_s);
                       ++f.cashMovements;
@@ -204,9 +201,8 @@ QString DayCloseService::dayToClose(const QString &today)
 
 std::optional<DayClose> DayCloseService::lastClose()
 {
-    const Rows rows = DatabaseService::instance().db().rawQuery(CloseColumns + u" WHERE c.counter = ?"_s + LastFirst +
-                                                                    u" LIMIT 1"_s,
-                                                                {DatabaseService::instance().counter()});
+    const Rows rows = DatabaseService::instance().db().rawQuery(
+        CloseColumns + u" WHERE c.counter = ?"_s + LastFirst + u" LIMIT 1"_s, {DatabaseService::instance().counter()});
     if (rows.isEmpty())
         return std::nullopt;
     return DayClose::fromMap(rows.first());

@@ -50,10 +50,9 @@ public:
     ShopClose shopClose(const QString &date);
 
     // Writes the close of `date` at this program's counter as the next number, in one
-    // transaction, from that counter's figures as the store holds them at that moment. Days are closed in order, each once, never a day
-    // after `today`; the opening float is given at the first close only (later ones carry the
-    // float over), and neither it nor the counted cash may be negative. A reopened day is closed
-    // again before any later one.
+    // transaction, from that counter's figures as the store holds them at that moment. Days are closed in order, each
+    // once, never a day after `today`; the opening float is given at the first close only (later ones carry the float
+    // over), and neither it nor the counted cash may be negative. A reopened day is closed again before any later one.
     DayClose closeDay(const QString &date, std::optional<double> openingFloat, double countedCash, qint64 closedBy,
                       const QString &today);
 

@@ -13,10 +13,11 @@ qint64 next(StoreConnection &db, const QString &series, const QString &date)
 {
     // The table is named in the update: unqualified, a server would take last_number as
     // ambiguous with the row proposed.
-    const Rows rows = db.rawQuery(u"INSERT INTO number_series (series, date, last_number) VALUES (?, ?, 1) "
-                                  "ON CONFLICT (series, date) DO UPDATE SET last_number = number_series.last_number + 1 "
-                                  "RETURNING last_number"_s,
-                                  {series, date});
+    const Rows rows =
+        db.rawQuery(u"INSERT INTO number_series (series, date, last_number) VALUES (?, ?, 1) "
+                    "ON CONFLICT (series, date) DO UPDATE SET last_number = number_series.last_number + 1 "
+                    "RETURNING last_number"_s,
+                    {series, date});
     if (rows.isEmpty())
         throw StoreError(u"No number was given for %1 of %2"_s.arg(series, date));
     return rows.first().toInt(u"last_number"_s);

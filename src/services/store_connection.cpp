@@ -501,4 +501,6 @@ void StoreConnection::Transaction::commit()
         db_.announce(change);
 }
 
-void StoreConnection::lockRows(const QString &, const QSet<qint64> &) {}
+void StoreConnection::lockRows(const QString &, const QSet<qint64> &)
+{
+}

@@ -444,13 +444,27 @@ void addCounters(StoreConnection &db)
 }
 
 // The tables of the current schema version.
-const QStringList SchemaTables{u"app_settings"_s,         u"users"_s,          u"business"_s,
-                               u"items"_s,                u"purchases"_s,      u"sales"_s,
-                               u"buyers"_s,               u"demand_log"_s,     u"partners"_s,
-                               u"purchase_returns"_s,     u"sale_payments"_s,  u"buyer_payments"_s,
-                               u"day_closes"_s,           u"day_close_reopenings"_s, u"item_codes"_s,
-                               u"sale_returns"_s,         u"sale_return_lines"_s, u"sale_return_refunds"_s,
-                               u"cash_movements"_s,       u"held_bills"_s,     u"number_series"_s};
+const QStringList SchemaTables{u"app_settings"_s,
+                               u"users"_s,
+                               u"business"_s,
+                               u"items"_s,
+                               u"purchases"_s,
+                               u"sales"_s,
+                               u"buyers"_s,
+                               u"demand_log"_s,
+                               u"partners"_s,
+                               u"purchase_returns"_s,
+                               u"sale_payments"_s,
+                               u"buyer_payments"_s,
+                               u"day_closes"_s,
+                               u"day_close_reopenings"_s,
+                               u"item_codes"_s,
+                               u"sale_returns"_s,
+                               u"sale_return_lines"_s,
+                               u"sale_return_refunds"_s,
+                               u"cash_movements"_s,
+                               u"held_bills"_s,
+                               u"number_series"_s};
 
 } // namespace
 

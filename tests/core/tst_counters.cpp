@@ -63,8 +63,9 @@ struct Shop
     QString giveBack(const QString &transactionId, double qty) const
     {
         return TempStore::sync([=, this] {
-            const qint64 line =
-                TempStore::db().scalar(u"SELECT id FROM sales WHERE transaction_id = ?"_s, {transactionId}).toLongLong();
+            const qint64 line = TempStore::db()
+                                    .scalar(u"SELECT id FROM sales WHERE transaction_id = ?"_s, {transactionId})
+                                    .toLongLong();
             SaleReturnRequest request;
             request.transactionId = transactionId;
             request.lines = {{line, qty}};
@@ -139,8 +140,9 @@ private slots:
         const QString fifty = s.sell(5, {{PaymentMode::Cash, 50.0}});
         s.sell(3, {{PaymentMode::Upi, 30.0}});
         s.giveBack(fifty, 2);
-        TempStore::sync(
-            [&] { CashDrawerService::instance().addMovement(CashDirection::In, 10'00, u"Change from bank"_s, s.user); });
+        TempStore::sync([&] {
+            CashDrawerService::instance().addMovement(CashDirection::In, 10'00, u"Change from bank"_s, s.user);
+        });
 
         // Each counter's figures are its own; each takes its first float as typed.
         Shop::at(First);
@@ -162,12 +164,16 @@ private slots:
         QCOMPARE(shopClose.closes.at(1).id, two.id);
         const DayClose sum = shopClose.total();
         const auto paise = [&](const DayClose &c) -> qint64 {
-            const QHash<QString, qint64> figures{
-                {u"openingFloat"_s, toPaise(c.openingFloat)}, {u"cashSales"_s, toPaise(c.cashSales)},
-                {u"upiSales"_s, toPaise(c.upiSales)},         {u"cardSales"_s, toPaise(c.cardSales)},
-                {u"cashReceived"_s, toPaise(c.cashReceived)}, {u"cashRefunds"_s, c.cashRefundsPaise},
-                {u"cashIn"_s, c.cashInPaise},                 {u"cashOut"_s, c.cashOutPaise},
-                {u"expectedCash"_s, toPaise(c.expectedCash)}, {u"countedCash"_s, toPaise(c.countedCash)}};
+            const QHash<QString, qint64> figures{{u"openingFloat"_s, toPaise(c.openingFloat)},
+                                                 {u"cashSales"_s, toPaise(c.cashSales)},
+                                                 {u"upiSales"_s, toPaise(c.upiSales)},
+                                                 {u"cardSales"_s, toPaise(c.cardSales)},
+                                                 {u"cashReceived"_s, toPaise(c.cashReceived)},
+                                                 {u"cashRefunds"_s, c.cashRefundsPaise},
+                                                 {u"cashIn"_s, c.cashInPaise},
+                                                 {u"cashOut"_s, c.cashOutPaise},
+                                                 {u"expectedCash"_s, toPaise(c.expectedCash)},
+                                                 {u"countedCash"_s, toPaise(c.countedCash)}};
             return figures.value(figure, -1);
         };
         QCOMPARE(paise(shopClose.closes.at(0)), first);
@@ -259,9 +265,9 @@ private slots:
         };
         const auto written = counts();
         const QList<Sale> again = TempStore::sync([&] {
-            return SaleService::instance().addSaleTransaction(std::nullopt, {}, {{s.item, s.lot, 2, 10.0, 10.0, 0.0}},
-                                                              {}, todayStr(), s.user, {{{PaymentMode::Cash, 20.0}}, 50.0},
-                                                              false, {}, std::nullopt, key);
+            return SaleService::instance().addSaleTransaction(
+                std::nullopt, {}, {{s.item, s.lot, 2, 10.0, 10.0, 0.0}}, {}, todayStr(), s.user,
+                {{{PaymentMode::Cash, 20.0}}, 50.0}, false, {}, std::nullopt, key);
         });
         QCOMPARE(again.size(), 1);
         QCOMPARE(again.first().transactionId, first);

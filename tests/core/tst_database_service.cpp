@@ -1,11 +1,11 @@
 #include "models/day_close.h"
-#include "models/store_error.h"
 #include "models/item.h"
 #include "models/sale.h"
+#include "models/store_error.h"
 #include "services/auth_service.h"
+#include "services/database_service.h"
 #include "services/day_close_service.h"
 #include "services/number_series.h"
-#include "services/database_service.h"
 #include "support/legacy_store.h"
 #include "support/schema_dump.h"
 #include "support/temp_store.h"
@@ -154,11 +154,10 @@ private slots:
         if (version == 13) {
             const auto [receipt, creditNote, atFirst, otherCounter] = TempStore::sync([] {
                 auto &db = TempStore::db();
-                return std::tuple{
-                    NumberSeries::next(db, QString::fromUtf16(NumberSeries::Receipt), u"2023-01-04"_s),
-                    NumberSeries::next(db, QString::fromUtf16(NumberSeries::CreditNote), u"2023-01-08"_s),
-                    db.scalar(u"SELECT COUNT(*) FROM sales WHERE counter = 'Counter 1'"_s).toLongLong(),
-                    DayCloseService::closedReason(db, u"2023-01-04"_s, u"Counter 2"_s)};
+                return std::tuple{NumberSeries::next(db, QString::fromUtf16(NumberSeries::Receipt), u"2023-01-04"_s),
+                                  NumberSeries::next(db, QString::fromUtf16(NumberSeries::CreditNote), u"2023-01-08"_s),
+                                  db.scalar(u"SELECT COUNT(*) FROM sales WHERE counter = 'Counter 1'"_s).toLongLong(),
+                                  DayCloseService::closedReason(db, u"2023-01-04"_s, u"Counter 2"_s)};
             });
             QCOMPARE(receipt, 8);
             QCOMPARE(creditNote, 4);

@@ -203,9 +203,9 @@ void buildLegacyStore(const QString &path, int version)
         exec(db, "ALTER TABLE items ADD COLUMN hsn TEXT");
         exec(db, "ALTER TABLE items ADD COLUMN gst_rate_bp INTEGER NOT NULL DEFAULT 0 CHECK(gst_rate_bp >= 0)");
         exec(db, "ALTER TABLE items ADD COLUMN price_includes_gst INTEGER NOT NULL DEFAULT 0");
-        for (const char *column : {"list_rate_paise", "discount_paise", "bill_discount_paise", "taxable_paise",
-                                   "tax_rate_bp", "cgst_paise", "sgst_paise", "igst_paise", "amount_paise",
-                                   "round_off_paise"})
+        for (const char *column :
+             {"list_rate_paise", "discount_paise", "bill_discount_paise", "taxable_paise", "tax_rate_bp", "cgst_paise",
+              "sgst_paise", "igst_paise", "amount_paise", "round_off_paise"})
             db.exec(std::string("ALTER TABLE sales ADD COLUMN ") + column + " INTEGER");
         exec(db, "ALTER TABLE sales ADD COLUMN hsn TEXT");
         exec(db, "ALTER TABLE sales ADD COLUMN place_of_supply TEXT");
@@ -222,8 +222,9 @@ void buildLegacyStore(const QString &path, int version)
         exec(db, "ALTER TABLE business ADD COLUMN prices_include_gst INTEGER NOT NULL DEFAULT 0");
         exec(db, "ALTER TABLE business ADD COLUMN round_to_rupee INTEGER NOT NULL DEFAULT 0");
         // Item codes.
-        exec(db, "CREATE TABLE item_codes (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER NOT NULL REFERENCES "
-                 "items(id), code TEXT NOT NULL, pack_qty REAL NOT NULL CHECK(pack_qty > 0), created_at TEXT NOT NULL)");
+        exec(db,
+             "CREATE TABLE item_codes (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER NOT NULL REFERENCES "
+             "items(id), code TEXT NOT NULL, pack_qty REAL NOT NULL CHECK(pack_qty > 0), created_at TEXT NOT NULL)");
         exec(db, "CREATE UNIQUE INDEX idx_item_codes_code ON item_codes (code COLLATE NOCASE)");
         exec(db, "CREATE INDEX idx_item_codes_item ON item_codes(item_id)");
         // Returns and the drawer.

@@ -165,12 +165,11 @@ DayClosesView::DayClosesView(QWidget *parent)
     table_->setRowActions(
         DayCloseTableModel::Actions,
         {{DayCloseTableModel::ViewAction, "receipt"_icon, {}, u"View Close"_s, QKeySequence(Qt::Key_Enter)},
-         {DayCloseTableModel::ReopenAction,
-          "lock_open"_icon,
+         {DayCloseTableModel::ReopenAction, "lock_open"_icon, {}, u"Reopen Day"_s, QKeySequence(Qt::CTRL | Qt::Key_R)},
+         {DayCloseTableModel::ShopCloseAction,
+          "storefront"_icon,
           {},
-          u"Reopen Day"_s,
-          QKeySequence(Qt::CTRL | Qt::Key_R)},
-         {DayCloseTableModel::ShopCloseAction, "storefront"_icon, {}, u"Shop Close"_s,
+          u"Shop Close"_s,
           QKeySequence(Qt::CTRL | Qt::Key_H)}});
     table_->setColumnWidths({110, 70, 110, 120, 120, 140, -1, -1, 110});
     stack_->addWidget(tableCard(table_));
