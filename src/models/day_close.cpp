@@ -48,7 +48,7 @@ QString DayCloseFigures::refundsText() const
 
 QString DayClose::number() const
 {
-    return closeNumber(id);
+    return closeNumber(serial ? serial : id);
 }
 
 QString DayClose::reopenedText() const
@@ -91,6 +91,7 @@ DayClose DayClose::fromMap(const Row &r)
 {
     DayClose c;
     c.id = r.toInt(u"id"_s);
+    c.serial = r.isNull(u"close_number"_s) ? c.id : r.toInt(u"close_number"_s);
     c.closeDate = r.toText(u"close_date"_s);
     c.counter = r.toText(u"counter"_s);
     c.openingFloat = r.toReal(u"opening_float"_s);

@@ -20,9 +20,10 @@ struct DayCloseFigures
     QString date; // "yyyy-MM-dd"
     QString counter; // the counter whose drawer these are
     double openingFloat = 0.0;
-    // The close the float is carried over from; none before the first close, when the float
-    // is entered.
+    // The close the float is carried over from (its id and its number); none before the
+    // counter's first close, when the float is entered.
     std::optional<qint64> floatFromClose;
+    qint64 floatFromNumber = 0;
     double cashSales = 0.0; // cash kept from sales: what was received less the change given
     double upiSales = 0.0;
     double cardSales = 0.0;
@@ -65,11 +66,14 @@ struct DayCloseReopening
     QString reason;
 };
 
-// One day's close, numbered Z-1, Z-2, … in the order the days were closed. Never changed once
-// written; a reopening is kept beside it.
+// One counter's close of a day, numbered Z-1, Z-2, … in one series for the shop, in the order
+// the closes were written. Never changed once written; a reopening is kept beside it.
 struct DayClose
 {
     qint64 id = 0;
+    // Its place in the shop's series of closes; a close written before the series was kept is
+    // numbered by its id.
+    qint64 serial = 0;
     QString closeDate;
     QString counter; // the counter whose drawer was counted
     double openingFloat = 0.0;

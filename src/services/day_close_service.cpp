@@ -3,6 +3,7 @@
 #include "models/sale_payment.h"
 #include "models/store_error.h"
 #include "services/database_service.h"
+#include "services/number_series.h"
 #include "utils/date_utils.h"
 #include "utils/money.h"
 #include "utils/number_utils.h"
@@ -29,6 +30,7 @@ const QString LastFirst = u" ORDER BY c.close_date DESC, c.id DESC"_s;
 struct LastClose
 {
     qint64 id = 0;
+    qint64 number = 0;
     QString date;
     bool reopened = false;
 };
@@ -36,14 +38,16 @@ struct LastClose
 // The last close of one counter: each counter closes its own drawer, day by day.
 std::optional<LastClose> lastCloseOf(StoreConnection &db, const QString &counter)
 {
-    const Rows rows = db.rawQuery(u"SELECT c.id, c.close_date, EXISTS (SELECT 1 FROM day_close_reopenings r "
+    const Rows rows = db.rawQuery(u"SELECT c.id, COALESCE(c.close_number, c.id) AS number, c.close_date, "
+                                  "EXISTS (SELECT 1 FROM day_close_reopenings r "
                                   "WHERE r.close_id = c.id) AS reopened FROM day_closes c WHERE c.counter = ?"_s +
                                       LastFirst + u" LIMIT 1"_s,
                                   {counter});
     if (rows.isEmpty())
         return std::nullopt;
     const Row &row = rows.first();
-    return LastClose{row.toInt(u"id"_s), row.toText(u"close_date"_s), row.toInt(u"reopened"_s) != 0};
+    return LastClose{row.toInt(u"id"_s), row.toInt(u"number"_s), row.toText(u"close_date"_s),
+                     row.toInt(u"reopened"_s) != 0};
 }
 
 // A usable amount of money entered at the close: a number, not below zero.
@@ -97,14 +101,17 @@ DayCloseFigures DayCloseService::figures(StoreConnection &db, const QString &dat
     f.counter = counter;
     // The counter's close before, or the day's own close when it was reopened and is closed again.
     const Rows before =
-        closeId ? db.rawQuery(u"SELECT id, opening_float FROM day_closes WHERE counter = ? AND (close_date < ? OR "
+        closeId ? db.rawQuery(u"SELECT id, COALESCE(close_number, id) AS number, opening_float FROM day_closes "
+                              "WHERE counter = ? AND (close_date < ? OR "
                               "(close_date = ? AND id < ?)) ORDER BY close_date DESC, id DESC LIMIT 1"_s,
                               {counter, date, date, *closeId})
-                : db.rawQuery(u"SELECT id, opening_float FROM day_closes WHERE counter = ? AND close_date <= ? "
+                : db.rawQuery(u"SELECT id, COALESCE(close_number, id) AS number, opening_float FROM day_closes "
+                              "WHERE counter = ? AND close_date <= ? "
                               "ORDER BY close_date DESC, id DESC LIMIT 1"_s,
                               {counter, date});
     if (!before.isEmpty()) {
         f.floatFromClose = before.first().toInt(u"id"_s);
+        f.floatFromNumber = before.first().toInt(u"number"_s);
         f.openingFloat = before.first().toReal(u"opening_float"_s);
     }
 
@@ -223,7 +230,7 @@ DayClose DayCloseService::closeDay(const QString &date, std::optional<double> op
         if (const std::optional<LastClose> last = lastCloseOf(t, counter)) {
             if (last->date > date)
                 throw StoreError::ruleBroken(u"Days are closed in order: %1 was closed as %2"_s.arg(
-                    formatDate(last->date), closeNumber(last->id)));
+                    formatDate(last->date), closeNumber(last->number)));
             if (last->reopened && last->date < date)
                 throw StoreError::ruleBroken(
                     u"%1 was reopened: close it again before %2"_s.arg(formatDate(last->date), formatDate(date)));
@@ -245,9 +252,12 @@ DayClose DayCloseService::closeDay(const QString &date, std::optional<double> op
         c.closedBy = closedBy;
         c.closedAt = nowTimestamp();
         c.closedByName = t.scalar(u"SELECT display_name FROM users WHERE id = ?"_s, {closedBy}).toString();
+        // The next of the shop's closes, whichever counter: given back should the close fail.
+        c.serial = NumberSeries::next(t, QString::fromUtf16(NumberSeries::DayClose), QString());
         c.id = t.insert(u"day_closes"_s, {
                                              {u"close_date"_s, c.closeDate},
                                              {u"counter"_s, c.counter},
+                                             {u"close_number"_s, c.serial},
                                              {u"opening_float"_s, c.openingFloat},
                                              {u"cash_sales"_s, c.cashSales},
                                              {u"upi_sales"_s, c.upiSales},
@@ -288,7 +298,7 @@ DayClose DayCloseService::reopenClose(qint64 closeId, const QString &reason, qin
         // followed it.
         if (const std::optional<LastClose> last = lastCloseOf(t, close.counter); last && last->id != close.id)
             throw StoreError::ruleBroken(u"Only the last close can be reopened: %1 was closed later as %2"_s.arg(
-                formatDate(last->date), closeNumber(last->id)));
+                formatDate(last->date), closeNumber(last->number)));
         DayCloseReopening reopening{reopenedBy, {}, nowTimestamp(), why};
         reopening.reopenedByName = t.scalar(u"SELECT display_name FROM users WHERE id = ?"_s, {reopenedBy}).toString();
         t.insert(u"day_close_reopenings"_s, {

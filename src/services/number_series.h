@@ -12,6 +12,8 @@ class StoreConnection;
 namespace NumberSeries {
 inline constexpr char16_t Receipt[] = u"receipt";
 inline constexpr char16_t CreditNote[] = u"credit_note";
+// The day closes: one run for the shop, under the date ''.
+inline constexpr char16_t DayClose[] = u"day_close";
 
 // The next number of `series` on `date` ("yyyy-MM-dd"): 1 for the day's first.
 qint64 next(StoreConnection &db, const QString &series, const QString &date);

@@ -404,6 +404,8 @@ void upgradeTo13(StoreConnection &db)
 // series and day, raised inside the write's transaction, so that two counters never share a
 // number and none is skipped; the rows start from the numbers already used. A sale keeps the key
 // its till made for the bill (on its first line), so that a write tried again records it once.
+// The closes are numbered by one series for the shop (the date ''), from after the last close
+// written before, whose numbers were their ids.
 const QString CreateNumberSeries = u"CREATE TABLE IF NOT EXISTS number_series ("
                                    "series TEXT NOT NULL, "
                                    "date TEXT NOT NULL, "
@@ -427,6 +429,9 @@ void addCounters(StoreConnection &db)
         db.execute(u"ALTER TABLE "_s + QString::fromUtf16(table) +
                    u" ADD COLUMN counter TEXT NOT NULL DEFAULT 'Counter 1'"_s);
     db.execute(index(u"idx_close_counter", u"day_closes", u"counter, close_date, id"));
+    db.execute(u"ALTER TABLE day_closes ADD COLUMN close_number INTEGER"_s);
+    db.execute(u"CREATE UNIQUE INDEX IF NOT EXISTS idx_close_number ON day_closes (close_number) "
+               "WHERE close_number IS NOT NULL"_s);
     db.execute(u"ALTER TABLE sales ADD COLUMN request_key TEXT"_s);
     db.execute(u"CREATE UNIQUE INDEX IF NOT EXISTS idx_sale_request_key ON sales (request_key) "
                "WHERE request_key IS NOT NULL"_s);
@@ -439,6 +444,8 @@ void addCounters(StoreConnection &db)
                numberDay(u"return_number"_s) + u", MAX("_s + numberSerial(u"return_number"_s) +
                u") FROM sale_returns WHERE return_number LIKE 'CN-________-%' GROUP BY 2 HAVING MAX("_s +
                numberSerial(u"return_number"_s) + u") > 0"_s);
+    db.execute(u"INSERT INTO number_series (series, date, last_number) SELECT 'day_close', '', MAX(id) "
+               "FROM day_closes HAVING MAX(id) > 0"_s);
     // One standing close a day is now one a day per counter: made again at the next open.
     db.execute(u"DROP TRIGGER IF EXISTS day_closes_one_standing"_s);
 }

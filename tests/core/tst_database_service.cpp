@@ -152,13 +152,15 @@ private slots:
         // Everything before counters were kept was made at "Counter 1"; the receipt and credit-note
         // series go on after the numbers already used, and a close still closes its own counter.
         if (version == 13) {
-            const auto [receipt, creditNote, atFirst, otherCounter] = TempStore::sync([] {
+            const auto [receipt, creditNote, atFirst, otherCounter, nextClose] = TempStore::sync([] {
                 auto &db = TempStore::db();
                 return std::tuple{NumberSeries::next(db, QString::fromUtf16(NumberSeries::Receipt), u"2023-01-04"_s),
                                   NumberSeries::next(db, QString::fromUtf16(NumberSeries::CreditNote), u"2023-01-08"_s),
                                   db.scalar(u"SELECT COUNT(*) FROM sales WHERE counter = 'Counter 1'"_s).toLongLong(),
-                                  DayCloseService::closedReason(db, u"2023-01-04"_s, u"Counter 2"_s)};
+                                  DayCloseService::closedReason(db, u"2023-01-04"_s, u"Counter 2"_s),
+                    NumberSeries::next(db, QString::fromUtf16(NumberSeries::DayClose), QString())};
             });
+            QCOMPARE(nextClose, 3);
             QCOMPARE(receipt, 8);
             QCOMPARE(creditNote, 4);
             QCOMPARE(atFirst, 2);

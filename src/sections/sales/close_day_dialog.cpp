@@ -278,7 +278,7 @@ private:
         // The float is entered at the first close and carried over from then on.
         const bool first = !f->floatFromClose;
         float_->setVisible(first);
-        floatLabel_->setToolTip(first ? QString() : u"Carried over from "_s + closeNumber(*f->floatFromClose));
+        floatLabel_->setToolTip(first ? QString() : u"Carried over from "_s + closeNumber(f->floatFromNumber));
         if (first && float_->text().isEmpty())
             float_->lineEdit()->setFocus();
         close_->setEnabled(true);
@@ -294,7 +294,7 @@ private:
         setFigure(u"openingFloat"_s, opening);
         if (figures_->floatFromClose)
             floatLabel_->setAccessibleName(floatLabel_->accessibleName() + u", carried over from "_s +
-                                           closeNumber(*figures_->floatFromClose));
+                                           closeNumber(figures_->floatFromNumber));
         const double expected = figures_->expectedCashWith(opening);
         setFigure(u"expectedCash"_s, expected);
         const std::optional<double> counted = amountOf(counted_);
