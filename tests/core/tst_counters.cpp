@@ -188,6 +188,14 @@ private slots:
             QFile out(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR) + u"/shop-close.pdf"_s);
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.write(pdf);
+            // The list and one close of a shop of several counters name the counter.
+            const QList<DayClose> closes = TempStore::sync([] { return DayCloseService::instance().getCloses(); });
+            QFile list(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR) + u"/day-closes-counters.pdf"_s);
+            QVERIFY(list.open(QIODevice::WriteOnly));
+            list.write(PdfService::instance().generateDayClosesReport(closes, std::nullopt, {}, true));
+            QFile single(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR) + u"/day-close-counter-2.pdf"_s);
+            QVERIFY(single.open(QIODevice::WriteOnly));
+            single.write(PdfService::instance().generateDayClose(two, std::nullopt, true));
         }
     }
 
