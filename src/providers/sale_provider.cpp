@@ -374,7 +374,8 @@ void SaleProvider::forgetFarDays()
 QCoro::Task<QList<Sale>> SaleProvider::addSaleTransaction(std::optional<qint64> buyerId, QString buyerName,
                                                           QList<SaleLineItem> lines, QString notes, QString saleDate,
                                                           SalePayments payment, bool allowOverLimit,
-                                                          Discount billDiscount, std::optional<SaleSignature> signature)
+                                                          Discount billDiscount, std::optional<SaleSignature> signature,
+                                                          QString requestKey)
 {
     const qint64 soldBy = Providers::auth().signedInId();
     // Only an admin's word lets a sale on credit past the buyer's limit.
@@ -391,7 +392,7 @@ QCoro::Task<QList<Sale>> SaleProvider::addSaleTransaction(std::optional<qint64> 
         }
         Written w;
         w.sales = service.addSaleTransaction(buyerId, buyerName, lines, notes, saleDate, soldBy, payment,
-                                             allowOverLimit, billDiscount, signer);
+                                             allowOverLimit, billDiscount, signer, 0, requestKey);
         if (!w.sales.isEmpty()) {
             const QString key = w.sales.first().transactionId;
             w.payments.insert(key, service.getPayment(key));

@@ -70,12 +70,14 @@ public:
     QCoro::Task<> load();
     // Records one sale; its transaction takes its place in the log by date. `signature` is an
     // admin's word given at the counter for a discount past the operators' limit or a price
-    // below cost: checked on the store thread, never kept.
+    // below cost: checked on the store thread, never kept. `requestKey` is the till's key of
+    // the bill: sent again, the sale is recorded once.
     QCoro::Task<QList<Sale>> addSaleTransaction(std::optional<qint64> buyerId, QString buyerName,
                                                 QList<SaleLineItem> lines, QString notes, QString saleDate,
                                                 SalePayments payment = {}, bool allowOverLimit = false,
                                                 Discount billDiscount = {},
-                                                std::optional<SaleSignature> signature = std::nullopt);
+                                                std::optional<SaleSignature> signature = std::nullopt,
+                                                QString requestKey = {});
 
     // What the till reads when it opens and when an item is chosen: the active items with
     // stock, and the open lots of one item that still have some, newest first.

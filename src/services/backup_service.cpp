@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -291,6 +292,8 @@ QStringList tablesOfVersion(int version)
     if (version >= 13)
         tables << u"day_close_reopenings"_s << u"item_codes"_s << u"sale_returns"_s << u"sale_return_lines"_s
                << u"sale_return_refunds"_s << u"cash_movements"_s << u"held_bills"_s;
+    if (version >= 14)
+        tables << u"number_series"_s;
     return tables;
 }
 
@@ -456,13 +459,14 @@ QString closeAtOdds(StoreConnection &db)
     // the close that follows it: only the closes that stand are made again.
     const Rows closes = db.rawQuery(u"SELECT c.* FROM day_closes c WHERE NOT EXISTS (SELECT 1 FROM "
                                     "day_close_reopenings r WHERE r.close_id = c.id) ORDER BY c.close_date, c.id"_s);
-    bool first = true;
+    // Each counter's first close took its float as typed.
+    QSet<QString> counters;
     for (const Row &row : closes) {
         const DayClose stored = DayClose::fromMap(row);
-        DayCloseFigures f = DayCloseService::figures(db, stored.closeDate, stored.id);
-        if (first)
+        DayCloseFigures f = DayCloseService::figures(db, stored.closeDate, stored.counter, stored.id);
+        if (!counters.contains(stored.counter))
             f.openingFloat = stored.openingFloat;
-        first = false;
+        counters.insert(stored.counter);
         const DayClose made = DayClose::of(f);
         const std::pair<QString, std::pair<double, double>> figures[] = {
             {u"opening float"_s, {stored.openingFloat, made.openingFloat}},

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "models/day_close.h"
 #include "services/private_files.h"
 #include "services/store_lock.h"
 
@@ -380,6 +381,18 @@ std::optional<QString> DatabaseService::getSetting(const QString &key)
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first().toText(u"value"_s);
+}
+
+QString DatabaseService::counter() const
+{
+    const QMutexLocker lock(&counterMutex_);
+    return counter_.isEmpty() ? QString::fromUtf16(DefaultCounterName) : counter_;
+}
+
+void DatabaseService::setCounter(const QString &name)
+{
+    const QMutexLocker lock(&counterMutex_);
+    counter_ = name.trimmed();
 }
 
 void DatabaseService::setSetting(const QString &key, const QString &value)

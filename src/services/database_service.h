@@ -153,6 +153,12 @@ public:
     // Where replaceStoreWith keeps the old store until the new one has opened.
     static QString previousStorePath(const QString &storePath);
 
+    // The counter this program sells at ("Counter 1" unless set): kept on every sale, return,
+    // payment received, cash movement and close it writes, and the counter whose close decides
+    // whether a day takes its writes. A setting of this machine, never of the store; any thread.
+    QString counter() const;
+    void setCounter(const QString &name);
+
     // Settings (store thread).
     std::optional<QString> getSetting(const QString &key);
     void setSetting(const QString &key, const QString &value);
@@ -224,4 +230,6 @@ private:
     quint64 readerOpenedAt_ = 0;
     QString path_;
     OpenAction lastOpenAction_ = OpenAction::None;
+    mutable QMutex counterMutex_;
+    QString counter_;
 };

@@ -5,6 +5,7 @@
 #include "services/database_service.h"
 #include "services/day_close_service.h"
 #include "services/sale_service.h"
+#include "services/number_series.h"
 #include "utils/date_utils.h"
 #include "utils/money.h"
 #include "utils/number_utils.h"
@@ -13,6 +14,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -65,15 +67,27 @@ qint64 signingAdmin(StoreConnection &db, const ReturnSigner &signer)
     return rows.first().toInt(u"id"_s);
 }
 
+// The day's next credit-note number from its series; a series behind the day's credit notes
+// (written around it) takes up after the highest of them.
 QString returnNumber(StoreConnection &db, const QString &date)
 {
-    const auto number = [&](qint64 serial) -> QString {
-        return u"CN-"_s + QString(date).remove(u'-') + u'-' + u"%1"_s.arg(serial, 4, 10, QLatin1Char('0'));
+    const QString series = QString::fromUtf16(NumberSeries::CreditNote);
+    const QString prefix = u"CN"_s;
+    QString number = NumberSeries::documentNumber(prefix, date, NumberSeries::next(db, series, date));
+    const auto taken = [&] {
+        return db.scalar(u"SELECT 1 FROM sale_returns WHERE return_number = ?"_s, {number}).isValid();
     };
-    qint64 serial = db.scalar(u"SELECT COUNT(*) FROM sale_returns WHERE return_date = ?"_s, {date}).toLongLong() + 1;
-    while (db.scalar(u"SELECT 1 FROM sale_returns WHERE return_number = ?"_s, {number(serial)}).isValid())
-        ++serial;
-    return number(serial);
+    if (taken()) {
+        const qint64 highest =
+            db.scalar(u"SELECT MAX(CAST(substr(return_number, 13) AS INTEGER)) FROM sale_returns WHERE return_date = ? "
+                      "AND return_number LIKE ?"_s,
+                      {date, QString(NumberSeries::documentNumber(prefix, date, 0).chopped(4) + u'%')})
+                .toLongLong();
+        number = NumberSeries::documentNumber(prefix, date, NumberSeries::resume(db, series, date, highest));
+        while (taken())
+            number = NumberSeries::documentNumber(prefix, date, NumberSeries::next(db, series, date));
+    }
+    return number;
 }
 
 // What is left to refund in each mode the sale was paid in: its parts less the refunds before.
@@ -192,6 +206,13 @@ SaleReturn ReturnService::writeReturn(StoreConnection &t, const SaleReturnReques
         const QList<Sale> sold = linesOf(t, transactionId);
         if (sold.isEmpty())
             throw StoreError::ruleBroken(u"There is no sale %1"_s.arg(transactionId));
+        // The sale's lots are held before what is left to return of it is read: two counters
+        // taking back one sale at once wait for each other, and the lots change in turn.
+        QSet<qint64> lotIds;
+        for (const Sale &line : sold)
+            if (line.purchaseId)
+                lotIds.insert(*line.purchaseId);
+        t.lockRows(u"purchases"_s, lotIds);
         QHash<qint64, double> returned = returnedOf(t, transactionId);
 
         SaleReturn r;
@@ -273,6 +294,7 @@ SaleReturn ReturnService::writeReturn(StoreConnection &t, const SaleReturnReques
                                                {u"refund_paise"_s, r.refundPaise},
                                                {u"round_off_paise"_s, r.roundOffPaise},
                                                {u"returned_by"_s, request.returnedBy},
+                                               {u"counter"_s, DatabaseService::instance().counter()},
                                                {u"signed_by"_s, r.signedBy ? QVariant(*r.signedBy) : QVariant()},
                                                {u"created_at"_s, r.createdAt},
                                            });

@@ -8,6 +8,7 @@
 #include "services/database_service.h"
 #include "services/day_close_service.h"
 #include "services/kept_sums.h"
+#include "services/number_series.h"
 #include "services/purchase_service.h"
 #include "services/return_service.h"
 #include "utils/date_utils.h"
@@ -106,23 +107,25 @@ SaleService &SaleService::instance()
 QString SaleService::generateReceiptNumber(const QString &saleDate)
 {
     auto &db = DatabaseService::instance().db();
-    const auto receipt = [&](qint64 serial) -> QString {
-        return u"DS-"_s + QString(saleDate).remove(u'-') + u'-' + u"%1"_s.arg(serial, 4, 10, QLatin1Char('0'));
+    const QString series = QString::fromUtf16(NumberSeries::Receipt);
+    const QString prefix = u"DS"_s;
+    QString receipt = NumberSeries::documentNumber(prefix, saleDate, NumberSeries::next(db, series, saleDate));
+    const auto taken = [&] {
+        return db.scalar(u"SELECT 1 FROM sales WHERE transaction_id = ? LIMIT 1"_s, {receipt}).isValid();
     };
-    const auto taken = [&](const QString &number) {
-        return db.scalar(u"SELECT 1 FROM sales WHERE transaction_id = ? LIMIT 1"_s, {number}).isValid();
-    };
-    // The day's transactions are kept counted; counting the day's lines is the fallback should
-    // the kept count name a receipt already used.
-    qint64 serial = db.scalar(u"SELECT transactions FROM day_sums WHERE day = ?"_s, {saleDate}).toLongLong() + 1;
-    if (taken(receipt(serial)))
-        serial = db.scalar(u"SELECT COUNT(DISTINCT transaction_id) AS cnt FROM sales WHERE sale_date = ?"_s, {saleDate})
-                     .toLongLong() +
-                 1;
-    // Never two transactions under one number.
-    while (taken(receipt(serial)))
-        ++serial;
-    return receipt(serial);
+    // Never two transactions under one number: a series behind the day's receipts (written around
+    // it) takes up after the highest of them.
+    if (taken()) {
+        const qint64 highest =
+            db.scalar(u"SELECT MAX(CAST(substr(transaction_id, 13) AS INTEGER)) FROM sales WHERE sale_date = ? "
+                      "AND transaction_id LIKE ?"_s,
+                      {saleDate, QString(NumberSeries::documentNumber(prefix, saleDate, 0).chopped(4) + u'%')})
+                .toLongLong();
+        receipt = NumberSeries::documentNumber(prefix, saleDate, NumberSeries::resume(db, series, saleDate, highest));
+        while (taken())
+            receipt = NumberSeries::documentNumber(prefix, saleDate, NumberSeries::next(db, series, saleDate));
+    }
+    return receipt;
 }
 
 namespace {
@@ -189,10 +192,29 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
                                             const QList<SaleLineItem> &lines, const QString &notes,
                                             const QString &saleDate, qint64 soldBy, const SalePayments &given,
                                             bool allowOverLimit, const Discount &billDiscount,
-                                            std::optional<qint64> signedBy, qint64 exchangePaise)
+                                            std::optional<qint64> signedBy, qint64 exchangePaise,
+                                            const QString &requestKey)
 {
     auto &db = DatabaseService::instance().db();
+    const QString counter = DatabaseService::instance().counter();
     return db.transaction([&](StoreConnection &t) {
+        // Written already: the same bill sent again is the sale it made.
+        if (!requestKey.isEmpty())
+            if (const QVariant written =
+                    t.scalar(u"SELECT transaction_id FROM sales WHERE request_key = ?"_s, {requestKey});
+                written.isValid()) {
+                QList<Sale> sales;
+                t.forEachRow(SaleColumns + u" WHERE s.transaction_id = ? ORDER BY s.id"_s, {written},
+                             [&](const Row &row) { sales.append(Sale::fromMap(row)); });
+                return sales;
+            }
+        // The lots are held before what is left of them is read, so that two counters never
+        // sell the same units.
+        QSet<qint64> lotIds;
+        for (const SaleLineItem &line : lines)
+            if (line.purchaseId > 0)
+                lotIds.insert(line.purchaseId);
+        t.lockRows(u"purchases"_s, lotIds);
         DayCloseService::ensureOpen(t, saleDate);
         const QString receipt = generateReceiptNumber(saleDate);
         const QString now = nowTimestamp();
@@ -375,6 +397,8 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
                                 {u"place_of_supply"_s, orNull(s.placeOfSupply)},
                                 {u"buyer_gstin"_s, orNull(s.buyerGstin)},
                                 {u"signed_by"_s, optional(s.signedBy)},
+                                {u"counter"_s, counter},
+                                {u"request_key"_s, i == 0 && !requestKey.isEmpty() ? QVariant(requestKey) : QVariant()},
                             });
             s.itemId = line.itemId;
             s.itemName = name;

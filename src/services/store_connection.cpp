@@ -501,3 +501,7 @@ void StoreConnection::Transaction::commit()
     else
         db_.announce(change);
 }
+
+void StoreConnection::lockRows(const QString &, const QSet<qint64> &)
+{
+}

@@ -139,6 +139,10 @@ public:
     int userVersion();
     void setUserVersion(int version);
 
+    // Holds these rows of `table` for the open transaction before they are read and changed.
+    // SQLite's BEGIN IMMEDIATE already serialises writers: nothing to do here.
+    void lockRows(const QString &table, const QSet<qint64> &ids);
+
 private:
     // Fails when SQLite has ended the transaction this connection believes open.
     void requireOpenTransaction();

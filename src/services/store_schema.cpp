@@ -456,14 +456,80 @@ void addExchanges(StoreConnection &db)
                "WHERE mode = 'credit'"_s);
 }
 
+// Version 14: a shop of several counters. Each sale line, return, payment received from a buyer,
+// cash movement and close keeps the counter it was made at (all before were made at "Counter 1"),
+// and a close counts one counter's drawer. Receipt and credit-note numbers come from one row per
+// series and day, raised inside the write's transaction, so that two counters never share a
+// number and none is skipped; the rows start from the numbers already used. A sale keeps the key
+// its till made for the bill (on its first line), so that a write tried again records it once.
+// The closes are numbered by one series for the shop (the date ''), from after the last close
+// written before, whose numbers were their ids.
+const QString CreateNumberSeries = u"CREATE TABLE IF NOT EXISTS number_series ("
+                                   "series TEXT NOT NULL, "
+                                   "date TEXT NOT NULL, "
+                                   "last_number INTEGER NOT NULL CHECK(last_number > 0), "
+                                   "PRIMARY KEY (series, date))"_s;
+
+// The day a "XX-yyyyMMdd-nnnn" number names, as "yyyy-MM-dd", and its serial.
+QString numberDay(const QString &column)
+{
+    return u"substr(%1, 4, 4) || '-' || substr(%1, 8, 2) || '-' || substr(%1, 10, 2)"_s.arg(column);
+}
+
+QString numberSerial(const QString &column)
+{
+    return u"CAST(substr(%1, 13) AS INTEGER)"_s.arg(column);
+}
+
+void addCounters(StoreConnection &db)
+{
+    for (const char16_t *table : {u"sales", u"sale_returns", u"buyer_payments", u"cash_movements", u"day_closes"})
+        db.execute(u"ALTER TABLE "_s + QString::fromUtf16(table) +
+                   u" ADD COLUMN counter TEXT NOT NULL DEFAULT 'Counter 1'"_s);
+    db.execute(index(u"idx_close_counter", u"day_closes", u"counter, close_date, id"));
+    db.execute(u"ALTER TABLE day_closes ADD COLUMN close_number INTEGER"_s);
+    db.execute(u"CREATE UNIQUE INDEX IF NOT EXISTS idx_close_number ON day_closes (close_number) "
+               "WHERE close_number IS NOT NULL"_s);
+    db.execute(u"ALTER TABLE sales ADD COLUMN request_key TEXT"_s);
+    db.execute(u"CREATE UNIQUE INDEX IF NOT EXISTS idx_sale_request_key ON sales (request_key) "
+               "WHERE request_key IS NOT NULL"_s);
+    db.execute(CreateNumberSeries);
+    db.execute(u"INSERT INTO number_series (series, date, last_number) SELECT 'receipt', "_s +
+               numberDay(u"receipt_number"_s) + u", MAX("_s + numberSerial(u"receipt_number"_s) +
+               u") FROM sales WHERE receipt_number LIKE 'DS-________-%' GROUP BY 2 HAVING MAX("_s +
+               numberSerial(u"receipt_number"_s) + u") > 0"_s);
+    db.execute(u"INSERT INTO number_series (series, date, last_number) SELECT 'credit_note', "_s +
+               numberDay(u"return_number"_s) + u", MAX("_s + numberSerial(u"return_number"_s) +
+               u") FROM sale_returns WHERE return_number LIKE 'CN-________-%' GROUP BY 2 HAVING MAX("_s +
+               numberSerial(u"return_number"_s) + u") > 0"_s);
+    db.execute(u"INSERT INTO number_series (series, date, last_number) SELECT 'day_close', '', MAX(id) "
+               "FROM day_closes HAVING MAX(id) > 0"_s);
+    // One standing close a day is now one a day per counter: made again at the next open.
+    db.execute(u"DROP TRIGGER IF EXISTS day_closes_one_standing"_s);
+}
+
 // The tables of the current schema version.
-const QStringList SchemaTables{u"app_settings"_s,         u"users"_s,          u"business"_s,
-                               u"items"_s,                u"purchases"_s,      u"sales"_s,
-                               u"buyers"_s,               u"demand_log"_s,     u"partners"_s,
-                               u"purchase_returns"_s,     u"sale_payments"_s,  u"buyer_payments"_s,
-                               u"day_closes"_s,           u"day_close_reopenings"_s, u"item_codes"_s,
-                               u"sale_returns"_s,         u"sale_return_lines"_s, u"sale_return_refunds"_s,
-                               u"cash_movements"_s,       u"held_bills"_s};
+const QStringList SchemaTables{u"app_settings"_s,
+                               u"users"_s,
+                               u"business"_s,
+                               u"items"_s,
+                               u"purchases"_s,
+                               u"sales"_s,
+                               u"buyers"_s,
+                               u"demand_log"_s,
+                               u"partners"_s,
+                               u"purchase_returns"_s,
+                               u"sale_payments"_s,
+                               u"buyer_payments"_s,
+                               u"day_closes"_s,
+                               u"day_close_reopenings"_s,
+                               u"item_codes"_s,
+                               u"sale_returns"_s,
+                               u"sale_return_lines"_s,
+                               u"sale_return_refunds"_s,
+                               u"cash_movements"_s,
+                               u"held_bills"_s,
+                               u"number_series"_s};
 
 } // namespace
 
@@ -521,9 +587,11 @@ void DatabaseService::ensureExtraIndexes(StoreConnection &db)
                "SELECT RAISE(ABORT, 'A day close cannot be changed'); END"_s);
     db.execute(u"CREATE TRIGGER IF NOT EXISTS day_closes_kept_delete BEFORE DELETE ON day_closes BEGIN "
                "SELECT RAISE(ABORT, 'A day close cannot be deleted'); END"_s);
-    // A day has one standing close: another goes in only after the one before was reopened.
+    // A day has one standing close at each counter: another goes in only after the one before
+    // was reopened.
     db.execute(u"CREATE TRIGGER IF NOT EXISTS day_closes_one_standing BEFORE INSERT ON day_closes "
-               "WHEN EXISTS (SELECT 1 FROM day_closes c WHERE c.close_date = NEW.close_date AND NOT EXISTS "
+               "WHEN EXISTS (SELECT 1 FROM day_closes c WHERE c.close_date = NEW.close_date AND "
+               "c.counter = NEW.counter AND NOT EXISTS "
                "(SELECT 1 FROM day_close_reopenings r WHERE r.close_id = c.id)) BEGIN "
                "SELECT RAISE(ABORT, 'This day is already closed'); END"_s);
     db.execute(u"CREATE TRIGGER IF NOT EXISTS day_close_reopenings_kept_update BEFORE UPDATE ON day_close_reopenings "
@@ -554,6 +622,7 @@ void DatabaseService::onCreate(StoreConnection &db)
     upgradeTo12(db);
     upgradeTo13(db);
     addExchanges(db);
+    addCounters(db);
     db.rawInsert(u"INSERT INTO app_settings (key, value) VALUES (?, ?)"_s, {u"theme"_s, u"light"_s});
 }
 
@@ -618,4 +687,5 @@ void DatabaseService::onUpgrade(StoreConnection &db, int oldVersion)
         upgradeTo13(db);
     if (oldVersion < 14)
         addExchanges(db);
+        addCounters(db);
 }

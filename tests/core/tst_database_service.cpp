@@ -5,6 +5,7 @@
 #include "services/auth_service.h"
 #include "services/database_service.h"
 #include "services/day_close_service.h"
+#include "services/number_series.h"
 #include "support/legacy_store.h"
 #include "support/schema_dump.h"
 #include "support/temp_store.h"
@@ -156,6 +157,25 @@ private slots:
             });
             QCOMPARE(number, u"Z-2"_s);
             QVERIFY2(refusal.contains(u"A day close cannot be changed"_s), qPrintable(refusal));
+            QCOMPARE(TempStore::sync([] { return DayCloseService::closedReason(TempStore::db(), u"2023-01-04"_s); }),
+                     u"04 Jan 2023 is closed"_s);
+        }
+        // Everything before counters were kept was made at "Counter 1"; the receipt and credit-note
+        // series go on after the numbers already used, and a close still closes its own counter.
+        if (version == 13) {
+            const auto [receipt, creditNote, atFirst, otherCounter, nextClose] = TempStore::sync([] {
+                auto &db = TempStore::db();
+                return std::tuple{NumberSeries::next(db, QString::fromUtf16(NumberSeries::Receipt), u"2023-01-04"_s),
+                                  NumberSeries::next(db, QString::fromUtf16(NumberSeries::CreditNote), u"2023-01-08"_s),
+                                  db.scalar(u"SELECT COUNT(*) FROM sales WHERE counter = 'Counter 1'"_s).toLongLong(),
+                                  DayCloseService::closedReason(db, u"2023-01-04"_s, u"Counter 2"_s),
+                    NumberSeries::next(db, QString::fromUtf16(NumberSeries::DayClose), QString())};
+            });
+            QCOMPARE(nextClose, 3);
+            QCOMPARE(receipt, 8);
+            QCOMPARE(creditNote, 4);
+            QCOMPARE(atFirst, 2);
+            QCOMPARE(otherCounter, QString());
             QCOMPARE(TempStore::sync([] { return DayCloseService::closedReason(TempStore::db(), u"2023-01-04"_s); }),
                      u"04 Jan 2023 is closed"_s);
         }

@@ -268,6 +268,19 @@ void buildLegacyStore(const QString &path, int version)
                  "1, 't')");
         exec(db, "INSERT INTO sale_return_refunds (return_id, mode, amount_paise, refund_date) VALUES "
                  "(1, 'cash', 1100, '2023-01-05')");
+        // The guard of one standing close a day, as every open of that version made it.
+        exec(db, "CREATE TRIGGER day_closes_one_standing BEFORE INSERT ON day_closes WHEN EXISTS (SELECT 1 FROM "
+                 "day_closes c WHERE c.close_date = NEW.close_date AND NOT EXISTS (SELECT 1 FROM "
+                 "day_close_reopenings r WHERE r.close_id = c.id)) BEGIN SELECT RAISE(ABORT, 'This day is already "
+                 "closed'); END");
+        // A receipt and a credit note of that version's numbering, so that the series are seen to
+        // go on after them.
+        exec(db, "UPDATE sales SET receipt_number = 'DS-20230104-0007', transaction_id = 'DS-20230104-0007' "
+                 "WHERE id = 2");
+        exec(db, "UPDATE sale_payments SET transaction_id = 'DS-20230104-0007' WHERE transaction_id = 'R-2'");
+        exec(db, "INSERT INTO sale_returns (return_number, transaction_id, return_date, reason, goods, refund_paise, "
+                 "returned_by, created_at) VALUES ('CN-20230108-0003', 'R-1', '2023-01-08', 'Torn', 'back', 0, 1, "
+                 "'t')");
     }
     db.exec("PRAGMA user_version = " + std::to_string(version));
 }

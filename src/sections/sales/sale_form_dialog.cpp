@@ -759,7 +759,7 @@ QCoro::Task<> SaleFormDialog::save()
     }
     auto task = Providers::sale().addSaleTransaction(buyerId, buyerName, items, notes_->text().trimmed(),
                                                      date_->date().toString(u"yyyy-MM-dd"_s), payment, *overLimit,
-                                                     till_->billDiscount(), std::move(signature));
+                                                     till_->billDiscount(), std::move(signature), till_->billKey());
     const std::optional<QList<Sale>> recorded = co_await storeCall(this, std::move(task));
     if (!self)
         co_return;
@@ -995,12 +995,12 @@ QCoro::Task<> SaleFormDialog::recallHeldBill()
 
 void SaleFormDialog::readLastClose()
 {
-    // The holder's newest close is the last day closed.
-    const QList<DayClose> &closes = Providers::dayClose().closes();
-    if (closes.isEmpty())
-        till_->setLastClose({}, false);
+    // This counter's newest close is the last day closed here; another counter's closes its own
+    // drawer only.
+    if (const std::optional<DayClose> last = Providers::dayClose().lastOwnClose())
+        till_->setLastClose(last->closeDate, last->reopening.has_value());
     else
-        till_->setLastClose(closes.first().closeDate, closes.first().reopening.has_value());
+        till_->setLastClose({}, false);
     showDayState();
 }
 

@@ -2,6 +2,8 @@
 
 #include "widgets/message_bar.h"
 #include "providers/catalog_provider.h"
+#include "providers/day_close_provider.h"
+#include "models/store_error.h"
 #include "models/barcode.h"
 #include "theme/app_theme.h"
 #include "providers/auth_provider.h"
@@ -192,6 +194,7 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
         addStockDaysRows();
         addReturnDaysRow();
         addWeighedPatternRow();
+        addCounterRow();
         addLinkRow(u"Partners"_s, u"Manage profit share partners"_s, "handshake"_icon, u"partnersRow"_s,
                    openPartners);
         auto *backups = static_cast<LinkRow *>(addLinkRow(u"Backups"_s, u"Last backup: …"_s, "archive"_icon,
@@ -425,6 +428,49 @@ void SettingsDialog::addWeighedPatternRow()
                 showMessage(self, value.isEmpty() ? u"No weighed codes are read"_s
                                                   : u"Weighed codes read as %1"_s.arg(value));
         }(this, text));
+    });
+}
+
+void SettingsDialog::addCounterRow()
+{
+    // A setting of this machine, not of the shop's data: each counter names itself.
+    auto *row = new QWidget(card());
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 0, 0, 0);
+    layout->setSpacing(16);
+    layout->addWidget(new IconLabel(Icons::icon("point_of_sale"_icon, 22, &ThemeColors::onSurfaceVariant), 22, row));
+    auto *name = new QLineEdit(row);
+    auto *label = new QLabel(u"Counter name"_s, row);
+    label->setBuddy(name);
+    label->setStyleSheet(u"font-size: 10.5pt;"_s);
+    layout->addWidget(label, 1);
+    name->setObjectName(u"counterNameField"_s);
+    name->setAccessibleName(u"Counter name"_s);
+    const QString help = u"The name this machine's sales, returns, payments, cash in and out and day closes are "
+                         "kept under; each counter closes its own drawer."_s;
+    name->setToolTip(help);
+    name->setAccessibleDescription(help);
+    name->setMaxLength(30);
+    name->setFixedWidth(150);
+    name->setText(Providers::dayClose().counter());
+    layout->addWidget(name);
+    body()->addWidget(row);
+    connect(name, &QLineEdit::editingFinished, this, [this, name] {
+        const QString text = name->text().trimmed();
+        if (text == Providers::dayClose().counter())
+            return;
+        if (const QString error = counterNameError(text); !error.isEmpty()) {
+            showMessage(this, error);
+            name->setText(Providers::dayClose().counter());
+            return;
+        }
+        try {
+            Providers::dayClose().setCounter(text);
+            showMessage(this, u"This machine sells as %1"_s.arg(text));
+        } catch (const StoreError &e) {
+            showMessage(this, e.message());
+            name->setText(Providers::dayClose().counter());
+        }
     });
 }
 
