@@ -43,7 +43,7 @@ for years in 1 5 10; do
   store=$BENCH/store-${years}y.db
   if [ ! -f "$store" ] || [ "$GEN" -nt "$store" ]; then
     echo "bench: generating $store" >&2
-    rm -f "$store" "$store.tmp" "$store.tmp-journal"
+    rm -f "$store" "$store.tmp" "$store.tmp-journal" "$store.tmp-wal" "$store.tmp-shm"
     "$GEN" "$store.tmp" "$years" >&2
     mv "$store.tmp" "$store"
   fi

@@ -68,8 +68,10 @@ public:
     // What the last initialize did: for checking that an up-to-date store is left alone.
     OpenAction lastOpenAction() const { return lastOpenAction_; }
 
-    // The open connection; only valid on the store thread, inside run(). Fails with StoreError
-    // while no store is open.
+    // The open connection; only valid on the store thread, inside run(), and on the reads'
+    // thread, inside read(), where it is the reads' connection (so that a service called there
+    // reads on it, and any write it tries is refused). Fails with StoreError while no store is
+    // open.
     StoreConnection &db();
 
     template <typename F>
