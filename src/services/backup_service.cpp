@@ -29,6 +29,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -127,6 +128,9 @@ void copyFile(SQLite::Database &db, int out)
         void *view = nullptr;
         if (mapped && file->pMethods->xFetch(file, at, length, &view) == SQLITE_OK && view) {
             const auto unmapped = qScopeGuard([&] { file->pMethods->xUnfetch(file, at, view); });
+            // The block's pages mapped in one call rather than a fault at a time (a kernel
+            // without it says no, and the write maps them as it goes).
+            ::madvise(view, size_t(length), MADV_POPULATE_READ);
             writeAll(out, static_cast<const char *>(view), length);
             continue;
         }
