@@ -59,7 +59,7 @@ public:
     QFuture<void> initialize(const QString &path);
     // Closes the connection after every queued call (tests and the benchmark reopen stores).
     void close();
-    // At exit: closes the connection after the queued calls and ends the store thread, waiting
+    // At exit: closes the connections after the queued calls and ends the store's threads, waiting
     // at most `waitMs`. False when a call was still running then (a long password hash, say):
     // the caller may end the process anyway, as SQLite's journal undoes an unfinished write.
     bool shutDown(int waitMs);
