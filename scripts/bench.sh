@@ -43,7 +43,7 @@ for years in 1 5 10; do
   store=$BENCH/store-${years}y.db
   if [ ! -f "$store" ] || [ "$GEN" -nt "$store" ]; then
     echo "bench: generating $store" >&2
-    rm -f "$store" "$store.tmp" "$store.tmp-journal"
+    rm -f "$store" "$store.tmp" "$store.tmp-journal" "$store.tmp-wal" "$store.tmp-shm"
     "$GEN" "$store.tmp" "$years" >&2
     mv "$store.tmp" "$store"
   fi
@@ -88,6 +88,9 @@ for label in 1y 5y 10y; do
   run=$BENCH/run-$label.db
   rm -f "$run" "$run-journal" "$run-wal" "$run-shm"
   cp "$BENCH/store-$label.db" "$run"
+  # On the disk before the cases run: the first sync of the store (a commit's, a checkpoint's)
+  # would otherwise write the whole copy and be timed as the case's.
+  sync "$run"
   rc=0
   "$RUNNER" "$run" "$label" | tee "$BENCH/figures-$label.txt" || rc=$?
   # The peak memory with the sales log shown needs a process of its own.

@@ -30,6 +30,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -92,43 +93,53 @@ void syncFile(int fd, const QString &what)
             u"%1 could not be written to the disk: %2"_s.arg(what, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
-// Copies the bytes of the open file `in` into `out`: the kernel copies between the files without
-// the bytes passing through this process; where it cannot, they are read and written in large
-// blocks.
-void copyBytes(int in, int out)
+// Writes `size` bytes, all of them, from `data` to `out`.
+void writeAll(int out, const char *data, qint64 size)
 {
-    bool copied = false;
-    for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 64 << 20, 0);
-        if (n > 0) {
-            copied = true;
+    for (qint64 done = 0; done < size;) {
+        const ssize_t put = ::write(out, data + done, size_t(size - done));
+        if (put < 0 && errno == EINTR)
             continue;
-        }
-        if (n == 0)
-            return;
-        if (errno == EINTR)
-            continue;
-        if (copied || (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL))
+        if (put < 0)
             throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
-        break;
+        done += put;
     }
-    QByteArray buffer(8 << 20, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
-        if (got < 0 && errno == EINTR)
+}
+
+// The bytes of `db`'s file, as far as its state's pages reach, into `out`. Read through SQLite's
+// own handle of the file: closing a descriptor of its own on the store's file would let go of
+// every lock SQLite holds on it in this process (POSIX locks belong to the process and the
+// file), and another program could then fold and delete the log the store still writes to.
+void copyFile(SQLite::Database &db, int out)
+{
+    const qint64 size = db.execAndGet("PRAGMA page_count").getInt64() * db.execAndGet("PRAGMA page_size").getInt64();
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db.getHandle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        throw StoreError(u"The data file cannot be read for its copy"_s);
+    // The file mapped into memory where SQLite can, so that its bytes are written out without a
+    // copy through a buffer; else read into one.
+    const bool mapped = file->pMethods->iVersion >= 3;
+    if (mapped)
+        db.exec("PRAGMA mmap_size = " + std::to_string(size));
+    QByteArray buffer;
+    constexpr qint64 Block = 8 << 20;
+    for (qint64 at = 0; at < size; at += Block) {
+        const int length = int(std::min<qint64>(Block, size - at));
+        void *view = nullptr;
+        if (mapped && file->pMethods->xFetch(file, at, length, &view) == SQLITE_OK && view) {
+            const auto unmapped = qScopeGuard([&] { file->pMethods->xUnfetch(file, at, view); });
+            // The block's pages mapped in one call rather than a fault at a time (a kernel
+            // without it says no, and the write maps them as it goes).
+            ::madvise(view, size_t(length), MADV_POPULATE_READ);
+            writeAll(out, static_cast<const char *>(view), length);
             continue;
-        if (got < 0)
-            throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
-        if (got == 0)
-            return;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer.constData() + done, size_t(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put < 0)
-                throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
-            done += put;
         }
+        buffer.resize(length);
+        const int rc = file->pMethods->xRead(file, buffer.data(), length, at);
+        if (rc != SQLITE_OK)
+            throw StoreError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
+        writeAll(out, buffer.constData(), length);
     }
 }
 
@@ -176,11 +187,6 @@ public:
         open_ = true;
         db_->execAndGet("SELECT COUNT(*) FROM sqlite_master");
         inFile_ = inFile;
-        if (inFile_) {
-            file_ = ::open(sqlite3_db_filename(db_->getHandle(), "main"), O_RDONLY | O_CLOEXEC);
-            if (file_ < 0)
-                throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
-        }
     }
 
     // Writes the state into the existing empty file `part`, as a database without a log beside
@@ -198,7 +204,7 @@ public:
         if (inFile_) {
             if (::ftruncate(out, 0) != 0)
                 throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
-            copyBytes(file_, out);
+            copyFile(*db_, out);
         }
         // A copy of a store in write-ahead-log mode says so in its header (bytes 18 and 19 are
         // 2); without its log it is whole in rollback mode (1), as PRAGMA journal_mode = DELETE
@@ -212,9 +218,6 @@ public:
     // Ends the read transaction and closes what the state opened.
     void release()
     {
-        if (file_ >= 0)
-            ::close(file_);
-        file_ = -1;
         if (open_) {
             open_ = false;
             try {
@@ -230,7 +233,6 @@ private:
     SQLite::Database *db_;
     bool open_ = false;
     bool inFile_ = false;
-    int file_ = -1;
 };
 
 namespace {

@@ -59,7 +59,7 @@ public:
     QFuture<void> initialize(const QString &path);
     // Closes the connection after every queued call (tests and the benchmark reopen stores).
     void close();
-    // At exit: closes the connection after the queued calls and ends the store thread, waiting
+    // At exit: closes the connections after the queued calls and ends the store's threads, waiting
     // at most `waitMs`. False when a call was still running then (a long password hash, say):
     // the caller may end the process anyway, as SQLite's journal undoes an unfinished write.
     bool shutDown(int waitMs);
@@ -68,8 +68,10 @@ public:
     // What the last initialize did: for checking that an up-to-date store is left alone.
     OpenAction lastOpenAction() const { return lastOpenAction_; }
 
-    // The open connection; only valid on the store thread, inside run(). Fails with StoreError
-    // while no store is open.
+    // The open connection; only valid on the store thread, inside run(), and on the reads'
+    // thread, inside read(), where it is the reads' connection (so that a service called there
+    // reads on it, and any write it tries is refused). Fails with StoreError while no store is
+    // open.
     StoreConnection &db();
 
     template <typename F>

@@ -103,6 +103,8 @@ private slots:
     void backupWhileWritingHoldsWholeTransactions();
     void backupWhileAnotherConnectionWritesIsWhole();
     void backupDuringALongReadHoldsTheLatestWrites();
+    void backupKeepsTheStoresLocks();
+    void openAndCloseChild();
     void failedBackupLeavesNoFile();
     void rotationKeepsNewestAndSafetyCopies();
     void rotationKeepsTheCopyJustWrittenAndGoodOnes_data();
@@ -274,6 +276,42 @@ void TestBackup::backupDuringALongReadHoldsTheLatestWrites()
     QCOMPARE(copy.execAndGet("SELECT COUNT(*) FROM pairs").getInt64(), 100);
     // Whole without a log beside it.
     QCOMPARE(QString::fromStdString(copy.execAndGet("PRAGMA journal_mode").getString()), u"delete"_s);
+}
+
+// After a copy the store still holds its locks on its file: another program that opens and
+// closes the store meanwhile (run as a child process) leaves its log alone, rather than taking
+// it for a store nobody has open and folding and deleting it under the program still writing.
+void TestBackup::backupKeepsTheStoresLocks()
+{
+    TempStore::addUser(u"owner"_s);
+    TempStore::sync([this] {
+        TempStore::db().execute(u"CREATE TABLE notes (t TEXT)"_s);
+        BackupService::instance().backUp(backups_, Noon);
+        TempStore::db().rawInsert(u"INSERT INTO notes VALUES ('after the copy')"_s);
+    });
+    QVERIFY(QFileInfo::exists(store_->path() + u"-wal"_s));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QUORVEL_OPEN_STORE"_s, store_->path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {u"openAndCloseChild"_s});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY(QFileInfo::exists(store_->path() + u"-wal"_s));
+    QVERIFY(QFileInfo::exists(store_->path() + u"-shm"_s));
+}
+
+// Run by the test above in a child process: another program's look into the store.
+void TestBackup::openAndCloseChild()
+{
+    const QString path = qEnvironmentVariable("QUORVEL_OPEN_STORE");
+    if (path.isEmpty())
+        QSKIP("run by backupKeepsTheStoresLocks");
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+        QCOMPARE(db.execAndGet("SELECT COUNT(*) FROM notes").getInt64(), 1);
+    }
+    ::_exit(0);
 }
 
 // A folder that cannot be made, and a copy that cannot be put in place, are reported; nothing
