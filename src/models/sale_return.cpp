@@ -50,11 +50,15 @@ qint64 shareOf(qint64 figure, double part, double whole)
 ReturnedMoney upTo(const Sale &line, double units)
 {
     ReturnedMoney m;
-    m.refundPaise = shareOf(line.amountPaise(), units, line.quantity);
     m.taxablePaise = shareOf(line.taxableValuePaise(), units, line.quantity);
     m.cgstPaise = shareOf(line.cgstPaise.value_or(0), units, line.quantity);
     m.sgstPaise = shareOf(line.sgstPaise.value_or(0), units, line.quantity);
     m.igstPaise = shareOf(line.igstPaise.value_or(0), units, line.quantity);
+    // The refund is the sum of the parts a credit note shows, so that its taxable value and tax
+    // add up to it; rounding the amount on its own can differ from that sum by a paisa.
+    const qint64 rest = line.amountPaise() - line.taxableValuePaise() - line.cgstPaise.value_or(0) -
+                        line.sgstPaise.value_or(0) - line.igstPaise.value_or(0);
+    m.refundPaise = m.taxablePaise + m.taxPaise() + shareOf(rest, units, line.quantity);
     return m;
 }
 

@@ -221,6 +221,12 @@ private slots:
         QTest::newRow("18 % GST line") << QList<SoldLine>{{2, 50.0, 11800, 10000, 900, 900}}
                                        << Parts{{u"cash"_s, 118.0}} << false << Asked{{{0, 1}}} << back
                                        << QList<qint64>{5900} << u"cash 5900"_s << qint64(900) << 9.0 << qint64(0);
+        // 4 at ₹172.705 + 18 % GST: taxable ₹690.82, CGST ₹62.18, SGST ₹62.17, ₹815.17 charged. One back
+        // credits taxable 17270.5 → 17271, CGST 1554.5 → 1555, SGST 1554.25 → 1554: refunded their sum,
+        // ₹203.80, not a quarter of the amount (20379) that the credit note's tax would not add up to.
+        QTest::newRow("18 % GST line, a quarter back")
+            << QList<SoldLine>{{4, 172.705, 81517, 69082, 6218, 6217}} << Parts{{u"cash"_s, 815.17}} << false
+            << Asked{{{0, 1}}} << back << QList<qint64>{20380} << u"cash 20380"_s << qint64(3109) << 7.0 << qint64(0);
         // Written off: the buyer gets the money, the lot keeps what it had left (8) with one more damaged.
         QTest::newRow("write off") << QList<SoldLine>{{2, 60.0}} << Parts{{u"cash"_s, 120.0}} << false
                                    << Asked{{{0, 1}}} << off << QList<qint64>{6000} << u"cash 6000"_s << qint64(0)
