@@ -340,8 +340,14 @@ QStringList ServerInit::run(const QString &url, const QString &fromStore)
 
     link.execute(u"BEGIN"_s);
     try {
-        for (const QString &statement : PostgresSchema::createStatements())
-            link.execute(statement);
+        for (const QString &statement : PostgresSchema::createStatements()) {
+            try {
+                link.execute(statement);
+            } catch (const StoreError &e) {
+                throw StoreError(u"The schema cannot be made on the server: %1 (in %2)"_s.arg(
+                    e.message(), statement.left(statement.indexOf(u'(')).simplified()));
+            }
+        }
         if (prepared.isEmpty()) {
             done << u"Made the Quorvel store (data version %1) in the database \"%2\"."_s.arg(
                 DatabaseService::SchemaVersion)
