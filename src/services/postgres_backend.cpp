@@ -216,7 +216,7 @@ PostgresResult PostgresBackend::run(const QString &sqliteSql, const QVariantList
         it = prepared_.insert(sqliteSql, name);
     }
     const int n = int(args.size());
-    std::vector<QByteArray> texts(size_t(n));
+    std::vector<QByteArray> texts(static_cast<size_t>(n));
     std::vector<const char *> values(size_t(n), nullptr);
     std::vector<int> lengths(size_t(n), 0);
     std::vector<int> formats(size_t(n), 0);

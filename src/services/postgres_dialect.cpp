@@ -197,19 +197,19 @@ public:
                     conflict = replaceClause(verb + 1, to);
                 }
                 if (!conflict.isEmpty()) {
-                    head = emit(from, insert) + tokens_.at(insert).text;
+                    head = spell(from, insert) + tokens_.at(insert).text;
                     from = verb + 1;
                 }
             }
         } else if (insert < to && isWord(tokens_.at(insert), u"REPLACE")) {
             conflict = replaceClause(insert + 1, to);
             if (!conflict.isEmpty()) {
-                head = emit(from, insert) + u"INSERT"_s;
+                head = spell(from, insert) + u"INSERT"_s;
                 from = insert + 1;
             }
         }
         if (conflict.isEmpty())
-            return emit(from, to) + tail;
+            return spell(from, to) + tail;
         // The conflict clause goes before a RETURNING clause of the statement.
         qsizetype returning = to;
         int depth = 0;
@@ -227,7 +227,7 @@ public:
         qsizetype body = returning;
         while (body > from && tokens_.at(body - 1).kind == Kind::Space)
             --body;
-        return head + emit(from, body) + conflict + emit(body, to) + tail;
+        return head + spell(from, body) + conflict + spell(body, to) + tail;
     }
 
 private:
@@ -291,7 +291,7 @@ private:
             return {};
         QStringList sets;
         for (const auto &[start, end] : arguments(open, closing(open, to))) {
-            const QString column = emit(start, end).trimmed();
+            const QString column = spell(start, end).trimmed();
             if (!key.contains(column, Qt::CaseInsensitive))
                 sets.append(column + u" = EXCLUDED."_s + column);
         }
@@ -301,11 +301,11 @@ private:
         return target + u" DO UPDATE SET "_s + sets.join(u", "_s);
     }
 
-    QString emitArgs(const QList<std::pair<qsizetype, qsizetype>> &args) const
+    QString spellArgs(const QList<std::pair<qsizetype, qsizetype>> &args) const
     {
         QStringList parts;
         for (const auto &[start, end] : args)
-            parts.append(emit(start, end));
+            parts.append(spell(start, end));
         return parts.join(u',');
     }
 
@@ -316,11 +316,11 @@ private:
         const QString fn = tokens_.at(name).text.toLower();
         const auto args = arguments(open, close);
         if (fn == u"ifnull")
-            return u"COALESCE("_s + emitArgs(args) + u')';
+            return u"COALESCE("_s + spellArgs(args) + u')';
         if ((fn == u"max" || fn == u"min") && args.size() >= 2)
-            return (fn == u"max" ? u"GREATEST("_s : u"LEAST("_s) + emitArgs(args) + u')';
+            return (fn == u"max" ? u"GREATEST("_s : u"LEAST("_s) + spellArgs(args) + u')';
         if (fn == u"date" || fn == u"datetime" || fn == u"julianday" || fn == u"strftime")
-            return u"qv_"_s + fn + u'(' + emitArgs(args) + u')';
+            return u"qv_"_s + fn + u'(' + spellArgs(args) + u')';
         if (fn == u"group_concat" && !args.isEmpty()) {
             // string_agg takes texts and always a separator; SQLite's default is a comma.
             auto [start, end] = args.first();
@@ -330,8 +330,8 @@ private:
                 distinct = u"DISTINCT "_s;
                 start = first + 1;
             }
-            const QString value = emit(start, end).trimmed();
-            const QString separator = args.size() > 1 ? emit(args.at(1).first, args.at(1).second).trimmed()
+            const QString value = spell(start, end).trimmed();
+            const QString separator = args.size() > 1 ? spell(args.at(1).first, args.at(1).second).trimmed()
                                                       : u"','"_s;
             return u"string_agg("_s + distinct + u"CAST("_s + value + u" AS TEXT), "_s + separator + u')';
         }
@@ -355,7 +355,7 @@ private:
                         pgType = u"DOUBLE PRECISION"_s;
                     if (pgType.isEmpty())
                         break;
-                    return tokens_.at(name).text + u'(' + emit(open + 1, type) + pgType + emit(type + 1, close)
+                    return tokens_.at(name).text + u'(' + spell(open + 1, type) + pgType + spell(type + 1, close)
                         + u')';
                 }
             }
@@ -363,7 +363,7 @@ private:
         return {};
     }
 
-    QString emit(qsizetype from, qsizetype to) const
+    QString spell(qsizetype from, qsizetype to) const
     {
         QString out;
         for (qsizetype k = from; k < to; ++k) {
@@ -406,7 +406,7 @@ private:
                     const Token &limit = tokens_.at(after);
                     if (limit.kind == Kind::Param) {
                         // A negative limit (NoLimit) reads every row, as on SQLite.
-                        out += emit(k + 1, after) + u"NULLIF("_s + emit(after, after + 1) + u", -1)"_s;
+                        out += spell(k + 1, after) + u"NULLIF("_s + spell(after, after + 1) + u", -1)"_s;
                         k = after;
                     } else if (isPunct(limit, u"-") && next(after + 1, to) < to
                                && tokens_.at(next(after + 1, to)).text == u"1") {
