@@ -456,6 +456,41 @@ QStringList trigger(const QString &sqliteSql, const QHash<QString, QStringList> 
                 u"EXECUTE FUNCTION "_s + function + u"()"_s};
 }
 
+// SQLite runs a row's triggers as the row is written; PostgreSQL runs them after the whole
+// statement, each seeing every row of it. The kept figures are added up again from the rows, so
+// they come out the same, but for the day's count of transactions, kept by steps of one: after
+// a statement that wrote several lines of sales it is counted again for the days they touched.
+QStringList recountTransactions()
+{
+    const QString recount =
+        u"UPDATE day_sums d SET transactions = (SELECT COUNT(DISTINCT s.transaction_id) FROM sales s "
+        "WHERE s.sale_date = d.day) WHERE d.day IN (%1)"_s;
+    const QString several = u"(SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT 2) AS two) > 1"_s;
+    QStringList statements;
+    const struct
+    {
+        const char16_t *event;
+        const char16_t *tables;
+        const char16_t *rows;
+        const char16_t *days;
+    } events[] = {
+        {u"INSERT", u"NEW TABLE AS new_rows", u"new_rows", u"SELECT sale_date FROM new_rows"},
+        {u"UPDATE", u"OLD TABLE AS old_rows NEW TABLE AS new_rows", u"new_rows",
+         u"SELECT sale_date FROM old_rows UNION SELECT sale_date FROM new_rows"},
+        {u"DELETE", u"OLD TABLE AS old_rows", u"old_rows", u"SELECT sale_date FROM old_rows"},
+    };
+    for (const auto &e : events) {
+        const QString event = QString::fromUtf16(e.event);
+        const QString function = u"qv_recount_transactions_"_s + event.toLower();
+        statements << u"CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $qv$\nBEGIN\n    IF %2 THEN\n"
+                      "        %3;\n    END IF;\n    RETURN NULL;\nEND\n$qv$"_s.arg(
+                          function, several.arg(QString::fromUtf16(e.rows)), recount.arg(QString::fromUtf16(e.days)));
+        statements << u"CREATE TRIGGER %1 AFTER %2 ON sales REFERENCING %3 FOR EACH STATEMENT EXECUTE FUNCTION %1()"_s
+                          .arg(function, event, QString::fromUtf16(e.tables));
+    }
+    return statements;
+}
+
 Schema make()
 {
     // The SQLite schema of a new store, made in memory by the code that makes it in a file.
@@ -525,6 +560,8 @@ Schema make()
         if (o.type == u"trigger"_s)
             schema.statements << trigger(o.sql, schema.keys);
     }
+    if (tables.contains(u"day_sums"_s))
+        schema.statements << recountTransactions();
     // The rows a new store is made with, as SQLite's schema writes them.
     for (const QString &name : schema.tables) {
         QStringList columns;

@@ -299,13 +299,15 @@ QString ServerInit::keptSumsAtOddsSql()
         "mode = 'credit'), 0) - COALESCE((SELECT SUM(amount_paise) FROM sale_return_refunds WHERE buyer_id = b.id "
         "AND mode = 'credit'), 0) OR COALESCE(k.paid_paise, 0) <> COALESCE((SELECT SUM(%1) FROM buyer_payments "
         "WHERE buyer_id = b.id), 0)"_s.arg(paise);
-    // Each day's sale lines and quantity sold, and its purchases.
+    // Each day's sale lines, transactions and quantity sold, and its purchases.
     const QString days =
         u"SELECT 'day_sums ' || COALESCE(k.day, s.day, p.day) FROM day_sums k "
-        "FULL JOIN (SELECT sale_date AS day, COUNT(*) AS n, SUM(quantity) AS q FROM sales GROUP BY sale_date) s "
+        "FULL JOIN (SELECT sale_date AS day, COUNT(*) AS n, SUM(quantity) AS q, COUNT(DISTINCT transaction_id) AS t "
+        "FROM sales GROUP BY sale_date) s "
         "ON s.day = k.day FULL JOIN (SELECT purchase_date AS day, COUNT(*) AS n FROM purchases GROUP BY "
         "purchase_date) p ON p.day = COALESCE(k.day, s.day) "
-        "WHERE COALESCE(k.lines, 0) <> COALESCE(s.n, 0) OR COALESCE(k.purchases, 0) <> COALESCE(p.n, 0) OR "_s +
+        "WHERE COALESCE(k.lines, 0) <> COALESCE(s.n, 0) OR COALESCE(k.transactions, 0) <> COALESCE(s.t, 0) OR "
+        "COALESCE(k.purchases, 0) <> COALESCE(p.n, 0) OR "_s +
         off.arg(u"COALESCE(k.sold_qty, 0)"_s, u"COALESCE(s.q, 0)"_s);
     return u"("_s + stock + u") UNION ALL ("_s + dues + u") UNION ALL ("_s + days + u") LIMIT 1"_s;
 }

@@ -141,6 +141,15 @@ void TestPostgresSchema::keptSumsFollowWrites()
     pg.execute(u"UPDATE sales SET quantity = 1.5, sale_date = '2026-03-04' WHERE id = $1"_s, {second});
     pg.execute(u"DELETE FROM sales WHERE id = $1"_s, {third});
     pg.execute(u"UPDATE purchases SET loss_qty = 1, is_archived = 1 WHERE id = $1"_s, {oil});
+    // Several lines in one statement: PostgreSQL runs the row triggers after all of them.
+    pg.execute(u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
+               "receipt_number, transaction_id, sold_by, created_at) VALUES "
+               "(1, 1, 10, 10, 0, '2026-04-01', 'R', 'T4', 1, 't'), (1, 1, 10, 10, 0, '2026-04-01', 'R', 'T4', 1, 't'), "
+               "(2, 1, 10, 10, 0, '2026-04-01', 'R', 'T5', 1, 't')"_s);
+    QCOMPARE(pg.scalar(u"SELECT transactions FROM day_sums WHERE day = '2026-04-01'"_s).toInt(), 2);
+    pg.execute(u"UPDATE sales SET sale_date = '2026-04-02' WHERE transaction_id = 'T4'"_s);
+    QCOMPARE(pg.scalar(u"SELECT transactions FROM day_sums WHERE day = '2026-04-01'"_s).toInt(), 1);
+    pg.execute(u"DELETE FROM sales WHERE sale_date >= '2026-04-01'"_s);
     pg.execute(u"INSERT INTO sale_payments (transaction_id, mode, amount, buyer_id, payment_date, created_at) "
                "VALUES ('T1', 'credit', 56.25, 1, '2026-03-02', 't')"_s);
     pg.execute(u"INSERT INTO buyer_payments (buyer_id, amount, mode, payment_date, received_by, created_at) "
