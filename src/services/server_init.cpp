@@ -67,11 +67,15 @@ ServerLink::ServerLink(const QString &url)
     const QString reason = pqMessage(conn_);
     const QString where = describe(conn_);
     const bool asked = PQconnectionNeedsPassword(conn_);
+    const QString database = QString::fromUtf8(PQdb(conn_));
     PQfinish(conn_);
     conn_ = nullptr;
     if (asked)
         throw StoreError(u"The server at %1 asks for a password and ~/.pgpass gives none for it: add a line "
                          "host:port:database:user:password to ~/.pgpass (chmod 600 ~/.pgpass)."_s.arg(where));
+    if (reason.contains(u"database \""_s) && reason.contains(u"does not exist"_s))
+        throw StoreError(u"The server at %1 has no such database: make it with createdb --template=template0 "
+                         "--encoding=UTF8 --locale=C %2"_s.arg(where, database));
     if (reason.contains(u"authentication failed"_s) || reason.contains(u"pg_hba.conf"_s) ||
         reason.contains(u"does not exist"_s) || reason.contains(u"permission denied"_s))
         throw StoreError(u"The server at %1 refused the login: %2"_s.arg(where, reason));
