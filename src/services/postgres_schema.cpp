@@ -346,6 +346,10 @@ Table table(const QString &name, const QString &sqliteSql, const QSet<QString> &
     static const QRegularExpression collate(u"\\s*COLLATE\\s+NOCASE\\b"_s, QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression references(u"\\bREFERENCES\\s+\"?(\\w+)\"?"_s,
                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression deferrable(
+        u"(\\bREFERENCES\\s+\"?\\w+\"?\\s*(?:\\([^)]*\\))?(?:\\s+ON\\s+(?:DELETE|UPDATE)\\s+(?:SET\\s+NULL|SET\\s+DEFAULT|"
+        "CASCADE|RESTRICT|NO\\s+ACTION))*)"_s,
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tableKey(u"^PRIMARY\\s+KEY\\s*\\(([^)]*)\\)"_s,
                                              QRegularExpression::CaseInsensitiveOption);
     QStringList parts;
@@ -391,6 +395,9 @@ Table table(const QString &name, const QString &sqliteSql, const QSet<QString> &
                 rest.replace(pk.capturedStart(), pk.capturedLength(), u"PRIMARY KEY"_s);
             }
         }
+        // Deferrable, so that a copy may bring in a table before the ones it refers to; checked
+        // at each statement all the same unless a transaction defers them.
+        rest.replace(deferrable, u"\\1 DEFERRABLE"_s);
         parts << QString(columnName + u' ' + type + rest).trimmed();
     }
     t.sql = u"CREATE TABLE "_s + name + u" (\n    "_s + parts.join(u",\n    "_s) + u"\n)"_s;

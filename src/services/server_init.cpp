@@ -377,6 +377,12 @@ QStringList ServerInit::run(const QString &url, const QString &fromStore)
                                                                                                      e.message()));
                 }
             }
+            // The references are checked before the triggers are turned on again.
+            try {
+                link.execute(u"SET CONSTRAINTS ALL IMMEDIATE"_s);
+            } catch (const StoreError &e) {
+                throw StoreError(u"The store has rows that refer to rows it does not have: "_s + e.message());
+            }
             for (const QString &table : PostgresSchema::tables())
                 link.execute(u"ALTER TABLE %1 ENABLE TRIGGER USER"_s.arg(table));
             link.execute(u"INSERT INTO app_settings (key, value) VALUES ('schema_version', $1)"_s,
@@ -385,11 +391,6 @@ QStringList ServerInit::run(const QString &url, const QString &fromStore)
                 link.execute(statement);
             if (const QVariant odd = link.scalar(keptSumsAtOddsSql()); !odd.isNull())
                 throw StoreError(u"The kept sums copied do not agree with the rows (%1)."_s.arg(odd.toString()));
-            try {
-                link.execute(u"SET CONSTRAINTS ALL IMMEDIATE"_s);
-            } catch (const StoreError &e) {
-                throw StoreError(u"The store has rows that refer to rows it does not have: "_s + e.message());
-            }
             done << u"Copied %1 rows of %2 tables from %3 into the database \"%4\" (data version %5); the kept sums "
                     "were copied and agree with the rows."_s.arg(rows)
                         .arg(tables.size())

@@ -280,17 +280,24 @@ void TestPostgresSchema::initCopiesAStore()
         const qint64 used = StockFixture::purchase(oil, 3, 150, u"2026-02-02"_s, 0, false, admin);
         StockFixture::sale(rice, 2, lot, u"2026-02-03"_s, admin, 48);
         StockFixture::sale(rice, 1.5, lot, u"2026-02-04"_s, admin, 48);
-        StockFixture::sale(oil, 3, used, u"2026-02-04"_s, admin, 165);
+        const qint64 credit = StockFixture::sale(oil, 3, used, u"2026-02-04"_s, admin, 165);
         StockFixture::returnRow(lot, rice, 1, u"2026-02-05"_s, admin);
         db.rawUpdate(u"UPDATE purchases SET is_archived = 1 WHERE id = ?"_s, {used});
         const qint64 buyer = db.insert(u"buyers"_s, {{u"name"_s, u"Asha\nback lane"_s}, {u"created_at"_s, u"t"_s}});
+        // Sales come before buyers among the tables: the copy checks references at its end.
+        db.rawUpdate(u"UPDATE sales SET buyer_id = ? WHERE id = ?"_s, {buyer, credit});
         db.insert(u"buyer_payments"_s, {{u"buyer_id"_s, buyer}, {u"amount"_s, 12.5}, {u"mode"_s, u"upi"_s},
                                         {u"payment_date"_s, u"2026-02-05"_s}, {u"received_by"_s, admin},
                                         {u"created_at"_s, u"t"_s}});
     });
     store.close();
 
-    const QStringList done = ServerInit::run(url_, store.path());
+    QStringList done;
+    try {
+        done = ServerInit::run(url_, store.path());
+    } catch (const StoreError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
     QCOMPARE(done.size(), 1);
     QVERIFY2(done.first().contains(u"Copied"_s), qPrintable(done.first()));
 
