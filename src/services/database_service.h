@@ -3,6 +3,7 @@
 #include "models/store_change.h"
 #include "models/table_counts.h"
 #include "services/store_connection.h"
+#include "services/store_engine.h"
 #include "models/store_error.h"
 
 #include <QDateTime>
@@ -61,6 +62,8 @@ public:
     // the caller may end the process anyway, as SQLite's journal undoes an unfinished write.
     bool shutDown(int waitMs);
     bool isOpen() const { return static_cast<bool>(connection_); }
+    // The engine of the open store (SQLite when none is open): for the store layer and tests.
+    StoreEngine engine() const { return engine_; }
     QString path() const { return path_; }
     // What the last initialize did: for checking that an up-to-date store is left alone.
     OpenAction lastOpenAction() const { return lastOpenAction_; }
@@ -158,6 +161,8 @@ private:
     DatabaseService();
     void post(std::function<void()> job);
     void openOnStoreThread(const QString &path);
+    // A store on a PostgreSQL server: its schema made when the database has none.
+    void openServer(const QString &url);
     OpenAction migrate(StoreConnection &db, int version, const std::function<void()> &beforeCommit = {});
     void onCreate(StoreConnection &db);
     void onUpgrade(StoreConnection &db, int oldVersion);
@@ -167,5 +172,6 @@ private:
     QObject *worker_;
     std::unique_ptr<StoreConnection> connection_;
     QString path_;
+    StoreEngine engine_ = StoreEngine::Sqlite;
     OpenAction lastOpenAction_ = OpenAction::None;
 };
