@@ -1,8 +1,8 @@
 #include "services/postgres_schema.h"
 
+#include "models/store_error.h"
 #include "services/database_service.h"
 #include "services/store_connection.h"
-#include "models/store_error.h"
 
 #include "services/postgres_dialect.h"
 
@@ -269,11 +269,10 @@ QString translated(const QString &sql)
 // SQLite's text defaults of the current moment, as the same "yyyy-MM-dd HH:mm:ss" text in UTC.
 QString defaults(QString rest)
 {
-    static const QRegularExpression now(
-        u"DEFAULT\\s+(CURRENT_TIMESTAMP|\\(\\s*datetime\\(\\s*'now'\\s*\\)\\s*\\))"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression today(
-        u"DEFAULT\\s+(CURRENT_DATE|\\(\\s*date\\(\\s*'now'\\s*\\)\\s*\\))"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression now(u"DEFAULT\\s+(CURRENT_TIMESTAMP|\\(\\s*datetime\\(\\s*'now'\\s*\\)\\s*\\))"_s,
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression today(u"DEFAULT\\s+(CURRENT_DATE|\\(\\s*date\\(\\s*'now'\\s*\\)\\s*\\))"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression time(u"DEFAULT\\s+CURRENT_TIME\\b"_s, QRegularExpression::CaseInsensitiveOption);
     rest.replace(now, u"DEFAULT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS')"_s);
     rest.replace(today, u"DEFAULT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD')"_s);
@@ -293,9 +292,9 @@ Table table(const QString &name, const QString &sqliteSql, const QSet<QString> &
     Table t;
     const qsizetype open = sqliteSql.indexOf(u'(');
     const qsizetype close = sqliteSql.lastIndexOf(u')');
-    static const QRegularExpression column(
-        u"^\"?(\\w+)\"?(?:\\s+(INTEGER|INT|REAL|TEXT|BLOB|NUMERIC)\\b)?(.*)$"_s,
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression column(u"^\"?(\\w+)\"?(?:\\s+(INTEGER|INT|REAL|TEXT|BLOB|NUMERIC)\\b)?(.*)$"_s,
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression constraint(u"^(CHECK|PRIMARY\\s+KEY|UNIQUE|FOREIGN\\s+KEY|CONSTRAINT)\\b"_s,
                                                QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression primary(u"\\bPRIMARY\\s+KEY(\\s+AUTOINCREMENT)?"_s,
@@ -303,10 +302,10 @@ Table table(const QString &name, const QString &sqliteSql, const QSet<QString> &
     static const QRegularExpression collate(u"\\s*COLLATE\\s+NOCASE\\b"_s, QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression references(u"\\bREFERENCES\\s+\"?(\\w+)\"?"_s,
                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression deferrable(
-        u"(\\bREFERENCES\\s+\"?\\w+\"?\\s*(?:\\([^)]*\\))?(?:\\s+ON\\s+(?:DELETE|UPDATE)\\s+(?:SET\\s+NULL|SET\\s+DEFAULT|"
-        "CASCADE|RESTRICT|NO\\s+ACTION))*)"_s,
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression deferrable(u"(\\bREFERENCES\\s+\"?\\w+\"?\\s*(?:\\([^)]*\\))?(?:\\s+ON\\s+(?:"
+                                               u"DELETE|UPDATE)\\s+(?:SET\\s+NULL|SET\\s+DEFAULT|"
+                                               "CASCADE|RESTRICT|NO\\s+ACTION))*)"_s,
+                                               QRegularExpression::CaseInsensitiveOption);
     QStringList parts;
     for (const QString &part : splitTopLevel(sqliteSql.mid(open + 1, close - open - 1), u',')) {
         for (auto it = references.globalMatch(part); it.hasNext();) {
@@ -399,8 +398,8 @@ QStringList trigger(const QString &sqliteSql)
         }
     }
     const QString condition = when.isEmpty() ? QString() : translated(when);
-    const bool inBody = condition.contains(QRegularExpression(u"\\bSELECT\\b"_s,
-                                                              QRegularExpression::CaseInsensitiveOption));
+    const bool inBody =
+        condition.contains(QRegularExpression(u"\\bSELECT\\b"_s, QRegularExpression::CaseInsensitiveOption));
     const QString result = timing == u"AFTER"_s ? u"NULL"_s : event == u"DELETE"_s ? u"OLD"_s : u"NEW"_s;
     QString code = u"    "_s + body.join(u"\n    "_s);
     if (inBody)
@@ -464,8 +463,7 @@ Schema make()
     for (const Row &row : db.rawQuery(u"SELECT type, name, tbl_name, sql FROM sqlite_master "
                                       "WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                                       "ORDER BY rowid"_s))
-        objects.append({row.toText(u"type"_s), row.toText(u"name"_s), row.toText(u"tbl_name"_s),
-                        row.toText(u"sql"_s)});
+        objects.append({row.toText(u"type"_s), row.toText(u"name"_s), row.toText(u"tbl_name"_s), row.toText(u"sql"_s)});
 
     // Texts compared without case (a NOCASE index on them) are citext, so that an equality,
     // an IN and the unique index ignore case as SQLite's NOCASE does.

@@ -30,9 +30,8 @@ QString describe(PGconn *conn)
 {
     const QString host = QString::fromUtf8(PQhost(conn));
     const QString where = host.startsWith(u'/') ? u"the socket folder "_s + host : host;
-    return u"%1 (port %2, database \"%3\", user \"%4\")"_s.arg(where, QString::fromUtf8(PQport(conn)),
-                                                              QString::fromUtf8(PQdb(conn)),
-                                                              QString::fromUtf8(PQuser(conn)));
+    return u"%1 (port %2, database \"%3\", user \"%4\")"_s.arg(
+        where, QString::fromUtf8(PQport(conn)), QString::fromUtf8(PQdb(conn)), QString::fromUtf8(PQuser(conn)));
 }
 
 } // namespace
@@ -104,8 +103,8 @@ QList<QVariantList> ServerLink::query(const QString &sql, const QVariantList &ar
                             : arg.toString().toUtf8());
         values.push_back(texts.back().constData());
     }
-    PGresult *result = PQexecParams(conn_, sql.toUtf8().constData(), int(values.size()), nullptr, values.data(),
-                                    nullptr, nullptr, 0);
+    PGresult *result =
+        PQexecParams(conn_, sql.toUtf8().constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         const QString reason = QString::fromUtf8(PQresultErrorMessage(result)).simplified();
@@ -246,7 +245,8 @@ QString unfit(ServerLink &link)
         link.query(u"SELECT pg_encoding_to_char(encoding), datcollate, datctype FROM pg_database "
                    "WHERE datname = current_database()"_s);
     const QString database = link.scalar(u"SELECT current_database()"_s).toString();
-    const QString remedy = u" Make it with: createdb --template=template0 --encoding=UTF8 --locale=C %1"_s.arg(database);
+    const QString remedy =
+        u" Make it with: createdb --template=template0 --encoding=UTF8 --locale=C %1"_s.arg(database);
     if (!facts.isEmpty()) {
         const QVariantList &f = facts.first();
         if (f.at(0).toString() != u"UTF8"_s)
@@ -263,9 +263,10 @@ QString unfit(ServerLink &link)
         return u"The database \"%1\" already holds a Quorvel store (data version %2); it was left as it was."_s.arg(
             database, version.isNull() ? u"unknown"_s : version.toString());
     }
-    const QVariant other = link.scalar(u"SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                       "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'p', 'v', 'm', 'f') "
-                                       "ORDER BY c.relname LIMIT 1"_s);
+    const QVariant other =
+        link.scalar(u"SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                    "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+                    "ORDER BY c.relname LIMIT 1"_s);
     if (!other.isNull())
         return u"The database \"%1\" is not empty: it holds the table \"%2\". Give Quorvel a database of its own; "
                "it was left as it was."_s.arg(database, other.toString());
@@ -325,8 +326,8 @@ QStringList ServerInit::run(const QString &url, const QString &fromStore)
         // Checked as a restore checks a backup, and made again from the program's schema.
         const BackupCheck checked = BackupService::check(fromStore);
         if (!checked.ok())
-            throw StoreError(u"The store %1 cannot be copied: %2"_s.arg(QDir::toNativeSeparators(fromStore),
-                                                                        checked.error));
+            throw StoreError(
+                u"The store %1 cannot be copied: %2"_s.arg(QDir::toNativeSeparators(fromStore), checked.error));
         work.emplace();
         if (!work->isValid())
             throw StoreError(u"Cannot make a folder for the checked copy of the store: "_s + work->errorString());
@@ -334,8 +335,8 @@ QStringList ServerInit::run(const QString &url, const QString &fromStore)
         try {
             BackupService::buildCheckedStore(fromStore, work->filePath(u"aside.db"_s), prepared, std::nullopt);
         } catch (const StoreError &e) {
-            throw StoreError(u"The store %1 cannot be copied: %2"_s.arg(QDir::toNativeSeparators(fromStore),
-                                                                        e.message()));
+            throw StoreError(
+                u"The store %1 cannot be copied: %2"_s.arg(QDir::toNativeSeparators(fromStore), e.message()));
         }
     }
 
@@ -355,8 +356,8 @@ QStringList ServerInit::run(const QString &url, const QString &fromStore)
             }
         }
         if (prepared.isEmpty()) {
-            done << u"Made the Quorvel store (data version %1) in the database \"%2\"."_s.arg(
-                DatabaseService::SchemaVersion)
+            done << u"Made the Quorvel store (data version %1) in the database \"%2\"."_s
+                        .arg(DatabaseService::SchemaVersion)
                         .arg(database);
         } else {
             SQLite::Database source(QFile::encodeName(prepared).toStdString(), SQLite::OPEN_READONLY);
@@ -373,8 +374,8 @@ QStringList ServerInit::run(const QString &url, const QString &fromStore)
                 try {
                     rows += copyTable(source, link, table);
                 } catch (const StoreError &e) {
-                    throw StoreError(u"The rows of the table \"%1\" do not fit the server's: %2"_s.arg(table,
-                                                                                                     e.message()));
+                    throw StoreError(
+                        u"The rows of the table \"%1\" do not fit the server's: %2"_s.arg(table, e.message()));
                 }
             }
             // The references are checked before the triggers are turned on again.

@@ -71,7 +71,8 @@ QString TestPostgresSchema::freshDatabase()
     database_ = u"quorvel_schema_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(++serial);
     ServerLink admin(server_);
     admin.execute(u"DROP DATABASE IF EXISTS %1"_s.arg(database_));
-    admin.execute(u"CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"_s.arg(database_));
+    admin.execute(
+        u"CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"_s.arg(database_));
     return withDatabase(server_, database_);
 }
 
@@ -142,10 +143,11 @@ void TestPostgresSchema::keptSumsFollowWrites()
     pg.execute(u"DELETE FROM sales WHERE id = $1"_s, {third});
     pg.execute(u"UPDATE purchases SET loss_qty = 1, is_archived = 1 WHERE id = $1"_s, {oil});
     // Several lines in one statement: PostgreSQL runs the row triggers after all of them.
-    pg.execute(u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
-               "receipt_number, transaction_id, sold_by, created_at) VALUES "
-               "(1, 1, 10, 10, 0, '2026-04-01', 'R', 'T4', 1, 't'), (1, 1, 10, 10, 0, '2026-04-01', 'R', 'T4', 1, 't'), "
-               "(2, 1, 10, 10, 0, '2026-04-01', 'R', 'T5', 1, 't')"_s);
+    pg.execute(
+        u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
+        "receipt_number, transaction_id, sold_by, created_at) VALUES "
+        "(1, 1, 10, 10, 0, '2026-04-01', 'R', 'T4', 1, 't'), (1, 1, 10, 10, 0, '2026-04-01', 'R', 'T4', 1, 't'), "
+        "(2, 1, 10, 10, 0, '2026-04-01', 'R', 'T5', 1, 't')"_s);
     QCOMPARE(pg.scalar(u"SELECT transactions FROM day_sums WHERE day = '2026-04-01'"_s).toInt(), 2);
     pg.execute(u"UPDATE sales SET sale_date = '2026-04-02' WHERE transaction_id = 'T4'"_s);
     QCOMPARE(pg.scalar(u"SELECT transactions FROM day_sums WHERE day = '2026-04-01'"_s).toInt(), 1);
@@ -159,9 +161,9 @@ void TestPostgresSchema::keptSumsFollowWrites()
     QCOMPARE(pg.scalar(u"SELECT sold_qty FROM item_stock_sums WHERE item_id = 1"_s).toDouble(), 4.5);
     QCOMPARE(pg.scalar(u"SELECT sold_qty || ' ' || loss_qty FROM item_stock_sums WHERE item_id = 2"_s).toString(),
              u"1 1"_s);
-    QCOMPARE(pg.scalar(u"SELECT credit_paise || ' ' || paid_paise FROM buyer_dues_sums WHERE buyer_id = 1"_s)
-                 .toString(),
-             u"5625 2050"_s);
+    QCOMPARE(
+        pg.scalar(u"SELECT credit_paise || ' ' || paid_paise FROM buyer_dues_sums WHERE buyer_id = 1"_s).toString(),
+        u"5625 2050"_s);
     // The day and month totals: a sale moved to another day leaves its first day; the 31st
     // of March counts in March.
     QCOMPARE(pg.scalar(u"SELECT lines || ' ' || transactions FROM day_sums WHERE day = '2026-03-02'"_s).toString(),
@@ -259,10 +261,11 @@ void TestPostgresSchema::nowIsUtcText()
     for (const QString &statement : PostgresSchema::compatFunctions())
         pg.execute(statement);
     const QString now = pg.scalar(u"SELECT qv_datetime('now')"_s).toString();
-    QVERIFY2(QRegularExpression(u"^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"_s).match(now).hasMatch(), qPrintable(now));
+    QVERIFY2(QRegularExpression(u"^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"_s).match(now).hasMatch(),
+             qPrintable(now));
     const QDateTime read = QDateTime::fromString(now, u"yyyy-MM-dd HH:mm:ss"_s);
-    const QDateTime sqlite = QDateTime::fromString(sqliteValue(u"SELECT datetime('now')"_s).toString(),
-                                                   u"yyyy-MM-dd HH:mm:ss"_s);
+    const QDateTime sqlite =
+        QDateTime::fromString(sqliteValue(u"SELECT datetime('now')"_s).toString(), u"yyyy-MM-dd HH:mm:ss"_s);
     QVERIFY(qAbs(read.secsTo(sqlite)) < 60);
     QCOMPARE(pg.scalar(u"SELECT qv_date('now')"_s).toString(), now.left(10));
 }
@@ -286,8 +289,11 @@ void TestPostgresSchema::initCopiesAStore()
         const qint64 buyer = db.insert(u"buyers"_s, {{u"name"_s, u"Asha\nback lane"_s}, {u"created_at"_s, u"t"_s}});
         // Sales come before buyers among the tables: the copy checks references at its end.
         db.rawUpdate(u"UPDATE sales SET buyer_id = ? WHERE id = ?"_s, {buyer, credit});
-        db.insert(u"buyer_payments"_s, {{u"buyer_id"_s, buyer}, {u"amount"_s, 12.5}, {u"mode"_s, u"upi"_s},
-                                        {u"payment_date"_s, u"2026-02-05"_s}, {u"received_by"_s, admin},
+        db.insert(u"buyer_payments"_s, {{u"buyer_id"_s, buyer},
+                                        {u"amount"_s, 12.5},
+                                        {u"mode"_s, u"upi"_s},
+                                        {u"payment_date"_s, u"2026-02-05"_s},
+                                        {u"received_by"_s, admin},
                                         {u"created_at"_s, u"t"_s}});
     });
     store.close();
@@ -318,8 +324,9 @@ void TestPostgresSchema::initCopiesAStore()
     QCOMPARE(link_->scalar(u"SELECT value FROM app_settings WHERE key = 'schema_version'"_s).toInt(),
              DatabaseService::SchemaVersion);
     // Ids go on after the copied ones.
-    const qint64 next = link_->scalar(u"INSERT INTO items (name, created_at, updated_at) VALUES ('Salt', 't', 't') "
-                                      "RETURNING id"_s)
+    const qint64 next = link_
+                            ->scalar(u"INSERT INTO items (name, created_at, updated_at) VALUES ('Salt', 't', 't') "
+                                     "RETURNING id"_s)
                             .toLongLong();
     QCOMPARE(next, 3);
     // A database that holds a store already is refused, and left as it was.
@@ -327,8 +334,8 @@ void TestPostgresSchema::initCopiesAStore()
         ServerInit::run(url_, store.path());
         QFAIL("a second copy went in");
     } catch (const StoreError &e) {
-        QVERIFY2(e.message().contains(u"already holds a Quorvel store (data version %1)"_s.arg(
-                     DatabaseService::SchemaVersion)),
+        QVERIFY2(e.message().contains(
+                     u"already holds a Quorvel store (data version %1)"_s.arg(DatabaseService::SchemaVersion)),
                  qPrintable(e.message()));
     }
     QCOMPARE(link_->scalar(u"SELECT COUNT(*) FROM items"_s).toInt(), 3);
