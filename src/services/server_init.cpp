@@ -278,7 +278,8 @@ QString unfit(ServerLink &link)
 QString ServerInit::keptSumsAtOddsSql()
 {
     const QString paise = QString(paiseSql(u"amount"_s)).replace(u" AS INTEGER)"_s, u" AS BIGINT)"_s);
-    const QString off = u"abs(%1 - %2) > 1e-6"_s;
+    // The kept figures add up the same numbers in another order: equal within a rounding residue.
+    const QString off = u"abs(%1 - %2) > 1e-9 * greatest(1.0, abs(%2))"_s;
     // Stock per item: its lots, what was sold of them less what buyers brought back, its sales
     // without a lot, returns to the supplier and damage, as the kept sums add them up.
     const QString stock =
