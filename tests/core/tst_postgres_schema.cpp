@@ -172,6 +172,13 @@ void TestPostgresSchema::keptSumsFollowWrites()
              4.5);
     QCOMPARE(pg.scalar(u"SELECT month FROM day_sums WHERE day = '2026-03-31'"_s).toString(), u"2026-03"_s);
     QCOMPARE(pg.scalar(u"SELECT COUNT(*) FROM day_sums WHERE day = '2026-03-03'"_s).toInt(), 0);
+
+    // The check of a copy finds a kept figure that is off.
+    pg.execute(u"UPDATE item_stock_sums SET sold_qty = sold_qty + 0.001 WHERE item_id = 2"_s);
+    QCOMPARE(pg.scalar(ServerInit::keptSumsAtOddsSql()).toString(), u"item_stock_sums 2"_s);
+    pg.execute(u"UPDATE item_stock_sums SET sold_qty = sold_qty - 0.001 WHERE item_id = 2"_s);
+    pg.execute(u"UPDATE day_sums SET transactions = 2 WHERE day = '2026-03-02'"_s);
+    QCOMPARE(pg.scalar(ServerInit::keptSumsAtOddsSql()).toString(), u"day_sums 2026-03-02"_s);
 }
 
 void TestPostgresSchema::checksAndGuardsRefuseAsOnSqlite()
