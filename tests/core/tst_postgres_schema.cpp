@@ -1,4 +1,5 @@
 #include "services/database_service.h"
+#include "services/postgres_dialect.h"
 #include "services/postgres_schema.h"
 #include "services/server_init.h"
 #include "support/stock_fixture.h"
@@ -32,6 +33,7 @@ private slots:
     void nowIsUtcText();
     void initCopiesAStore();
     void initRefusesWhatItCannotUse();
+    void triggersKeepWhatSqlitesKeep();
 
 private:
     // A new empty database on the server, made as a shop's is, and the URL naming it.
@@ -388,6 +390,98 @@ void TestPostgresSchema::initRefusesWhatItCannotUse()
     } catch (const StoreError &e) {
         admin2.execute(u"DROP DATABASE quorvel_schema_locale WITH (FORCE)"_s);
         QVERIFY2(e.message().contains(u"--locale=C"_s), qPrintable(e.message()));
+    }
+}
+
+void TestPostgresSchema::triggersKeepWhatSqlitesKeep()
+{
+    // A shop's history on both engines, then the same writes on each, several rows a statement.
+    TempStore store;
+    store.open();
+    const qint64 admin = TempStore::addUser(u"owner"_s, u"super_admin"_s);
+    TempStore::sync([admin] {
+        auto &db = TempStore::db();
+        const qint64 buyer = db.insert(u"buyers"_s, {{u"name"_s, u"Asha"_s}, {u"created_at"_s, u"t"_s}});
+        for (int i = 1; i <= 6; ++i) {
+            const qint64 item = StockFixture::item(u"Item %1"_s.arg(i));
+            for (int l = 0; l < 3; ++l) {
+                const QString bought = u"2025-%1-0%2"_s.arg(10 + l).arg(i);
+                const qint64 lot = StockFixture::purchase(item, 20 + i, 10 + l, bought, 0.5 * l, false, admin);
+                for (int d = 0; d < 4; ++d) {
+                    const QString day = u"2025-%1-%2"_s.arg(10 + l + d / 2).arg(10 + d * 5 + i);
+                    const qint64 sale = StockFixture::sale(item, 1 + d, lot, day, admin, 12 + l);
+                    db.rawUpdate(u"UPDATE sales SET transaction_id = ?, buyer_id = ? WHERE id = ?"_s,
+                                 {u"T%1"_s.arg(sale / 2), d % 2 ? QVariant(buyer) : QVariant(), sale});
+                }
+                StockFixture::returnRow(lot, item, 1, bought, admin);
+            }
+        }
+        StockFixture::sale(1, 2, 0, u"2025-12-31"_s, admin, 9);
+        // The buyer's sales on credit, each paid to its lines' total.
+        db.execute(u"INSERT INTO sale_payments (transaction_id, mode, amount, buyer_id, payment_date, created_at) "
+                   "SELECT transaction_id, 'credit', SUM(quantity * sale_price_per_unit), 1, MIN(sale_date), 't' "
+                   "FROM sales WHERE transaction_id IN (SELECT transaction_id FROM sales WHERE buyer_id IS NOT NULL) "
+                   "GROUP BY transaction_id"_s);
+        for (int p = 0; p < 4; ++p)
+            db.insert(u"buyer_payments"_s, {{u"buyer_id"_s, buyer},
+                                            {u"amount"_s, 5.5 + p},
+                                            {u"mode"_s, u"cash"_s},
+                                            {u"payment_date"_s, u"2025-11-1%1"_s.arg(p)},
+                                            {u"received_by"_s, admin},
+                                            {u"created_at"_s, u"t"_s}});
+    });
+    store.close();
+    try {
+        ServerInit::run(url_, store.path());
+    } catch (const StoreError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+
+    const QStringList writes{
+        u"UPDATE sales SET quantity = quantity + 1 WHERE id % 5 = 0"_s,
+        u"DELETE FROM sales WHERE id % 7 = 0"_s,
+        u"UPDATE sales SET sale_date = '2025-12-02', transaction_id = 'moved' WHERE id % 11 = 0"_s,
+        u"UPDATE purchases SET is_archived = 1 WHERE id % 2 = 0"_s,
+        u"UPDATE purchases SET loss_qty = loss_qty + 0.25 WHERE id % 3 = 0"_s,
+        u"DELETE FROM purchase_returns WHERE id % 3 = 0"_s,
+        u"UPDATE sale_payments SET amount = amount + 1 WHERE id % 2 = 0"_s,
+        u"DELETE FROM buyer_payments WHERE id = 2"_s,
+        u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
+        "receipt_number, transaction_id, sold_by, purchase_id, created_at) SELECT item_id, 1, 15, 10, 0, "
+        "'2025-12-03', 'R', 'bulk', 1, id, 't' FROM purchases WHERE is_archived = 0"_s,
+    };
+    StoreConnection sqlite(store.path());
+    sqlite.execute(u"PRAGMA foreign_keys = ON"_s);
+    for (const QString &write : writes) {
+        sqlite.execute(write);
+        link_->execute(PostgresDialect::translate(write));
+    }
+    const auto text = [](const QVariant &v) {
+        bool number = false;
+        const double d = v.toDouble(&number);
+        return v.isNull() ? u"NULL"_s : number ? QString::number(d, 'f', 6) : v.toString();
+    };
+    for (const QString &table : PostgresSchema::keptTables()) {
+        QStringList columns;
+        for (const Row &c : sqlite.rawQuery(u"SELECT name FROM pragma_table_info(?) ORDER BY cid"_s, {table}))
+            columns << c.toText(u"name"_s);
+        const QString select =
+            u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(columns.join(u", "_s), table, columns.mid(0, 2).join(u", "_s));
+        QStringList onSqlite, onPostgres;
+        for (const Row &row : sqlite.rawQuery(select)) {
+            QStringList values;
+            for (const QString &c : std::as_const(columns))
+                values << text(row.value(c));
+            onSqlite << values.join(u' ');
+        }
+        for (const QVariantList &row : link_->query(select)) {
+            QStringList values;
+            for (const QVariant &v : row)
+                values << text(v);
+            onPostgres << values.join(u' ');
+        }
+        QVERIFY2(!onSqlite.isEmpty(), qPrintable(table));
+        QCOMPARE(onPostgres, onSqlite);
     }
 }
 
