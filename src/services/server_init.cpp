@@ -56,7 +56,12 @@ ServerLink::ServerLink(const QString &url)
                          "it in ~/.pgpass (a line host:port:database:user:password, the file readable by you "
                          "alone: chmod 600 ~/.pgpass) and give the URL without it."_s);
 
-    conn_ = PQconnectdb(url.toUtf8().constData());
+    // A server that does not answer (a machine switched off, a cable pulled) is given up on
+    // after a while rather than waited for; a connect_timeout in the URL wins.
+    const QByteArray conninfo = url.toUtf8();
+    const char *const keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char *const values[] = {"10", conninfo.constData(), nullptr};
+    conn_ = PQconnectdbParams(keywords, values, /*expand_dbname=*/1);
     if (PQstatus(conn_) == CONNECTION_OK) {
         // Text is exchanged as UTF-8 and times read in UTC whatever the server's own settings.
         PQsetClientEncoding(conn_, "UTF8");
