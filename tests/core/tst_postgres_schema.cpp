@@ -214,7 +214,8 @@ void TestPostgresSchema::checksAndGuardsRefuseAsOnSqlite()
     pg.execute(u"INSERT INTO day_close_reopenings (close_id, reopened_by, reopened_at, reason) "
                "VALUES (1, 1, 't', 'Miscounted')"_s);
     pg.execute(close);
-    QCOMPARE(pg.scalar(u"SELECT COUNT(*) FROM day_closes"_s).toInt(), 2);
+    // The refused close took no number: the closes are Z-1 and Z-2, as on SQLite.
+    QCOMPARE(pg.scalar(u"SELECT string_agg(id::text, ' ' ORDER BY id) FROM day_closes"_s).toString(), u"1 2"_s);
 }
 
 void TestPostgresSchema::datesMeanWhatSqlitesDo_data()
