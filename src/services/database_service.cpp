@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "services/postgres_schema.h"
 #include "models/day_close.h"
 #include "services/private_files.h"
 #include "services/store_lock.h"
@@ -239,6 +240,12 @@ void DatabaseService::openOnStoreThread(const QString &path)
     connection_.reset();
     path_.clear();
     lastOpenAction_ = OpenAction::None;
+    if (StoreConnection::isServerUrl(path)) {
+        openServer(path);
+        return;
+    }
+    engine_ = StoreEngine::Sqlite;
+    setCurrentStoreEngine(engine_);
 
     const QFileInfo info(path);
     if (!PrivateFiles::makeFolder(info.absolutePath()))
@@ -267,6 +274,51 @@ void DatabaseService::openOnStoreThread(const QString &path)
     connection_ = std::move(db);
     path_ = path;
     startReads(path);
+}
+
+void DatabaseService::openServer(const QString &url)
+{
+    auto db = std::make_unique<StoreConnection>(url);
+    // Two counters starting at once on an empty database: one makes the schema, the other
+    // waits for it and finds it made.
+    int version = 0;
+    {
+        StoreConnection::Transaction transaction(*db);
+        db->executeNative(u"SELECT pg_advisory_xact_lock(7366123)"_s);
+        version = db->userVersion();
+        if (version == 0) {
+            for (const QString &statement : PostgresSchema::createStatements())
+                db->executeNative(statement);
+            lastOpenAction_ = OpenAction::Created;
+            version = db->userVersion();
+        }
+        transaction.commit();
+    }
+    if (version < SchemaVersion)
+        throw StoreError(u"The shop's database is at version %1 of the data, older than this Quorvel's %2, "
+                         "and cannot be brought up to date on the server yet."_s.arg(version)
+                             .arg(SchemaVersion));
+    QStringList missing;
+    if (version == SchemaVersion) {
+        QStringList present;
+        for (const Row &row : db->rawQuery(u"SELECT table_name FROM information_schema.tables "
+                                           "WHERE table_schema = current_schema()"_s))
+            present.append(row.toText(u"table_name"_s));
+        for (const QString &table : schemaTables())
+            if (!present.contains(table))
+                missing.append(table);
+    }
+    if (!missing.isEmpty())
+        throw StoreError(u"The shop's database is missing the table(s) "_s + missing.join(u", "_s) +
+                         u". It was left as it was."_s);
+    db->setCommitListener([this](const StoreChange &change) { emit committed(change); });
+    connection_ = std::move(db);
+    path_ = url;
+    engine_ = StoreEngine::Postgres;
+    setCurrentStoreEngine(engine_);
+    // Long reads on a second connection of their own, as beside SQLite's log.
+    readsApart_ = true;
+    startReads(url);
 }
 
 DatabaseService::OpenAction DatabaseService::migrate(StoreConnection &db, int version,

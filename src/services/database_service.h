@@ -3,6 +3,7 @@
 #include "models/store_change.h"
 #include "models/table_counts.h"
 #include "services/store_connection.h"
+#include "services/store_engine.h"
 #include "models/store_error.h"
 
 #include <QDateTime>
@@ -64,6 +65,8 @@ public:
     // the caller may end the process anyway, as SQLite's journal undoes an unfinished write.
     bool shutDown(int waitMs);
     bool isOpen() const { return static_cast<bool>(connection_); }
+    // The engine of the open store (SQLite when none is open): for the store layer and tests.
+    StoreEngine engine() const { return engine_; }
     QString path() const { return path_; }
     // What the last initialize did: for checking that an up-to-date store is left alone.
     OpenAction lastOpenAction() const { return lastOpenAction_; }
@@ -212,6 +215,8 @@ private:
     void closeWhole();
     static void removeWriteAheadLog(const QString &path);
     void openOnStoreThread(const QString &path);
+    // A store on a PostgreSQL server: its schema made when the database has none.
+    void openServer(const QString &url);
     OpenAction migrate(StoreConnection &db, int version, const std::function<void()> &beforeCommit = {});
     void onCreate(StoreConnection &db);
     void onUpgrade(StoreConnection &db, int oldVersion);
@@ -231,6 +236,7 @@ private:
     quint64 readerGeneration_ = 0;
     quint64 readerOpenedAt_ = 0;
     QString path_;
+    StoreEngine engine_ = StoreEngine::Sqlite;
     OpenAction lastOpenAction_ = OpenAction::None;
     mutable QMutex counterMutex_;
     QString counter_;

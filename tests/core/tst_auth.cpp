@@ -252,10 +252,7 @@ private slots:
         capture([] { AuthService::instance().createUser(u"boss"_s, u"Boss"_s, u"Dup-Secret2"_s, u"admin"_s); });
         capture([] { AuthService::instance().login(u"boss"_s, u"Wrong-Secret3"_s); });
         capture([] { AuthService::instance().login(u"old"_s, u"Legacy-Secret7"_s); });
-        TempStore::sync([] {
-            TempStore::db().execute(u"CREATE TRIGGER no_writes BEFORE UPDATE ON users BEGIN"
-                                    " SELECT RAISE(ABORT, 'disk is full'); END"_s);
-        });
+        TempStore::sync([] { TempStore::failWrites(u"no_writes"_s, u"BEFORE UPDATE ON users"_s, u"disk is full"_s); });
         capture([] { AuthService::instance().changePassword(1, u"Changed-Secret4"_s); });
         capture([] { AuthService::instance().login(u"boss"_s, u"Hunter-Secret1"_s); });
         qInstallMessageHandler(previous);
@@ -364,7 +361,10 @@ private slots:
         QVERIFY(!provider.isAdmin());
 
         const auto [seven, eight] = TempStore::sync([] {
-            TempStore::db().execute(u"INSERT INTO sqlite_sequence (name, seq) VALUES ('users', 6)"_s);
+            if (TempStore::onServer())
+                TempStore::db().executeNative(u"SELECT setval(pg_get_serial_sequence('users', 'id'), 6)"_s);
+            else
+                TempStore::db().execute(u"INSERT INTO sqlite_sequence (name, seq) VALUES ('users', 6)"_s);
             const AppUser a = TempStore::insertUser(u"a"_s, u"A"_s, u"super_admin"_s);
             const AppUser b = TempStore::insertUser(u"b"_s, u"B"_s, u"shop_operator"_s);
             return std::pair{a.id, b.id};

@@ -287,6 +287,9 @@ private slots:
             DayCloseService::instance().closeDay(
                 todayStr(), 1000.0, fromPaise(100000 + cashSalesPaise - cashRefundsPaise), shop.admin, todayStr());
         });
+        // Backups of a server store are checked in the backup tests.
+        if (TempStore::onServer())
+            return;
         const QString file = TempStore::sync(
             [&] { return BackupService::instance().backUp(shop.store.dirPath(), QDateTime::currentDateTime()); });
         QCOMPARE(BackupService::check(file).error, QString());
@@ -330,10 +333,11 @@ private slots:
             r.sale.lines.clear();
         else
             TempStore::sync([&] {
-                TempStore::db().execute(
-                    u"CREATE TRIGGER write_fails BEFORE INSERT ON "_s +
-                    (tag == u"the sale's write fails" ? u"sale_payments"_s : u"sale_return_refunds"_s) +
-                    u" BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+                TempStore::failWrites(u"write_fails"_s,
+                                      u"BEFORE INSERT ON "_s +
+                                          (tag == u"the sale's write fails" ? u"sale_payments"_s
+                                                                           : u"sale_return_refunds"_s),
+                                      u"disk full"_s);
             });
         const QString why = shop.refusal(r);
         QVERIFY2(why.contains(refusal), qPrintable(why));
