@@ -10,6 +10,7 @@
 #include "utils/date_utils.h"
 #include "widgets/text_field.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -102,6 +103,36 @@ private slots:
                          .toLongLong();
                  }),
                  5000);
+    }
+
+    // A receipt's number scanned while the keyboard is on the log's buttons (not in Find receipt)
+    // opens its return, as it would typed into Find receipt.
+    void aScannedReceiptNumberOpensItsReturn()
+    {
+        const QString receipt = TempStore::sync([] {
+            const qint64 dal = StockFixture::item(u"Toor Dal"_s, u"Nos"_s, 50.0);
+            const qint64 lot = StockFixture::purchase(dal, 10, 40.0);
+            return SaleService::instance()
+                .addSaleTransaction(std::nullopt, {}, {{dal, lot, 2, 60.0, 40.0, 50.0}}, {}, todayStr(), 1)
+                .first()
+                .transactionId;
+        });
+        window_ = std::make_unique<QWidget>();
+        window_->resize(1300, 800);
+        auto *section = new SalesSection(window_.get());
+        section->resize(window_->size());
+        window_->show();
+        waitOrEnd([] { return Providers::sale().isLoaded(); }, 10000, "Providers::sale().isLoaded()");
+        QApplication::setActiveWindow(window_.get());
+        auto *newSale = section->findChild<QPushButton *>(u"newSaleButton"_s);
+        newSale->setFocus();
+        QTRY_VERIFY(newSale->hasFocus());
+        QTest::keyClicks(newSale, receipt);
+        QTest::keyClick(newSale, Qt::Key_Return);
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = StockUi::topLevel<QDialog>(u"returnDialog"_s)), 10000);
+        QVERIFY(!StockUi::topLevel<QDialog>(u"saleFormDialog"_s));
+        dialog->reject();
     }
 
     // An admin's tools (with Close Day) at the section's width in the window's first size (1300

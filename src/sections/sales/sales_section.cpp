@@ -171,10 +171,16 @@ SalesSection::SalesSection(QWidget *parent)
 
     connect(tabs_, &QTabBar::currentChanged, this, &SalesSection::showTab);
     connect(newSale_, &QPushButton::clicked, this, [this] { detach(this, newSale()); });
-    // A code scanned while the log is shown opens the till with that line.
+    // A code scanned while the log is shown opens the till with that line; a receipt's or a
+    // credit note's number does what it does in Find receipt.
     connect(new ScanListener(this), &ScanListener::scanned, this, [this](const QString &code) {
+        const QString number = code.trimmed().toUpper();
         if (Providers::catalog().itemWithCode(code))
             detach(this, newSale(code));
+        else if (number.startsWith(u"CN-"_s))
+            detach(this, reprintNumber(this, number));
+        else if (number.startsWith(u"DS-"_s))
+            detach(this, returnAgainstReceipt(this, number));
         else
             showMessage(this, u"No item with code %1"_s.arg(code));
     });
