@@ -10,7 +10,9 @@
 #include "utils/date_utils.h"
 #include "widgets/text_field.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -101,6 +103,66 @@ private slots:
                          .toLongLong();
                  }),
                  5000);
+    }
+
+    // A receipt's number scanned while the keyboard is on the log's buttons (not in Find receipt)
+    // opens its return, as it would typed into Find receipt.
+    void aScannedReceiptNumberOpensItsReturn()
+    {
+        const QString receipt = TempStore::sync([] {
+            const qint64 dal = StockFixture::item(u"Toor Dal"_s, u"Nos"_s, 50.0);
+            const qint64 lot = StockFixture::purchase(dal, 10, 40.0);
+            return SaleService::instance()
+                .addSaleTransaction(std::nullopt, {}, {{dal, lot, 2, 60.0, 40.0, 50.0}}, {}, todayStr(), 1)
+                .first()
+                .transactionId;
+        });
+        window_ = std::make_unique<QWidget>();
+        window_->resize(1300, 800);
+        auto *section = new SalesSection(window_.get());
+        section->resize(window_->size());
+        window_->show();
+        waitOrEnd([] { return Providers::sale().isLoaded(); }, 10000, "Providers::sale().isLoaded()");
+        QApplication::setActiveWindow(window_.get());
+        auto *newSale = section->findChild<QPushButton *>(u"newSaleButton"_s);
+        newSale->setFocus();
+        QTRY_VERIFY(newSale->hasFocus());
+        QTest::keyClicks(newSale, receipt);
+        QTest::keyClick(newSale, Qt::Key_Return);
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = StockUi::topLevel<QDialog>(u"returnDialog"_s)), 10000);
+        QVERIFY(!StockUi::topLevel<QDialog>(u"saleFormDialog"_s));
+        dialog->reject();
+    }
+
+    // An admin's tools (with Close Day) at the section's width in the window's first size (1300
+    // less the navigation's 220): the count shows whole, and Find receipt shows a whole number.
+    void theToolsFitAnAdminsDefaultWindow()
+    {
+        window_ = std::make_unique<QWidget>();
+        window_->resize(1080, 800);
+        auto *section = new SalesSection(window_.get());
+        section->resize(window_->size());
+        window_->show();
+        waitOrEnd([] { return Providers::sale().isLoaded(); }, 10000, "Providers::sale().isLoaded()");
+        TempStore::sync([] {
+            const qint64 dal = StockFixture::item(u"Toor Dal"_s, u"Nos"_s, 50.0);
+            const qint64 lot = StockFixture::purchase(dal, 10, 40.0);
+            SaleService::instance().addSaleTransaction(std::nullopt, {}, {{dal, lot, 2, 60.0, 40.0, 50.0}}, {},
+                                                       todayStr(), 1);
+        });
+        auto *badge = section->findChild<QLabel *>(u"transactionBadge"_s);
+        QTRY_VERIFY(badge->isVisible());
+        auto *closeDay = section->findChild<QPushButton *>(u"closeDayButton"_s);
+        QVERIFY(closeDay->isVisible());
+        auto *find = section->findChild<QLineEdit *>(u"findReceiptField"_s);
+        QTRY_VERIFY(badge->width() >= badge->sizeHint().width());
+        for (const QString &name : {u"cashMovementButton"_s, u"closeDayButton"_s, u"newSaleButton"_s}) {
+            auto *button = section->findChild<QPushButton *>(name);
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(name));
+        }
+        const int number = find->fontMetrics().horizontalAdvance(u"DS-20270105-0001"_s);
+        QVERIFY2(find->width() >= number + 16, qPrintable(u"%1 < %2"_s.arg(find->width()).arg(number + 16)));
     }
 
 private:

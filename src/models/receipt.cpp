@@ -48,7 +48,8 @@ ReceiptFigures ReceiptFigures::of(const QList<Sale> &lines, const std::optional<
         f.kind = ReceiptKind::BillOfSupply;
 
     QMap<int, RateSummary> rates;
-    bool inclusive = !lines.isEmpty();
+    bool inclusive = true;
+    bool taxed = false;
     for (const Sale &s : lines) {
         f.lineDiscountPaise += s.discountPaise.value_or(0);
         f.billDiscountPaise += s.billDiscountPaise.value_or(0);
@@ -68,13 +69,17 @@ ReceiptFigures ReceiptFigures::of(const QList<Sale> &lines, const std::optional<
             r.sgstPaise += s.sgstPaise.value_or(0);
             r.igstPaise += s.igstPaise.value_or(0);
         }
-        // A rate that included the GST leaves the amount at the list amount less the discounts.
-        inclusive = inclusive && listAmountOf(s) - s.lineDiscountPaise() == s.amountPaise();
+        // A rate that included the GST leaves the amount at the list amount less the discounts; a
+        // line that carries no tax says nothing either way.
+        if (s.taxPaise() != 0) {
+            taxed = true;
+            inclusive = inclusive && listAmountOf(s) - s.lineDiscountPaise() == s.amountPaise();
+        }
         if (const auto mrp = details.mrpPaise.constFind(s.itemId); mrp != details.mrpPaise.cend())
             f.savedPaise += std::max<qint64>(0, lineAmountPaise(s.quantity, fromPaise(*mrp)) - s.amountPaise());
     }
     f.byRate = rates.values();
-    f.allInclusive = inclusive && f.kind == ReceiptKind::TaxInvoice;
+    f.allInclusive = inclusive && taxed && f.kind == ReceiptKind::TaxInvoice;
     f.totalPaise = f.linesTotalPaise + f.roundOffPaise;
     if (f.placeOfSupply.isEmpty() && details.buyer)
         f.placeOfSupply = details.buyer->state;

@@ -685,7 +685,8 @@ void DatabaseService::onUpgrade(StoreConnection &db, int oldVersion)
         upgradeTo12(db);
     if (oldVersion < 13)
         upgradeTo13(db);
-    if (oldVersion < 14)
+    if (oldVersion < 14) {
         addExchanges(db);
         addCounters(db);
+    }
 }

@@ -178,7 +178,7 @@ ReceiptDetails handDetails(bool interState)
     buyer.address = interState ? u"4 Station Road, Kolhapur"_s : u"9 Temple Street, Mandya"_s;
     buyer.gstin = interState ? OtherGstin : sameStateGstin();
     buyer.state = interState ? u"27"_s : u"29"_s;
-    return {buyer, {{1, 12000}, {2, 4500}, {3, 25000}}, {}};
+    return {buyer, {{1, 12000}, {2, 4500}, {3, 25000}}, {}, {}};
 }
 
 // The receipt as a shop that is not registered printed it before prices and tax were kept.
@@ -191,6 +191,19 @@ QList<Sale> plainLines()
         s.buyerName = u"Kulkarni Traders"_s;
     }
     return lines;
+}
+
+// A line of a tax invoice: its rate, taxable value and tax (CGST and SGST halves) as charged.
+Sale taxedLine(qint64 id, const QString &name, double qty, qint64 ratePaise, int rateBp, qint64 taxable, qint64 tax)
+{
+    Sale s = saleLine(id, id, name, u"Nos"_s, qty, ratePaise);
+    s.taxRateBp = rateBp;
+    s.taxablePaise = taxable;
+    s.cgstPaise = (tax + 1) / 2;
+    s.sgstPaise = tax - (tax + 1) / 2;
+    s.igstPaise = 0;
+    s.storedAmountPaise = taxable + tax;
+    return s;
 }
 
 } // namespace
@@ -208,6 +221,8 @@ private slots:
     void rollReceiptsCarryTheTax();
     void notRegisteredReceiptIsUnchanged();
     void discountsOnAReceiptWithoutTax();
+    void ratesIncludeGstOnlyWhereTaxIsIncluded_data();
+    void ratesIncludeGstOnlyWhereTaxIsIncluded();
     void receiptIsReadFromTheStore();
     void aReprintIsMarked_data();
     void aReprintIsMarked();
@@ -469,7 +484,7 @@ void TstReceipts::notRegisteredReceiptIsUnchanged()
     const SalePayments paid{{{PaymentMode::Cash, 340.38}}, 400.0};
     const Business business = shop(GstRegistration::NotRegistered);
     // The MRP of Toor Dal is what it sold at: nothing saved.
-    const ReceiptDetails details{std::nullopt, {{1, 11000}}, {}};
+    const ReceiptDetails details{std::nullopt, {{1, 11000}}, {}, {}};
     auto &pdf = PdfService::instance();
     for (const auto &[name, lines] : {std::pair{u"old"_s, plainLines()}, std::pair{u"stored"_s, stored}}) {
         QCOMPARE(textLines(writeDocument(u"receipt-not-registered-"_s + name,
@@ -500,6 +515,30 @@ void TstReceipts::discountsOnAReceiptWithoutTax()
     expectInOrder(roll, {u"Receipt: DS-20261215-0007"_s, u"2 kg × 110.00 220.00"_s, u"Discount −10.00"_s, u"210.00"_s,
                          u"3 Nos × 40.00 120.00"_s, u"Subtotal 566.00"_s, u"Bill discount −19.60"_s,
                          u"Round off −0.40"_s, u"TOTAL 546.00"_s, u"You saved ₹78.60"_s});
+}
+
+void TstReceipts::ratesIncludeGstOnlyWhereTaxIsIncluded_data()
+{
+    QTest::addColumn<QList<Sale>>("lines");
+    QTest::addColumn<bool>("inclusive");
+    // 3 notebooks at ₹44.47, 0 %: ₹133.41 with no tax in it, whatever the rate's rule.
+    const Sale notebooks = taxedLine(1, u"Notebook"_s, 3, 4447, 0, 13341, 0);
+    // 1 shampoo at ₹236.00 with its 18 % in it: taxable ₹200.00, tax ₹36.00.
+    const Sale shampoo = taxedLine(2, u"Shampoo"_s, 1, 23600, 1800, 20000, 3600);
+    // 1 bulb at ₹100.00 and 18 % on top: ₹118.00.
+    const Sale bulb = taxedLine(3, u"Bulb"_s, 1, 10000, 1800, 10000, 1800);
+    QTest::newRow("zero-rated only") << QList<Sale>{notebooks} << false;
+    QTest::newRow("tax on top") << QList<Sale>{bulb, notebooks} << false;
+    QTest::newRow("tax included, with a zero-rated line") << QList<Sale>{shampoo, notebooks} << true;
+}
+
+void TstReceipts::ratesIncludeGstOnlyWhereTaxIsIncluded()
+{
+    QFETCH(QList<Sale>, lines);
+    QFETCH(bool, inclusive);
+    const ReceiptFigures figures = ReceiptFigures::of(lines, shop(GstRegistration::Regular), {});
+    QCOMPARE(figures.kind, ReceiptKind::TaxInvoice);
+    QCOMPARE(figures.allInclusive, inclusive);
 }
 
 // The receipt holder reads what each line was sold at from the store (the log's lines carry only

@@ -157,6 +157,8 @@ SalesSection::SalesSection(QWidget *parent)
     searchRow->addWidget(search_, 1);
     searchRow->addWidget(foundNote_);
     searchRow->addStretch(1);
+    // The log's count beside its search: the tools above are full on an admin's first window.
+    searchRow->addWidget(badge_);
     logColumn->addLayout(searchRow);
     logColumn->addWidget(logStack_, 1);
     pages_->addWidget(logPage);
@@ -169,10 +171,16 @@ SalesSection::SalesSection(QWidget *parent)
 
     connect(tabs_, &QTabBar::currentChanged, this, &SalesSection::showTab);
     connect(newSale_, &QPushButton::clicked, this, [this] { detach(this, newSale()); });
-    // A code scanned while the log is shown opens the till with that line.
+    // A code scanned while the log is shown opens the till with that line; a receipt's or a
+    // credit note's number does what it does in Find receipt.
     connect(new ScanListener(this), &ScanListener::scanned, this, [this](const QString &code) {
+        const QString number = code.trimmed().toUpper();
         if (Providers::catalog().itemWithCode(code))
             detach(this, newSale(code));
+        else if (number.startsWith(u"CN-"_s))
+            detach(this, reprintNumber(this, number));
+        else if (number.startsWith(u"DS-"_s))
+            detach(this, returnAgainstReceipt(this, number));
         else
             showMessage(this, u"No item with code %1"_s.arg(code));
     });
@@ -208,13 +216,12 @@ SalesSection::SalesSection(QWidget *parent)
     });
 }
 
-// The count of transactions, "Print", "Export CSV", "Go to date", "Close Day" and "New Sale".
+// "Print", "Export CSV", "Go to date", "Find receipt", "Cash In / Out", "Close Day" and "New Sale".
 QHBoxLayout *SalesSection::buildTools()
 {
     auto *tools = new QHBoxLayout;
     tools->setSpacing(12);
     badge_->setObjectName(u"transactionBadge"_s);
-    tools->addWidget(badge_);
     search_->setObjectName(u"salesSearchField"_s);
     search_->setPlaceholderText(u"Receipt, buyer or amount (Ctrl+F)"_s);
     search_->setAccessibleName(u"Find a sale"_s);
@@ -244,6 +251,8 @@ QHBoxLayout *SalesSection::buildTools()
     findReceipt->setAccessibleDescription(u"Type or scan a receipt number and press Enter to return goods; a "
                                           "credit note number opens its reprint"_s);
     findReceipt->setMaximumWidth(200);
+    // Wide enough to show a whole scanned number.
+    findReceipt->setMinimumWidth(findReceipt->fontMetrics().horizontalAdvance(u"DS-00000000-0000"_s) + 24);
     connect(findReceipt, &QLineEdit::returnPressed, this, [this, findReceipt] {
         if (const QString number = findReceipt->text().trimmed().toUpper(); !number.isEmpty()) {
             findReceipt->clear();
