@@ -399,7 +399,7 @@ void TestMainShell::sectionShortcutsAreOneButtonEach()
     const QString p = QKeySequence(QKeySequence::Print).toString();
     const QMap<QString, QStringList> expected{
         {u"Dashboard"_s, {u"Ctrl+G"_s, p}}, {u"Demand"_s, {n, p}},    {u"Purchases"_s, {n, p}},
-        {u"Sales"_s, {n, p, u"Ctrl+Shift+D"_s}}, {u"Inventory"_s, {p}}, {u"Item Master"_s, {n, p, u"Ctrl+Shift+M"_s}},
+        {u"Sales"_s, {n, p, u"Ctrl+Shift+D"_s, u"Ctrl+Shift+P"_s}}, {u"Inventory"_s, {p}}, {u"Item Master"_s, {n, p, u"Ctrl+Shift+M"_s}},
         {u"Buyers"_s, {n}},
     };
     QMap<QString, QStringList> found;

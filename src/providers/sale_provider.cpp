@@ -417,8 +417,6 @@ void SaleProvider::follow(const StoreChange &change)
 {
     if (!isLoaded_)
         return;
-    if (const QSet<qint64> returned = change.ids(u"sale_returns"_s); !returned.isEmpty())
-        readReturned(returned);
     if (change.isWhole(u"sales"_s)) {
         reloadWhole(this);
         return;
@@ -428,6 +426,10 @@ void SaleProvider::follow(const StoreChange &change)
     unplaced_.unite(change.ids(u"sales"_s));
     if (writing_ == 0)
         readUnplaced();
+    // After the new lines' read, so that an exchange's new sale is placed before its return is
+    // listed under it.
+    if (const QSet<qint64> returned = change.ids(u"sale_returns"_s); !returned.isEmpty())
+        readReturned(returned);
 }
 
 void SaleProvider::readReturned(const QSet<qint64> &returnIds)
@@ -562,10 +564,17 @@ void SaleProvider::place(const Written &written)
     emit changed();
 }
 
-QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines)
+QCoro::Task<QList<Sale>> SaleProvider::findReceipt(QString receiptNumber)
+{
+    auto future =
+        DatabaseService::instance().run([receiptNumber] { return SaleService::instance().getReceipt(receiptNumber); });
+    co_return co_await future;
+}
+
+QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines, bool reprint)
 {
     // A receipt is small: laid out on the store thread right after the profile is read.
-    auto future = DatabaseService::instance().run([lines]() mutable {
+    auto future = DatabaseService::instance().run([lines, reprint]() mutable {
         // The lines as stored, with what each was sold at (the log's lines carry only what the
         // log shows), in the order given.
         QSet<qint64> ids;
@@ -582,6 +591,10 @@ QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines)
         const std::optional<Business> business = BusinessService::instance().getBusiness();
         const SalePayments payment = SaleService::instance().getPayment(lines.value(0).transactionId);
         ReceiptDetails details;
+        details.reprint = reprint;
+        if (const std::optional<SaleReturn> against =
+                ReturnService::instance().exchangedFor(lines.value(0).transactionId))
+            details.exchangeAgainst = against->returnNumber;
         if (const std::optional<qint64> buyerId = lines.value(0).buyerId)
             details.buyer = BuyerService::instance().getBuyersByIds({*buyerId}).value(0);
         QSet<qint64> itemIds;

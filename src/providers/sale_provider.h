@@ -82,9 +82,12 @@ public:
     QCoro::Task<QSet<qint64>> itemIdsWithStock();
     QCoro::Task<QList<PurchaseLot>> lotsForSale(qint64 itemId);
 
-    // The receipt of one transaction on the paper set for receipts, with how it was paid.
-    QCoro::Task<QByteArray> receiptPdf(QList<Sale> lines);
+    // The receipt of one transaction on the paper set for receipts, with how it was paid;
+    // marked "Reprint" when printed again after the sale.
+    QCoro::Task<QByteArray> receiptPdf(QList<Sale> lines, bool reprint = false);
     QCoro::Task<ReceiptPaper> receiptPaper();
+    // The lines of the receipt of that number (SaleService::getReceipt); none when there is none.
+    QCoro::Task<QList<Sale>> findReceipt(QString receiptNumber);
     // The log's search (SaleService::searchSalesLog): the newest SearchLimit matches.
     static constexpr int SearchLimit = 200;
     QCoro::Task<QList<SaleTransaction>> searchSalesLog(QString text);

@@ -44,7 +44,7 @@ class DatabaseService final : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int SchemaVersion = 13;
+    static constexpr int SchemaVersion = 14;
     enum class OpenAction { None, Created, Upgraded };
 
     static DatabaseService &instance();

@@ -100,7 +100,7 @@ DayCloseFigures DayCloseService::figures(StoreConnection &db, const QString &dat
         f.openingFloat = before.first().toReal(u"opening_float"_s);
     }
 
-    std::array<qint64, 4> sold{};
+    std::array<qint64, PaymentModeCount> sold{};
     const auto at = [](const Row &row) {
         return static_cast<std::size_t>(paymentModeFromKey(row.toText(u"mode"_s)).value_or(PaymentMode::Cash));
     };
@@ -131,7 +131,7 @@ DayCloseFigures DayCloseService::figures(StoreConnection &db, const QString &dat
     f.cardSales = fromPaise(sold[std::size_t(PaymentMode::Card)]);
     f.creditSales = fromPaise(sold[std::size_t(PaymentMode::Credit)]);
 
-    std::array<qint64, 4> received{};
+    std::array<qint64, PaymentModeCount> received{};
     db.forEachRow(u"SELECT mode, amount FROM buyer_payments WHERE payment_date = ?"_s, {date}, [&](const Row &row) {
         received[at(row)] += toPaise(row.toReal(u"amount"_s));
         ++f.payments;
@@ -141,7 +141,7 @@ DayCloseFigures DayCloseService::figures(StoreConnection &db, const QString &dat
     f.cardReceived = fromPaise(received[std::size_t(PaymentMode::Card)]);
 
     // Refunds count on the day they are paid out, whatever the day of the sale they return.
-    std::array<qint64, 4> refunded{};
+    std::array<qint64, PaymentModeCount> refunded{};
     db.forEachRow(u"SELECT mode, amount_paise FROM sale_return_refunds WHERE refund_date = ?"_s, {date},
                   [&](const Row &row) { refunded[at(row)] += row.toInt(u"amount_paise"_s); });
     f.cashRefundsPaise = refunded[std::size_t(PaymentMode::Cash)];

@@ -20,6 +20,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -61,6 +62,23 @@ SalePayments checkedPayment(const SalePayments &given, qint64 totalPaise, bool h
         if (toPaise(*payment.cashReceived) < toPaise(payment.cashAmount()))
             throw StoreError::ruleBroken(u"The cash received is less than the cash due"_s);
     }
+    return payment;
+}
+
+// The payment with the part an exchange's refund settles put first; what is left is paid by the
+// parts given, or in cash when none are.
+SalePayments withExchange(const SalePayments &given, qint64 exchangePaise, qint64 totalPaise)
+{
+    for (const SalePayment &part : given.parts)
+        if (part.mode == PaymentMode::Exchange)
+            throw StoreError::ruleBroken(u"Only goods given back pay a sale by exchange"_s);
+    const qint64 settled = std::clamp<qint64>(exchangePaise, 0, totalPaise);
+    if (settled == 0)
+        return given;
+    SalePayments payment = given;
+    if (payment.parts.isEmpty() && settled < totalPaise)
+        payment.parts.append({PaymentMode::Cash, fromPaise(totalPaise - settled)});
+    payment.parts.prepend({PaymentMode::Exchange, fromPaise(settled)});
     return payment;
 }
 
@@ -171,7 +189,7 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
                                             const QList<SaleLineItem> &lines, const QString &notes,
                                             const QString &saleDate, qint64 soldBy, const SalePayments &given,
                                             bool allowOverLimit, const Discount &billDiscount,
-                                            std::optional<qint64> signedBy)
+                                            std::optional<qint64> signedBy, qint64 exchangePaise)
 {
     auto &db = DatabaseService::instance().db();
     return db.transaction([&](StoreConnection &t) {
@@ -382,7 +400,8 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
             }
         }
         // The payment must reach the bill's total: its lines and the round-off.
-        const SalePayments payment = checkedPayment(given, bill.totalPaise, buyerId.has_value());
+        const SalePayments payment =
+            checkedPayment(withExchange(given, exchangePaise, bill.totalPaise), bill.totalPaise, buyerId.has_value());
         for (const SalePayment &part : payment.parts)
             if (part.mode == PaymentMode::Credit) {
                 AccountService::instance().checkCreditLimit(*buyerId, toPaise(part.amount), allowOverLimit);
@@ -457,6 +476,15 @@ QList<Sale> SaleService::getSalesOfTransactions(const QSet<qint64> &saleIds)
     sales.reserve(rows.size());
     for (const Row &row : rows)
         sales.append(Sale::fromMap(row));
+    return sales;
+}
+
+QList<Sale> SaleService::getReceipt(const QString &receiptNumber)
+{
+    static const QString sql = SaleColumns + u" WHERE s.transaction_id = ? ORDER BY s.id"_s;
+    QList<Sale> sales;
+    DatabaseService::instance().db().forEachRow(sql, {receiptNumber.trimmed().toUpper()},
+                                                [&sales](const Row &row) { sales.append(Sale::fromMap(row)); });
     return sales;
 }
 
@@ -770,17 +798,27 @@ QList<SaleTransaction> SaleService::searchSalesLog(const QString &text, int limi
     // of the log costs no more than one that matches a page of it.
     QSet<QString> keys;
     QString lastDay;
-    db.forEachStepWhile(u"SELECT transaction_id, sale_date FROM sales WHERE transaction_id LIKE ?1 ESCAPE '\\' "
-                        "OR buyer_id IN (SELECT id FROM buyers WHERE name LIKE ?1 ESCAPE '\\') "
-                        "ORDER BY sale_date DESC"_s,
-                        {pattern}, [&](const StepRow &q) {
-                            const QString day = q.text(1);
-                            if (keys.size() >= limit && day != lastDay)
-                                return false;
-                            keys.insert(q.text(0));
-                            lastDay = day;
-                            return true;
-                        });
+    // A whole receipt number (typed or scanned; 16 characters, so no other number holds it) is
+    // one transaction, read by its number: a number that matches little would otherwise read
+    // the whole log. Unless a buyer's name holds the text too.
+    static const QRegularExpression WholeNumber(u"^[A-Z]{2}-[0-9]{8}-[0-9]{4}$"_s,
+                                                QRegularExpression::CaseInsensitiveOption);
+    if (WholeNumber.match(typed).hasMatch() &&
+        !db.scalar(u"SELECT 1 FROM buyers WHERE name LIKE ? ESCAPE '\\' LIMIT 1"_s, {pattern}).isValid())
+        db.forEachStep(u"SELECT transaction_id FROM sales WHERE transaction_id = ? LIMIT 1"_s, {typed.toUpper()},
+                       [&](const StepRow &q) { keys.insert(q.text(0)); });
+    else
+        db.forEachStepWhile(u"SELECT transaction_id, sale_date FROM sales WHERE transaction_id LIKE ?1 ESCAPE '\\' "
+                            "OR buyer_id IN (SELECT id FROM buyers WHERE name LIKE ?1 ESCAPE '\\') "
+                            "ORDER BY sale_date DESC"_s,
+                            {pattern}, [&](const StepRow &q) {
+                                const QString day = q.text(1);
+                                if (keys.size() >= limit && day != lastDay)
+                                    return false;
+                                keys.insert(q.text(0));
+                                lastDay = day;
+                                return true;
+                            });
     // A total as the payments add it up.
     if (const std::optional<double> amount = readNumber(typed, NumberRange::AboveZero))
         db.forEachStep(u"SELECT transaction_id FROM sale_payments GROUP BY transaction_id "

@@ -62,10 +62,15 @@ public:
     // lines and the round-off). A price, cost or margin other than the rule's is refused, as is
     // a line above its MRP. A discount past the operators' limit or a line below its lot's cost
     // needs an admin: the seller, or `signedBy` (an admin's id, kept on those lines).
+    //
+    // `exchangePaise` is the refund of goods given back in exchange (ReturnService::addExchange):
+    // the sale is paid by it as far as it reaches, written as an "exchange" part, and `payment`
+    // pays the rest (no parts: in cash). A caller's own "exchange" part is refused.
     QList<Sale> addSaleTransaction(std::optional<qint64> buyerId, const QString &buyerName,
                                    const QList<SaleLineItem> &lines, const QString &notes, const QString &saleDate,
                                    qint64 soldBy, const SalePayments &payment = {}, bool allowOverLimit = false,
-                                   const Discount &billDiscount = {}, std::optional<qint64> signedBy = std::nullopt);
+                                   const Discount &billDiscount = {}, std::optional<qint64> signedBy = std::nullopt,
+                                   qint64 exchangePaise = 0);
     // The admin an admin's user name and password name; refused when they do not match an
     // active admin.
     qint64 signerOf(const SaleSignature &signature);
@@ -79,6 +84,9 @@ public:
     QList<Sale> getSales(std::optional<qint64> purchaseId = std::nullopt);
     // Every line of the transactions that hold these sale lines, as getSales() gives them.
     QList<Sale> getSalesOfTransactions(const QSet<qint64> &saleIds);
+    // The lines of one receipt by its number (any case), in the order sold; none when no sale
+    // has that number.
+    QList<Sale> getReceipt(const QString &receiptNumber);
 
     // The days with sales, newest first: the spine the log is read by, from the kept day
     // totals, whatever the length of the history.

@@ -398,6 +398,64 @@ void upgradeTo13(StoreConnection &db)
     addHeldBills(db);
 }
 
+// Version 14, the exchanges' part: a return made with a new sale in one step names that sale
+// (its receipt), and the part of each settled by the other is kept as an "exchange" payment of
+// the sale and an "exchange" refund of the return, so that each document still adds up and no
+// drawer counts what no one paid. SQLite cannot widen a CHECK in place: the two tables are made
+// again with their rows, indexes and the kept dues' triggers (the triggers come back at open).
+const QString SalePaymentsColumnsV14 = u"id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                       "transaction_id TEXT NOT NULL, "
+                                       "mode TEXT NOT NULL CHECK(mode IN ('cash','upi','card','credit','exchange')), "
+                                       "amount REAL NOT NULL CHECK(amount > 0), "
+                                       "cash_received REAL, "
+                                       "buyer_id INTEGER REFERENCES buyers(id), "
+                                       "payment_date TEXT NOT NULL, "
+                                       "created_at TEXT NOT NULL"_s;
+
+const QString SaleReturnRefundsColumnsV14 =
+    u"id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "return_id INTEGER NOT NULL REFERENCES sale_returns(id), "
+    "mode TEXT NOT NULL CHECK(mode IN ('cash','upi','card','credit','exchange')), "
+    "amount_paise INTEGER NOT NULL CHECK(amount_paise > 0), "
+    "buyer_id INTEGER REFERENCES buyers(id), "
+    "refund_date TEXT NOT NULL, "
+    "CHECK(mode != 'credit' OR buyer_id IS NOT NULL)"_s;
+
+void remakeTable(StoreConnection &db, const QString &table, const QString &columns, const QString &names)
+{
+    const QString next = table + u"_v14"_s;
+    db.execute(u"CREATE TABLE "_s + next + u" ("_s + columns + u')');
+    db.execute(u"INSERT INTO "_s + next + u" ("_s + names + u") SELECT "_s + names + u" FROM "_s + table);
+    db.execute(u"DROP TABLE "_s + table);
+    db.execute(u"ALTER TABLE "_s + next + u" RENAME TO "_s + table);
+}
+
+void addExchanges(StoreConnection &db)
+{
+    db.execute(u"ALTER TABLE sale_returns ADD COLUMN exchange_transaction_id TEXT"_s);
+    db.execute(u"CREATE INDEX IF NOT EXISTS idx_sret_exchange ON sale_returns (exchange_transaction_id) "
+               "WHERE exchange_transaction_id IS NOT NULL"_s);
+    // A trigger that names a table while it is being made again stops the rename; the kept
+    // dues' triggers are the only ones, made again at open.
+    QStringList triggers;
+    for (const Row &row : db.rawQuery(u"SELECT name FROM sqlite_master WHERE type = 'trigger' "
+                                      "AND (sql LIKE '%sale_payments%' OR sql LIKE '%sale_return_refunds%')"_s))
+        triggers << row.toText(u"name"_s);
+    for (const QString &name : std::as_const(triggers))
+        db.execute(u"DROP TRIGGER IF EXISTS \""_s + QString(name).replace(u'"', u"\"\""_s) + u'"');
+    remakeTable(db, u"sale_payments"_s, SalePaymentsColumnsV14,
+                u"id, transaction_id, mode, amount, cash_received, buyer_id, payment_date, created_at"_s);
+    db.execute(index(u"idx_salepay_txn", u"sale_payments", u"transaction_id"));
+    db.execute(index(u"idx_salepay_date", u"sale_payments", u"payment_date, mode, amount"));
+    db.execute(index(u"idx_salepay_buyer", u"sale_payments", u"buyer_id, mode, payment_date, amount"));
+    remakeTable(db, u"sale_return_refunds"_s, SaleReturnRefundsColumnsV14,
+                u"id, return_id, mode, amount_paise, buyer_id, refund_date"_s);
+    db.execute(index(u"idx_sretr_return", u"sale_return_refunds", u"return_id"));
+    db.execute(index(u"idx_sretr_date", u"sale_return_refunds", u"refund_date, mode, amount_paise"));
+    db.execute(u"CREATE INDEX IF NOT EXISTS idx_sretr_credit ON sale_return_refunds (buyer_id, amount_paise) "
+               "WHERE mode = 'credit'"_s);
+}
+
 // The tables of the current schema version.
 const QStringList SchemaTables{u"app_settings"_s,         u"users"_s,          u"business"_s,
                                u"items"_s,                u"purchases"_s,      u"sales"_s,
@@ -495,6 +553,7 @@ void DatabaseService::onCreate(StoreConnection &db)
     createReturnIndexes(db);
     upgradeTo12(db);
     upgradeTo13(db);
+    addExchanges(db);
     db.rawInsert(u"INSERT INTO app_settings (key, value) VALUES (?, ?)"_s, {u"theme"_s, u"light"_s});
 }
 
@@ -557,4 +616,6 @@ void DatabaseService::onUpgrade(StoreConnection &db, int oldVersion)
         upgradeTo12(db);
     if (oldVersion < 13)
         upgradeTo13(db);
+    if (oldVersion < 14)
+        addExchanges(db);
 }

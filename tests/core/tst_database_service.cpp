@@ -129,6 +129,9 @@ private slots:
         QCOMPARE(count(u"sales"_s), 2);
         QCOMPARE(count(u"demand_log"_s), 3);
         QCOMPARE(count(u"purchase_returns"_s), version >= 10 ? 1 : 0);
+        // The payments and refunds made again with the exchange's mode keep their rows.
+        QCOMPARE(count(u"sale_payments"_s), version >= 12 ? 2 : 0);
+        QCOMPARE(count(u"sale_return_refunds"_s), version >= 13 ? 1 : 0);
         QCOMPARE(count(u"partners"_s), version >= 9 ? 1 : 0);
         // A version-12 close keeps its number and its guard; the day it closed stays closed.
         if (version == 12) {

@@ -18,6 +18,7 @@ class QTabBar;
 class SaleTransactionsModel;
 class SalesLogView;
 class DayClosesView;
+class ReturnsView;
 class QLineEdit;
 class QTimer;
 
@@ -40,6 +41,7 @@ public:
     SaleTransactionsModel *foundModel() const { return foundModel_; }
     SalesLogView *view() const { return view_; }
     DayClosesView *closesView() const { return closes_; }
+    ReturnsView *returnsView() const { return returns_; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -76,5 +78,6 @@ private:
     QTimer *searchTimer_;
     int searchGeneration_ = 0;
     DayClosesView *closes_;
+    ReturnsView *returns_;
     bool printing_ = false;
 };

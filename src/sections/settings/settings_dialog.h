@@ -22,6 +22,7 @@ private:
     void refresh();
     void addReceiptPaperRow();
     void addStockDaysRows();
+    void addReturnDaysRow();
     void addWeighedPatternRow();
     QAbstractButton *addLinkRow(const QString &title, const QString &subtitle, IconName icon, const QString &name,
                     void (*opener)(QWidget *context));
