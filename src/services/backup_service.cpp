@@ -5,6 +5,7 @@
 #include "services/database_service.h"
 #include "services/day_close_service.h"
 #include "services/private_files.h"
+#include "services/server_backup.h"
 #include "utils/date_utils.h"
 #include "utils/money.h"
 #include "utils/number_utils.h"
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <SQLiteCpp/Database.h>
@@ -689,7 +691,7 @@ BackupCheck BackupService::checkFile(const QString &path, Figures figures)
 void BackupService::removeLeftovers()
 {
     const QString storePath = DatabaseService::instance().path();
-    if (!storePath.isEmpty()) {
+    if (!storePath.isEmpty() && !StoreConnection::isServerUrl(storePath)) {
         const QStringList work{freshPath(storePath), asidePath(storePath), asidePath(storePath) + u".part"_s,
                                DatabaseService::previousStorePath(storePath)};
         for (const QString &path : work)
@@ -736,7 +738,10 @@ QString BackupService::backUp(const QString &folder, const QDateTime &at, Kind k
     for (int serial = 2; kind != Kind::Daily && QFileInfo::exists(target); ++serial)
         target = dir.filePath(fileName(at, kind, serial));
     try {
-        copyDatabase(DatabaseService::instance().db().sqlite(), target);
+        if (DatabaseService::instance().engine() == StoreEngine::Postgres)
+            copyServerStore(target, kind);
+        else
+            copyDatabase(DatabaseService::instance().db().sqlite(), target);
     } catch (const StoreError &e) {
         throw StoreError(
             u"The backup could not be written to %1: %2"_s.arg(QDir::toNativeSeparators(folder), e.message()));
@@ -759,6 +764,8 @@ std::optional<QString> BackupService::backUpIfDue(const QDateTime &now)
 QString BackupService::restore(const QString &path, const QDateTime &now)
 {
     auto &store = DatabaseService::instance();
+    if (store.engine() == StoreEngine::Postgres)
+        return restoreOnServer(path, now);
     const QString storePath = store.path();
     if (QFileInfo(path).canonicalFilePath() == QFileInfo(storePath).canonicalFilePath())
         throw StoreError(u"This is the data file in use, not a backup."_s);
@@ -836,4 +843,64 @@ void BackupService::buildCheckedStore(const QString &path, const QString &aside,
             throw StoreError(refused);
     }
     buildStoreFrom(aside, fresh, keptFolder);
+}
+
+void BackupService::copyServerStore(const QString &target, Kind kind)
+{
+    const QString part = target + u".part"_s;
+    PrivateFiles::removeDatabase(part);
+    PrivateFiles::createFile(part);
+    try {
+        ServerBackup::writeCopy(DatabaseService::instance().db(), part,
+                                [](const QString &table) { step(u"copied "_s + table); });
+        // Checked as a restore checks a backup before it is kept. The safety copy before a
+        // restore keeps the data being replaced whatever it holds (its faults may be why).
+        if (kind != Kind::BeforeRestore) {
+            const BackupCheck checked = checkFile(part, Figures::Checked);
+            if (!checked.ok())
+                throw StoreError(u"The copy of the server's data does not pass the check of a backup: "_s +
+                                 checked.error);
+        }
+        const int fd = ::open(nativePath(part).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
+        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        syncFile(fd, u"The copy"_s);
+        PrivateFiles::removeDatabase(target);
+        if (std::rename(nativePath(part).c_str(), nativePath(target).c_str()) != 0)
+            throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
+    } catch (const SQLite::Exception &e) {
+        PrivateFiles::removeDatabase(part);
+        throw StoreError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        PrivateFiles::removeDatabase(part);
+        throw;
+    }
+}
+
+QString BackupService::restoreOnServer(const QString &path, const QDateTime &now)
+{
+    auto &store = DatabaseService::instance();
+    // The figures are checked on the copy, once it is migrated.
+    const BackupCheck checked = checkFile(path, Figures::Unchecked);
+    if (!checked.ok())
+        throw StoreError(checked.error);
+    const std::optional<QString> keptFolder = store.getSetting(FolderKey);
+    // The backup's copy and the store made of it are kept in a folder of the restore's own,
+    // removed however it ends; the store itself is on the server.
+    const QTemporaryDir work(QDir::temp().filePath(u"quorvel-restore-XXXXXX"_s));
+    if (!work.isValid())
+        throw StoreError(u"Cannot make a folder for the restore's work: "_s + work.errorString());
+    const QString fresh = work.filePath(u"restored.db"_s);
+    try {
+        buildCheckedStore(path, work.filePath(u"aside.db"_s), fresh, keptFolder);
+    } catch (const SQLite::Exception &e) {
+        throw StoreError(QString::fromUtf8(e.what()));
+    }
+    step(u"built"_s);
+    const QString safetyCopy = backUp(folder(), now, Kind::BeforeRestore);
+    step(u"safety copy"_s);
+    ServerBackup::replaceData(store.db(), fresh, [] { step(u"rows copied"_s); });
+    step(u"replaced"_s);
+    return safetyCopy;
 }

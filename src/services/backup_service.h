@@ -57,8 +57,9 @@ public:
     // the store and in the backup folder, nothing else (store thread, at start).
     void removeLeftovers();
 
-    // Called after each step of a restore that writes a file, with the step's name: lets a
-    // test stop the program there. Empty in the program.
+    // Called after each step of a restore that writes a file, with the step's name, and after
+    // each table a backup of a server's store has read ("copied <table>"): lets a test stop the
+    // program there, or write meanwhile. Empty in the program.
     static void setStepHook(std::function<void(const QString &step)> hook);
 
     // The backup folder kept in the settings, or the default (store thread).
@@ -96,4 +97,9 @@ private:
     BackupService() = default;
     enum class Figures { Checked, Unchecked };
     static BackupCheck checkFile(const QString &path, Figures figures);
+    // A store on the shop's server: its backup, written as `target`.part from one state of the
+    // server's data, checked and synced before it takes its name; and its restore, checked as
+    // into a file and then replacing the server's data in one transaction.
+    static void copyServerStore(const QString &target, Kind kind);
+    QString restoreOnServer(const QString &path, const QDateTime &now);
 };

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class StoreConnection;
+
+// Backups of a store kept on a PostgreSQL server and restores into one. A backup is the same
+// SQLite file a store kept in a file gives (the program's schema, every table's rows with their
+// ids), so that either engine restores it; a restore into the server takes a store already
+// checked and built as a restore into a file makes it (BackupService::buildCheckedStore).
+namespace ServerBackup {
+
+// Writes the server's data as one state of it (a repeatable-read, read-only transaction) into
+// the new, empty SQLite file `part`: the schema made by the program, the rows of every table
+// read in pages of ids and written in one transaction with prepared statements, the ids handed
+// out so far kept, the kept sums made again from the rows (as a restore makes them), and the
+// file checked as a restore checks a backup before it is kept. `tableCopied` is called after
+// each table, inside the snapshot. Fails with StoreError; the caller removes `part`.
+void writeCopy(StoreConnection &server, const QString &part,
+               const std::function<void(const QString &table)> &tableCopied = {});
+
+// Replaces the rows of every table on the server by those of the checked store at `checked`,
+// in one transaction: the rows deleted children first and the checked ones copied in with their
+// ids (the program's triggers off meanwhile, the kept sums copied from the checked store, whose
+// own were made from its rows), each identity moved past the ids in use, then the kept sums and
+// the references checked against the rows. Every table is noted as changed as a whole, so that
+// the other counters read theirs again. `beforeCommit` runs inside the transaction, after its
+// last statement. A failure anywhere leaves the server's data as it was.
+void replaceData(StoreConnection &server, const QString &checked, const std::function<void()> &beforeCommit = {});
+
+} // namespace ServerBackup
