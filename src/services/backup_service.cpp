@@ -851,7 +851,7 @@ void BackupService::copyServerStore(const QString &target, Kind kind)
     PrivateFiles::removeDatabase(part);
     PrivateFiles::createFile(part);
     try {
-        ServerBackup::writeCopy(DatabaseService::instance().db(), part,
+        ServerBackup::writeCopy(DatabaseService::instance().path(), part,
                                 [](const QString &table) { step(u"copied "_s + table); });
         // Checked as a restore checks a backup before it is kept. The safety copy before a
         // restore keeps the data being replaced whatever it holds (its faults may be why).

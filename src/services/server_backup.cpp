@@ -311,7 +311,7 @@ QStringList parentsFirst(SQLite::Database &file, const QStringList &tables)
 
 } // namespace
 
-void ServerBackup::writeCopy(StoreConnection &server, const QString &part,
+void ServerBackup::writeCopy(const QString &serverUrl, const QString &part,
                              const std::function<void(const QString &)> &tableCopied)
 {
     StoreConnection file(part);
@@ -321,14 +321,12 @@ void ServerBackup::writeCopy(StoreConnection &server, const QString &part,
     auto &store = DatabaseService::instance();
     store.createSchema(file);
     {
+        // A connection of the copy's own, so that the state it reads is one of committed data
+        // alone, whatever the store's connection is doing.
+        StoreConnection server(serverUrl);
         // One state of the server's data, whatever the other counters commit meanwhile.
         StoreConnection::Transaction snapshot(server);
-        try {
-            server.executeNative(u"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"_s);
-        } catch (const StoreError &) {
-            // Only the first statement of a transaction sets it: this one is inside another.
-            throw StoreError(u"A backup cannot be taken while a change is being written"_s);
-        }
+        server.executeNative(u"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"_s);
         StoreConnection::Transaction writing(file);
         file.execute(u"DELETE FROM app_settings"_s);
         for (const QString &table : DatabaseService::schemaTables()) {
@@ -341,7 +339,7 @@ void ServerBackup::writeCopy(StoreConnection &server, const QString &part,
     }
     // The kept sums are made from the rows, as a restore makes them.
     store.completeSchema(file);
-    const QString verdict = file.scalar(u"PRAGMA integrity_check"_s).toString();
+    const QString verdict = file.scalar(u"PRAGMA quick_check"_s).toString();
     if (verdict != u"ok"_s)
         throw StoreError(u"The copy is damaged: "_s + verdict);
     const Rows orphans = file.rawQuery(u"SELECT \"table\" AS child, parent FROM pragma_foreign_key_check LIMIT 1"_s);

@@ -12,13 +12,14 @@ class StoreConnection;
 // checked and built as a restore into a file makes it (BackupService::buildCheckedStore).
 namespace ServerBackup {
 
-// Writes the server's data as one state of it (a repeatable-read, read-only transaction) into
-// the new, empty SQLite file `part`: the schema made by the program, the rows of every table
-// read in pages of ids and written in one transaction with prepared statements, the ids handed
-// out so far kept, the kept sums made again from the rows (as a restore makes them), and the
-// file checked as a restore checks a backup before it is kept. `tableCopied` is called after
-// each table, inside the snapshot. Fails with StoreError; the caller removes `part`.
-void writeCopy(StoreConnection &server, const QString &part,
+// Writes the data of the server at `serverUrl` as one state of it (a repeatable-read,
+// read-only transaction on a connection of its own) into the new, empty SQLite file `part`: the
+// schema made by the program, the rows of every table read in pages of ids and written in one
+// transaction with prepared statements, the ids handed out so far kept, the kept sums made
+// again from the rows (as a restore makes them), then the file's pages and references checked.
+// `tableCopied` is called after each table, inside the snapshot. Needs no store thread. Fails
+// with StoreError; the caller removes `part`.
+void writeCopy(const QString &serverUrl, const QString &part,
                const std::function<void(const QString &table)> &tableCopied = {});
 
 // Replaces the rows of every table on the server by those of the checked store at `checked`,

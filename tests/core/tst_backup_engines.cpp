@@ -357,7 +357,7 @@ void TestBackupEngines::failedRestoreLeavesTheServerAsItWas()
     QCOMPARE(disabled, 0);
 }
 
-// Back Up Now, the check of a backup and its restore as the backup dialog asks them, through
+// The daily backup, Back Up Now, the check of a backup and its restore as the backup dialog asks
 // its holder, the same on either engine.
 void TestBackupEngines::backupDialogsCallsWorkOnEitherEngine()
 {
@@ -367,6 +367,11 @@ void TestBackupEngines::backupDialogsCallsWorkOnEitherEngine()
     Providers::auth().refreshCurrentUser(boss);
     auto &backups = Providers::backup();
     QCOMPARE(failureOf(backups.load()), QString());
+    // The first start of a day backs up; the next one that day does not.
+    QCOMPARE(failureOf(backups.backUpIfDue()), QString());
+    QCOMPARE(failureOf(backups.backUpIfDue()), QString());
+    const QString today = u"quorvel-"_s + QDate::currentDate().toString(u"yyyyMMdd"_s) + u"-*.db"_s;
+    QCOMPARE(QDir(backups_).entryList({today}, QDir::Files).size(), 1);
     QCOMPARE(failureOf(backups.backUpNow()), QString());
     const QStringList written = QDir(backups_).entryList({u"quorvel-manual-*.db"_s}, QDir::Files);
     QCOMPARE(written.size(), 1);
