@@ -85,7 +85,9 @@ public:
     // its tables copied into it from the checked copy (foreign_key_check clean, kept sums
     // rebuilt), a safety copy of the current store taken into the backup folder, and only then
     // does the new file replace the store. Returns the safety copy's path. On any failure the
-    // current store is left as it was and open (store thread).
+    // current store is left as it was and open (store thread). A store on the shop's server is
+    // checked and built the same way, and its data then replaced in one transaction of the
+    // server; a backup of one is the same file a data file's backup is, written from its rows.
     QString restore(const QString &path, const QDateTime &now);
     // The part of a restore that checks the backup at `path` and makes a new store of it at
     // `fresh` (through the copy at `aside`, left behind for the caller to remove), the backup

@@ -143,7 +143,7 @@ private slots:
     void backupOfAServerIsOneStateOfIt();
     void failedRestoreLeavesTheServerAsItWas_data();
     void failedRestoreLeavesTheServerAsItWas();
-    void backupDialogsCallsWorkOnEitherEngine();
+    void holderCallsWorkOnEitherEngine();
 
 private:
     // Three days of trading (sales paid in every mode, on credit, payments received and one
@@ -359,7 +359,7 @@ void TestBackupEngines::failedRestoreLeavesTheServerAsItWas()
 
 // The daily backup, Back Up Now, the check of a backup and its restore as the backup dialog asks
 // its holder, the same on either engine.
-void TestBackupEngines::backupDialogsCallsWorkOnEitherEngine()
+void TestBackupEngines::holderCallsWorkOnEitherEngine()
 {
     trade();
     const AppUser boss = TempStore::sync(
