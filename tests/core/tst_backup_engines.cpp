@@ -14,13 +14,17 @@
 #include "services/day_close_service.h"
 #include "services/postgres_schema.h"
 #include "services/sale_service.h"
+#include "support/legacy_store.h"
 #include "support/stock_fixture.h"
 #include "support/temp_store.h"
 
 #include <QCoroTask>
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <SQLiteCpp/Database.h>
 
 #include <memory>
 
@@ -141,6 +145,9 @@ private slots:
     void restoredBackupHoldsTheSameRowsAndSums_data();
     void restoredBackupHoldsTheSameRowsAndSums();
     void backupOfAServerIsOneStateOfIt();
+    void olderBackupIsBroughtUpToDate();
+    void refusedBackupChangesNothing_data();
+    void refusedBackupChangesNothing();
     void failedRestoreLeavesTheServerAsItWas_data();
     void failedRestoreLeavesTheServerAsItWas();
     void holderCallsWorkOnEitherEngine();
@@ -280,6 +287,72 @@ void TestBackupEngines::backupOfAServerIsOneStateOfIt()
     const QMap<QString, QStringList> copied = TempStore::sync(rowsOfStore);
     DatabaseService::instance().close();
     QVERIFY2(copied == before, qPrintable(firstDifference(before, copied)));
+}
+
+// A backup of an older release is brought to the current data version on its way in, on
+// either engine; the backup folder stays this machine's choice.
+void TestBackupEngines::olderBackupIsBroughtUpToDate()
+{
+    const QString old = store_->dirPath() + u"/old.db"_s;
+    buildLegacyStore(old, 4);
+    TempStore::addUser(u"current"_s, u"super_admin"_s);
+    TempStore::sync([old] { BackupService::instance().restore(old, Noon); });
+    const auto [version, users, sales, demand, folder] = TempStore::sync([] {
+        auto &db = TempStore::db();
+        return std::tuple{
+            db.userVersion(), db.scalar(u"SELECT MIN(username) || ' ' || COUNT(*) FROM users"_s).toString(),
+            db.scalar(u"SELECT COUNT(*) FROM sales"_s).toLongLong(),
+            db.scalar(u"SELECT COUNT(*) FROM demand_log"_s).toLongLong(), BackupService::instance().folder()};
+    });
+    QCOMPARE(version, DatabaseService::SchemaVersion);
+    QCOMPARE(users, u"owner 1"_s);
+    QCOMPARE(sales, 2);
+    QCOMPARE(demand, 3);
+    QCOMPARE(folder, backups_);
+    QCOMPARE(QDir(backups_).entryList({u"quorvel-before-restore-*.db"_s}, QDir::Files).size(), 1);
+}
+
+void TestBackupEngines::refusedBackupChangesNothing_data()
+{
+    QTest::addColumn<QString>("sql"); // written into the backup; none: the file is no data file
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not a data file") << QString() << u"not an SQLite data file"_s;
+    QTest::newRow("a payment a paisa over")
+        << u"UPDATE sale_payments SET amount = amount + 0.01 WHERE id = (SELECT MIN(id) FROM sale_payments "
+           "WHERE mode = 'upi')"_s
+        << u"but its lines to"_s;
+    QTest::newRow("no active super admin") << u"UPDATE users SET is_active = 0"_s << u"no active super admin"_s;
+}
+
+// A backup is checked as a restore into a data file checks it, on either engine: a refused one
+// names its fault and changes nothing, no safety copy taken.
+void TestBackupEngines::refusedBackupChangesNothing()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, reason);
+    trade();
+    const QString backup = TempStore::sync(
+        [this] { return BackupService::instance().backUp(backups_, Noon, BackupService::Kind::Manual); });
+    if (sql.isEmpty()) {
+        QFile file(backup);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("date,amount\n2026-12-01,5\n");
+    } else {
+        SQLite::Database db(backup.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec(sql.toStdString());
+    }
+    const auto before = TempStore::sync([] {
+        StockFixture::item(u"Only after the backup"_s);
+        return rowsOfStore();
+    });
+    const auto outcome = DatabaseService::instance()
+                             .attempt([backup] { return BackupService::instance().restore(backup, Noon.addSecs(1)); })
+                             .result();
+    QVERIFY(!outcome.ok());
+    QVERIFY2(outcome.error.contains(reason), qPrintable(outcome.error));
+    const auto after = TempStore::sync(rowsOfStore);
+    QVERIFY2(after == before, qPrintable(firstDifference(before, after)));
+    QCOMPARE(QDir(backups_).entryList(QDir::Files), QStringList{QFileInfo(backup).fileName()});
 }
 
 void TestBackupEngines::failedRestoreLeavesTheServerAsItWas_data()
