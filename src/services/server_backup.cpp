@@ -355,12 +355,25 @@ void ServerBackup::replaceData(StoreConnection &server, const QString &checked,
     const QStringList tables = parentsFirst(file, DatabaseService::schemaTables() + PostgresSchema::keptTables());
     const QString all = tables.join(u", "_s);
     server.transaction([&](StoreConnection &db) {
-        // The other counters keep reading the data as it was until the commit, and wait to write.
-        db.executeNative(u"LOCK TABLE "_s + all + u" IN SHARE ROW EXCLUSIVE MODE"_s);
-        // The references are checked once every table is in; the program's triggers (the kept
-        // sums, a close kept as written) stay out of the replacement, whose kept sums come
-        // with its rows and are checked below.
-        db.executeNative(u"SET CONSTRAINTS ALL DEFERRED"_s);
+        // The other counters wait, to read as to write, until the data is whole again.
+        db.executeNative(u"LOCK TABLE "_s + all + u" IN ACCESS EXCLUSIVE MODE"_s);
+        // The references are checked once every table is in, each at once against the table it
+        // names rather than row by row (a five-year history has millions of references): they are
+        // taken off for the replacement and put back as they were. The program's triggers (the
+        // kept sums, a close kept as written) stay out of it too: its kept sums come with its
+        // rows and are checked below.
+        QStringList dropped;
+        QStringList restored;
+        db.forEachStep(u"SELECT 'ALTER TABLE ' || t || ' DROP CONSTRAINT ' || quote_ident(conname), 'ALTER TABLE ' || "
+                       "t || ' ADD CONSTRAINT ' || quote_ident(conname) || ' ' || pg_get_constraintdef(oid) FROM "
+                       "(SELECT CAST(CAST(conrelid AS regclass) AS TEXT) AS t, conname, oid FROM pg_constraint "
+                       "WHERE contype = 'f') AS c WHERE t = ANY(CAST(? AS TEXT[])) ORDER BY t, conname"_s,
+                       {QVariant(u"{"_s + tables.join(u',') + u"}"_s)}, [&](const StepRow &row) {
+                           dropped << row.text(0);
+                           restored << row.text(1);
+                       });
+        for (const QString &statement : std::as_const(dropped))
+            db.executeNative(statement);
         for (const QString &table : tables)
             db.executeNative(u"ALTER TABLE %1 DISABLE TRIGGER USER"_s.arg(table));
         for (auto table = tables.crbegin(); table != tables.crend(); ++table)
@@ -396,10 +409,13 @@ void ServerBackup::replaceData(StoreConnection &server, const QString &checked,
         }
         if (const QVariant odd = db.scalar(ServerInit::keptSumsAtOddsSql()); !odd.isNull())
             throw StoreError(u"The kept sums of the backup do not agree with its rows (%1)."_s.arg(odd.toString()));
-        try {
-            db.executeNative(u"SET CONSTRAINTS ALL IMMEDIATE"_s);
-        } catch (const StoreError &e) {
-            throw StoreError(u"The backup has rows that refer to rows it does not have: "_s + e.message(), e.code());
+        for (const QString &statement : std::as_const(restored)) {
+            try {
+                db.executeNative(statement);
+            } catch (const StoreError &e) {
+                throw StoreError(u"The backup has rows that refer to rows it does not have: "_s + e.message(),
+                                 e.code());
+            }
         }
         // Every counter reads its lists again.
         for (const QString &table : tables)
