@@ -276,8 +276,8 @@ qint64 copyToServer(SQLite::Database &file, StoreConnection &server, const QStri
     return total;
 }
 
-// The tables in an order where each comes after the tables its rows refer to, so that the
-// rows come in (and, in reverse, go) with every reference standing at each statement's end.
+// The tables in an order where each comes after the tables its rows refer to: the rows come in
+// parents first and go children first.
 QStringList parentsFirst(SQLite::Database &file, const QStringList &tables)
 {
     QHash<QString, QStringList> parents;
@@ -300,7 +300,7 @@ QStringList parentsFirst(SQLite::Database &file, const QStringList &tables)
                 std::all_of(needed.cbegin(), needed.cend(), [&](const QString &p) { return ordered.contains(p); }))
                 ordered << table;
         }
-        // References in a circle: the rest in the schema's order, checked at the commit.
+        // References in a circle: the rest in the schema's order.
         if (ordered.size() == before)
             for (const QString &table : tables)
                 if (!ordered.contains(table))

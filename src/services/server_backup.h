@@ -23,12 +23,14 @@ void writeCopy(const QString &serverUrl, const QString &part,
                const std::function<void(const QString &table)> &tableCopied = {});
 
 // Replaces the rows of every table on the server by those of the checked store at `checked`,
-// in one transaction: the rows deleted children first and the checked ones copied in with their
-// ids (the program's triggers off meanwhile, the kept sums copied from the checked store, whose
-// own were made from its rows), each identity moved past the ids in use, then the kept sums and
-// the references checked against the rows. Every table is noted as changed as a whole, so that
-// the other counters read theirs again. `beforeCommit` runs inside the transaction, after its
-// last statement. A failure anywhere leaves the server's data as it was.
+// in one transaction that holds the tables from the other counters: the rows deleted children
+// first and the checked ones copied in with their ids, a batch of rows a statement (the
+// program's triggers and the references off meanwhile, the kept sums copied from the checked
+// store, whose own were made from its rows), each identity moved past the ids handed out, then
+// the kept sums checked against the rows and the references put back, each checked against its
+// table. Every table is noted as changed as a whole, so that the other counters read theirs
+// again. `beforeCommit` runs inside the transaction, after its last statement. A failure
+// anywhere leaves the server's data as it was. The connection's user must own the tables.
 void replaceData(StoreConnection &server, const QString &checked, const std::function<void()> &beforeCommit = {});
 
 } // namespace ServerBackup
