@@ -212,19 +212,27 @@ void TestBackupEngines::trade()
 
 void TestBackupEngines::restoredBackupHoldsTheSameRowsAndSums_data()
 {
+    QTest::addColumn<bool>("fromFile");
     QTest::addColumn<bool>("intoFile");
-    QTest::newRow("into a fresh store of the same engine") << false;
-    QTest::newRow("into a fresh data file") << true;
+    QTest::newRow("into a fresh store of the same engine") << false << false;
+    QTest::newRow("from a server into a data file") << false << true;
+    QTest::newRow("from a data file into a server") << true << false;
 }
 
 // A backup restored into a fresh store holds the rows of every table as they were, ids and
 // kinds of values kept, and the same kept sums; the ids handed out are not given again. A
-// server's backup restores into a data file as well.
+// server's backup restores into a data file, and a data file's into a server.
 void TestBackupEngines::restoredBackupHoldsTheSameRowsAndSums()
 {
+    QFETCH(bool, fromFile);
     QFETCH(bool, intoFile);
-    if (intoFile && !TempStore::onServer())
-        QSKIP("On SQLite the fresh store is a data file already");
+    if ((fromFile || intoFile) && !TempStore::onServer())
+        QSKIP("On SQLite every store is a data file already");
+    if (fromFile) {
+        store_->close();
+        DatabaseService::instance().initialize(store_->dirPath() + u"/shop.db"_s).waitForFinished();
+        TempStore::sync([this] { BackupService::instance().setFolder(backups_); });
+    }
     trade();
     const auto [before, removedItem] = TempStore::sync([] {
         return std::pair{rowsOfStore(), TempStore::db().scalar(u"SELECT MAX(id) FROM items"_s).toLongLong() + 1};
@@ -236,7 +244,7 @@ void TestBackupEngines::restoredBackupHoldsTheSameRowsAndSums()
     QCOMPARE(checked.version, DatabaseService::SchemaVersion);
 
     TempStore fresh;
-    store_->close();
+    DatabaseService::instance().close();
     if (intoFile)
         DatabaseService::instance().initialize(fresh.path()).waitForFinished();
     else
