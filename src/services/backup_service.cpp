@@ -851,8 +851,11 @@ void BackupService::copyServerStore(const QString &target, Kind kind)
     PrivateFiles::removeDatabase(part);
     PrivateFiles::createFile(part);
     try {
-        ServerBackup::writeCopy(DatabaseService::instance().path(), part,
-                                [](const QString &table) { step(u"copied "_s + table); });
+        const auto copied = [](const QString &table) { step(u"copied "_s + table); };
+        if (instance().heldServer_)
+            ServerBackup::writeCopy(*instance().heldServer_, part, copied);
+        else
+            ServerBackup::writeCopy(DatabaseService::instance().path(), part, copied);
         // Checked as a restore checks a backup before it is kept. The safety copy before a
         // restore keeps the data being replaced whatever it holds (its faults may be why).
         if (kind != Kind::BeforeRestore) {
@@ -898,9 +901,19 @@ QString BackupService::restoreOnServer(const QString &path, const QDateTime &now
         throw StoreError(QString::fromUtf8(e.what()));
     }
     step(u"built"_s);
-    const QString safetyCopy = backUp(folder(), now, Kind::BeforeRestore);
-    step(u"safety copy"_s);
-    ServerBackup::replaceData(store.db(), fresh, [] { step(u"rows copied"_s); });
+    // The safety copy is read inside the replacement's transaction, once the tables are held:
+    // nothing another counter writes can fall between it and the restored data.
+    QString safetyCopy;
+    const QString backupFolder = folder();
+    ServerBackup::replaceData(
+        store.db(), fresh,
+        [&] {
+            heldServer_ = &store.db();
+            const auto released = qScopeGuard([this] { heldServer_ = nullptr; });
+            safetyCopy = backUp(backupFolder, now, Kind::BeforeRestore);
+            step(u"safety copy"_s);
+        },
+        [] { step(u"rows copied"_s); });
     step(u"replaced"_s);
     return safetyCopy;
 }

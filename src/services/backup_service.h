@@ -104,4 +104,6 @@ private:
     // into a file and then replacing the server's data in one transaction.
     static void copyServerStore(const QString &target, Kind kind);
     QString restoreOnServer(const QString &path, const QDateTime &now);
+    // While a restore holds the server's tables, the connection its safety copy is read through.
+    StoreConnection *heldServer_ = nullptr;
 };

@@ -311,7 +311,7 @@ QStringList parentsFirst(SQLite::Database &file, const QStringList &tables)
 
 } // namespace
 
-void ServerBackup::writeCopy(const QString &serverUrl, const QString &part,
+void ServerBackup::writeCopy(StoreConnection &server, const QString &part,
                              const std::function<void(const QString &)> &tableCopied)
 {
     StoreConnection file(part);
@@ -321,12 +321,6 @@ void ServerBackup::writeCopy(const QString &serverUrl, const QString &part,
     auto &store = DatabaseService::instance();
     store.createSchema(file);
     {
-        // A connection of the copy's own, so that the state it reads is one of committed data
-        // alone, whatever the store's connection is doing.
-        StoreConnection server(serverUrl);
-        // One state of the server's data, whatever the other counters commit meanwhile.
-        StoreConnection::Transaction snapshot(server);
-        server.executeNative(u"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"_s);
         StoreConnection::Transaction writing(file);
         file.execute(u"DELETE FROM app_settings"_s);
         for (const QString &table : DatabaseService::schemaTables()) {
@@ -348,8 +342,20 @@ void ServerBackup::writeCopy(const QString &serverUrl, const QString &part,
                          "have."_s.arg(orphans.first().toText(u"child"_s), orphans.first().toText(u"parent"_s)));
 }
 
+void ServerBackup::writeCopy(const QString &serverUrl, const QString &part,
+                             const std::function<void(const QString &)> &tableCopied)
+{
+    // A connection of the copy's own, so that the state it reads is one of committed data
+    // alone, whatever the store's connection is doing.
+    StoreConnection server(serverUrl);
+    // One state of the server's data, whatever the other counters commit meanwhile.
+    StoreConnection::Transaction snapshot(server);
+    server.executeNative(u"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"_s);
+    writeCopy(server, part, tableCopied);
+}
+
 void ServerBackup::replaceData(StoreConnection &server, const QString &checked,
-                               const std::function<void()> &beforeCommit)
+                               const std::function<void()> &beforeReplacing, const std::function<void()> &beforeCommit)
 {
     SQLite::Database file(QFile::encodeName(checked).toStdString(), SQLite::OPEN_READONLY);
     const QStringList tables = parentsFirst(file, DatabaseService::schemaTables() + PostgresSchema::keptTables());
@@ -357,6 +363,8 @@ void ServerBackup::replaceData(StoreConnection &server, const QString &checked,
     server.transaction([&](StoreConnection &db) {
         // The other counters wait, to read as to write, until the data is whole again.
         db.executeNative(u"LOCK TABLE "_s + all + u" IN ACCESS EXCLUSIVE MODE"_s);
+        if (beforeReplacing)
+            beforeReplacing();
         // The references are checked once every table is in, each at once against the table it
         // names rather than row by row (a five-year history has millions of references): they are
         // taken off for the replacement and put back as they were. The program's triggers (the

@@ -21,6 +21,10 @@ namespace ServerBackup {
 // with StoreError; the caller removes `part`.
 void writeCopy(const QString &serverUrl, const QString &part,
                const std::function<void(const QString &table)> &tableCopied = {});
+// The same through `server`, whose open transaction already sees one state of the data (a
+// restore's, holding every table).
+void writeCopy(StoreConnection &server, const QString &part,
+               const std::function<void(const QString &table)> &tableCopied = {});
 
 // Replaces the rows of every table on the server by those of the checked store at `checked`,
 // in one transaction that holds the tables from the other counters: the rows deleted children
@@ -29,8 +33,11 @@ void writeCopy(const QString &serverUrl, const QString &part,
 // store, whose own were made from its rows), each identity moved past the ids handed out, then
 // the kept sums checked against the rows and the references put back, each checked against its
 // table. Every table is noted as changed as a whole, so that the other counters read theirs
-// again. `beforeCommit` runs inside the transaction, after its last statement. A failure
-// anywhere leaves the server's data as it was. The connection's user must own the tables.
-void replaceData(StoreConnection &server, const QString &checked, const std::function<void()> &beforeCommit = {});
+// again. `beforeReplacing` runs inside the transaction once the tables are held, before
+// anything changes (the safety copy of the data being replaced, which no counter can change
+// after it); `beforeCommit` after its last statement. A failure anywhere leaves the server's
+// data as it was. The connection's user must own the tables.
+void replaceData(StoreConnection &server, const QString &checked, const std::function<void()> &beforeReplacing = {},
+                 const std::function<void()> &beforeCommit = {});
 
 } // namespace ServerBackup

@@ -148,6 +148,7 @@ private slots:
     void olderBackupIsBroughtUpToDate();
     void refusedBackupChangesNothing_data();
     void refusedBackupChangesNothing();
+    void restoreHoldsTheServerFromItsSafetyCopyOn();
     void failedRestoreLeavesTheServerAsItWas_data();
     void failedRestoreLeavesTheServerAsItWas();
     void holderCallsWorkOnEitherEngine();
@@ -361,6 +362,37 @@ void TestBackupEngines::refusedBackupChangesNothing()
     const auto after = TempStore::sync(rowsOfStore);
     QVERIFY2(after == before, qPrintable(firstDifference(before, after)));
     QCOMPARE(QDir(backups_).entryList(QDir::Files), QStringList{QFileInfo(backup).fileName()});
+}
+
+// A restore into a server takes its safety copy with every table held: no counter writes between
+// the copy and the restored data, so nothing written there is lost from both.
+void TestBackupEngines::restoreHoldsTheServerFromItsSafetyCopyOn()
+{
+    if (!TempStore::onServer())
+        QSKIP("A data file has one writer, the program itself");
+    trade();
+    const QString backup = TempStore::sync(
+        [this] { return BackupService::instance().backUp(backups_, Noon, BackupService::Kind::Manual); });
+    const QString url = DatabaseService::instance().path();
+    QString refused;
+    BackupService::setStepHook([&](const QString &step) {
+        if (step != u"safety copy"_s)
+            return;
+        StoreConnection other(url);
+        other.executeNative(u"SET lock_timeout = '200ms'"_s);
+        try {
+            other.rawInsert(u"INSERT INTO buyer_payments (buyer_id, amount, mode, payment_date, received_by, "
+                            "created_at) SELECT MIN(id), 3, 'cash', '2026-12-04', 1, 't' FROM buyers"_s);
+            refused = u"written"_s;
+        } catch (const StoreError &e) {
+            refused = e.message();
+        }
+    });
+    const QString safetyCopy =
+        TempStore::sync([backup] { return BackupService::instance().restore(backup, Noon.addSecs(1)); });
+    BackupService::setStepHook({});
+    QVERIFY2(refused.contains(u"lock timeout"_s), qPrintable(refused));
+    QVERIFY(BackupService::check(safetyCopy).ok());
 }
 
 void TestBackupEngines::failedRestoreLeavesTheServerAsItWas_data()
