@@ -5,6 +5,7 @@
 #include "services/database_service.h"
 #include "services/day_close_service.h"
 #include "services/private_files.h"
+#include "services/server_backup.h"
 #include "utils/date_utils.h"
 #include "utils/money.h"
 #include "utils/number_utils.h"
@@ -17,6 +18,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <SQLiteCpp/Database.h>
@@ -777,7 +779,7 @@ BackupCheck BackupService::checkFile(const QString &path, Figures figures)
 void BackupService::removeLeftovers()
 {
     const QString storePath = DatabaseService::instance().path();
-    if (!storePath.isEmpty()) {
+    if (!storePath.isEmpty() && !StoreConnection::isServerUrl(storePath)) {
         const QStringList work{freshPath(storePath), asidePath(storePath), asidePath(storePath) + u".part"_s,
                                DatabaseService::previousStorePath(storePath)};
         for (const QString &path : work)
@@ -817,6 +819,9 @@ void BackupService::setSizeLimit(qint64 bytes)
 std::shared_ptr<StoreSnapshot> BackupService::holdStore()
 {
     auto &store = DatabaseService::instance();
+    // A server's copy is read in a snapshot transaction of its own connection: nothing to hold.
+    if (store.engine() == StoreEngine::Postgres)
+        return nullptr;
     StoreConnection &db = store.db();
     // Inside a transaction the store may already hold pages that are not committed.
     if (!sqlite3_get_autocommit(db.sqlite().getHandle()))
@@ -866,7 +871,10 @@ QString BackupService::backUp(const QString &folder, const QDateTime &at, Kind k
 QString BackupService::backUp(const std::shared_ptr<StoreSnapshot> &held, const QString &folder, const QDateTime &at,
                               Kind kind)
 {
-    const auto released = qScopeGuard([&held] { held->release(); });
+    const auto released = qScopeGuard([&held] {
+        if (held)
+            held->release();
+    });
     if (!PrivateFiles::makeFolder(folder))
         throw StoreError(u"Cannot create the backup folder %1"_s.arg(QDir::toNativeSeparators(folder)));
     const QDir dir(folder);
@@ -875,7 +883,10 @@ QString BackupService::backUp(const std::shared_ptr<StoreSnapshot> &held, const 
     for (int serial = 2; kind != Kind::Daily && QFileInfo::exists(target); ++serial)
         target = dir.filePath(fileName(at, kind, serial));
     try {
-        writeCopy(*held, target);
+        if (DatabaseService::instance().engine() == StoreEngine::Postgres)
+            copyServerStore(target, kind);
+        else
+            writeCopy(*held, target);
     } catch (const StoreError &e) {
         throw StoreError(
             u"The backup could not be written to %1: %2"_s.arg(QDir::toNativeSeparators(folder), e.message()));
@@ -898,6 +909,8 @@ std::optional<QString> BackupService::backUpIfDue(const QDateTime &now)
 QString BackupService::restore(const QString &path, const QDateTime &now)
 {
     auto &store = DatabaseService::instance();
+    if (store.engine() == StoreEngine::Postgres)
+        return restoreOnServer(path, now);
     const QString storePath = store.path();
     if (QFileInfo(path).canonicalFilePath() == QFileInfo(storePath).canonicalFilePath())
         throw StoreError(u"This is the data file in use, not a backup."_s);
@@ -975,4 +988,77 @@ void BackupService::buildCheckedStore(const QString &path, const QString &aside,
             throw StoreError(refused);
     }
     buildStoreFrom(aside, fresh, keptFolder);
+}
+
+void BackupService::copyServerStore(const QString &target, Kind kind)
+{
+    const QString part = target + u".part"_s;
+    PrivateFiles::removeDatabase(part);
+    PrivateFiles::createFile(part);
+    try {
+        const auto copied = [](const QString &table) { step(u"copied "_s + table); };
+        if (instance().heldServer_)
+            ServerBackup::writeCopy(*instance().heldServer_, part, copied);
+        else
+            ServerBackup::writeCopy(DatabaseService::instance().path(), part, copied);
+        // Checked as a restore checks a backup before it is kept. The safety copy before a
+        // restore keeps the data being replaced whatever it holds (its faults may be why).
+        if (kind != Kind::BeforeRestore) {
+            const BackupCheck checked = checkFile(part, Figures::Checked);
+            if (!checked.ok())
+                throw StoreError(u"The copy of the server's data does not pass the check of a backup: "_s +
+                                 checked.error);
+        }
+        const int fd = ::open(nativePath(part).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
+        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        syncFile(fd, u"The copy"_s);
+        PrivateFiles::removeDatabase(target);
+        if (std::rename(nativePath(part).c_str(), nativePath(target).c_str()) != 0)
+            throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
+    } catch (const SQLite::Exception &e) {
+        PrivateFiles::removeDatabase(part);
+        throw StoreError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        PrivateFiles::removeDatabase(part);
+        throw;
+    }
+}
+
+QString BackupService::restoreOnServer(const QString &path, const QDateTime &now)
+{
+    auto &store = DatabaseService::instance();
+    // The figures are checked on the copy, once it is migrated.
+    const BackupCheck checked = checkFile(path, Figures::Unchecked);
+    if (!checked.ok())
+        throw StoreError(checked.error);
+    const std::optional<QString> keptFolder = store.getSetting(FolderKey);
+    // The backup's copy and the store made of it are kept in a folder of the restore's own,
+    // removed however it ends; the store itself is on the server.
+    const QTemporaryDir work(QDir::temp().filePath(u"quorvel-restore-XXXXXX"_s));
+    if (!work.isValid())
+        throw StoreError(u"Cannot make a folder for the restore's work: "_s + work.errorString());
+    const QString fresh = work.filePath(u"restored.db"_s);
+    try {
+        buildCheckedStore(path, work.filePath(u"aside.db"_s), fresh, keptFolder);
+    } catch (const SQLite::Exception &e) {
+        throw StoreError(QString::fromUtf8(e.what()));
+    }
+    step(u"built"_s);
+    // The safety copy is read inside the replacement's transaction, once the tables are held:
+    // nothing another counter writes can fall between it and the restored data.
+    QString safetyCopy;
+    const QString backupFolder = folder();
+    ServerBackup::replaceData(
+        store.db(), fresh,
+        [&] {
+            heldServer_ = &store.db();
+            const auto released = qScopeGuard([this] { heldServer_ = nullptr; });
+            safetyCopy = backUp(backupFolder, now, Kind::BeforeRestore);
+            step(u"safety copy"_s);
+        },
+        [] { step(u"rows copied"_s); });
+    step(u"replaced"_s);
+    return safetyCopy;
 }

@@ -60,8 +60,9 @@ public:
     // the store and in the backup folder, nothing else (store thread, at start).
     void removeLeftovers();
 
-    // Called after each step of a restore that writes a file, with the step's name: lets a
-    // test stop the program there. Empty in the program.
+    // Called after each step of a restore that writes a file, with the step's name, and after
+    // each table a backup of a server's store has read ("copied <table>"): lets a test stop the
+    // program there, or write meanwhile. Empty in the program.
     static void setStepHook(std::function<void(const QString &step)> hook);
 
     // The backup folder kept in the settings, or the default (store thread).
@@ -79,6 +80,7 @@ public:
     // The same in two steps, so that the copy keeps no write waiting: the store's present state
     // held (store thread, a moment), then written from another thread, one at a time (Back Up
     // Now writes it on the reads' thread). The state is let go once written or on failure.
+    // Nothing is held for a server's store: its copy reads a snapshot of its own.
     std::shared_ptr<StoreSnapshot> holdStore();
     QString backUp(const std::shared_ptr<StoreSnapshot> &held, const QString &folder, const QDateTime &at, Kind kind);
     // The first start of a day: a backup when the folder holds none of `now`'s date, then the
@@ -92,7 +94,9 @@ public:
     // its tables copied into it from the checked copy (foreign_key_check clean, kept sums
     // rebuilt), a safety copy of the current store taken into the backup folder, and only then
     // does the new file replace the store. Returns the safety copy's path. On any failure the
-    // current store is left as it was and open (store thread).
+    // current store is left as it was and open (store thread). A store on the shop's server is
+    // checked and built the same way, and its data then replaced in one transaction of the
+    // server; a backup of one is the same file a data file's backup is, written from its rows.
     QString restore(const QString &path, const QDateTime &now);
     // The part of a restore that checks the backup at `path` and makes a new store of it at
     // `fresh` (through the copy at `aside`, left behind for the caller to remove), the backup
@@ -104,4 +108,11 @@ private:
     BackupService() = default;
     enum class Figures { Checked, Unchecked };
     static BackupCheck checkFile(const QString &path, Figures figures);
+    // A store on the shop's server: its backup, written as `target`.part from one state of the
+    // server's data, checked and synced before it takes its name; and its restore, checked as
+    // into a file and then replacing the server's data in one transaction.
+    static void copyServerStore(const QString &target, Kind kind);
+    QString restoreOnServer(const QString &path, const QDateTime &now);
+    // While a restore holds the server's tables, the connection its safety copy is read through.
+    StoreConnection *heldServer_ = nullptr;
 };
