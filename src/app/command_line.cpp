@@ -3,6 +3,7 @@
 #include "services/database_service.h"
 #include "services/gst_return_service.h"
 #include "services/private_files.h"
+#include "services/server_setup.h"
 #include "services/store_lock.h"
 
 #include <QDir>
@@ -69,12 +70,21 @@ CommandLine parseCommandLine(const QStringList &arguments)
             if (!line.storePath.isEmpty())
                 return fail(u"--store given twice"_s);
             line.storePath = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+        } else if (arg == u"--server"_s || arg.startsWith(u"--server="_s)) {
+            QString url;
+            if (!valueOf(i, u"--server"_s, url) || !ServerSetup::isServerUrl(url))
+                return fail(u"--server needs the address of the shop's server, postgresql://…"_s);
+            if (!line.serverUrl.isEmpty())
+                return fail(u"--server given twice"_s);
+            line.serverUrl = url;
         } else if (arg.startsWith(u'-')) {
             return fail(u"unknown option: "_s + arg);
         } else {
             return fail(u"unexpected argument: "_s + arg);
         }
     }
+    if (!line.storePath.isEmpty() && !line.serverUrl.isEmpty())
+        return fail(u"--store and --server name two stores: give one"_s);
     if (help)
         line.action = CommandLine::Action::Help;
     else if (version)
@@ -109,9 +119,10 @@ int runGstr1Export(const CommandLine &line)
         DatabaseService::instance().initialize(storePath).waitForFinished();
         const QDate month = line.month;
         const QString folder = line.exportDir;
-        const QStringList written = DatabaseService::instance()
-                                        .run([month, folder] { return GstReturnService::instance().writeGstr1(month, folder); })
-                                        .result();
+        const QStringList written =
+            DatabaseService::instance()
+                .run([month, folder] { return GstReturnService::instance().writeGstr1(month, folder); })
+                .result();
         for (const QString &path : written)
             std::printf("%s\n", QDir::toNativeSeparators(path).toLocal8Bit().constData());
     } catch (const StoreError &e) {
@@ -126,14 +137,16 @@ int runGstr1Export(const CommandLine &line)
 
 QString usageText()
 {
-    return u"Usage: quorvel [--store PATH]\n"
-           "       quorvel [--store PATH] export gstr1 --month YYYY-MM --to DIR\n"
+    return u"Usage: quorvel [--store PATH | --server URL]\n"
+           "       quorvel [--store PATH | --server URL] export gstr1 --month YYYY-MM --to DIR\n"
            "Keeps the books of one small shop.\n"
            "\n"
            "Options:\n"
            "  --store PATH   open the data file PATH instead of the default one\n"
            "                 ($XDG_DATA_HOME/Quorvel/quorvel.db, normally\n"
            "                 ~/.local/share/Quorvel/quorvel.db); a missing file is created\n"
+           "  --server URL   use the shop's database server, postgresql://USER@HOST:PORT/DATABASE,\n"
+           "                 and keep using it on this machine (its password in ~/.pgpass)\n"
            "  --version      print the version and exit\n"
            "  -h, --help     print this help and exit\n"
            "\n"

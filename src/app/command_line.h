@@ -14,12 +14,13 @@ struct CommandLine
     enum class Action { Run, Help, Version, Error, ExportGstr1 };
     Action action = Action::Run;
     QString storePath; // --store, made absolute; empty for the default store
+    QString serverUrl; // --server, the shop's server (postgresql://…); empty when not given
     QString error;     // for Action::Error: what was wrong
     QDate month;       // for ExportGstr1: the first day of --month
     QString exportDir; // for ExportGstr1: --to, made absolute
 };
 
-// Reads the arguments after the program's name: --store PATH (or --store=PATH), --version,
+// Reads the arguments after the program's name: --store PATH (or --store=PATH), --server URL, --version,
 // -h/--help, and the command "export gstr1 --month YYYY-MM --to DIR". Anything else is an error.
 CommandLine parseCommandLine(const QStringList &arguments);
 
