@@ -119,10 +119,9 @@ int runGstr1Export(const CommandLine &line)
         DatabaseService::instance().initialize(storePath).waitForFinished();
         const QDate month = line.month;
         const QString folder = line.exportDir;
-        const QStringList written =
-            DatabaseService::instance()
-                .run([month, folder] { return GstReturnService::instance().writeGstr1(month, folder); })
-                .result();
+        const QStringList written = DatabaseService::instance()
+                                        .run([month, folder] { return GstReturnService::instance().writeGstr1(month, folder); })
+                                        .result();
         for (const QString &path : written)
             std::printf("%s\n", QDir::toNativeSeparators(path).toLocal8Bit().constData());
     } catch (const StoreError &e) {
