@@ -107,13 +107,16 @@ int runGstr1Export(const CommandLine &line)
         std::fprintf(stderr, "quorvel: %s\n", reason.toLocal8Bit().constData());
         return 1;
     };
-    const QString storePath = line.storePath.isEmpty() ? DatabaseService::defaultPath() : line.storePath;
+    const bool onServer = !line.serverUrl.isEmpty();
+    const QString storePath = onServer ? line.serverUrl
+                                       : (line.storePath.isEmpty() ? DatabaseService::defaultPath() : line.storePath);
     // An export reads a shop's books; it never makes an empty store where none was.
-    if (!QFileInfo::exists(storePath))
+    if (!onServer && !QFileInfo::exists(storePath))
         return failed(u"There is no data file at "_s + QDir::toNativeSeparators(storePath));
     QString lockError;
-    const std::unique_ptr<StoreLock> lock = lockStore(storePath, lockError);
-    if (!lock)
+    // The shop's server is shared by its counters: only a data file is locked.
+    const std::unique_ptr<StoreLock> lock = onServer ? nullptr : lockStore(storePath, lockError);
+    if (!onServer && !lock)
         return failed(lockError);
     try {
         DatabaseService::instance().initialize(storePath).waitForFinished();
