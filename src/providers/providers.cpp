@@ -14,6 +14,7 @@
 #include "providers/partner_provider.h"
 #include "providers/purchase_provider.h"
 #include "providers/sale_provider.h"
+#include "providers/server_provider.h"
 #include "providers/user_provider.h"
 #include "providers/business_provider.h"
 
@@ -45,6 +46,7 @@ struct Holders
     std::unique_ptr<GstProvider> gst;
     std::unique_ptr<ReturnProvider> returns;
     std::unique_ptr<HeldBillProvider> heldBills;
+    std::unique_ptr<ServerProvider> server;
 };
 
 Holders &holders()
@@ -79,6 +81,7 @@ DayCloseProvider &dayClose() { return lazy(holders().dayClose); }
 GstProvider &gst() { return lazy(holders().gst); }
 ReturnProvider &returns() { return lazy(holders().returns); }
 HeldBillProvider &heldBills() { return lazy(holders().heldBills); }
+ServerProvider &server() { return lazy(holders().server); }
 
 void registerAll()
 {

@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include "services/private_files.h"
+#include "services/server_listener.h"
+#include "services/server_setup.h"
 #include "services/store_lock.h"
 
 using namespace Qt::StringLiterals;
@@ -94,14 +96,24 @@ bool DatabaseService::shutDown(int waitMs)
 {
     if (!thread_.isRunning())
         return true;
-    post([this] { connection_.reset(); });
+    post([this] {
+        stopServerLink();
+        listener_.reset();
+        connection_.reset();
+    });
     thread_.quit();
     return thread_.wait(waitMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(waitMs));
 }
 
 void DatabaseService::post(std::function<void()> job)
 {
-    QMetaObject::invokeMethod(worker_, std::move(job), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_,
+        [this, job = std::move(job)] {
+            job();
+            checkServerAfterCall();
+        },
+        Qt::QueuedConnection);
 }
 
 QString DatabaseService::defaultPath()
@@ -123,6 +135,7 @@ QFuture<void> DatabaseService::initialize(const QString &path)
 void DatabaseService::close()
 {
     run([this] {
+        stopServerLink();
         connection_.reset();
         path_.clear();
     }).waitForFinished();
@@ -131,12 +144,13 @@ void DatabaseService::close()
 StoreConnection &DatabaseService::db()
 {
     if (!connection_)
-        throw StoreError(u"The data file is not open."_s);
+        throw StoreError(lostReason_.isEmpty() ? u"The data file is not open."_s : unreachableText(lostReason_));
     return *connection_;
 }
 
 void DatabaseService::openOnStoreThread(const QString &path)
 {
+    stopServerLink();
     connection_.reset();
     path_.clear();
     lastOpenAction_ = OpenAction::None;
@@ -166,6 +180,10 @@ void DatabaseService::openOnStoreThread(const QString &path)
     db->setCommitListener([this](const StoreChange &change) { emit committed(change); });
     connection_ = std::move(db);
     path_ = path;
+    if (ServerSetup::isServerUrl(path)) {
+        serverUrl_ = path;
+        listenToServer();
+    }
 }
 
 DatabaseService::OpenAction DatabaseService::migrate(StoreConnection &db, int version,

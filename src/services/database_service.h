@@ -12,11 +12,15 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
+
+class QTimer;
+class ServerListener;
 
 // The result of a store call that may fail, for callers that show the failure instead of
 // passing it on.
@@ -61,6 +65,8 @@ public:
     // the caller may end the process anyway, as SQLite's journal undoes an unfinished write.
     bool shutDown(int waitMs);
     bool isOpen() const { return static_cast<bool>(connection_); }
+    // False while the shop's server cannot be reached (never for a data file).
+    bool isReachable() const { return reachable_; }
     QString path() const { return path_; }
     // What the last initialize did: for checking that an up-to-date store is left alone.
     OpenAction lastOpenAction() const { return lastOpenAction_; }
@@ -153,6 +159,11 @@ signals:
     // reaches a holder on the window's thread queued, before the write's own future resolves.
     // A rolled-back write announces nothing.
     void committed(const StoreChange &change);
+    // The shop's server stopped answering (with the reason) or answers again; emitted on the
+    // store thread. While it does not answer every call fails with the reason, and the
+    // connection is tried again every couple of seconds; once it is back every table is
+    // announced as changed, as the other counters may have written meanwhile.
+    void reachabilityChanged(bool reachable, const QString &reason);
 
 private:
     DatabaseService();
@@ -163,8 +174,26 @@ private:
     void onUpgrade(StoreConnection &db, int oldVersion);
     void ensureExtraIndexes(StoreConnection &db);
 
+    // The shop's server (store thread, in database_service_server.cpp): its listener of the
+    // other counters' notices, a lost connection and its retries.
+    void listenToServer();
+    void listenerBroken(const QString &reason);
+    void checkServerAfterCall();
+    void loseServer(const QString &reason);
+    void retryServer();
+    void stopServerLink();
+    // A connection to the server named by `url`, at the current schema version, with nothing
+    // migrated: for a connection opened again after a loss.
+    std::unique_ptr<StoreConnection> openServer(const QString &url);
+    static QString unreachableText(const QString &reason);
+
     QThread thread_;
     QObject *worker_;
+    std::unique_ptr<ServerListener> listener_;
+    QTimer *retry_ = nullptr;
+    QString serverUrl_;
+    QString lostReason_;
+    std::atomic<bool> reachable_ = true;
     std::unique_ptr<StoreConnection> connection_;
     QString path_;
     OpenAction lastOpenAction_ = OpenAction::None;

@@ -441,6 +441,16 @@ void StoreConnection::setUserVersion(int version)
     execute(u"PRAGMA user_version = "_s + QString::number(version));
 }
 
+int StoreConnection::backendPid() const
+{
+    return 0;
+}
+
+QString StoreConnection::connectionLost() const
+{
+    return {};
+}
+
 void StoreConnection::requireOpenTransaction()
 {
     if (sqlite3_get_autocommit(db_->getHandle()) != 0)

@@ -135,6 +135,10 @@ public:
     SQLite::Database &sqlite() { return *db_; }
     int userVersion();
     void setUserVersion(int version);
+    // The shop's server: its process serving this connection (0 for a data file), and why the
+    // connection to it is gone (empty while it is there, and always for a data file).
+    int backendPid() const;
+    QString connectionLost() const;
 
 private:
     // Fails when SQLite has ended the transaction this connection believes open.

@@ -1,0 +1,65 @@
+#include "providers/server_provider.h"
+
+#include "providers/auth_provider.h"
+#include "providers/providers.h"
+#include "services/database_service.h"
+#include "services/server_setup.h"
+
+#include <QCoroFuture>
+
+using namespace Qt::StringLiterals;
+
+ServerProvider::ServerProvider(QObject *parent) : QObject(parent)
+{
+    auto &store = DatabaseService::instance();
+    reachable_ = store.isReachable();
+    connect(&store, &DatabaseService::reachabilityChanged, this, [this](bool reachable, const QString &reason) {
+        if (reachable == reachable_ && reason == reason_)
+            return;
+        reachable_ = reachable;
+        reason_ = reachable ? QString() : reason;
+        emit changed();
+    });
+}
+
+void ServerProvider::setOffersServerChoice(bool offers)
+{
+    if (offers == offersChoice_)
+        return;
+    offersChoice_ = offers;
+    emit changed();
+}
+
+QString ServerProvider::defaultCounterName()
+{
+    return QString::fromLatin1(ServerSetup::DefaultCounterName);
+}
+
+QCoro::Task<> ServerProvider::connectToServer(ServerLogin login, QString counterName)
+{
+    const QString url = ServerSetup::urlFor(login);
+    const QString password = login.password;
+    auto &store = DatabaseService::instance();
+    // Off the window's thread: a server that does not answer takes seconds to say so.
+    co_await store.run([url, password] {
+        const std::optional<QByteArray> before = ServerSetup::readPassFile();
+        if (!password.isEmpty()) {
+            QString error;
+            if (!ServerSetup::savePassword(url, password, &error))
+                throw StoreError(error);
+        }
+        const ServerSetup::Check check = ServerSetup::check(url);
+        if (!check.ok()) {
+            if (!password.isEmpty())
+                ServerSetup::restorePassFile(before);
+            throw StoreError(check.reason);
+        }
+    });
+    co_await store.initialize(url);
+    ServerSetup::rememberServer(url);
+    ServerSetup::setCounterName(counterName.trimmed().isEmpty() ? defaultCounterName() : counterName.trimmed());
+    setOffersServerChoice(false);
+    // The server's own accounts: the sign-in, or its first administrator when it has none.
+    co_await Providers::auth().init();
+    co_await Providers::reloadLoaded();
+}
