@@ -192,8 +192,8 @@ void QuorvelApp::evaluateRoute()
     current_ = screen;
     placeGrips();
     // Above whichever screen is shown.
-    if (banner_ && banner_->isVisible())
-        banner_->raise();
+    if (banner_)
+        banner_->label()->raise();
     screen->setFocus();
     if (QWidget *focus = screen->focusWidget())
         focus->setFocus();

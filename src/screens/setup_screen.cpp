@@ -110,7 +110,7 @@ QWidget *SetupScreen::makeServerPage()
     port_ = new TextField(u"Port"_s);
     database_ = new TextField(u"Database"_s);
     user_ = new TextField(u"User"_s);
-    serverPassword_ = new TextField(u"Password"_s);
+    serverPassword_ = new TextField(u"Server Password"_s);
     counter_ = new TextField(u"Counter Name"_s);
     serverError_ = errorLine(u"serverError"_s);
     connect_ = primaryButton(u"Connect"_s);

@@ -3,58 +3,59 @@
 #include "providers/providers.h"
 #include "providers/server_provider.h"
 #include "theme/app_theme.h"
-#include "widgets/keyboard_access.h"
 
 #include <QEvent>
+#include <QLabel>
 
 using namespace Qt::StringLiterals;
 
-ServerBanner::ServerBanner(QWidget *window) : QLabel(window)
+ServerBanner::ServerBanner(QWidget *window) : QObject(window), window_(window), label_(new QLabel(window))
 {
-    setObjectName(u"serverBanner"_s);
-    setText(u"The shop's server cannot be reached; retrying"_s);
-    setAccessibleName(text());
-    setAlignment(Qt::AlignCenter);
-    setContentsMargins(16, 8, 16, 8);
-    setAttribute(Qt::WA_StyledBackground, true);
-    AppTheme::follow(this, [this] {
+    label_->setObjectName(u"serverBanner"_s);
+    // An error line: screen readers speak it as it appears (keyboard_access). Set first, as an
+    // accessible face once made is kept.
+    label_->setProperty("role", u"error"_s);
+    label_->setText(u"The shop's server cannot be reached; retrying"_s);
+    label_->setAccessibleName(label_->text());
+    label_->setAlignment(Qt::AlignCenter);
+    label_->setContentsMargins(16, 8, 16, 8);
+    label_->setAttribute(Qt::WA_StyledBackground, true);
+    AppTheme::follow(label_, [label = label_] {
         const ThemeColors &c = AppTheme::current();
-        setStyleSheet(u"QLabel#serverBanner { background: %1; color: %2; border-radius: 4px; font-weight: 600; }"_s.arg(
-            c.errorContainer.name(), c.onErrorContainer.name()));
+        label->setStyleSheet(
+            u"QLabel#serverBanner { background: %1; color: %2; border-radius: 4px; font-weight: 600; }"_s.arg(
+                c.errorContainer.name(), c.onErrorContainer.name()));
     });
     window->installEventFilter(this);
     connect(&Providers::server(), &ServerProvider::changed, this, &ServerBanner::refresh);
-    hide();
+    label_->hide();
     refresh();
 }
 
 bool ServerBanner::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parent() && event->type() == QEvent::Resize)
+    if (watched == window_ && event->type() == QEvent::Resize)
         place();
-    return QLabel::eventFilter(watched, event);
+    return QObject::eventFilter(watched, event);
 }
 
 void ServerBanner::refresh()
 {
     const ServerProvider &server = Providers::server();
-    setToolTip(server.unreachableReason());
-    setAccessibleDescription(server.unreachableReason());
+    label_->setToolTip(server.unreachableReason());
+    label_->setAccessibleDescription(server.unreachableReason());
     if (server.isReachable()) {
-        hide();
+        label_->hide();
         return;
     }
-    const bool appearing = isHidden();
     place();
-    show();
-    raise();
-    if (appearing)
-        announceAlert(this);
+    label_->show();
+    label_->raise();
 }
 
 void ServerBanner::place()
 {
-    adjustSize();
-    const int w = qMin(parentWidget()->width() - 48, sizeHint().width());
-    setGeometry((parentWidget()->width() - w) / 2, 8, w, sizeHint().height());
+    const QSize hint = label_->sizeHint();
+    const int w = qMin(window_->width() - 48, hint.width());
+    label_->setGeometry((window_->width() - w) / 2, 8, w, hint.height());
 }
