@@ -7,7 +7,7 @@ PACKAGES=(
   clang cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-charts-dev qt6-pdf-dev
   qt6-l10n-tools libgl-dev libxkbcommon-dev
-  libsqlite3-dev libsqlitecpp-dev qcoro-qt6-dev libzint-dev libzxing-dev
+  libsqlite3-dev libsqlitecpp-dev libpq-dev postgresql qcoro-qt6-dev libzint-dev libzxing-dev
   fonts-noto-core fonts-material-design-icons-iconfont
   xvfb xauth xdotool poppler-utils imagemagick
   dpkg-dev file desktop-file-utils appstream

@@ -779,43 +779,7 @@ QString BackupService::restore(const QString &path, const QDateTime &now)
     removeWork();
     QString safetyCopy;
     try {
-        {
-            SQLite::Database source(nativePath(path), SQLite::OPEN_READONLY);
-            copyDatabase(source, aside);
-        }
-        step(u"copied"_s);
-        {
-            // The copy is what is used from here on: checked again, and this time its indexes
-            // against their tables too.
-            SQLite::Database copy(nativePath(aside), SQLite::OPEN_READWRITE);
-            QString refused = damage(copy, Integrity::Full);
-            if (refused.isEmpty())
-                refused = foreignObject(copy);
-            if (!refused.isEmpty())
-                throw StoreError(refused);
-            // Only the program's own triggers are left, and none is trusted: the migration
-            // runs without them and the new store makes its own.
-            QStringList triggers;
-            SQLite::Statement list(copy, "SELECT name FROM sqlite_master WHERE type = 'trigger'");
-            while (list.executeStep())
-                triggers.append(QString::fromUtf8(list.getColumn(0).getText()));
-            for (const QString &trigger : triggers)
-                copy.exec(QString(u"DROP TRIGGER "_s + quoted(trigger)).toStdString());
-        }
-        step(u"triggers dropped"_s);
-        try {
-            store.migrateFile(aside, [] { step(u"migrating"_s); });
-        } catch (const StoreError &e) {
-            throw StoreError(u"This backup cannot be brought to the current data version: "_s + e.message());
-        }
-        step(u"migrated"_s);
-        {
-            StoreConnection copy(aside);
-            requireProgramColumns(copy);
-            if (const QString refused = figuresAtOdds(copy); !refused.isEmpty())
-                throw StoreError(refused);
-        }
-        buildStoreFrom(aside, fresh, keptFolder);
+        buildCheckedStore(path, aside, fresh, keptFolder);
         step(u"built"_s);
         safetyCopy = backUp(folder(), now, Kind::BeforeRestore);
         step(u"safety copy"_s);
@@ -830,4 +794,46 @@ QString BackupService::restore(const QString &path, const QDateTime &now)
     }
     removeWork();
     return safetyCopy;
+}
+
+void BackupService::buildCheckedStore(const QString &path, const QString &aside, const QString &fresh,
+                                      const std::optional<QString> &keptFolder)
+{
+    {
+        SQLite::Database source(nativePath(path), SQLite::OPEN_READONLY);
+        copyDatabase(source, aside);
+    }
+    step(u"copied"_s);
+    {
+        // The copy is what is used from here on: checked again, and this time its indexes
+        // against their tables too.
+        SQLite::Database copy(nativePath(aside), SQLite::OPEN_READWRITE);
+        QString refused = damage(copy, Integrity::Full);
+        if (refused.isEmpty())
+            refused = foreignObject(copy);
+        if (!refused.isEmpty())
+            throw StoreError(refused);
+        // Only the program's own triggers are left, and none is trusted: the migration
+        // runs without them and the new store makes its own.
+        QStringList triggers;
+        SQLite::Statement list(copy, "SELECT name FROM sqlite_master WHERE type = 'trigger'");
+        while (list.executeStep())
+            triggers.append(QString::fromUtf8(list.getColumn(0).getText()));
+        for (const QString &trigger : triggers)
+            copy.exec(QString(u"DROP TRIGGER "_s + quoted(trigger)).toStdString());
+    }
+    step(u"triggers dropped"_s);
+    try {
+        DatabaseService::instance().migrateFile(aside, [] { step(u"migrating"_s); });
+    } catch (const StoreError &e) {
+        throw StoreError(u"This backup cannot be brought to the current data version: "_s + e.message());
+    }
+    step(u"migrated"_s);
+    {
+        StoreConnection copy(aside);
+        requireProgramColumns(copy);
+        if (const QString refused = figuresAtOdds(copy); !refused.isEmpty())
+            throw StoreError(refused);
+    }
+    buildStoreFrom(aside, fresh, keptFolder);
 }

@@ -86,6 +86,11 @@ public:
     // does the new file replace the store. Returns the safety copy's path. On any failure the
     // current store is left as it was and open (store thread).
     QString restore(const QString &path, const QDateTime &now);
+    // The part of a restore that checks the backup at `path` and makes a new store of it at
+    // `fresh` (through the copy at `aside`, left behind for the caller to remove), the backup
+    // folder setting `keptFolder` in it: fails with StoreError naming the first fault found.
+    static void buildCheckedStore(const QString &path, const QString &aside, const QString &fresh,
+                                  const std::optional<QString> &keptFolder);
 
 private:
     BackupService() = default;

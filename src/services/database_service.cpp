@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "services/postgres_schema.h"
 #include "services/private_files.h"
 #include "services/server_listener.h"
 #include "services/server_setup.h"
@@ -154,6 +155,21 @@ void DatabaseService::openOnStoreThread(const QString &path)
     connection_.reset();
     path_.clear();
     lastOpenAction_ = OpenAction::None;
+    if (StoreConnection::isServerUrl(path)) {
+        openServer(path);
+        serverUrl_ = path;
+        try {
+            listenToServer();
+        } catch (const StoreError &) {
+            connection_.reset();
+            path_.clear();
+            serverUrl_.clear();
+            throw;
+        }
+        return;
+    }
+    engine_ = StoreEngine::Sqlite;
+    setCurrentStoreEngine(engine_);
 
     const QFileInfo info(path);
     if (!PrivateFiles::makeFolder(info.absolutePath()))
@@ -180,10 +196,48 @@ void DatabaseService::openOnStoreThread(const QString &path)
     db->setCommitListener([this](const StoreChange &change) { emit committed(change); });
     connection_ = std::move(db);
     path_ = path;
-    if (ServerSetup::isServerUrl(path)) {
-        serverUrl_ = path;
-        listenToServer();
+}
+
+void DatabaseService::openServer(const QString &url)
+{
+    // A counter notices a server that stopped answering within seconds (ServerSetup).
+    auto db = std::make_unique<StoreConnection>(ServerSetup::withTimeouts(url));
+    // Two counters starting at once on an empty database: one makes the schema, the other
+    // waits for it and finds it made.
+    int version = 0;
+    {
+        StoreConnection::Transaction transaction(*db);
+        db->executeNative(u"SELECT pg_advisory_xact_lock(7366123)"_s);
+        version = db->userVersion();
+        if (version == 0) {
+            for (const QString &statement : PostgresSchema::createStatements())
+                db->executeNative(statement);
+            lastOpenAction_ = OpenAction::Created;
+            version = db->userVersion();
+        }
+        transaction.commit();
     }
+    if (version < SchemaVersion)
+        throw StoreError(u"The shop's database is at version %1 of the data, older than this Quorvel's %2, "
+                         "and cannot be brought up to date on the server yet."_s.arg(version).arg(SchemaVersion));
+    QStringList missing;
+    if (version == SchemaVersion) {
+        QStringList present;
+        for (const Row &row : db->rawQuery(u"SELECT table_name FROM information_schema.tables "
+                                           "WHERE table_schema = current_schema()"_s))
+            present.append(row.toText(u"table_name"_s));
+        for (const QString &table : schemaTables())
+            if (!present.contains(table))
+                missing.append(table);
+    }
+    if (!missing.isEmpty())
+        throw StoreError(u"The shop's database is missing the table(s) "_s + missing.join(u", "_s)
+                         + u". It was left as it was."_s);
+    db->setCommitListener([this](const StoreChange &change) { emit committed(change); });
+    connection_ = std::move(db);
+    path_ = url;
+    engine_ = StoreEngine::Postgres;
+    setCurrentStoreEngine(engine_);
 }
 
 DatabaseService::OpenAction DatabaseService::migrate(StoreConnection &db, int version,

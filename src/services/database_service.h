@@ -3,6 +3,7 @@
 #include "models/store_change.h"
 #include "models/table_counts.h"
 #include "services/store_connection.h"
+#include "services/store_engine.h"
 #include "models/store_error.h"
 
 #include <QDateTime>
@@ -67,6 +68,8 @@ public:
     bool isOpen() const { return static_cast<bool>(connection_); }
     // False while the shop's server cannot be reached (never for a data file).
     bool isReachable() const { return reachable_; }
+    // The engine of the open store (SQLite when none is open): for the store layer and tests.
+    StoreEngine engine() const { return engine_; }
     QString path() const { return path_; }
     // What the last initialize did: for checking that an up-to-date store is left alone.
     OpenAction lastOpenAction() const { return lastOpenAction_; }
@@ -169,6 +172,8 @@ private:
     DatabaseService();
     void post(std::function<void()> job);
     void openOnStoreThread(const QString &path);
+    // A store on a PostgreSQL server: its schema made when the database has none.
+    void openServer(const QString &url);
     OpenAction migrate(StoreConnection &db, int version, const std::function<void()> &beforeCommit = {});
     void onCreate(StoreConnection &db);
     void onUpgrade(StoreConnection &db, int oldVersion);
@@ -182,9 +187,6 @@ private:
     void loseServer(const QString &reason);
     void retryServer();
     void stopServerLink();
-    // A connection to the server named by `url`, at the current schema version, with nothing
-    // migrated: for a connection opened again after a loss.
-    std::unique_ptr<StoreConnection> openServer(const QString &url);
     static QString unreachableText(const QString &reason);
 
     QThread thread_;
@@ -196,5 +198,6 @@ private:
     std::atomic<bool> reachable_ = true;
     std::unique_ptr<StoreConnection> connection_;
     QString path_;
+    StoreEngine engine_ = StoreEngine::Sqlite;
     OpenAction lastOpenAction_ = OpenAction::None;
 };

@@ -102,9 +102,7 @@ void DatabaseService::retryServer()
     if (lostReason_.isEmpty() || serverUrl_.isEmpty())
         return;
     try {
-        auto db = openServer(serverUrl_);
-        db->setCommitListener([this](const StoreChange &change) { emit committed(change); });
-        connection_ = std::move(db);
+        openServer(serverUrl_);
         listenToServer();
     } catch (const StoreError &e) {
         connection_.reset();
@@ -134,15 +132,4 @@ void DatabaseService::stopServerLink()
         reachable_ = true;
         emit reachabilityChanged(true, {});
     }
-}
-
-std::unique_ptr<StoreConnection> DatabaseService::openServer(const QString &url)
-{
-    auto db = std::make_unique<StoreConnection>(url);
-    const int version = db->userVersion();
-    if (version != SchemaVersion)
-        throw StoreError(
-            u"The server's data is now of version %1, and this Quorvel knows %2: start Quorvel again"_s.arg(version)
-                .arg(SchemaVersion));
-    return db;
 }

@@ -37,7 +37,7 @@ const Source Purchases{u"purchases"_s, u"purchase_date"_s, u"loss_qty, damage, b
 const QString ReturnedLines =
     u"(SELECT r.return_date, l.item_id, l.quantity, l.refund_paise, l.taxable_paise, "
     "l.cgst_paise + l.sgst_paise + l.igst_paise AS gst, l.quantity * s.purchase_price_ref AS cost "
-    "FROM sale_returns r JOIN sale_return_lines l ON l.return_id = r.id JOIN sales s ON s.id = l.sale_id)"_s;
+    "FROM sale_returns r JOIN sale_return_lines l ON l.return_id = r.id JOIN sales s ON s.id = l.sale_id) AS returned"_s;
 const Source Returns{ReturnedLines, u"return_date"_s,
                      u"returned_qty, returned_paise, returned_taxable_paise, returned_gst_paise, returned_cost, "
                      "returns"_s,
@@ -74,10 +74,10 @@ QString upsert(const QString &table, const QString &key, const QStringList &colu
 }
 
 // A single row's aggregate (its query has a WHERE), given only when `when` holds (an aggregate
-// without GROUP BY always gives one row).
+// without GROUP BY always gives one row). The subquery is named, as PostgreSQL needs.
 QString only(const QString &select, const QString &when)
 {
-    return when.isEmpty() ? select : u"SELECT * FROM ("_s + select + u") WHERE "_s + when;
+    return when.isEmpty() ? select : u"SELECT * FROM ("_s + select + u") AS one WHERE "_s + when;
 }
 
 // The key a trigger's statements are about: the day and item of one of its rows, and when

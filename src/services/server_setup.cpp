@@ -148,7 +148,7 @@ QString oneLine(const char *message)
 
 bool isServerUrl(const QString &store)
 {
-    return store.startsWith(u"postgresql://"_s) || store.startsWith(u"postgres://"_s);
+    return StoreConnection::isServerUrl(store);
 }
 
 QString urlFor(const ServerLogin &login)

@@ -1,10 +1,18 @@
 #include "services/store_connection.h"
 
+#include "models/change_notice.h"
 #include "models/store_error.h"
+#include "services/postgres_backend.h"
+#include "services/postgres_dialect.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -87,6 +95,16 @@ QVariant columnValue(SQLite::Statement &stmt, int index)
     }
 }
 
+std::atomic<StoreEngine> openEngine{StoreEngine::Sqlite};
+
+// The table an INSERT writes into: "INSERT [OR …] INTO name".
+QString insertTarget(const QString &sql)
+{
+    static const QRegularExpression target(u"^\\s*(?:INSERT|REPLACE)(?:\\s+OR\\s+\\w+)?\\s+INTO\\s+(\\w+)"_s,
+                                           QRegularExpression::CaseInsensitiveOption);
+    return target.match(sql).captured(1);
+}
+
 QString placeholders(qsizetype n)
 {
     QString text;
@@ -100,30 +118,58 @@ QString placeholders(qsizetype n)
 QString pageAfter(const std::optional<ListCursor> &after, const QString &order, QVariantList &args, bool descending)
 {
     if (!after)
-        return u"1"_s;
+        return u"1 = 1"_s;
     args << after->key << after->id;
     return u"("_s + order + (descending ? u") < (?, ?)"_s : u") > (?, ?)"_s);
 }
 
+StoreEngine currentStoreEngine()
+{
+    return openEngine.load();
+}
+
+void setCurrentStoreEngine(StoreEngine engine)
+{
+    openEngine.store(engine);
+}
+
 QString inIds()
 {
+    if (currentStoreEngine() == StoreEngine::Postgres)
+        return u"SELECT unnest(CAST(? AS BIGINT[]))"_s;
     return u"SELECT value FROM json_each(?)"_s;
 }
 
 QVariant idsArgument(const QSet<qint64> &ids)
 {
-    QByteArray json = "[";
+    // A JSON array for SQLite's json_each, an array literal for PostgreSQL.
+    const bool postgres = currentStoreEngine() == StoreEngine::Postgres;
+    QByteArray list = postgres ? "{" : "[";
     for (const qint64 id : ids) {
-        if (json.size() > 1)
-            json += ',';
-        json += QByteArray::number(id);
+        if (list.size() > 1)
+            list += ',';
+        list += QByteArray::number(id);
     }
-    json += ']';
-    return QString::fromLatin1(json);
+    list += postgres ? '}' : ']';
+    return QString::fromLatin1(list);
+}
+
+bool StoreConnection::isServerUrl(const QString &pathOrUrl)
+{
+    return pathOrUrl.startsWith(u"postgresql://"_s) || pathOrUrl.startsWith(u"postgres://"_s);
+}
+
+bool StoreConnection::isRetryable(const StoreError &e)
+{
+    return e.code() == PostgresRetryCode;
 }
 
 StoreConnection::StoreConnection(const QString &path) : path_(path)
 {
+    if (isServerUrl(path)) {
+        pg_ = std::make_unique<PostgresBackend>(path);
+        return;
+    }
     guarded([&] {
         // One thread uses a connection at a time (the store's connection only on the store
         // thread), so SQLite's own lock around every call is not needed.
@@ -169,6 +215,21 @@ Rows StoreConnection::rawQuery(const QString &sql, const QVariantList &args)
 void StoreConnection::forEachRow(const QString &sql, const QVariantList &args,
                                  const std::function<void(const Row &)> &fn)
 {
+    if (pg_) {
+        const PostgresResult result = pg_->run(sql, args);
+        const int count = result.columns();
+        auto columns = std::make_shared<Row::Columns>();
+        for (int i = 0; i < count; ++i)
+            columns->insert(result.columnName(i), i);
+        for (int r = 0; r < result.rows(); ++r) {
+            QList<QVariant> values;
+            values.reserve(count);
+            for (int i = 0; i < count; ++i)
+                values.append(result.value(r, i));
+            fn(Row(columns, std::move(values)));
+        }
+        return;
+    }
     guarded([&] {
         auto stmt = prepare(sql, args);
         std::shared_ptr<Row::Columns> columns;
@@ -192,21 +253,29 @@ void StoreConnection::forEachRow(const QString &sql, const QVariantList &args,
 
 qint64 StepRow::integer(int column) const
 {
+    if (result_)
+        return PostgresRow::integer(result_, row_, column);
     return sqlite3_column_int64(stmt_, column);
 }
 
 double StepRow::real(int column) const
 {
+    if (result_)
+        return PostgresRow::real(result_, row_, column);
     return sqlite3_column_double(stmt_, column);
 }
 
 bool StepRow::isNull(int column) const
 {
+    if (result_)
+        return PostgresRow::isNull(result_, row_, column);
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
 QByteArrayView StepRow::bytes(int column) const
 {
+    if (result_)
+        return PostgresRow::bytes(result_, row_, column);
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
     return {text, sqlite3_column_bytes(stmt_, column)};
 }
@@ -228,6 +297,13 @@ void StoreConnection::forEachStep(const QString &sql, const QVariantList &args,
 void StoreConnection::forEachStepWhile(const QString &sql, const QVariantList &args,
                                        const std::function<bool(const StepRow &)> &fn)
 {
+    if (pg_) {
+        const PostgresResult result = pg_->run(sql, args);
+        for (int r = 0; r < result.rows(); ++r)
+            if (!fn(StepRow(result.handle(), r)))
+                return;
+        return;
+    }
     sqlite3 *const handle = db_->getHandle();
     const auto check = [handle](int rc) {
         if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
@@ -297,6 +373,10 @@ Rows StoreConnection::query(const QString &table, const QString &where, const QV
 
 QVariant StoreConnection::scalar(const QString &sql, const QVariantList &args)
 {
+    if (pg_) {
+        const PostgresResult result = pg_->run(sql, args);
+        return result.rows() > 0 && result.columns() > 0 ? result.value(0, 0) : QVariant();
+    }
     return guarded([&] {
         auto stmt = prepare(sql, args);
         QVariant result;
@@ -309,6 +389,8 @@ QVariant StoreConnection::scalar(const QString &sql, const QVariantList &args)
 
 int StoreConnection::exec(const QString &sql, const QVariantList &args)
 {
+    if (pg_)
+        return pg_->run(sql, args).changed();
     return guarded([&] {
         auto stmt = prepare(sql, args);
         const int changed = stmt->exec();
@@ -327,6 +409,14 @@ qint64 StoreConnection::insert(const QString &table, const QVariantMap &values, 
     const QStringList keys = values.keys();
     const QString sql = verb + u" INTO "_s + table + u" ("_s + keys.join(u", "_s) + u") VALUES ("_s
         + placeholders(keys.size()) + u')';
+    if (pg_) {
+        const bool returning = PostgresDialect::hasIdColumn(table);
+        const PostgresResult result = pg_->run(returning ? sql + u" RETURNING id"_s : sql, values.values());
+        const qint64 id = returning && result.rows() > 0 ? result.value(result.rows() - 1, 0).toLongLong() : 0;
+        if (result.changed() > 0)
+            noteChange(table, id);
+        return id;
+    }
     const int written = exec(sql, values.values());
     const qint64 id = db_->getLastInsertRowid();
     // An ignored row wrote nothing.
@@ -377,7 +467,7 @@ void StoreConnection::noteChange(const QString &table, qint64 id)
     }
     StoreChange change;
     change.add(table, id);
-    announce(change);
+    publish(change);
 }
 
 void StoreConnection::noteChange(const QString &table, const QSet<qint64> &ids)
@@ -390,7 +480,7 @@ void StoreConnection::noteChange(const QString &table, const QSet<qint64> &ids)
     }
     StoreChange change;
     change.add(table, ids);
-    announce(change);
+    publish(change);
 }
 
 void StoreConnection::noteWholeTable(const QString &table)
@@ -401,7 +491,7 @@ void StoreConnection::noteWholeTable(const QString &table)
     }
     StoreChange change;
     change.addWhole(table);
-    announce(change);
+    publish(change);
 }
 
 void StoreConnection::announce(const StoreChange &change)
@@ -412,6 +502,13 @@ void StoreConnection::announce(const StoreChange &change)
 
 qint64 StoreConnection::rawInsert(const QString &sql, const QVariantList &args)
 {
+    if (pg_) {
+        // The id of the last row written, as SQLite's last_insert_rowid gives it.
+        const bool returning = PostgresDialect::hasIdColumn(insertTarget(sql))
+            && !sql.contains(u"RETURNING"_s, Qt::CaseInsensitive);
+        const PostgresResult result = pg_->run(returning ? sql + u" RETURNING id"_s : sql, args);
+        return returning && result.rows() > 0 ? result.value(result.rows() - 1, 0).toLongLong() : 0;
+    }
     exec(sql, args);
     return db_->getLastInsertRowid();
 }
@@ -428,31 +525,105 @@ int StoreConnection::rawDelete(const QString &sql, const QVariantList &args)
 
 void StoreConnection::execute(const QString &sql)
 {
+    if (pg_) {
+        // SQLite's own settings have nothing to set on the server.
+        if (sql.trimmed().startsWith(u"PRAGMA"_s, Qt::CaseInsensitive))
+            return;
+        pg_->executeNative(PostgresDialect::translate(sql));
+        return;
+    }
     guarded([&] { db_->exec(sql.toStdString()); });
+}
+
+void StoreConnection::executeNative(const QString &sql)
+{
+    if (pg_)
+        pg_->executeNative(sql);
+    else
+        guarded([&] { db_->exec(sql.toStdString()); });
+}
+
+SQLite::Database &StoreConnection::sqlite()
+{
+    if (!db_)
+        throw StoreError(u"The store is kept on the shop's server, not in a SQLite file."_s);
+    return *db_;
+}
+
+void StoreConnection::lockRows(const QString &table, const QSet<qint64> &ids)
+{
+    if (!pg_ || ids.isEmpty())
+        return;
+    static const QRegularExpression plain(u"^[A-Za-z_][A-Za-z0-9_]*$"_s);
+    if (!plain.match(table).hasMatch())
+        throw StoreError(u"Not a table's name: "_s + table);
+    QList<qint64> sorted(ids.begin(), ids.end());
+    std::sort(sorted.begin(), sorted.end());
+    QByteArray list = "{";
+    for (const qint64 id : std::as_const(sorted)) {
+        if (list.size() > 1)
+            list += ',';
+        list += QByteArray::number(id);
+    }
+    list += '}';
+    pg_->run(u"SELECT id FROM "_s + table + u" WHERE id = ANY(CAST(? AS BIGINT[])) ORDER BY id FOR UPDATE"_s,
+             {QString::fromLatin1(list)});
 }
 
 int StoreConnection::userVersion()
 {
+    if (pg_) {
+        // The version is kept in app_settings; a database without it has no schema yet.
+        if (scalar(u"SELECT to_regclass('app_settings') IS NOT NULL"_s).toInt() == 0)
+            return 0;
+        return scalar(u"SELECT value FROM app_settings WHERE key = 'schema_version'"_s).toInt();
+    }
     return scalar(u"PRAGMA user_version"_s).toInt();
 }
 
 void StoreConnection::setUserVersion(int version)
 {
+    if (pg_) {
+        exec(u"INSERT INTO app_settings (key, value) VALUES ('schema_version', ?) "
+             "ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value"_s,
+             {QString::number(version)});
+        return;
+    }
     execute(u"PRAGMA user_version = "_s + QString::number(version));
 }
 
 int StoreConnection::backendPid() const
 {
-    return 0;
+    return pg_ ? pg_->backendPid() : 0;
 }
 
 QString StoreConnection::connectionLost() const
 {
-    return {};
+    return pg_ ? pg_->connectionLost() : QString();
+}
+
+void StoreConnection::sendNotice(const StoreChange &change)
+{
+    // pg_notify rather than NOTIFY, so that the text is bound; inside a transaction the server
+    // delivers it only when the transaction commits.
+    if (pg_ && !change.isEmpty())
+        pg_->run(u"SELECT pg_notify(?, ?)"_s,
+                 {QString::fromLatin1(ChangeNotice::Channel), QString::fromUtf8(ChangeNotice::payload(change))});
+}
+
+void StoreConnection::publish(const StoreChange &change)
+{
+    sendNotice(change);
+    announce(change);
 }
 
 void StoreConnection::requireOpenTransaction()
 {
+    if (pg_) {
+        if (!pg_->inTransaction())
+            throw StoreError(u"The store rolled the transaction back after an earlier failure"_s);
+        return;
+    }
     if (sqlite3_get_autocommit(db_->getHandle()) != 0)
         throw StoreError(u"The store rolled the transaction back after an earlier failure"_s);
 }
@@ -460,13 +631,16 @@ void StoreConnection::requireOpenTransaction()
 StoreConnection::Transaction::Transaction(StoreConnection &db, bool exclusive)
     : db_(db), depth_(db.depth_)
 {
-    if (depth_ == 0) {
+    if (depth_ == 0 && db_.pg_) {
+        // READ COMMITTED; a rule that needs rows held locks them (lockRows).
+        db_.executeNative(u"BEGIN"_s);
+    } else if (depth_ == 0) {
         db_.execute(exclusive ? u"BEGIN EXCLUSIVE"_s : u"BEGIN IMMEDIATE"_s);
     } else {
         // After some failures (a full disk, an I/O error) SQLite rolls the whole transaction
         // back by itself; a savepoint then would open and later commit a transaction of its own.
         db_.requireOpenTransaction();
-        db_.execute(u"SAVEPOINT sp"_s + QString::number(depth_));
+        db_.executeNative(u"SAVEPOINT sp"_s + QString::number(depth_));
     }
     ++db_.depth_;
     db_.changes_.append(StoreChange());
@@ -482,11 +656,11 @@ StoreConnection::Transaction::~Transaction()
         db_.changes_.removeLast();
     try {
         if (depth_ == 0) {
-            db_.execute(u"ROLLBACK"_s);
+            db_.executeNative(u"ROLLBACK"_s);
         } else {
             const QString name = u"sp"_s + QString::number(depth_);
-            db_.execute(u"ROLLBACK TO "_s + name);
-            db_.execute(u"RELEASE "_s + name);
+            db_.executeNative(u"ROLLBACK TO "_s + name);
+            db_.executeNative(u"RELEASE "_s + name);
         }
     } catch (const StoreError &) {
         // SQLite may already have rolled back on its own (for example after SQLITE_FULL).
@@ -496,10 +670,12 @@ StoreConnection::Transaction::~Transaction()
 void StoreConnection::Transaction::commit()
 {
     if (depth_ == 0) {
-        db_.execute(u"COMMIT"_s);
+        // The other counters hear of the change only if it commits.
+        db_.sendNotice(db_.changes_.last());
+        db_.executeNative(u"COMMIT"_s);
     } else {
         db_.requireOpenTransaction();
-        db_.execute(u"RELEASE sp"_s + QString::number(depth_));
+        db_.executeNative(u"RELEASE sp"_s + QString::number(depth_));
     }
     --db_.depth_;
     done_ = true;

@@ -2,6 +2,11 @@
 
 #include "services/auth_service.h"
 
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
 
 TempStore::TempStore()
@@ -9,14 +14,64 @@ TempStore::TempStore()
     qputenv("XDG_DATA_HOME", dir_.path().toUtf8());
 }
 
+namespace {
+
+QString serverUrl()
+{
+    return qEnvironmentVariable("QUORVEL_TEST_PG");
+}
+
+QString withDatabase(const QString &server, const QString &database)
+{
+    return server + (server.contains(u'?') ? u"&dbname="_s : u"?dbname="_s) + database;
+}
+
+} // namespace
+
 TempStore::~TempStore()
 {
     close();
+    if (!database_.isEmpty()) {
+        try {
+            StoreConnection admin(serverUrl());
+            admin.executeNative(u"DROP DATABASE IF EXISTS "_s + database_ + u" WITH (FORCE)"_s);
+        } catch (const StoreError &e) {
+            qWarning("Cannot drop the test database %s: %s", qPrintable(database_), qPrintable(e.message()));
+        }
+    }
+}
+
+bool TempStore::onServer()
+{
+    return qEnvironmentVariable("QUORVEL_TEST_ENGINE") == u"postgresql"_s;
 }
 
 void TempStore::open()
 {
-    DatabaseService::instance().initialize(path()).waitForFinished();
+    if (!onServer()) {
+        DatabaseService::instance().initialize(path()).waitForFinished();
+        return;
+    }
+    const QString server = serverUrl();
+    if (server.isEmpty()) {
+        std::fputs("SKIP: QUORVEL_TEST_PG names no PostgreSQL server for this test\n", stdout);
+        std::fflush(stdout);
+        std::_Exit(77);
+    }
+    if (database_.isEmpty()) {
+        static int made = 0;
+        database_ = u"quorvel_test_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(++made);
+        StoreConnection admin(server);
+        // Text sorts byte-wise, as in SQLite.
+        admin.executeNative(u"CREATE DATABASE "_s + database_
+                            + u" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"_s);
+    }
+    try {
+        DatabaseService::instance().initialize(withDatabase(server, database_)).waitForFinished();
+    } catch (const StoreError &e) {
+        qWarning("Cannot open the test database %s: %s", qPrintable(database_), qPrintable(e.message()));
+        throw;
+    }
 }
 
 void TempStore::close()

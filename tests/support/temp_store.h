@@ -8,6 +8,9 @@
 
 // A store in a temporary folder, opened on the store thread and closed on destruction.
 // XDG_DATA_HOME points at the folder too, so the default store path lands inside it.
+// With QUORVEL_TEST_ENGINE=postgresql the store is instead a fresh database on the server
+// QUORVEL_TEST_PG names (dropped on destruction); without a server such a test is skipped
+// (exit code 77).
 class TempStore final
 {
 public:
@@ -20,6 +23,8 @@ public:
     QString dirPath() const { return dir_.path(); }
     void open();
     void close();
+    // Whether this run keeps its stores on PostgreSQL.
+    static bool onServer();
 
     // Runs fn on the store thread and waits for its result.
     template <typename F>
@@ -46,4 +51,6 @@ public:
 
 private:
     QTemporaryDir dir_;
+    // The database on the server, once made.
+    QString database_;
 };
