@@ -5,6 +5,7 @@
 #include "screens/setup_screen.h"
 #include "services/database_service.h"
 #include "services/server_setup.h"
+#include "support/task_failure.h"
 #include "support/temp_store.h"
 #include "widgets/busy_button.h"
 #include "widgets/keyboard_access.h"
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -73,6 +76,7 @@ private slots:
     {
         app_.reset();
         store_.reset();
+        qunsetenv("QUORVEL_TEST_ENGINE");
     }
 
     void theServerIsOfferedAtTheFirstRunOnly_data()
@@ -167,6 +171,80 @@ private slots:
         QVERIFY(banner->geometry().top() >= 0 && app_->rect().contains(banner->geometry()));
         emit DatabaseService::instance().reachabilityChanged(true, {});
         QTRY_VERIFY(!banner->isVisible());
+    }
+
+    // On a real server: its connection ended, the window says so until it is back.
+    void theBannerFollowsTheServer()
+    {
+        if (qEnvironmentVariable("QUORVEL_TEST_PG").isEmpty())
+            QSKIP("QUORVEL_TEST_PG names no PostgreSQL server");
+        store_.reset();
+        qputenv("QUORVEL_TEST_ENGINE", "postgresql");
+        store_ = std::make_unique<TempStore>();
+        store_->open();
+        start(false);
+        auto *banner = app_->findChild<QLabel *>(u"serverBanner"_s);
+        const int pid = TempStore::sync([] { return TempStore::db().backendPid(); });
+        StoreConnection(DatabaseService::instance().path()).scalar(u"SELECT pg_terminate_backend(?)"_s, {pid});
+        // The next call finds it gone.
+        QVERIFY(!failureOf(Providers::auth().init()).isEmpty());
+        QTRY_VERIFY(banner->isVisible());
+        QCOMPARE(banner->text(), u"The shop's server cannot be reached; retrying"_s);
+        QVERIFY(!Providers::server().unreachableReason().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 6000);
+        QCOMPARE(failureOf(Providers::auth().init()), QString());
+    }
+
+    // The first run's choice on a real server: the form's login opens the server's store, which
+    // this machine then remembers, its password in the password file only.
+    void connectingOpensTheServersStore()
+    {
+        if (qEnvironmentVariable("QUORVEL_TEST_PG").isEmpty())
+            QSKIP("QUORVEL_TEST_PG names no PostgreSQL server");
+        store_.reset();
+        qputenv("QUORVEL_TEST_ENGINE", "postgresql");
+        auto server = std::make_unique<TempStore>();
+        server->open();
+        TempStore::addUser(u"owner"_s);
+        const QUrlQuery address{QUrl(DatabaseService::instance().path())};
+        qunsetenv("QUORVEL_TEST_ENGINE");
+        store_ = std::make_unique<TempStore>();
+        store_->open();
+        start(true);
+        QWidget *screen = app_->currentScreen();
+        QTest::mouseClick(screen->findChild<QPushButton *>(u"serverChoice"_s), Qt::LeftButton);
+        type(screen, u"serverHost"_s, address.queryItemValue(u"host"_s, QUrl::FullyDecoded));
+        type(screen, u"serverPort"_s, address.queryItemValue(u"port"_s));
+        type(screen, u"serverUser"_s, address.queryItemValue(u"user"_s));
+        type(screen, u"serverPassword"_s, u"pass:word"_s);
+        type(screen, u"counterName"_s, u"Counter 2"_s);
+
+        // A database without Quorvel's tables is refused, and says how to make it.
+        type(screen, u"serverDatabase"_s, u"postgres"_s);
+        QTest::keyClick(field(screen, u"serverHost"_s)->lineEdit(), Qt::Key_Return);
+        auto *error = screen->findChild<QLabel *>(u"serverError"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 10000);
+        QVERIFY2(error->text().contains(u"quorvel server init"_s), qPrintable(error->text()));
+        QVERIFY(!QFile::exists(ServerSetup::passFilePath()));
+
+        type(screen, u"serverDatabase"_s, address.queryItemValue(u"dbname"_s));
+        QTest::keyClick(field(screen, u"serverHost"_s)->lineEdit(), Qt::Key_Return);
+        // The server has its accounts: its sign-in.
+        QTRY_COMPARE_WITH_TIMEOUT(app_->route(), QuorvelApp::Route::Login, 10000);
+        QVERIFY(ServerSetup::isServerUrl(DatabaseService::instance().path()));
+        const QString remembered = ServerSetup::rememberedServer();
+        QCOMPARE(remembered, DatabaseService::instance().path());
+        QVERIFY(!remembered.contains(u"word"_s));
+        QCOMPARE(ServerSetup::counterName(), u"Counter 2"_s);
+        QFile passwords(ServerSetup::passFilePath());
+        QVERIFY(passwords.open(QIODevice::ReadOnly));
+        QVERIFY(passwords.readAll().endsWith(":pass\\:word\n"));
+        QFile settings(config_.filePath(u"Quorvel/Quorvel.conf"_s));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(!settings.readAll().contains("word"));
+        app_.reset();
+        store_.reset();
+        server.reset();
     }
 };
 

@@ -7,6 +7,8 @@
 
 #include <QCoroFuture>
 
+#include <exception>
+
 using namespace Qt::StringLiterals;
 
 ServerProvider::ServerProvider(QObject *parent) : QObject(parent)
@@ -55,7 +57,19 @@ QCoro::Task<> ServerProvider::connectToServer(ServerLogin login, QString counter
             throw StoreError(check.reason);
         }
     });
-    co_await store.initialize(url);
+    // A server that cannot be opened as the store leaves the data file in use open again.
+    const QString previous = store.path();
+    std::exception_ptr failure;
+    try {
+        co_await store.initialize(url);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (!previous.isEmpty())
+            co_await store.initialize(previous);
+        std::rethrow_exception(failure);
+    }
     ServerSetup::rememberServer(url);
     ServerSetup::setCounterName(counterName.trimmed().isEmpty() ? defaultCounterName() : counterName.trimmed());
     setOffersServerChoice(false);

@@ -26,8 +26,9 @@ public:
     // The first run's choice: tries the login and, when the server answers as a Quorvel store,
     // keeps the password in the user's password file, opens the server as the store and
     // remembers it and the counter's name on this machine. Fails with StoreError naming what is
-    // wrong (the server cannot be reached, the login is refused, not a Quorvel database),
-    // leaving the password file and the settings as they were.
+    // wrong (the server cannot be reached, the login is refused, not a Quorvel database); a
+    // refused login leaves the password file as it was, and a failure the settings and the
+    // store in use.
     QCoro::Task<> connectToServer(ServerLogin login, QString counterName);
     // The counter name a new counter starts with.
     static QString defaultCounterName();
