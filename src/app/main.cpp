@@ -143,6 +143,10 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         return runGstr1Export(commandLine);
     }
+    case CommandLine::Action::ServerInit: {
+        QCoreApplication app(argc, argv);
+        return runServerInit(commandLine);
+    }
     case CommandLine::Action::Run:
         break;
     }

@@ -193,6 +193,11 @@ void PostgresBackend::fail(const pg_result *result, const QString &what) const
     if (message.isEmpty())
         message = u"The shop's server failed on "_s + what;
     const int code = result ? codeOf(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : 1;
+    // For a developer finding which statement the server refused.
+    static const bool trace = qEnvironmentVariableIsSet("QUORVEL_PG_TRACE");
+    if (trace)
+        qWarning("PostgreSQL refused: %s\n  %s\n  %s", qPrintable(message), qPrintable(what),
+                 qPrintable(PostgresDialect::translate(what)));
     throw StoreError(message, code);
 }
 

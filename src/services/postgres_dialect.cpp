@@ -419,6 +419,11 @@ private:
                 break;
             }
             case Kind::Punct:
+                if (t.text == u"+" && !followsValue(k)) {
+                    // SQLite's unary plus (which keeps a column off its index) means nothing
+                    // on a text in PostgreSQL.
+                    break;
+                }
                 out += t.text == u"==" ? u"="_s : t.text;
                 break;
             default:
@@ -426,6 +431,29 @@ private:
             }
         }
         return out;
+    }
+
+    // Whether the token before k ends a value (so a "+" at k adds to it).
+    bool followsValue(qsizetype k) const
+    {
+        static const QStringList keywords{u"AND"_s, u"OR"_s, u"NOT"_s, u"WHERE"_s, u"ON"_s, u"BY"_s,
+                                          u"SELECT"_s, u"WHEN"_s, u"THEN"_s, u"ELSE"_s, u"CASE"_s, u"IN"_s,
+                                          u"BETWEEN"_s, u"IS"_s, u"LIKE"_s, u"HAVING"_s, u"SET"_s, u"RETURN"_s,
+                                          u"VALUES"_s, u"DISTINCT"_s, u"ALL"_s};
+        qsizetype p = k - 1;
+        while (p >= 0 && tokens_.at(p).kind == Kind::Space)
+            --p;
+        if (p < 0)
+            return false;
+        const Token &before = tokens_.at(p);
+        switch (before.kind) {
+        case Kind::Punct:
+            return before.text == u")";
+        case Kind::Word:
+            return !keywords.contains(before.text.toUpper());
+        default:
+            return true;
+        }
     }
 
     // After "IS" at k: "IS y" compares as SQLite's IS does, equal when both are NULL. Gives the

@@ -470,8 +470,7 @@ private slots:
         };
         const QList<qint64> before = snapshot();
         TempStore::sync([trigger] {
-            TempStore::db().execute(u"CREATE TRIGGER fail_write "_s + trigger
-                                    + u" BEGIN SELECT RAISE(ABORT, 'the disk went away'); END"_s);
+            TempStore::failWrites(u"fail_write"_s, trigger, u"the disk went away"_s);
         });
         const std::function<QCoro::Task<>()> writes[] = {
             [&]() -> QCoro::Task<> {
@@ -486,7 +485,7 @@ private slots:
         };
         QVERIFY(failureOf(writes[write]()).contains(u"the disk went away"_s));
         QCOMPARE(snapshot(), before);
-        TempStore::sync([] { TempStore::db().execute(u"DROP TRIGGER fail_write"_s); });
+        TempStore::sync([] { TempStore::stopFailing(u"fail_write"_s); });
     }
 
 private:

@@ -183,8 +183,7 @@ private slots:
         store.open();
         BuyerProvider provider;
         TempStore::sync([] {
-            TempStore::db().execute(u"CREATE TRIGGER refuse_details BEFORE UPDATE ON buyers "
-                                    "BEGIN SELECT RAISE(ABORT, 'details refused'); END"_s);
+            TempStore::failWrites(u"refuse_details"_s, u"BEFORE UPDATE ON buyers"_s, u"details refused"_s);
         });
         QVERIFY(failureOf(provider.saveBuyer(std::nullopt, u"NEW"_s, u"Main Rd"_s, u"98"_s)).contains(u"details refused"_s));
         QCOMPARE(TempStore::sync([] { return BuyerService::instance().getBuyers().size(); }), 0);

@@ -434,6 +434,9 @@ private slots:
         QFETCH(QString, refusal);
         Shop shop;
         const DayClose z = shop.close(Day, 100.0, 90.0);
+        // PostgreSQL words a CHECK's refusal its own way.
+        if (TempStore::onServer() && refusal == u"CHECK constraint failed")
+            refusal = u"violates check constraint"_s;
         QVERIFY(Shop::refusal([sql] { TempStore::db().execute(sql); }).contains(refusal));
         TempStore::sync([&] { DayCloseService::instance().reopenClose(z.id, u"recount"_s, shop.user); });
         for (const QString &change :
@@ -472,14 +475,13 @@ private slots:
         Shop shop;
         shop.sell(Day, 1, 10.0);
         TempStore::sync([] {
-            TempStore::db().execute(u"CREATE TRIGGER fail_close AFTER INSERT ON day_closes BEGIN "
-                                    "SELECT RAISE(ABORT, 'disk full'); END"_s);
+            TempStore::failWrites(u"fail_close"_s, u"AFTER INSERT ON day_closes"_s, u"disk full"_s);
         });
         QVERIFY(Shop::refusal([&] {
                     DayCloseService::instance().closeDay(Day, 100.0, 110.0, shop.user, Today);
                 }).contains(u"disk full"_s));
         QCOMPARE(Shop::count(u"SELECT COUNT(*) FROM day_closes"_s), 0);
-        TempStore::sync([] { TempStore::db().execute(u"DROP TRIGGER fail_close"_s); });
+        TempStore::sync([] { TempStore::stopFailing(u"fail_close"_s); });
         shop.sell(Day, 1, 10.0);
         QCOMPARE(shop.close(Day, 100.0, 120.0).number(), u"Z-1"_s);
     }

@@ -206,6 +206,8 @@ private slots:
     // filled at open; the file of an up-to-date store is not rewritten.
     void storesWithoutThemAreFilledAtOpen()
     {
+        if (TempStore::onServer())
+            QSKIP("Repairs a SQLite file that an older build left; a server's schema has no older builds");
         TempStore store;
         store.open();
         const Shop s = makeShop();
@@ -236,6 +238,8 @@ private slots:
     // as it is.
     void outdatedTriggersAreRebuiltAtOpen()
     {
+        if (TempStore::onServer())
+            QSKIP("Repairs a SQLite file that an older build left; a server's schema has no older builds");
         TempStore store;
         store.open();
         const Shop s = makeShop();

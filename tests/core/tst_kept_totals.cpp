@@ -340,6 +340,8 @@ private slots:
     // open, from the history.
     void rebuiltAtOpenFromTheHistory()
     {
+        if (TempStore::onServer())
+            QSKIP("Repairs a SQLite file that an older build left; a server's schema has no older builds");
         TempStore store;
         store.open();
         makeShop();

@@ -69,6 +69,9 @@ private slots:
             << u"SELECT rowid FROM t ORDER BY rowid"_s << u"SELECT id FROM t ORDER BY id"_s;
         QTest::newRow("no limit")
             << u"SELECT id FROM t LIMIT ? OFFSET ?"_s << u"SELECT id FROM t LIMIT NULLIF($1, -1) OFFSET $2"_s;
+        QTest::newRow("unary plus dropped, addition kept")
+            << u"SELECT a + 1 FROM t WHERE +sale_date BETWEEN ? AND ? AND (b) + ? > 0"_s
+            << u"SELECT a + 1 FROM t WHERE sale_date BETWEEN $1 AND $2 AND (b) + $3 > 0"_s;
         QTest::newRow("double equals")
             << u"SELECT 1 WHERE a == ?"_s << u"SELECT 1 WHERE a = $1"_s;
         QTest::newRow("PostgreSQL's own left as it is")

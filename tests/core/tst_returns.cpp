@@ -370,8 +370,7 @@ private slots:
         const QString txn = u"DS-20261216-0001"_s;
         const QList<qint64> ids = shop.sell(txn, {{2, 60.0}}, {{u"credit"_s, 120.0}}, true);
         TempStore::sync([] {
-            TempStore::db().execute(u"CREATE TRIGGER refund_fails BEFORE INSERT ON sale_return_refunds "
-                                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+            TempStore::failWrites(u"refund_fails"_s, u"BEFORE INSERT ON sale_return_refunds"_s, u"disk full"_s);
         });
         QVERIFY(!Shop::refusal([&] {
                      ReturnService::instance().addReturn({txn,

@@ -21,6 +21,12 @@ QString serverUrl()
     return qEnvironmentVariable("QUORVEL_TEST_PG");
 }
 
+QHash<QString, QString> &failingTables()
+{
+    static QHash<QString, QString> tables;
+    return tables;
+}
+
 QString withDatabase(const QString &server, const QString &database)
 {
     return server + (server.contains(u'?') ? u"&dbname="_s : u"?dbname="_s) + database;
@@ -44,6 +50,31 @@ TempStore::~TempStore()
 bool TempStore::onServer()
 {
     return qEnvironmentVariable("QUORVEL_TEST_ENGINE") == u"postgresql"_s;
+}
+
+void TempStore::failWrites(const QString &name, const QString &timing, const QString &message)
+{
+    if (!onServer()) {
+        db().execute(u"CREATE TRIGGER %1 %2 BEGIN SELECT RAISE(ABORT, '%3'); END"_s.arg(name, timing, message));
+        return;
+    }
+    // PostgreSQL's order: the event and table, FOR EACH ROW, then the condition.
+    const qsizetype when = timing.indexOf(u" WHEN "_s);
+    const QString event = when < 0 ? timing : timing.left(when);
+    const QString condition = when < 0 ? QString() : u" WHEN ("_s + timing.mid(when + 6) + u')';
+    failingTables().insert(name, event.section(u" ON "_s, 1).section(u' ', 0, 0));
+    db().executeNative(u"CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION '%2'; "
+                       "END $$"_s.arg(name, message));
+    db().executeNative(u"CREATE TRIGGER %1 %2 FOR EACH ROW%3 EXECUTE FUNCTION %1()"_s.arg(name, event, condition));
+}
+
+void TempStore::stopFailing(const QString &name)
+{
+    if (!onServer()) {
+        db().execute(u"DROP TRIGGER "_s + name);
+        return;
+    }
+    db().executeNative(u"DROP TRIGGER %1 ON %2; DROP FUNCTION %1()"_s.arg(name, failingTables().take(name)));
 }
 
 void TempStore::open()

@@ -25,6 +25,10 @@ public:
     void close();
     // Whether this run keeps its stores on PostgreSQL.
     static bool onServer();
+    // A trigger refusing each row written with `message`, as a failing disk would; `timing` is
+    // e.g. "BEFORE UPDATE ON users". Store thread; stopFailing takes it away again.
+    static void failWrites(const QString &name, const QString &timing, const QString &message);
+    static void stopFailing(const QString &name);
 
     // Runs fn on the store thread and waits for its result.
     template <typename F>
