@@ -72,16 +72,22 @@ void refuseAtStart(const QString &text)
         QMessageBox::critical(nullptr, u"Quorvel"_s, text);
 }
 
-QCoro::Task<> start(QuorvelApp *&window, QString path, bool rememberServer)
+QCoro::Task<> start(QuorvelApp *&window, QString path, bool rememberServer, QString password)
 {
     auto &store = DatabaseService::instance();
     const bool onServer = ServerSetup::isServerUrl(path);
     try {
         if (onServer) {
-            // Tried first, so that a refusal says what is wrong in the shop's words.
-            const ServerSetup::Check check = co_await store.run([path] { return ServerSetup::check(path); });
-            if (!check.ok())
-                throw StoreError(check.reason);
+            // Tried first, so that a refusal says what is wrong in the shop's words; a password
+            // given in the address goes to the password file once the server has taken it.
+            co_await store.run([path, password] {
+                const ServerSetup::Check check = ServerSetup::check(path, password);
+                if (!check.ok())
+                    throw StoreError(check.reason);
+                QString error;
+                if (!password.isEmpty() && !ServerSetup::savePassword(path, password, &error))
+                    throw StoreError(error);
+            });
         }
         co_await store.initialize(path);
         if (rememberServer)
@@ -166,15 +172,10 @@ int main(int argc, char *argv[])
     // The store: --server, --store, else the server this machine uses, else the data file.
     QString storePath = commandLine.storePath;
     bool firstRun = false;
+    QString password;
     if (!commandLine.serverUrl.isEmpty()) {
-        // A password written into the address goes to the password file, never further.
-        QString password;
+        // A password written into the address goes no further than the password file.
         storePath = ServerSetup::withoutPassword(commandLine.serverUrl, &password);
-        QString error;
-        if (!password.isEmpty() && !ServerSetup::savePassword(storePath, password, &error)) {
-            refuseAtStart(error);
-            return 1;
-        }
     } else if (storePath.isEmpty()) {
         storePath = ServerSetup::rememberedServer();
         if (storePath.isEmpty()) {
@@ -197,6 +198,6 @@ int main(int argc, char *argv[])
 
     QuorvelApp *window = nullptr;
     // Held for the whole run: the start goes on while the window's loop turns.
-    QCoro::Task<> starting = start(window, storePath, !commandLine.serverUrl.isEmpty());
+    QCoro::Task<> starting = start(window, storePath, !commandLine.serverUrl.isEmpty(), password);
     return endRun(app.exec());
 }

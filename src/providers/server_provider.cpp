@@ -44,18 +44,13 @@ QCoro::Task<> ServerProvider::connectToServer(ServerLogin login, QString counter
     auto &store = DatabaseService::instance();
     // Off the window's thread: a server that does not answer takes seconds to say so.
     co_await store.run([url, password] {
-        const std::optional<QByteArray> before = ServerSetup::readPassFile();
-        if (!password.isEmpty()) {
-            QString error;
-            if (!ServerSetup::savePassword(url, password, &error))
-                throw StoreError(error);
-        }
-        const ServerSetup::Check check = ServerSetup::check(url);
-        if (!check.ok()) {
-            if (!password.isEmpty())
-                ServerSetup::restorePassFile(before);
+        const ServerSetup::Check check = ServerSetup::check(url, password);
+        if (!check.ok())
             throw StoreError(check.reason);
-        }
+        // Kept only once the server has taken it.
+        QString error;
+        if (!password.isEmpty() && !ServerSetup::savePassword(url, password, &error))
+            throw StoreError(error);
     });
     // A server that cannot be opened as the store leaves the data file in use open again.
     const QString previous = store.path();

@@ -250,21 +250,6 @@ bool savePassword(const QString &url, const QString &password, QString *error)
     return writePrivately(path, text, error);
 }
 
-std::optional<QByteArray> readPassFile()
-{
-    QFile file(passFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
-
-bool restorePassFile(const std::optional<QByteArray> &text)
-{
-    if (!text)
-        return QFile::remove(passFilePath()) || !QFile::exists(passFilePath());
-    return writePrivately(passFilePath(), *text, nullptr);
-}
-
 QString rememberedServer()
 {
     return machineSettings().value(QString::fromLatin1(ServerKey)).toString();
@@ -323,10 +308,14 @@ Check classify(const QString &libpqMessage)
     return check;
 }
 
-Check check(const QString &url)
+Check check(const QString &url, const QString &password)
 {
     const QByteArray conninfo = withTimeouts(url).toUtf8();
-    const std::unique_ptr<PGconn, void (*)(PGconn *)> conn(PQconnectdb(conninfo.constData()), PQfinish);
+    const QByteArray secret = password.toUtf8();
+    // The address first, expanded; the password after it wins over one libpq would look up.
+    const char *keywords[] = {"dbname", password.isEmpty() ? nullptr : "password", nullptr};
+    const char *values[] = {conninfo.constData(), secret.constData(), nullptr};
+    const std::unique_ptr<PGconn, void (*)(PGconn *)> conn(PQconnectdbParams(keywords, values, 1), PQfinish);
     if (!conn)
         return {Refusal::Unreachable, u"The shop's server cannot be reached: out of memory"_s};
     if (PQstatus(conn.get()) != CONNECTION_OK)

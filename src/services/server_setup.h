@@ -2,10 +2,7 @@
 
 #include "models/server_login.h"
 
-#include <QByteArray>
 #include <QString>
-
-#include <optional>
 
 // Reaching the shop's database server: its address, the password file, what this machine
 // remembers, and the first try of a connection. Nothing here keeps a password anywhere but in
@@ -37,9 +34,6 @@ QString passFilePath();
 // (mode 0600): a line for the same four is replaced, every other line kept. False with the
 // reason in `error` when the file cannot be written.
 bool savePassword(const QString &url, const QString &password, QString *error);
-// The password file's text before a change, to put back when the login it was for fails.
-std::optional<QByteArray> readPassFile();
-bool restorePassFile(const std::optional<QByteArray> &text);
 
 // The server this machine uses, when one was chosen; empty for the local data file.
 QString rememberedServer();
@@ -57,8 +51,9 @@ struct Check
 };
 // Connects to the server and checks that it holds a Quorvel store, without opening it as the
 // store: the refusals name what is wrong (the server cannot be reached, the login is refused,
-// the database is not Quorvel's yet).
-Check check(const QString &url);
+// the database is not Quorvel's yet). `password`, when given, is used for this connection alone
+// (before it is written to the password file); else libpq finds one there.
+Check check(const QString &url, const QString &password = {});
 // What a failed connection means, from libpq's message.
 Check classify(const QString &libpqMessage);
 
