@@ -1,11 +1,21 @@
 #include "models/store_change.h"
+#include "providers/auth_provider.h"
+#include "providers/providers.h"
+#include "providers/sale_provider.h"
 #include "services/database_service.h"
+#include "services/sale_service.h"
 #include "services/store_connection.h"
+#include "support/stock_fixture.h"
 #include "support/temp_store.h"
 
 #include <QCoroFuture>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -89,6 +99,9 @@ private slots:
 
     void init()
     {
+        // The other counter's process opens the store it is given.
+        if (qEnvironmentVariableIsSet("QUORVEL_OTHER_COUNTER"))
+            return;
         store_ = std::make_unique<TempStore>();
         store_->open();
         QCOMPARE(DatabaseService::instance().engine(), StoreEngine::Postgres);
@@ -97,6 +110,7 @@ private slots:
 
     void cleanup()
     {
+        Providers::reset();
         other_.reset();
         store_.reset();
     }
@@ -222,6 +236,65 @@ private slots:
         QVERIFY(heard.reachability.isEmpty());
         const qint64 id = other_->insert(u"users"_s, userRow(u"heard again"_s));
         QTRY_VERIFY_WITH_TIMEOUT(heard.changes.contains(rows(u"users"_s, {id})), 1000);
+    }
+
+    // Two counters, two programs on one server: the other's sale is in this one's sales log
+    // within a second of its commit, read in place.
+    void theOtherCountersSaleIsInTheLog()
+    {
+        const AppUser user = TempStore::sync([] { return TempStore::insertUser(u"owner"_s, u"Owner"_s, u"admin"_s); });
+        const qint64 userId = user.id;
+        const auto [itemId, lotId] = TempStore::sync([userId] {
+            const qint64 i = StockFixture::item(u"Rice"_s, u"Nos"_s, 20.0);
+            return std::pair{i, StockFixture::purchase(i, 10, 10, u"2026-01-01"_s, 0.0, false, userId)};
+        });
+        Providers::reset();
+        Providers::auth().refreshCurrentUser(user);
+        auto &sales = Providers::sale();
+        QCoro::waitFor(sales.load());
+        QCOMPARE(sales.transactionCount(), 0);
+
+        QProcess counter;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(
+            u"QUORVEL_OTHER_COUNTER"_s,
+            QStringList{url(), QString::number(itemId), QString::number(lotId), QString::number(user.id)}.join(u'\n'));
+        counter.setProcessEnvironment(env);
+        counter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        counter.start(QCoreApplication::applicationFilePath(), {u"otherCounter"_s});
+        QByteArray said;
+        while (!said.contains("sold\n") && counter.waitForReadyRead(20000))
+            said += counter.readAll();
+        QElapsedTimer sinceCommit;
+        sinceCommit.start();
+        QVERIFY2(said.contains("sold\n"), said.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(sales.transactionCount(), 1, 1000);
+        qInfo("the other counter's sale reached the log %lld ms after its commit", qint64(sinceCommit.elapsed()));
+        QCOMPARE(sales.transactionAt(0)->lines.first().quantity, 2.0);
+        QVERIFY(counter.state() == QProcess::NotRunning || counter.waitForFinished(20000));
+        QCOMPARE(counter.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(counter.exitCode(), 0);
+    }
+
+    // The other counter of theOtherCountersSaleIsInTheLog, in a process of its own.
+    void otherCounter()
+    {
+        const QStringList given = qEnvironmentVariable("QUORVEL_OTHER_COUNTER").split(u'\n');
+        if (given.size() != 4)
+            QSKIP("run by theOtherCountersSaleIsInTheLog");
+        auto &store = DatabaseService::instance();
+        store.initialize(given.at(0)).waitForFinished();
+        const qint64 item = given.at(1).toLongLong(), lot = given.at(2).toLongLong(), user = given.at(3).toLongLong();
+        store
+            .run([=] {
+                SaleService::instance().addSaleTransaction(std::nullopt, {}, {{item, lot, 2, 12, 10, 20}}, {},
+                                                           QDate::currentDate().toString(Qt::ISODate), user);
+            })
+            .waitForFinished();
+        std::printf("sold\n");
+        std::fflush(stdout);
+        store.close();
+        std::_Exit(0);
     }
 };
 
