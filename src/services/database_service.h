@@ -89,14 +89,14 @@ public:
         // Queued calls to one receiver are delivered in the order posted, so store calls run
         // one at a time in the order issued. (A thread-pool future could instead be run by a
         // thread that waits for it, out of order.)
-        post([promise, fn = std::move(fn)]() mutable {
+        post([this, promise, fn = std::move(fn)]() mutable {
             try {
                 if constexpr (std::is_void_v<R>)
                     fn();
                 else
                     promise->addResult(fn());
             } catch (const StoreError &e) {
-                promise->setException(e);
+                promise->setException(explained(e));
             } catch (const std::exception &e) {
                 promise->setException(StoreError(QString::fromUtf8(e.what())));
             }
@@ -111,7 +111,7 @@ public:
     auto attempt(F fn) -> QFuture<StoreOutcome<std::invoke_result_t<F>>>
     {
         using R = std::invoke_result_t<F>;
-        return run([fn = std::move(fn)]() mutable {
+        return run([this, fn = std::move(fn)]() mutable {
             StoreOutcome<R> outcome;
             try {
                 if constexpr (std::is_void_v<R>) {
@@ -121,7 +121,7 @@ public:
                     outcome.value = fn();
                 }
             } catch (const StoreError &e) {
-                outcome.error = e.message();
+                outcome.error = explained(e).message();
             } catch (const std::exception &e) {
                 outcome.error = QString::fromUtf8(e.what());
             }
@@ -188,6 +188,8 @@ private:
     void retryServer();
     void stopServerLink();
     static QString unreachableText(const QString &reason);
+    // A failure on a connection to the server that is gone, said as the server being away.
+    StoreError explained(const StoreError &e) const;
 
     QThread thread_;
     QObject *worker_;

@@ -28,6 +28,13 @@ QString DatabaseService::unreachableText(const QString &reason)
     return u"The shop's server cannot be reached; retrying. "_s + reason;
 }
 
+StoreError DatabaseService::explained(const StoreError &e) const
+{
+    if (serverUrl_.isEmpty() || !connection_ || !lostReason_.isEmpty() || connection_->connectionLost().isEmpty())
+        return e;
+    return StoreError(unreachableText(e.message()), e.code());
+}
+
 void DatabaseService::listenToServer()
 {
     if (!listener_) {

@@ -180,7 +180,8 @@ private slots:
 
         // The next call fails with the server's reason; the next ones say the server is away.
         const QString failed = failureOfCall([] { TempStore::db().scalar(u"SELECT 1"_s); });
-        QVERIFY2(!failed.isEmpty(), "a call on the ended connection succeeded");
+        QVERIFY2(failed.startsWith(u"The shop's server cannot be reached; retrying. "_s), qPrintable(failed));
+        QVERIFY2(failed.size() > u"The shop's server cannot be reached; retrying. "_s.size(), "without the reason");
         QTRY_COMPARE(heard.reachability, QList<bool>{false});
         QVERIFY(!DatabaseService::instance().isReachable());
         const QString away = failureOfCall([] { TempStore::db().scalar(u"SELECT 1"_s); });
