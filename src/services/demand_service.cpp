@@ -67,9 +67,12 @@ DemandLog DemandService::readDemandLog(const std::optional<LogCursor> &after, in
     // read whole first (a few hundred rows each), each name interned once.
     QString sql = u"SELECT d.id, d.item_id, d.quantity, COALESCE(d.buyer_id, 0), d.recorded_by, "
                   "COALESCE(d.approved_by, 0), COALESCE(d.converted_by, 0), "
-                  "(d.is_approved = 1) | ((d.is_converted = 1) << 1) | ((d.buyer_id IS NOT NULL) << 2) "
-                  "| ((d.approved_by IS NOT NULL) << 3) | ((d.converted_by IS NOT NULL) << 4) "
-                  "| ((d.approved_at IS NOT NULL) << 5) | ((d.converted_at IS NOT NULL) << 6), "
+                  "CASE WHEN d.is_approved = 1 THEN 1 ELSE 0 END | CASE WHEN d.is_converted = 1 THEN 2 ELSE 0 END "
+                  "| CASE WHEN d.buyer_id IS NOT NULL THEN 4 ELSE 0 END "
+                  "| CASE WHEN d.approved_by IS NOT NULL THEN 8 ELSE 0 END "
+                  "| CASE WHEN d.converted_by IS NOT NULL THEN 16 ELSE 0 END "
+                  "| CASE WHEN d.approved_at IS NOT NULL THEN 32 ELSE 0 END "
+                  "| CASE WHEN d.converted_at IS NOT NULL THEN 64 ELSE 0 END, "
                   "d.demand_date, d.notes, d.created_at, d.approved_at, d.converted_at FROM demand_log d"_s;
     QVariantList args;
     if (after) {

@@ -168,7 +168,7 @@ const QHash<QString, TableInfo> &tableInfo()
 class Translator
 {
 public:
-    explicit Translator(const QString &sql) : tokens_(tokenize(sql)) {}
+    explicit Translator(const QString &sql) : tokens_(tokenize(sql)) { findUnnamedSubqueries(); }
 
     QString run()
     {
@@ -231,6 +231,55 @@ public:
     }
 
 private:
+    // PostgreSQL 15 wants a name for each subquery in FROM, SQLite does not.
+    void findUnnamedSubqueries()
+    {
+        static const QStringList clauses{u"WHERE"_s, u"GROUP"_s, u"ORDER"_s, u"UNION"_s, u"JOIN"_s, u"ON"_s,
+                                         u"LIMIT"_s, u"HAVING"_s, u"CROSS"_s, u"LEFT"_s, u"INNER"_s,
+                                         u"NATURAL"_s, u"EXCEPT"_s, u"INTERSECT"_s, u"USING"_s, u"WINDOW"_s};
+        const qsizetype n = tokens_.size();
+        for (qsizetype k = 0; k < n; ++k) {
+            if (!isWord(tokens_.at(k), u"FROM") && !isWord(tokens_.at(k), u"JOIN"))
+                continue;
+            const qsizetype open = next(k + 1, n);
+            if (open >= n || !isPunct(tokens_.at(open), u"("))
+                continue;
+            const qsizetype first = next(open + 1, n);
+            if (first >= n || !(isWord(tokens_.at(first), u"SELECT") || isWord(tokens_.at(first), u"WITH")))
+                continue;
+            const qsizetype close = closing(open, n);
+            const qsizetype after = next(close + 1, n);
+            const bool named = after < n && tokens_.at(after).kind == Kind::Word
+                && !clauses.contains(tokens_.at(after).text.toUpper());
+            const bool quotedName = after < n && tokens_.at(after).kind == Kind::Quoted;
+            if (close < n && !named && !quotedName)
+                unnamed_.insert(close);
+        }
+    }
+
+    // "CROSS JOIN t ON …" is an inner join in SQLite; PostgreSQL's CROSS JOIN takes no ON.
+    bool crossJoinWithOn(qsizetype cross, qsizetype to) const
+    {
+        static const QStringList ends{u"JOIN"_s, u"WHERE"_s, u"GROUP"_s, u"ORDER"_s, u"UNION"_s, u"LIMIT"_s,
+                                      u"HAVING"_s};
+        const qsizetype join = next(cross + 1, to);
+        if (join >= to || !isWord(tokens_.at(join), u"JOIN"))
+            return false;
+        int depth = 0;
+        for (qsizetype k = join + 1; k < to; ++k) {
+            const Token &t = tokens_.at(k);
+            if (isPunct(t, u"("))
+                ++depth;
+            else if (isPunct(t, u")") && --depth < 0)
+                return false;
+            else if (depth == 0 && isWord(t, u"ON"))
+                return true;
+            else if (depth == 0 && t.kind == Kind::Word && ends.contains(t.text.toUpper()))
+                return false;
+        }
+        return false;
+    }
+
     // The first token from `i` that is not space, or `to`.
     qsizetype next(qsizetype i, qsizetype to) const
     {
@@ -315,6 +364,8 @@ private:
     {
         const QString fn = tokens_.at(name).text.toLower();
         const auto args = arguments(open, close);
+        if (fn == u"json_each" && args.size() == 1)
+            return u"json_array_elements_text(CAST("_s + spellArgs(args).trimmed() + u" AS JSON)) AS json_each(value)"_s;
         if (fn == u"ifnull")
             return u"COALESCE("_s + spellArgs(args) + u')';
         if ((fn == u"max" || fn == u"min") && args.size() >= 2)
@@ -390,7 +441,9 @@ private:
                     }
                     params_ = before;
                 }
-                if (isWord(t, u"LIKE")) {
+                if (isWord(t, u"CROSS") && crossJoinWithOn(k, to)) {
+                    out += u"INNER"_s;
+                } else if (isWord(t, u"LIKE")) {
                     out += u"ILIKE"_s;
                 } else if (isWord(t, u"rowid")) {
                     out += u"id"_s;
@@ -425,6 +478,8 @@ private:
                     break;
                 }
                 out += t.text == u"==" ? u"="_s : t.text;
+                if (unnamed_.contains(k))
+                    out += u" AS qv_from"_s + QString::number(++subqueries_);
                 break;
             default:
                 out += t.text;
@@ -479,7 +534,10 @@ private:
     }
 
     QList<Token> tokens_;
+    // The closing parentheses of subqueries in FROM that have no name.
+    QSet<qsizetype> unnamed_;
     mutable int params_ = 0;
+    mutable int subqueries_ = 0;
 };
 
 } // namespace

@@ -199,7 +199,7 @@ QList<DemandVsSaleRow> ReportService::getDemandVsSale(const QString &from, const
         "WHERE sale_date BETWEEN ? AND ? AND buyer_id IS NOT NULL "
         "GROUP BY buyer_id, item_id) u "
         "JOIN buyers b ON b.id = u.buyer_id JOIN items i ON i.id = u.item_id "
-        "GROUP BY u.buyer_id, u.item_id "
+        "GROUP BY u.buyer_id, u.item_id, b.id, i.id "
         "ORDER BY b.name ASC, i.name ASC"_s;
     const Rows rows = DatabaseService::instance().db().rawQuery(sql, {from, to, from, to});
     QList<DemandVsSaleRow> list;

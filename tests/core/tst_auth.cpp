@@ -363,7 +363,10 @@ private slots:
         QVERIFY(!provider.isAdmin());
 
         const auto [seven, eight] = TempStore::sync([] {
-            TempStore::db().execute(u"INSERT INTO sqlite_sequence (name, seq) VALUES ('users', 6)"_s);
+            if (TempStore::onServer())
+                TempStore::db().executeNative(u"SELECT setval(pg_get_serial_sequence('users', 'id'), 6)"_s);
+            else
+                TempStore::db().execute(u"INSERT INTO sqlite_sequence (name, seq) VALUES ('users', 6)"_s);
             const AppUser a = TempStore::insertUser(u"a"_s, u"A"_s, u"super_admin"_s);
             const AppUser b = TempStore::insertUser(u"b"_s, u"B"_s, u"shop_operator"_s);
             return std::pair{a.id, b.id};

@@ -263,9 +263,14 @@ private slots:
             const DemandEntry e = service().addDemand(std::nullopt, u"2026-05-10"_s, rice_, {}, 2, admin_);
             service().approveDemand(e.id, admin_);
         });
-        const int changes = TempStore::sync([] { return TempStore::db().scalar(u"SELECT total_changes()"_s).toInt(); });
+        // The rows written so far; on PostgreSQL, the transactions that last wrote each row.
+        const QString written = TempStore::onServer()
+            ? u"SELECT string_agg(CAST(xmin AS TEXT), ',' ORDER BY id) FROM demand_log"_s
+            : u"SELECT total_changes()"_s;
+        const auto changes = [written] { return TempStore::sync([written] { return TempStore::db().scalar(written).toString(); }); };
+        const QString before = changes();
         TempStore::sync([this] { service().markAsConverted({}, admin_); });
-        QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT total_changes()"_s).toInt(); }), changes);
+        QCOMPARE(changes(), before);
         QCOMPARE(count(u"SELECT COUNT(*) FROM demand_log WHERE is_converted = 1 OR converted_at IS NOT NULL"_s), 0);
     }
 

@@ -72,6 +72,16 @@ private slots:
         QTest::newRow("unary plus dropped, addition kept")
             << u"SELECT a + 1 FROM t WHERE +sale_date BETWEEN ? AND ? AND (b) + ? > 0"_s
             << u"SELECT a + 1 FROM t WHERE sale_date BETWEEN $1 AND $2 AND (b) + $3 > 0"_s;
+        QTest::newRow("subqueries in FROM named")
+            << u"SELECT a FROM (SELECT a FROM t) JOIN (SELECT b FROM u) x ON 1 = 1 WHERE a IN (SELECT c FROM v)"_s
+            << u"SELECT a FROM (SELECT a FROM t) AS qv_from1 JOIN (SELECT b FROM u) x ON 1 = 1 WHERE a IN (SELECT c FROM v)"_s;
+        QTest::newRow("cross join with on is an inner join")
+            << u"SELECT 1 FROM a CROSS JOIN b ON b.id = a.id CROSS JOIN c"_s
+            << u"SELECT 1 FROM a INNER JOIN b ON b.id = a.id CROSS JOIN c"_s;
+        QTest::newRow("json list of texts")
+            << u"SELECT id FROM sales WHERE transaction_id IN (SELECT value FROM json_each(?))"_s
+            << u"SELECT id FROM sales WHERE transaction_id IN (SELECT value FROM json_array_elements_text(CAST($1 AS "
+               "JSON)) AS json_each(value))"_s;
         QTest::newRow("double equals")
             << u"SELECT 1 WHERE a == ?"_s << u"SELECT 1 WHERE a = $1"_s;
         QTest::newRow("PostgreSQL's own left as it is")

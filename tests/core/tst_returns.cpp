@@ -514,6 +514,8 @@ private slots:
         QCOMPARE(stored->cashOutPaise, 5000);
         QCOMPARE(stored->cashInPaise, 20000);
         // A backup of it passes the restore check, which makes every close again from its day.
+        if (TempStore::onServer())
+            QSKIP("A backup of a server's store is not written yet");
         const QString file = TempStore::sync(
             [&] { return BackupService::instance().backUp(shop.store.dirPath(), QDateTime::currentDateTime()); });
         QCOMPARE(BackupService::check(file).error, QString());
