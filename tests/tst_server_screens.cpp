@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -239,7 +240,7 @@ private slots:
         QFile passwords(ServerSetup::passFilePath());
         QVERIFY(passwords.open(QIODevice::ReadOnly));
         QVERIFY(passwords.readAll().endsWith(":pass\\:word\n"));
-        QFile settings(config_.filePath(u"Quorvel/Quorvel.conf"_s));
+        QFile settings(QSettings().fileName());
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QVERIFY(!settings.readAll().contains("word"));
         app_.reset();

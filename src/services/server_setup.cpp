@@ -25,9 +25,10 @@ namespace ServerSetup {
 
 namespace {
 
+// The program's own settings, where the counter's name is kept too (day_close_provider).
 QSettings machineSettings()
 {
-    return QSettings(u"Quorvel"_s, u"Quorvel"_s);
+    return QSettings();
 }
 
 // One field of a password file line: ':' and '\' are escaped by a backslash.

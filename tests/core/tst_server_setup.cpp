@@ -3,6 +3,7 @@
 #include "services/server_setup.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -205,7 +206,7 @@ private slots:
     {
         ServerSetup::rememberServer(u"postgresql://u:secret@h/db"_s);
         QCOMPARE(ServerSetup::rememberedServer(), u"postgresql://u@h/db"_s);
-        QFile settings(config_.filePath(u"Quorvel/Quorvel.conf"_s));
+        QFile settings(QSettings().fileName());
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QVERIFY(!settings.readAll().contains("secret"));
     }
