@@ -20,6 +20,7 @@
 #include <type_traits>
 #include <utility>
 
+class QSocketNotifier;
 class QTimer;
 class ServerListener;
 
@@ -183,6 +184,7 @@ private:
     // other counters' notices, a lost connection and its retries.
     void listenToServer();
     void listenerBroken(const QString &reason);
+    void storeSocketReady();
     void checkServerAfterCall();
     void loseServer(const QString &reason);
     void retryServer();
@@ -194,6 +196,9 @@ private:
     QThread thread_;
     QObject *worker_;
     std::unique_ptr<ServerListener> listener_;
+    // The store connection's socket, watched between calls: a connection the server ends while
+    // the counter is idle is noticed at once.
+    std::unique_ptr<QSocketNotifier> storeWatch_;
     QTimer *retry_ = nullptr;
     QString serverUrl_;
     QString lostReason_;

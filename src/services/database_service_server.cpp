@@ -5,6 +5,7 @@
 #include "services/server_listener.h"
 #include "services/server_setup.h"
 
+#include <QSocketNotifier>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +48,19 @@ void DatabaseService::listenToServer()
     }
     listener_->start(ServerSetup::withTimeouts(serverUrl_));
     listener_->setOwnBackend(connection_ ? connection_->backendPid() : 0);
+    storeWatch_.reset();
+    if (connection_ && connection_->serverSocket() >= 0) {
+        storeWatch_ = std::make_unique<QSocketNotifier>(connection_->serverSocket(), QSocketNotifier::Read);
+        connect(storeWatch_.get(), &QSocketNotifier::activated, worker_, [this] { storeSocketReady(); });
+    }
+}
+
+void DatabaseService::storeSocketReady()
+{
+    // Between calls: what the server sent on its own, mostly its end of the connection.
+    if (!connection_ || !lostReason_.isEmpty() || connection_->readServer())
+        return;
+    loseServer(connection_->connectionLost());
 }
 
 void DatabaseService::listenerBroken(const QString &reason)
@@ -91,6 +105,7 @@ void DatabaseService::loseServer(const QString &reason)
     lostReason_ = reason.simplified().isEmpty() ? u"The server does not answer."_s : reason.simplified();
     if (listener_)
         listener_->stop();
+    storeWatch_.reset();
     // What the server had not committed is gone with the connection: nothing is half-written.
     connection_.reset();
     reachable_ = false;
@@ -112,6 +127,7 @@ void DatabaseService::retryServer()
         openServer(serverUrl_);
         listenToServer();
     } catch (const StoreError &e) {
+        storeWatch_.reset();
         connection_.reset();
         if (listener_)
             listener_->stop();
@@ -131,6 +147,7 @@ void DatabaseService::stopServerLink()
 {
     if (listener_)
         listener_->stop();
+    storeWatch_.reset();
     if (retry_)
         retry_->stop();
     serverUrl_.clear();

@@ -289,3 +289,13 @@ QString PostgresBackend::connectionLost() const
     const QString reason = QString::fromUtf8(PQerrorMessage(conn_)).simplified();
     return reason.isEmpty() ? u"The connection to the shop's server was lost."_s : reason;
 }
+
+int PostgresBackend::socket() const
+{
+    return PQsocket(conn_);
+}
+
+bool PostgresBackend::readPending()
+{
+    return PQconsumeInput(conn_) != 0 && PQstatus(conn_) == CONNECTION_OK;
+}

@@ -70,6 +70,10 @@ public:
     int backendPid() const;
     // Why the connection to the server is gone; empty while it is there.
     QString connectionLost() const;
+    // The connection's socket, and reading what the server sent between statements (its end of
+    // the connection, say); false when the connection is gone.
+    int socket() const;
+    bool readPending();
 
 private:
     [[noreturn]] void fail(const pg_result *result, const QString &what) const;

@@ -602,6 +602,16 @@ QString StoreConnection::connectionLost() const
     return pg_ ? pg_->connectionLost() : QString();
 }
 
+int StoreConnection::serverSocket() const
+{
+    return pg_ ? pg_->socket() : -1;
+}
+
+bool StoreConnection::readServer()
+{
+    return !pg_ || pg_->readPending();
+}
+
 void StoreConnection::sendNotice(const StoreChange &change)
 {
     // pg_notify rather than NOTIFY, so that the text is bound; inside a transaction the server

@@ -167,6 +167,10 @@ public:
     // connection to it is gone (empty while it is there, and always for a data file).
     int backendPid() const;
     QString connectionLost() const;
+    // The server connection's socket (-1 for a data file), and reading what the server sent while
+    // no statement ran: false when the connection is gone.
+    int serverSocket() const;
+    bool readServer();
 
 private:
     template <typename F>

@@ -201,6 +201,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(heard.changes.contains(rows(u"users"_s, {id})), 1000);
     }
 
+    // A counter that is not calling the store hears at once that the server ended its connection.
+    void anIdleCounterNoticesAtOnce()
+    {
+        Heard heard;
+        terminate(url(), TempStore::sync([] { return TempStore::db().backendPid(); }));
+        QTRY_COMPARE_WITH_TIMEOUT(heard.reachability, QList<bool>{false}, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(heard.reachability, (QList<bool>{false, true}), 6000);
+        QCOMPARE(failureOfCall([] { TempStore::db().scalar(u"SELECT 1"_s); }), QString());
+    }
+
     // A transaction cut off by the lost connection is lost whole on the server.
     void nothingIsHalfWritten()
     {
