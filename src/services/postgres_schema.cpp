@@ -37,7 +37,29 @@ BEGIN
     IF t IS NULL THEN
         RETURN NULL;
     END IF;
-    IF lower(t) = 'now' THEN
+    -- The store's own forms are read without a regular expression (the one below costs tens of
+    -- microseconds a call, and the kept totals' triggers call this for each day of a month).
+    IF (length(t) = 10 AND translate(t, '0123456789', '') = '--' AND substr(t, 5, 1) = '-' AND substr(t, 8, 1) = '-')
+       OR (length(t) = 19 AND translate(t, '0123456789', '') IN ('-- ::', '--T::') AND substr(t, 5, 1) = '-'
+           AND substr(t, 8, 1) = '-' AND substr(t, 14, 1) = ':' AND substr(t, 17, 1) = ':') THEN
+        y := substr(t, 1, 4)::int;
+        mo := substr(t, 6, 2)::int;
+        d := substr(t, 9, 2)::int;
+        IF y < 1 OR mo < 1 OR mo > 12 OR d < 1 OR d > 31 THEN
+            RETURN NULL;
+        END IF;
+        IF length(t) = 10 THEN
+            ts := make_timestamp(y, mo, 1, 0, 0, 0) + (d - 1) * interval '1 day';
+        ELSE
+            -- SQLite takes an hour of 24 too.
+            IF substr(t, 12, 2)::int > 24 OR substr(t, 15, 2)::int > 59 OR substr(t, 18, 2)::int > 59 THEN
+                RETURN NULL;
+            END IF;
+            ts := make_timestamp(y, mo, 1, 0, 0, 0) + (d - 1) * interval '1 day'
+                  + make_interval(hours => substr(t, 12, 2)::int, mins => substr(t, 15, 2)::int,
+                                  secs => substr(t, 18, 2)::int);
+        END IF;
+    ELSIF lower(t) = 'now' THEN
         ts := date_trunc('milliseconds', now() AT TIME ZONE 'UTC');
     ELSIF t ~ '^[0-9]+(\.[0-9]*)?$' THEN
         ts := timestamp '1970-01-01' + ((t::double precision - 2440587.5) * 86400.0) * interval '1 second';
@@ -49,12 +71,13 @@ BEGIN
         y := p[1]::int;
         mo := p[2]::int;
         d := p[3]::int;
-        IF y < 1 OR mo < 1 OR mo > 12 OR d < 1 OR d > 31 OR coalesce(p[4]::int, 0) > 23
+        IF y < 1 OR mo < 1 OR mo > 12 OR d < 1 OR d > 31 OR coalesce(p[4]::int, 0) > 24
            OR coalesce(p[5]::int, 0) > 59 OR coalesce(p[6]::numeric, 0) >= 60 THEN
             RETURN NULL;
         END IF;
-        ts := make_timestamp(y, mo, 1, coalesce(p[4]::int, 0), coalesce(p[5]::int, 0),
-                             coalesce(p[6]::double precision, 0)) + (d - 1) * interval '1 day';
+        ts := make_timestamp(y, mo, 1, 0, 0, 0) + (d - 1) * interval '1 day'
+              + make_interval(hours => coalesce(p[4]::int, 0), mins => coalesce(p[5]::int, 0),
+                              secs => coalesce(p[6]::double precision, 0));
         IF p[7] IS NOT NULL AND p[7] <> 'Z' THEN
             ts := ts - (CASE WHEN left(p[7], 1) = '-' THEN -1 ELSE 1 END)
                        * (substr(p[7], 2, 2)::int * interval '1 hour' + substr(p[7], 5, 2)::int * interval '1 minute');
@@ -78,9 +101,17 @@ BEGIN
         ELSIF m = 'utc' THEN
             ts := (ts AT TIME ZONE current_setting('TimeZone')) AT TIME ZONE 'UTC';
         ELSE
-            p := regexp_match(m, '^([+-]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)) *(day|hour|minute|second|month|year)s?$');
-            IF p IS NULL THEN
-                RETURN NULL;
+            -- "+N days" and its like, the common whole numbers without a regular expression.
+            p := string_to_array(m, ' ');
+            IF cardinality(p) = 2 AND translate(left(p[1], 1), '+-0123456789', '') = ''
+               AND translate(substr(p[1], 2), '0123456789', '') = '' AND length(p[1]) BETWEEN 1 AND 9 AND rtrim(p[2], 's') IN ('day', 'hour', 'minute', 'second', 'month', 'year')
+               AND (p[2] = rtrim(p[2], 's') OR p[2] = rtrim(p[2], 's') || 's') AND p[1] NOT IN ('+', '-') THEN
+                p[2] := rtrim(p[2], 's');
+            ELSE
+                p := regexp_match(m, '^([+-]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)) *(day|hour|minute|second|month|year)s?$');
+                IF p IS NULL THEN
+                    RETURN NULL;
+                END IF;
             END IF;
             n := p[1]::double precision;
             unit := p[2];
@@ -114,12 +145,12 @@ $qv$;
 
 -- Without a modifier SQLite keeps a date's day as written (a 30th of February too).
 CREATE OR REPLACE FUNCTION qv_as_written(t text, mods text[]) RETURNS boolean LANGUAGE sql IMMUTABLE AS $qv$
-SELECT cardinality(mods) = 0 AND t ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}' AND t !~ '([0-9]Z|[+-][0-9]{2}:[0-9]{2})$'
+SELECT cardinality(mods) = 0 AND substr(t, 5, 1) = '-' AND substr(t, 8, 1) = '-'
+       AND (length(t) IN (10, 19) OR t !~ '([0-9]Z|[+-][0-9]{2}:[0-9]{2})$')
 $qv$;
 
 CREATE OR REPLACE FUNCTION qv_date(t text, VARIADIC mods text[]) RETURNS text LANGUAGE sql STABLE AS $qv$
-SELECT CASE WHEN qv_moment(t, mods) IS NULL THEN NULL
-            WHEN qv_as_written(t, mods) THEN left(t, 10)
+SELECT CASE WHEN qv_as_written(t, mods) THEN CASE WHEN qv_moment(t, mods) IS NOT NULL THEN left(t, 10) END
             ELSE to_char(qv_moment(t, mods), 'YYYY-MM-DD') END
 $qv$;
 CREATE OR REPLACE FUNCTION qv_date(t text) RETURNS text LANGUAGE sql STABLE AS $qv$
@@ -127,8 +158,8 @@ SELECT qv_date(t, VARIADIC '{}'::text[])
 $qv$;
 
 CREATE OR REPLACE FUNCTION qv_datetime(t text, VARIADIC mods text[]) RETURNS text LANGUAGE sql STABLE AS $qv$
-SELECT CASE WHEN qv_moment(t, mods) IS NULL THEN NULL
-            WHEN qv_as_written(t, mods) THEN left(t, 10) || to_char(qv_moment(t, mods), ' HH24:MI:SS')
+SELECT CASE WHEN qv_as_written(t, mods) THEN CASE WHEN qv_moment(t, mods) IS NOT NULL THEN left(t, 10) || ' ' ||
+                CASE length(t) WHEN 10 THEN '00:00:00' WHEN 16 THEN substr(t, 12, 5) || ':00' ELSE substr(t, 12, 8) END END
             ELSE to_char(qv_moment(t, mods), 'YYYY-MM-DD HH24:MI:SS') END
 $qv$;
 CREATE OR REPLACE FUNCTION qv_datetime(t text) RETURNS text LANGUAGE sql STABLE AS $qv$
@@ -287,6 +318,25 @@ struct Table
     bool identity = false;
 };
 
+// Tables whose ids are printed as the numbers of their documents (a close is "Z-" and its id).
+// SQLite gives such an id again when the write that took it is rolled back; a PostgreSQL
+// sequence would not, leaving a gap in the numbers. Their ids are numbered by a trigger instead,
+// one writer at a time.
+const QStringList NumberedTables{u"day_closes"_s};
+
+QStringList numbered(const QString &table)
+{
+    const QString function = u"qv_number_"_s + table;
+    return {
+        u"CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $qv$\nBEGIN\n    IF NEW.id IS NULL THEN\n"
+        "        PERFORM pg_advisory_xact_lock(hashtext('%2'));\n"
+        "        SELECT COALESCE(MAX(id), 0) + 1 INTO NEW.id FROM %2;\n    END IF;\n    RETURN NEW;\nEND\n$qv$"_s.arg(
+            function, table),
+        // Named to run before the table's other BEFORE INSERT triggers (PostgreSQL runs them
+        // in the order of their names).
+        u"CREATE TRIGGER %1_0_numbered BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION %2()"_s.arg(table, function)};
+}
+
 Table table(const QString &name, const QString &sqliteSql, const QSet<QString> &nocase)
 {
     Table t;
@@ -339,8 +389,9 @@ Table table(const QString &name, const QString &sqliteSql, const QSet<QString> &
         if (const auto pk = primary.match(rest); pk.hasMatch()) {
             // SQLite numbers the rows of an integer key itself: the table's id an identity.
             if (type == u"BIGINT"_s && (pk.hasCaptured(1) || columnName == u"id"_s)) {
-                type = u"BIGINT GENERATED BY DEFAULT AS IDENTITY"_s;
-                t.identity = true;
+                t.identity = !NumberedTables.contains(name);
+                if (t.identity)
+                    type = u"BIGINT GENERATED BY DEFAULT AS IDENTITY"_s;
                 rest.replace(pk.capturedStart(), pk.capturedLength(), u"PRIMARY KEY"_s);
             }
         }
@@ -516,6 +567,10 @@ Schema make()
     }
     if (tables.contains(u"day_sums"_s))
         schema.statements << recountTransactions();
+    for (const QString &name : NumberedTables) {
+        if (tables.contains(name))
+            schema.statements << numbered(name);
+    }
     // The rows a new store is made with, as SQLite's schema writes them.
     for (const QString &name : schema.tables) {
         QStringList columns;

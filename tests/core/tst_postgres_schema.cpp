@@ -214,7 +214,8 @@ void TestPostgresSchema::checksAndGuardsRefuseAsOnSqlite()
     pg.execute(u"INSERT INTO day_close_reopenings (close_id, reopened_by, reopened_at, reason) "
                "VALUES (1, 1, 't', 'Miscounted')"_s);
     pg.execute(close);
-    QCOMPARE(pg.scalar(u"SELECT COUNT(*) FROM day_closes"_s).toInt(), 2);
+    // The refused close took no number: the closes are Z-1 and Z-2, as on SQLite.
+    QCOMPARE(pg.scalar(u"SELECT string_agg(id::text, ' ' ORDER BY id) FROM day_closes"_s).toString(), u"1 2"_s);
 }
 
 void TestPostgresSchema::datesMeanWhatSqlitesDo_data()
@@ -237,6 +238,16 @@ void TestPostgresSchema::datesMeanWhatSqlitesDo_data()
     QTest::newRow("start of month") << u"date('2026-03-04', 'start of month')"_s;
     QTest::newRow("weekday") << u"date('2026-03-04', 'weekday 0')"_s;
     QTest::newRow("bad modifier") << u"date('2026-03-04', '+1 fortnight')"_s;
+    QTest::newRow("sign after the number") << u"date('2026-03-04', '5+ days')"_s;
+    QTest::newRow("fraction of a day") << u"datetime('2026-03-04 10:00:00', '+1.5 days')"_s;
+    QTest::newRow("months back") << u"date('2026-03-31', '-13 months')"_s;
+    QTest::newRow("hour 24") << u"datetime('2026-03-04 24:00:00')"_s;
+    QTest::newRow("T between") << u"datetime('2026-03-04T10:20:30', '+0 days')"_s;
+    QTest::newRow("offset") << u"datetime('2026-03-04 23:30:00+05:30')"_s;
+    QTest::newRow("day 31 of April as written") << u"datetime('2026-04-31 08:00:00')"_s;
+    QTest::newRow("hour 24 moved on") << u"datetime('2026-03-04 24:00:00', '+0 days')"_s;
+    QTest::newRow("minutes only") << u"datetime('2026-03-04 10:20')"_s;
+    QTest::newRow("fraction of a second") << u"datetime('2026-03-04 12:00:59.9999')"_s;
     QTest::newRow("julian day") << u"julianday('2026-01-01')"_s;
     QTest::newRow("days between") << u"CAST(julianday('2026-03-01') - julianday('2025-12-25') AS INTEGER)"_s;
     QTest::newRow("julian of nonsense") << u"julianday('soon')"_s;
