@@ -115,6 +115,7 @@ void TestCommandLine::parseServer_data()
     QTest::newRow("a file is not a server") << QStringList{u"--server"_s, u"/srv/shop.db"_s} << QString();
     QTest::newRow("server without address") << QStringList{u"--server"_s} << QString();
     QTest::newRow("server twice") << QStringList{u"--server="_s + url, u"--server="_s + url} << QString();
+    QTest::newRow("server with a password") << QStringList{u"--server=postgresql://u:pw@h/db"_s} << QString();
     QTest::newRow("server and store") << QStringList{u"--server="_s + url, u"--store=s.db"_s} << QString();
     QTest::newRow("server and server init") << QStringList{u"--server="_s + url, u"server"_s, u"init"_s, url}
                                              << QString();

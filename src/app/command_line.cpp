@@ -91,6 +91,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
             QString url;
             if (!valueOf(i, u"--server"_s, url) || !ServerSetup::isServerUrl(url))
                 return fail(u"--server needs the address of the shop's server, postgresql://…"_s);
+            // A command line is seen by every program on the machine and kept in the shell's history.
+            if (ServerSetup::withoutPassword(url) != url)
+                return fail(u"--server's address holds a password; a password is never given on the command line: "
+                            "put it in ~/.pgpass (host:port:database:user:password, chmod 600)"_s);
             if (serverOption)
                 return fail(u"--server given twice"_s);
             serverOption = true;
@@ -202,7 +206,7 @@ QString usageText()
            "                 ($XDG_DATA_HOME/Quorvel/quorvel.db, normally\n"
            "                 ~/.local/share/Quorvel/quorvel.db); a missing file is created\n"
            "  --server URL   use the shop's database server, postgresql://USER@HOST:PORT/DATABASE,\n"
-           "                 and keep using it on this machine (its password in ~/.pgpass)\n"
+           "                 and keep using it on this machine (a password goes in ~/.pgpass)\n"
            "  --version      print the version and exit\n"
            "  -h, --help     print this help and exit\n"
            "\n"

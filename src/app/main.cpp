@@ -72,22 +72,16 @@ void refuseAtStart(const QString &text)
         QMessageBox::critical(nullptr, u"Quorvel"_s, text);
 }
 
-QCoro::Task<> start(QuorvelApp *&window, QString path, bool rememberServer, QString password)
+QCoro::Task<> start(QuorvelApp *&window, QString path, bool rememberServer)
 {
     auto &store = DatabaseService::instance();
     const bool onServer = ServerSetup::isServerUrl(path);
     try {
         if (onServer) {
-            // Tried first, so that a refusal says what is wrong in the shop's words; a password
-            // given in the address goes to the password file once the server has taken it.
-            co_await store.run([path, password] {
-                const ServerSetup::Check check = ServerSetup::check(path, password);
-                if (!check.ok())
-                    throw StoreError(check.reason);
-                QString error;
-                if (!password.isEmpty() && !ServerSetup::savePassword(path, password, &error))
-                    throw StoreError(error);
-            });
+            // Tried first, so that a refusal says what is wrong in the shop's words.
+            const ServerSetup::Check check = co_await store.run([path] { return ServerSetup::check(path); });
+            if (!check.ok())
+                throw StoreError(check.reason);
         }
         co_await store.initialize(path);
         if (rememberServer)
@@ -172,10 +166,8 @@ int main(int argc, char *argv[])
     // The store: --server, --store, else the server this machine uses, else the data file.
     QString storePath = commandLine.storePath;
     bool firstRun = false;
-    QString password;
     if (!commandLine.serverUrl.isEmpty()) {
-        // A password written into the address goes no further than the password file.
-        storePath = ServerSetup::withoutPassword(commandLine.serverUrl, &password);
+        storePath = commandLine.serverUrl;
     } else if (storePath.isEmpty()) {
         storePath = ServerSetup::rememberedServer();
         if (storePath.isEmpty()) {
@@ -198,6 +190,6 @@ int main(int argc, char *argv[])
 
     QuorvelApp *window = nullptr;
     // Held for the whole run: the start goes on while the window's loop turns.
-    QCoro::Task<> starting = start(window, storePath, !commandLine.serverUrl.isEmpty(), password);
+    QCoro::Task<> starting = start(window, storePath, !commandLine.serverUrl.isEmpty());
     return endRun(app.exec());
 }
