@@ -216,6 +216,7 @@ PostgresResult PostgresBackend::check(pg_result *result, const QString &what) co
 
 PostgresResult PostgresBackend::run(const QString &sqliteSql, const QVariantList &args)
 {
+    const std::lock_guard<std::mutex> running(use_);
     auto it = prepared_.constFind(sqliteSql);
     if (it == prepared_.constEnd()) {
         const QByteArray name = "qv" + QByteArray::number(++nextName_);
@@ -267,6 +268,7 @@ PostgresResult PostgresBackend::run(const QString &sqliteSql, const QVariantList
 
 void PostgresBackend::executeNative(const QString &sql)
 {
+    const std::lock_guard<std::mutex> running(use_);
     check(PQexec(conn_, sql.toUtf8().constData()), sql);
 }
 
@@ -301,5 +303,8 @@ int PostgresBackend::socket() const
 
 bool PostgresBackend::readPending()
 {
+    const std::unique_lock<std::mutex> idle(use_, std::try_to_lock);
+    if (!idle.owns_lock())
+        return true;
     return PQconsumeInput(conn_) != 0 && PQstatus(conn_) == CONNECTION_OK;
 }

@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <mutex>
 
 struct pg_conn;
 struct pg_result;
@@ -80,6 +81,9 @@ private:
     PostgresResult check(pg_result *result, const QString &what) const;
 
     pg_conn *conn_ = nullptr;
+    // Held while a statement runs, so that reading between statements (readPending, from the
+    // store's watch of the socket) never takes a statement's answer, whichever thread runs it.
+    std::mutex use_;
     // Prepared statements by their SQLite text: their names on the server.
     QHash<QString, QByteArray> prepared_;
     int nextName_ = 0;
