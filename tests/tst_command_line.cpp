@@ -24,6 +24,8 @@ class TestCommandLine : public QObject
 private slots:
     void parse_data();
     void parse();
+    void parseServer_data();
+    void parseServer();
     void program_data();
     void program();
     void oneProgramPerStore();
@@ -100,6 +102,33 @@ void TestCommandLine::parse()
         QCOMPARE(line.exportDir, QDir::current().absoluteFilePath(u"out"_s));
     }
     QCOMPARE(line.error.isEmpty(), line.action != CommandLine::Action::Error);
+}
+
+void TestCommandLine::parseServer_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("server");
+    const QString url = u"postgresql://quorvel@shop-main/quorvel"_s;
+    QTest::newRow("server") << QStringList{u"--server"_s, url} << url;
+    QTest::newRow("server=") << QStringList{u"--server="_s + url} << url;
+    QTest::newRow("postgres://") << QStringList{u"--server=postgres://h/db"_s} << u"postgres://h/db"_s;
+    QTest::newRow("a file is not a server") << QStringList{u"--server"_s, u"/srv/shop.db"_s} << QString();
+    QTest::newRow("server without address") << QStringList{u"--server"_s} << QString();
+    QTest::newRow("server twice") << QStringList{u"--server="_s + url, u"--server="_s + url} << QString();
+    QTest::newRow("server with a password") << QStringList{u"--server=postgresql://u:pw@h/db"_s} << QString();
+    QTest::newRow("server and store") << QStringList{u"--server="_s + url, u"--store=s.db"_s} << QString();
+    QTest::newRow("server and server init") << QStringList{u"--server="_s + url, u"server"_s, u"init"_s, url}
+                                             << QString();
+}
+
+void TestCommandLine::parseServer()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, server);
+    const CommandLine line = parseCommandLine(arguments);
+    QCOMPARE(line.action, server.isEmpty() ? CommandLine::Action::Error : CommandLine::Action::Run);
+    QCOMPARE(line.serverUrl, server.isEmpty() ? line.serverUrl : server);
+    QVERIFY(line.storePath.isEmpty() || line.action == CommandLine::Action::Error);
 }
 
 // The program itself: no window is needed to ask it for help or its version.

@@ -4,6 +4,7 @@
 #include "services/gst_return_service.h"
 #include "services/private_files.h"
 #include "services/server_init.h"
+#include "services/server_setup.h"
 #include "services/store_lock.h"
 
 #include <QDir>
@@ -26,6 +27,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     bool version = false;
     bool exporting = false;
     bool serverInit = false;
+    bool serverOption = false;
     QString monthText;
     QString toDir;
     // The value of an option given as "--name VALUE" or "--name=VALUE".
@@ -85,12 +87,28 @@ CommandLine parseCommandLine(const QStringList &arguments)
             if (!line.storePath.isEmpty())
                 return fail(u"--store given twice"_s);
             line.storePath = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+        } else if (arg == u"--server"_s || arg.startsWith(u"--server="_s)) {
+            QString url;
+            if (!valueOf(i, u"--server"_s, url) || !ServerSetup::isServerUrl(url))
+                return fail(u"--server needs the address of the shop's server, postgresql://…"_s);
+            // A command line is seen by every program on the machine and kept in the shell's history.
+            if (ServerSetup::withoutPassword(url) != url)
+                return fail(u"--server's address holds a password; a password is never given on the command line: "
+                            "put it in ~/.pgpass (host:port:database:user:password, chmod 600)"_s);
+            if (serverOption)
+                return fail(u"--server given twice"_s);
+            serverOption = true;
+            line.serverUrl = url;
         } else if (arg.startsWith(u'-')) {
             return fail(u"unknown option: "_s + arg);
         } else {
             return fail(u"unexpected argument: "_s + arg);
         }
     }
+    if (serverOption && serverInit)
+        return fail(u"server init names its database itself, without --server"_s);
+    if (serverOption && !line.storePath.isEmpty())
+        return fail(u"--store and --server name two stores: give one"_s);
     if (help)
         line.action = CommandLine::Action::Help;
     else if (version)
@@ -117,13 +135,16 @@ int runGstr1Export(const CommandLine &line)
         std::fprintf(stderr, "quorvel: %s\n", reason.toLocal8Bit().constData());
         return 1;
     };
-    const QString storePath = line.storePath.isEmpty() ? DatabaseService::defaultPath() : line.storePath;
+    const bool onServer = !line.serverUrl.isEmpty();
+    const QString storePath = onServer ? line.serverUrl
+                                       : (line.storePath.isEmpty() ? DatabaseService::defaultPath() : line.storePath);
     // An export reads a shop's books; it never makes an empty store where none was.
-    if (!QFileInfo::exists(storePath))
+    if (!onServer && !QFileInfo::exists(storePath))
         return failed(u"There is no data file at "_s + QDir::toNativeSeparators(storePath));
     QString lockError;
-    const std::unique_ptr<StoreLock> lock = lockStore(storePath, lockError);
-    if (!lock)
+    // The shop's server is shared by its counters: only a data file is locked.
+    const std::unique_ptr<StoreLock> lock = onServer ? nullptr : lockStore(storePath, lockError);
+    if (!onServer && !lock)
         return failed(lockError);
     try {
         DatabaseService::instance().initialize(storePath).waitForFinished();
@@ -175,8 +196,8 @@ int runServerInit(const CommandLine &line)
 
 QString usageText()
 {
-    return u"Usage: quorvel [--store PATH]\n"
-           "       quorvel [--store PATH] export gstr1 --month YYYY-MM --to DIR\n"
+    return u"Usage: quorvel [--store PATH | --server URL]\n"
+           "       quorvel [--store PATH | --server URL] export gstr1 --month YYYY-MM --to DIR\n"
            "       quorvel server init postgresql://HOST[:PORT]/DATABASE [--from PATH]\n"
            "Keeps the books of one small shop.\n"
            "\n"
@@ -184,6 +205,8 @@ QString usageText()
            "  --store PATH   open the data file PATH instead of the default one\n"
            "                 ($XDG_DATA_HOME/Quorvel/quorvel.db, normally\n"
            "                 ~/.local/share/Quorvel/quorvel.db); a missing file is created\n"
+           "  --server URL   use the shop's database server, postgresql://USER@HOST:PORT/DATABASE,\n"
+           "                 and keep using it on this machine (a password goes in ~/.pgpass)\n"
            "  --version      print the version and exit\n"
            "  -h, --help     print this help and exit\n"
            "\n"

@@ -17,11 +17,11 @@ struct CommandLine
     QString error;     // for Action::Error: what was wrong
     QDate month;       // for ExportGstr1: the first day of --month
     QString exportDir; // for ExportGstr1: --to, made absolute
-    QString serverUrl; // for ServerInit: the database, postgresql://…
+    QString serverUrl; // --server, the shop's server; for ServerInit: the database (postgresql://…)
     QString fromStore; // for ServerInit: --from, made absolute; empty for a new store
 };
 
-// Reads the arguments after the program's name: --store PATH (or --store=PATH), --version,
+// Reads the arguments after the program's name: --store PATH (or --store=PATH), --server URL, --version,
 // -h/--help, the command "export gstr1 --month YYYY-MM --to DIR" and the command
 // "server init postgresql://… [--from PATH]". Anything else is an error.
 CommandLine parseCommandLine(const QStringList &arguments);

@@ -4,8 +4,10 @@
 #include "providers/backup_provider.h"
 #include "providers/day_close_provider.h"
 #include "providers/providers.h"
+#include "providers/server_provider.h"
 #include "services/backup_service.h"
 #include "services/database_service.h"
+#include "services/server_setup.h"
 #include "services/store_lock.h"
 #include "theme/app_theme.h"
 #include "widgets/drop_down_fit.h"
@@ -17,6 +19,7 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLocale>
 #include <QMessageBox>
@@ -70,20 +73,32 @@ void refuseAtStart(const QString &text)
         QMessageBox::critical(nullptr, u"Quorvel"_s, text);
 }
 
-QCoro::Task<> start(QuorvelApp *&window, QString path)
+QCoro::Task<> start(QuorvelApp *&window, QString path, bool rememberServer)
 {
     auto &store = DatabaseService::instance();
+    const bool onServer = ServerSetup::isServerUrl(path);
     try {
+        if (onServer) {
+            // Tried first, so that a refusal says what is wrong in the shop's words.
+            const ServerSetup::Check check = co_await store.run([path] { return ServerSetup::check(path); });
+            if (!check.ok())
+                throw StoreError(check.reason);
+        }
         co_await store.initialize(path);
+        if (rememberServer)
+            ServerSetup::rememberServer(path);
         // What a backup or restore killed midway left behind; this program holds the store's
         // lock, so no other one is writing them.
-        co_await store.run([] { BackupService::instance().removeLeftovers(); });
+        if (!onServer)
+            co_await store.run([] { BackupService::instance().removeLeftovers(); });
         co_await Providers::auth().init();
     } catch (...) {
         // Any failure, not only the store's: the program says why and ends instead of
         // waiting without a window.
         const QString reason = StoreCallDetail::failureText(std::current_exception());
-        refuseAtStart(u"Quorvel cannot open its data file\n%1\n\n%2"_s.arg(path, reason));
+        refuseAtStart((onServer ? u"Quorvel cannot open the shop's server\n%1\n\n%2"_s
+                                : u"Quorvel cannot open its data file\n%1\n\n%2"_s)
+                          .arg(ServerSetup::displayed(path), reason));
         QCoreApplication::exit(1);
         co_return;
     }
@@ -151,17 +166,33 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIntValue("QUORVEL_BENCH_EXIT_ON_SHOWN") == 1)
         app.installEventFilter(new FirstFrameProbe(&app));
 
+    // The store: --server, --store, else the server this machine uses, else the data file.
+    QString storePath = commandLine.storePath;
+    bool firstRun = false;
+    if (!commandLine.serverUrl.isEmpty()) {
+        storePath = commandLine.serverUrl;
+    } else if (storePath.isEmpty()) {
+        storePath = ServerSetup::rememberedServer();
+        if (storePath.isEmpty()) {
+            storePath = DatabaseService::defaultPath();
+            firstRun = !QFileInfo::exists(storePath);
+        }
+    }
+    Providers::server().setOffersServerChoice(firstRun);
     // Taken before the store is touched: a second program on the same store leaves it alone.
-    const QString storePath = commandLine.storePath.isEmpty() ? DatabaseService::defaultPath() : commandLine.storePath;
-    QString lockError;
-    const std::unique_ptr<StoreLock> lock = lockStore(storePath, lockError);
-    if (!lock) {
-        refuseAtStart(u"%1\n%2"_s.arg(lockError, storePath));
-        return 1;
+    // The shop's server is shared by all its counters: only a data file is locked.
+    std::unique_ptr<StoreLock> lock;
+    if (!ServerSetup::isServerUrl(storePath)) {
+        QString lockError;
+        lock = lockStore(storePath, lockError);
+        if (!lock) {
+            refuseAtStart(u"%1\n%2"_s.arg(lockError, storePath));
+            return 1;
+        }
     }
 
     QuorvelApp *window = nullptr;
     // Held for the whole run: the start goes on while the window's loop turns.
-    QCoro::Task<> starting = start(window, storePath);
+    QCoro::Task<> starting = start(window, storePath, !commandLine.serverUrl.isEmpty());
     return endRun(app.exec());
 }

@@ -7,6 +7,7 @@
 #include "screens/main_shell.h"
 #include "screens/setup_screen.h"
 #include "widgets/card_dialog.h"
+#include "widgets/server_banner.h"
 #include "widgets/window_buttons.h"
 #include "widgets/store_call.h"
 
@@ -102,6 +103,7 @@ QuorvelApp::QuorvelApp(QWidget *parent) : QWidget(parent), stack_(new QStackedLa
                             Qt::BottomEdge | Qt::LeftEdge, Qt::BottomEdge | Qt::RightEdge})
         grips_.append(new ResizeGrip(edges, this));
     placeGrips();
+    banner_ = new ServerBanner(this);
 }
 
 void QuorvelApp::resizeEvent(QResizeEvent *event)
@@ -189,6 +191,9 @@ void QuorvelApp::evaluateRoute()
     }
     current_ = screen;
     placeGrips();
+    // Above whichever screen is shown.
+    if (banner_)
+        banner_->label()->raise();
     screen->setFocus();
     if (QWidget *focus = screen->focusWidget())
         focus->setFocus();

@@ -6,6 +6,7 @@
 
 class QStackedLayout;
 class ResizeGrip;
+class ServerBanner;
 
 // The one application window: frameless, with the root router inside. The router shows the
 // first-run setup, the sign-in screen or the main shell as AuthProvider's state requires.
@@ -45,4 +46,5 @@ private:
     bool closingForms_ = false;
     // The window has no frame: thin areas along its edges and corners resize it.
     QList<ResizeGrip *> grips_;
+    ServerBanner *banner_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "providers/partner_provider.h"
 #include "providers/purchase_provider.h"
 #include "providers/sale_provider.h"
+#include "providers/server_provider.h"
 #include "providers/user_provider.h"
 #include "providers/business_provider.h"
 
@@ -47,6 +48,7 @@ struct Holders
     std::unique_ptr<ReturnProvider> returns;
     std::unique_ptr<HeldBillProvider> heldBills;
     std::unique_ptr<ReturnLogProvider> returnLog;
+    std::unique_ptr<ServerProvider> server;
 };
 
 Holders &holders()
@@ -82,6 +84,7 @@ GstProvider &gst() { return lazy(holders().gst); }
 ReturnProvider &returns() { return lazy(holders().returns); }
 HeldBillProvider &heldBills() { return lazy(holders().heldBills); }
 ReturnLogProvider &returnLog() { return lazy(holders().returnLog); }
+ServerProvider &server() { return lazy(holders().server); }
 
 void registerAll()
 {

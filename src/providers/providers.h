@@ -19,6 +19,7 @@ class GstProvider;
 class ReturnProvider;
 class HeldBillProvider;
 class ReturnLogProvider;
+class ServerProvider;
 
 // The state holders of the run, reached by type. AuthProvider is created first and
 // initialised before any view exists; the others are created the first time they are asked for.
@@ -46,6 +47,8 @@ ReturnProvider &returns();
 ReturnLogProvider &returnLog();
 // Carts parked at the till; created when first asked for.
 HeldBillProvider &heldBills();
+// The shop's server: whether it answers, the first run's choice of it; created when first asked for.
+ServerProvider &server();
 // Backups of the store; not one of the nine, created when first asked for.
 BackupProvider &backup();
 // After the store has been replaced as a whole: reads again every list already loaded. Each

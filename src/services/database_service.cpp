@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSemaphore>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStringList>
@@ -21,6 +22,8 @@
 #include "services/postgres_schema.h"
 #include "models/day_close.h"
 #include "services/private_files.h"
+#include "services/server_listener.h"
+#include "services/server_setup.h"
 #include "services/store_lock.h"
 
 using namespace Qt::StringLiterals;
@@ -109,6 +112,8 @@ bool DatabaseService::shutDown(int waitMs)
     if (thread_.isRunning()) {
         post([this] {
             endReads();
+            stopServerLink();
+            listener_.reset();
             connection_.reset();
         });
         thread_.quit();
@@ -120,7 +125,13 @@ bool DatabaseService::shutDown(int waitMs)
 
 void DatabaseService::post(std::function<void()> job)
 {
-    QMetaObject::invokeMethod(worker_, std::move(job), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_,
+        [this, job = std::move(job)] {
+            job();
+            checkServerAfterCall();
+        },
+        Qt::QueuedConnection);
 }
 
 void DatabaseService::postRead(std::function<void()> job)
@@ -220,6 +231,7 @@ void DatabaseService::close()
 {
     run([this] {
         endReads();
+        stopServerLink();
         connection_.reset();
         path_.clear();
     }).waitForFinished();
@@ -230,18 +242,28 @@ StoreConnection &DatabaseService::db()
     if (QThread::currentThread() == &readerThread_)
         return readConnection();
     if (!connection_)
-        throw StoreError(u"The data file is not open."_s);
+        throw StoreError(lostReason_.isEmpty() ? u"The data file is not open."_s : unreachableText(lostReason_));
     return *connection_;
 }
 
 void DatabaseService::openOnStoreThread(const QString &path)
 {
     endReads();
+    stopServerLink();
     connection_.reset();
     path_.clear();
     lastOpenAction_ = OpenAction::None;
     if (StoreConnection::isServerUrl(path)) {
         openServer(path);
+        serverUrl_ = path;
+        try {
+            listenToServer();
+        } catch (const StoreError &) {
+            connection_.reset();
+            path_.clear();
+            serverUrl_.clear();
+            throw;
+        }
         return;
     }
     engine_ = StoreEngine::Sqlite;
@@ -278,7 +300,8 @@ void DatabaseService::openOnStoreThread(const QString &path)
 
 void DatabaseService::openServer(const QString &url)
 {
-    auto db = std::make_unique<StoreConnection>(url);
+    // A counter notices a server that stopped answering within seconds (ServerSetup).
+    auto db = std::make_unique<StoreConnection>(ServerSetup::withTimeouts(url));
     // Two counters starting at once on an empty database: one makes the schema, the other
     // waits for it and finds it made.
     int version = 0;

@@ -21,6 +21,10 @@
 #include <type_traits>
 #include <utility>
 
+class QSocketNotifier;
+class QTimer;
+class ServerListener;
+
 // The result of a store call that may fail, for callers that show the failure instead of
 // passing it on.
 template <typename T>
@@ -65,6 +69,8 @@ public:
     // the caller may end the process anyway, as SQLite's journal undoes an unfinished write.
     bool shutDown(int waitMs);
     bool isOpen() const { return static_cast<bool>(connection_); }
+    // False while the shop's server cannot be reached (never for a data file).
+    bool isReachable() const { return reachable_; }
     // The engine of the open store (SQLite when none is open): for the store layer and tests.
     StoreEngine engine() const { return engine_; }
     QString path() const { return path_; }
@@ -88,7 +94,18 @@ public:
         // Queued calls to one receiver are delivered in the order posted, so store calls run
         // one at a time in the order issued. (A thread-pool future could instead be run by a
         // thread that waits for it, out of order.)
-        post([promise, fn = std::move(fn)]() mutable { fulfil(*promise, fn); });
+        post([this, promise, fn = std::move(fn)]() mutable {
+            // On the store thread a failure of a connection the server has ended is said as the
+            // server being away.
+            auto explaining = [this, &fn]() -> R {
+                try {
+                    return fn();
+                } catch (const StoreError &e) {
+                    throw explained(e);
+                }
+            };
+            fulfil(*promise, explaining);
+        });
         return future;
     }
 
@@ -122,7 +139,7 @@ public:
     auto attempt(F fn) -> QFuture<StoreOutcome<std::invoke_result_t<F>>>
     {
         using R = std::invoke_result_t<F>;
-        return run([fn = std::move(fn)]() mutable {
+        return run([this, fn = std::move(fn)]() mutable {
             StoreOutcome<R> outcome;
             try {
                 if constexpr (std::is_void_v<R>) {
@@ -132,7 +149,7 @@ public:
                     outcome.value = fn();
                 }
             } catch (const StoreError &e) {
-                outcome.error = e.message();
+                outcome.error = explained(e).message();
             } catch (const std::exception &e) {
                 outcome.error = QString::fromUtf8(e.what());
             }
@@ -179,6 +196,11 @@ signals:
     // reaches a holder on the window's thread queued, before the write's own future resolves.
     // A rolled-back write announces nothing.
     void committed(const StoreChange &change);
+    // The shop's server stopped answering (with the reason) or answers again; emitted on the
+    // store thread. While it does not answer every call fails with the reason, and the
+    // connection is tried again every couple of seconds; once it is back every table is
+    // announced as changed, as the other counters may have written meanwhile.
+    void reachabilityChanged(bool reachable, const QString &reason);
 
 private:
     DatabaseService();
@@ -222,8 +244,29 @@ private:
     void onUpgrade(StoreConnection &db, int oldVersion);
     void ensureExtraIndexes(StoreConnection &db);
 
+    // The shop's server (store thread, in database_service_server.cpp): its listener of the
+    // other counters' notices, a lost connection and its retries.
+    void listenToServer();
+    void listenerBroken(const QString &reason);
+    void storeSocketReady();
+    void checkServerAfterCall();
+    void loseServer(const QString &reason);
+    void retryServer();
+    void stopServerLink();
+    static QString unreachableText(const QString &reason);
+    // A failure on a connection to the server that is gone, said as the server being away.
+    StoreError explained(const StoreError &e) const;
+
     QThread thread_;
     QObject *worker_;
+    std::unique_ptr<ServerListener> listener_;
+    // The store connection's socket, watched between calls: a connection the server ends while
+    // the counter is idle is noticed at once.
+    std::unique_ptr<QSocketNotifier> storeWatch_;
+    QTimer *retry_ = nullptr;
+    QString serverUrl_;
+    QString lostReason_;
+    std::atomic<bool> reachable_ = true;
     std::unique_ptr<StoreConnection> connection_;
     // The reads: their thread and connection, and the store they are to read (empty while
     // none is open), renewed at each open.

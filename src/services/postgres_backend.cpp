@@ -216,6 +216,7 @@ PostgresResult PostgresBackend::check(pg_result *result, const QString &what) co
 
 PostgresResult PostgresBackend::run(const QString &sqliteSql, const QVariantList &args)
 {
+    const std::lock_guard<std::mutex> running(use_);
     auto it = prepared_.constFind(sqliteSql);
     if (it == prepared_.constEnd()) {
         const QByteArray name = "qv" + QByteArray::number(++nextName_);
@@ -267,6 +268,7 @@ PostgresResult PostgresBackend::run(const QString &sqliteSql, const QVariantList
 
 void PostgresBackend::executeNative(const QString &sql)
 {
+    const std::lock_guard<std::mutex> running(use_);
     check(PQexec(conn_, sql.toUtf8().constData()), sql);
 }
 
@@ -279,4 +281,30 @@ bool PostgresBackend::inTransaction() const
 bool PostgresBackend::transactionFailed() const
 {
     return PQtransactionStatus(conn_) == PQTRANS_INERROR;
+}
+
+int PostgresBackend::backendPid() const
+{
+    return PQbackendPID(conn_);
+}
+
+QString PostgresBackend::connectionLost() const
+{
+    if (PQstatus(conn_) == CONNECTION_OK)
+        return {};
+    const QString reason = QString::fromUtf8(PQerrorMessage(conn_)).simplified();
+    return reason.isEmpty() ? u"The connection to the shop's server was lost."_s : reason;
+}
+
+int PostgresBackend::socket() const
+{
+    return PQsocket(conn_);
+}
+
+bool PostgresBackend::readPending()
+{
+    const std::unique_lock<std::mutex> idle(use_, std::try_to_lock);
+    if (!idle.owns_lock())
+        return true;
+    return PQconsumeInput(conn_) != 0 && PQstatus(conn_) == CONNECTION_OK;
 }

@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <mutex>
 
 struct pg_conn;
 struct pg_result;
@@ -66,12 +67,23 @@ public:
     bool inTransaction() const;
     // Whether the open transaction has failed and takes nothing more but a rollback.
     bool transactionFailed() const;
+    // The server process serving this connection, which a notice it sends carries.
+    int backendPid() const;
+    // Why the connection to the server is gone; empty while it is there.
+    QString connectionLost() const;
+    // The connection's socket, and reading what the server sent between statements (its end of
+    // the connection, say); false when the connection is gone.
+    int socket() const;
+    bool readPending();
 
 private:
     [[noreturn]] void fail(const pg_result *result, const QString &what) const;
     PostgresResult check(pg_result *result, const QString &what) const;
 
     pg_conn *conn_ = nullptr;
+    // Held while a statement runs, so that reading between statements (readPending, from the
+    // store's watch of the socket) never takes a statement's answer, whichever thread runs it.
+    std::mutex use_;
     // Prepared statements by their SQLite text: their names on the server.
     QHash<QString, QByteArray> prepared_;
     int nextName_ = 0;

@@ -1,5 +1,6 @@
 #include "services/store_connection.h"
 
+#include "models/change_notice.h"
 #include "models/store_error.h"
 #include "services/postgres_backend.h"
 #include "services/postgres_dialect.h"
@@ -467,7 +468,7 @@ void StoreConnection::noteChange(const QString &table, qint64 id)
     }
     StoreChange change;
     change.add(table, id);
-    announce(change);
+    publish(change);
 }
 
 void StoreConnection::noteChange(const QString &table, const QSet<qint64> &ids)
@@ -480,7 +481,7 @@ void StoreConnection::noteChange(const QString &table, const QSet<qint64> &ids)
     }
     StoreChange change;
     change.add(table, ids);
-    announce(change);
+    publish(change);
 }
 
 void StoreConnection::noteWholeTable(const QString &table)
@@ -491,7 +492,7 @@ void StoreConnection::noteWholeTable(const QString &table)
     }
     StoreChange change;
     change.addWhole(table);
-    announce(change);
+    publish(change);
 }
 
 void StoreConnection::announce(const StoreChange &change)
@@ -592,6 +593,41 @@ void StoreConnection::setUserVersion(int version)
     execute(u"PRAGMA user_version = "_s + QString::number(version));
 }
 
+int StoreConnection::backendPid() const
+{
+    return pg_ ? pg_->backendPid() : 0;
+}
+
+QString StoreConnection::connectionLost() const
+{
+    return pg_ ? pg_->connectionLost() : QString();
+}
+
+int StoreConnection::serverSocket() const
+{
+    return pg_ ? pg_->socket() : -1;
+}
+
+bool StoreConnection::readServer()
+{
+    return !pg_ || pg_->readPending();
+}
+
+void StoreConnection::sendNotice(const StoreChange &change)
+{
+    // pg_notify rather than NOTIFY, so that the text is bound; inside a transaction the server
+    // delivers it only when the transaction commits.
+    if (pg_ && !change.isEmpty())
+        pg_->run(u"SELECT pg_notify(?, ?)"_s,
+                 {QString::fromLatin1(ChangeNotice::Channel), QString::fromUtf8(ChangeNotice::payload(change))});
+}
+
+void StoreConnection::publish(const StoreChange &change)
+{
+    sendNotice(change);
+    announce(change);
+}
+
 void StoreConnection::requireOpenTransaction()
 {
     if (pg_) {
@@ -645,6 +681,8 @@ StoreConnection::Transaction::~Transaction()
 void StoreConnection::Transaction::commit()
 {
     if (depth_ == 0) {
+        // The other counters hear of the change only if it commits.
+        db_.sendNotice(db_.changes_.last());
         db_.executeNative(u"COMMIT"_s);
     } else {
         db_.requireOpenTransaction();

@@ -167,6 +167,14 @@ public:
     SQLite::Database &sqlite();
     int userVersion();
     void setUserVersion(int version);
+    // The shop's server: its process serving this connection (0 for a data file), and why the
+    // connection to it is gone (empty while it is there, and always for a data file).
+    int backendPid() const;
+    QString connectionLost() const;
+    // The server connection's socket (-1 for a data file), and reading what the server sent while
+    // no statement ran: false when the connection is gone.
+    int serverSocket() const;
+    bool readServer();
 
 private:
     template <typename F> auto transactionOnce(F &fn) -> decltype(fn(*this));
@@ -177,6 +185,10 @@ private:
     // The change of the innermost open transaction or savepoint; none outside a transaction.
     StoreChange *openChange() { return changes_.isEmpty() ? nullptr : &changes_.last(); }
     void announce(const StoreChange &change);
+    // On the shop's server: tells the other counters what a write changed.
+    void sendNotice(const StoreChange &change);
+    // A change written outside a transaction: told to the other counters and announced here.
+    void publish(const StoreChange &change);
     // Notes the rows of an update or removal: the one row of "id = ?", else the whole table.
     void noteWhere(const QString &table, const QString &where, const QVariantList &whereArgs);
 
