@@ -1,5 +1,5 @@
 // Backup, restore check and CSV export figures: "Back Up Now" of the whole store (and the
-// longest the window waits meanwhile), the checks a restore makes of a backup, and the CSV
+// longest the window and a store call wait meanwhile), the checks a restore makes of a backup, and the CSV
 // export of the archived lots through the purchases table model.
 
 #include "bench.h"
@@ -43,14 +43,17 @@ void clearBackups()
 }
 
 double longestStallMs = 0;
+double longestHeldMs = 0;
+double longestSaleWaitMs = 0;
 
-// Back Up Now as the window starts it: the copy runs on the store thread while this thread
-// keeps turning its event loop; the longest gap between two turns is kept.
-void backUpWithWindowTurning()
+// Waits for `future` while this thread keeps turning its event loop, keeping the longest gap
+// between two turns.
+template <typename T>
+T awaitTurning(QFuture<T> future)
 {
     QEventLoop loop;
-    QFutureWatcher<QString> watcher;
-    QObject::connect(&watcher, &QFutureWatcher<QString>::finished, &loop, &QEventLoop::quit);
+    QFutureWatcher<T> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
     QElapsedTimer sinceTurn;
     QTimer tick;
     tick.setInterval(5);
@@ -60,20 +63,54 @@ void backUpWithWindowTurning()
     });
     sinceTurn.start();
     tick.start();
-    watcher.setFuture(DatabaseService::instance().run(
-        [] { return BackupService::instance().backUp(backupFolder(), QDateTime::currentDateTime()); }));
-    loop.exec();
-    if (watcher.future().resultCount() == 0) {
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+    return future.result();
+}
+
+// Back Up Now as the window starts it: the store's state taken on the store thread, then copied
+// on the reads' thread while this thread keeps turning its event loop and the store thread
+// answers one short call after another (what a sale would wait for meanwhile). Keeps the
+// longest gap between two turns, the store thread's part, and the longest wait of a call.
+void backUpWithWindowTurning()
+{
+    auto &store = DatabaseService::instance();
+    const auto [held, folder] = awaitTurning(store.run([] {
+        QElapsedTimer taking;
+        taking.start();
+        auto state = BackupService::instance().holdStore();
+        longestHeldMs = std::max(longestHeldMs, taking.nsecsElapsed() / 1e6);
+        return std::pair{state, backupFolder()};
+    }));
+    QFuture<QString> copy = store.read([held = held, folder = folder](StoreConnection &) {
+        return BackupService::instance().backUp(held, folder, QDateTime::currentDateTime(),
+                                                BackupService::Kind::Manual);
+    });
+    while (!copy.isFinished()) {
+        QElapsedTimer waited;
+        waited.start();
+        store.run([] { return DatabaseService::instance().db().scalar(u"SELECT COUNT(*) FROM users"_s); })
+            .waitForFinished();
+        longestSaleWaitMs = std::max(longestSaleWaitMs, waited.nsecsElapsed() / 1e6);
+        QCoreApplication::processEvents();
+    }
+    if (awaitTurning(copy).isEmpty()) {
         std::fprintf(stderr, "back_up_now: no backup written\n");
         std::exit(1);
     }
 }
 
 const bool backUpNow = addBench({"back_up_now", 2000, backUpWithWindowTurning, 5, clearBackups, [] {
-                                     const QStringList args = QCoreApplication::arguments();
-                                     std::printf("back_up_now_window_stall-%s %.1f 100 %s\n",
-                                                 qPrintable(args.value(2)), longestStallMs,
-                                                 longestStallMs <= 100 ? "ok" : "over");
+                                     const QString label = QCoreApplication::arguments().value(2);
+                                     std::printf("back_up_now_window_stall-%s %.1f 100 %s\n", qPrintable(label),
+                                                 longestStallMs, longestStallMs <= 100 ? "ok" : "over");
+                                     // The store thread's part: the log folded in and the state taken.
+                                     std::printf("back_up_now_store_held-%s %.1f 50 %s cpu=- waited\n",
+                                                 qPrintable(label), longestHeldMs, longestHeldMs <= 50 ? "ok" : "over");
+                                     std::printf("back_up_now_store_call_wait-%s %.1f 20 %s cpu=- waited\n",
+                                                 qPrintable(label), longestSaleWaitMs,
+                                                 longestSaleWaitMs <= 20 ? "ok" : "over");
                                      clearBackups();
                                  }});
 

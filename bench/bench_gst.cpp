@@ -43,7 +43,7 @@ const bool gstr1Export =
                   const QDate month = lastWholeMonth();
                   const QStringList files = onStore(
                       [month] { return GstReturnService::instance().writeGstr1(month, dir.filePath(u"gstr1"_s)); });
-                  if (files.size() != 6) {
+                  if (files.size() != 8) {
                       std::fprintf(stderr, "gst: %lld GSTR-1 files written\n", static_cast<long long>(files.size()));
                       std::exit(1);
                   }

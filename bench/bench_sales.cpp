@@ -1,4 +1,4 @@
-// Sales figures: recording a four-line sale, the receipt number, what the till reads when it
+// Sales figures: recording a four-line sale (and while the whole log is read), the receipt number, what the till reads when it
 // opens, the sales log's first screen and its jumps to the end and to a date, the whole log as
 // print and export read it, and the memory of the program with the log shown.
 
@@ -25,9 +25,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -186,6 +188,54 @@ const QString &scanCode()
     return code;
 }
 
+// One four-line sale on the store thread, inside an outer transaction that is rolled back: every
+// run sells from the same stock.
+void sellFourLines()
+{
+    const SaleSetup &s = saleSetup();
+    onStore([&s] {
+        StoreConnection::Transaction outer(DatabaseService::instance().db());
+        SaleService::instance().addSaleTransaction(std::nullopt, {}, s.lines, {}, s.busiestDate, s.seller, {}, false,
+                                                   Discount::percent(100));
+    });
+}
+
+double logReadLengthMs = 0;
+
+// The longest a four-line sale waits while the whole log is read as Print and Export read it
+// (on the reads' connection), sales written one after another for the read's length; the
+// read's own length is kept beside it.
+double saleWaitDuringLogRead()
+{
+    SaleProvider provider;
+    loadLog(provider);
+    const QList<SaleLogDay> days = provider.daysBetween({}, {});
+    sellFourLines();
+    std::atomic<bool> done = false;
+    QElapsedTimer reading;
+    reading.start();
+    std::thread read([&days, &done] {
+        SaleProvider::readLog(days, [](const QList<SaleTransaction> &) { return true; });
+        done = true;
+    });
+    double longest = 0;
+    int sales = 0;
+    while (!done) {
+        QElapsedTimer waited;
+        waited.start();
+        sellFourLines();
+        longest = std::max(longest, waited.nsecsElapsed() / 1e6);
+        ++sales;
+    }
+    read.join();
+    logReadLengthMs = reading.nsecsElapsed() / 1e6;
+    if (sales < 2) {
+        std::fprintf(stderr, "sale_during_sales_log_read: the read ended before a sale was written\n");
+        std::exit(1);
+    }
+    return longest;
+}
+
 std::unique_ptr<SaleFormDialog> &scanForm()
 {
     static std::unique_ptr<SaleFormDialog> form;
@@ -195,17 +245,16 @@ std::unique_ptr<SaleFormDialog> &scanForm()
 const bool registered = [] {
     // The sale is written inside an outer transaction that is rolled back: every run sells
     // from the same stock.
-    addBench({"add_sale_4_lines", 2,
-              [] {
-                  const SaleSetup &s = saleSetup();
-                  onStore([&s] {
-                      StoreConnection::Transaction outer(DatabaseService::instance().db());
-                      SaleService::instance().addSaleTransaction(std::nullopt, {}, s.lines, {}, s.busiestDate, s.seller,
-                                                                 {}, false, Discount::percent(100));
-                  });
-              },
-              15},
-             Measure::Waited);
+    addBench({"add_sale_4_lines", 2, sellFourLines, 15}, Measure::Waited);
+    // Not the read's length: the read runs beside the store thread. Printed beside it.
+    BenchCase saleDuringRead{"sale_during_sales_log_read", 20, {}, 3};
+    saleDuringRead.figure = saleWaitDuringLogRead;
+    saleDuringRead.teardown = [] {
+        std::printf("sales_log_read_beside_sales-%s %.1f - ok cpu=- whole\n",
+                    qPrintable(QCoreApplication::arguments().value(2)), logReadLengthMs);
+    };
+    saleDuringRead.measure = Measure::Waited;
+    addBench(saleDuringRead);
     addBench({"receipt_number", 1,
               [] {
                   const QString date = saleSetup().busiestDate;

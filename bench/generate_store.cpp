@@ -2,8 +2,9 @@
 //   quorvel_bench_gen <path.db> <years>
 // Every span has the same catalog of 800 items and 300 buyers, so that one store against another
 // measures the length of the history alone. Five years is about 73,000 purchase lots, 550,000
-// sale lines and 110,000 demand entries; other spans scale those in proportion. The history
-// ends today and is otherwise the same on every run (fixed seed).
+// sale lines, 4,500 buyers' returns (one transaction in fifty) and 110,000 demand entries; other
+// spans scale those in proportion. The history ends today and is otherwise the same on every run
+// (fixed seed).
 //
 // The shop is simulated day by day so that the rows agree with each other as the application
 // would have left them: every sale line comes out of a lot of its item, bought on or before the
@@ -13,6 +14,7 @@
 
 #include "models/gst.h"
 #include "models/pricing.h"
+#include "models/sale_return.h"
 #include "services/auth_service.h"
 #include "services/database_service.h"
 #include "services/day_close_service.h"
@@ -25,6 +27,8 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -880,6 +884,175 @@ void Shop::write(SQLite::Database &db)
     }
 }
 
+// Buyers' returns of about one transaction in fifty (a fixed pattern of its first line, so the
+// rest of the store stays as it was), each as the return service writes one: on the day of the
+// sale or up to three days later, by the one who sold it; a fourth of them the whole bill (its
+// round-off given back), the others the first line of a longer bill or half of a one-line bill.
+// Each line's refund is its share of what it charged (returnedShare), paid out over the modes the
+// sale was paid in (splitRefund: credit, card, UPI, then cash). Goods go back into their lot while
+// it is open; a used-up lot takes them as damage ("Damaged"), so no lot is opened again.
+void writeBuyerReturns(StoreConnection &db, const QDate &today)
+{
+    const QString chosen = u"SELECT transaction_id FROM sales GROUP BY transaction_id "
+                           "HAVING (MIN(id) * 2246822519) % 50 = 17"_s;
+    QList<QList<Sale>> bills;
+    db.forEachRow(u"SELECT * FROM sales WHERE transaction_id IN ("_s + chosen + u") ORDER BY transaction_id, id"_s, {},
+                  [&](const Row &row) {
+                      Sale line = Sale::fromMap(row);
+                      if (bills.isEmpty() || bills.last().first().transactionId != line.transactionId)
+                          bills.append(QList<Sale>());
+                      bills.last().append(line);
+                  });
+    QHash<QString, QHash<PaymentMode, qint64>> paid;
+    db.forEachRow(u"SELECT transaction_id, mode, amount FROM sale_payments WHERE transaction_id IN ("_s + chosen +
+                      u")"_s,
+                  {}, [&](const Row &row) {
+                      paid[row.toText(u"transaction_id"_s)]
+                          [paymentModeFromKey(row.toText(u"mode"_s)).value_or(PaymentMode::Cash)] +=
+                          toPaise(row.toReal(u"amount"_s));
+                  });
+    QSet<qint64> usedUp;
+    db.forEachRow(u"SELECT id FROM purchases WHERE is_archived = 1"_s, {},
+                  [&](const Row &row) { usedUp.insert(row.toInt(u"id"_s)); });
+
+    struct Returned
+    {
+        QString date;
+        const QList<Sale> *bill = nullptr;
+        QList<std::pair<const Sale *, double>> lines;
+        bool whole = false;
+    };
+    std::vector<Returned> returns;
+    returns.reserve(std::size_t(bills.size()));
+    const QString todayText = today.toString(Qt::ISODate);
+    for (const QList<Sale> &bill : std::as_const(bills)) {
+        const Sale &first = bill.first();
+        const auto pattern = static_cast<std::uint64_t>(first.id) * 40503u;
+        Returned r;
+        r.bill = &bill;
+        r.date = std::min(QDate::fromString(first.saleDate, Qt::ISODate)
+                              .addDays(static_cast<qint64>(pattern % 4))
+                              .toString(Qt::ISODate),
+                          todayText);
+        r.whole = pattern % 16 < 4;
+        if (r.whole)
+            for (const Sale &line : bill)
+                r.lines.append({&line, line.quantity});
+        else if (bill.size() > 1)
+            r.lines.append({&first, first.quantity});
+        else
+            r.lines.append({&first, first.quantity / 2});
+        returns.push_back(r);
+    }
+    std::stable_sort(returns.begin(), returns.end(),
+                     [](const Returned &a, const Returned &b) { return a.date < b.date; });
+
+    SQLite::Database &sqlite = db.sqlite();
+    SQLite::Statement head(sqlite, "INSERT INTO sale_returns (return_number, transaction_id, return_date, buyer_id, "
+                                   "reason, goods, refund_paise, round_off_paise, returned_by, created_at) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    SQLite::Statement line(sqlite, "INSERT INTO sale_return_lines (return_id, sale_id, item_id, purchase_id, "
+                                   "quantity, refund_paise, taxable_paise, tax_rate_bp, cgst_paise, sgst_paise, "
+                                   "igst_paise) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    SQLite::Statement refund(sqlite, "INSERT INTO sale_return_refunds (return_id, mode, amount_paise, buyer_id, "
+                                     "refund_date) VALUES (?, ?, ?, ?, ?)");
+    SQLite::Statement damage(sqlite, "UPDATE purchases SET loss_qty = loss_qty + ? WHERE id = ?");
+    const char *const reasons[] = {"Changed mind", "Wrong item", "Damaged", "Expired"};
+    QString day;
+    int serial = 0;
+    for (const Returned &r : returns) {
+        const Sale &first = r.bill->first();
+        serial = r.date == day ? serial + 1 : 1;
+        day = r.date;
+        bool usesUsedUpLot = false;
+        for (const auto &[sold, quantity] : r.lines)
+            usesUsedUpLot = usesUsedUpLot || usedUp.contains(sold->purchaseId.value_or(0));
+        const auto pattern = static_cast<std::uint64_t>(first.id) * 2654435761u;
+        const bool writeOff = usesUsedUpLot || pattern % 8 == 0;
+        const char *reason = usesUsedUpLot ? "Damaged" : reasons[pattern % 4];
+        qint64 saleTotal = 0, roundOff = 0, refundTotal = 0;
+        for (const Sale &sold : *r.bill) {
+            saleTotal += sold.amountPaise() + sold.roundOffPaise.value_or(0);
+            roundOff += sold.roundOffPaise.value_or(0);
+        }
+        QList<ReturnedMoney> money;
+        for (const auto &[sold, quantity] : r.lines) {
+            money.append(returnedShare(*sold, 0, quantity));
+            refundTotal += money.last().refundPaise;
+        }
+        if (!r.whole)
+            roundOff = 0;
+        refundTotal += roundOff;
+        QList<std::pair<PaymentMode, qint64>> left;
+        const auto parts = paid.constFind(first.transactionId);
+        if (parts == paid.cend())
+            left.append({PaymentMode::Cash, saleTotal});
+        else
+            for (auto it = parts->cbegin(); it != parts->cend(); ++it)
+                left.append({it.key(), it.value()});
+
+        const std::string number =
+            QString(u"CN-"_s + QString(r.date).remove(u'-') + u"-%1"_s.arg(serial, 4, 10, QLatin1Char('0')))
+                .toStdString();
+        head.bind(1, number);
+        head.bind(2, first.transactionId.toStdString());
+        head.bind(3, r.date.toStdString());
+        if (first.buyerId)
+            head.bind(4, static_cast<std::int64_t>(*first.buyerId));
+        else
+            head.bind(4);
+        head.bind(5, reason);
+        head.bind(6, writeOff ? "write_off" : "back");
+        head.bind(7, static_cast<std::int64_t>(refundTotal));
+        head.bind(8, static_cast<std::int64_t>(roundOff));
+        head.bind(9, static_cast<std::int64_t>(first.soldBy));
+        head.bind(10, QString(r.date + u"T17:%1:00.000"_s.arg(serial % 60, 2, 10, QLatin1Char('0'))).toStdString());
+        head.exec();
+        head.reset();
+        const std::int64_t id = sqlite.getLastInsertRowid();
+        for (qsizetype k = 0; k < r.lines.size(); ++k) {
+            const Sale &sold = *r.lines.at(k).first;
+            const ReturnedMoney &m = money.at(k);
+            line.bind(1, id);
+            line.bind(2, static_cast<std::int64_t>(sold.id));
+            line.bind(3, static_cast<std::int64_t>(sold.itemId));
+            line.bind(4, static_cast<std::int64_t>(*sold.purchaseId));
+            line.bind(5, r.lines.at(k).second);
+            line.bind(6, static_cast<std::int64_t>(m.refundPaise));
+            line.bind(7, static_cast<std::int64_t>(m.taxablePaise));
+            if (sold.taxRateBp)
+                line.bind(8, *sold.taxRateBp);
+            else
+                line.bind(8);
+            line.bind(9, static_cast<std::int64_t>(m.cgstPaise));
+            line.bind(10, static_cast<std::int64_t>(m.sgstPaise));
+            line.bind(11, static_cast<std::int64_t>(m.igstPaise));
+            line.exec();
+            line.reset();
+            if (writeOff) {
+                damage.bind(1, r.lines.at(k).second);
+                damage.bind(2, static_cast<std::int64_t>(*sold.purchaseId));
+                damage.exec();
+                damage.reset();
+            }
+        }
+        for (const auto &[mode, paise] : splitRefund(refundTotal, left)) {
+            // A credit part goes to the buyer's account; a sale without a buyer is refunded in cash.
+            const PaymentMode paidIn = mode == PaymentMode::Credit && !first.buyerId ? PaymentMode::Cash : mode;
+            refund.bind(1, id);
+            refund.bind(2, paymentModeKey(paidIn).toStdString());
+            refund.bind(3, static_cast<std::int64_t>(paise));
+            if (first.buyerId)
+                refund.bind(4, static_cast<std::int64_t>(*first.buyerId));
+            else
+                refund.bind(4);
+            refund.bind(5, r.date.toStdString());
+            refund.exec();
+            refund.reset();
+        }
+    }
+}
+
 // Every day with sales or payments received before today closed, in date order, by one of the
 // two admins at half past nine: a float of 2,000 at the first close, carried over; most counts
 // match, some are short and a few over. The figures are the service's own, so they agree with
@@ -887,13 +1060,16 @@ void Shop::write(SQLite::Database &db)
 void writeDayCloses(StoreConnection &db, const QString &today)
 {
     QStringList days;
-    db.forEachRow(u"SELECT sale_date AS day FROM sales WHERE sale_date < ? GROUP BY sale_date UNION "
-                  "SELECT payment_date FROM buyer_payments WHERE payment_date < ? GROUP BY payment_date ORDER BY 1"_s,
-                  {today, today}, [&](const Row &row) { days.append(row.toText(u"day"_s)); });
+    db.forEachRow(u"SELECT sale_date AS day FROM sales WHERE sale_date < ?1 GROUP BY sale_date UNION "
+                  "SELECT payment_date FROM buyer_payments WHERE payment_date < ?1 GROUP BY payment_date UNION "
+                  "SELECT refund_date FROM sale_return_refunds WHERE refund_date < ?1 GROUP BY refund_date "
+                  "ORDER BY 1"_s,
+                  {today}, [&](const Row &row) { days.append(row.toText(u"day"_s)); });
     SQLite::Statement close(db.sqlite(),
                             "INSERT INTO day_closes (close_date, opening_float, cash_sales, upi_sales, card_sales, "
                             "credit_sales, cash_received, upi_received, card_received, expected_cash, counted_cash, "
-                            "closed_by, closed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                            "closed_by, closed_at, cash_refunds_paise, upi_refunds_paise, card_refunds_paise, "
+                            "credit_refunds_paise) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (qsizetype i = 0; i < days.size(); ++i) {
         DayCloseFigures f = DayCloseService::instance().figures(days.at(i));
         if (!f.floatFromClose)
@@ -917,6 +1093,10 @@ void writeDayCloses(StoreConnection &db, const QString &today)
         close.bind(11, std::max(0.0, expected + off));
         close.bind(12, static_cast<int>(1 + i % 2));
         close.bind(13, day + "T21:30:00.000");
+        close.bind(14, static_cast<std::int64_t>(f.cashRefundsPaise));
+        close.bind(15, static_cast<std::int64_t>(f.upiRefundsPaise));
+        close.bind(16, static_cast<std::int64_t>(f.cardRefundsPaise));
+        close.bind(17, static_cast<std::int64_t>(f.creditRefundsPaise));
         close.exec();
         close.reset();
     }
@@ -1038,6 +1218,8 @@ int main(int argc, char *argv[])
                 StoreConnection::Transaction transaction(db);
                 shop.write(sqlite);
                 writeAccounts(sqlite);
+                // Refunds go out in the modes the sales were paid in: after the accounts.
+                writeBuyerReturns(db, QDate::currentDate());
                 // The closes count the payments received: after the accounts.
                 writeDayCloses(db, QDate::currentDate().toString(Qt::ISODate));
                 transaction.commit();
@@ -1048,9 +1230,10 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const char *const tables[] = {"users",      "business",      "partners",       "items",
-                                  "buyers",     "purchases",     "sales",          "purchase_returns",
-                                  "demand_log", "sale_payments", "buyer_payments", "day_closes"};
+    const char *const tables[] = {"users",        "business",         "partners",       "items",
+                                  "buyers",       "purchases",        "sales",          "purchase_returns",
+                                  "demand_log",   "sale_payments",    "buyer_payments", "day_closes",
+                                  "sale_returns", "sale_return_lines"};
     const auto counts =
         store
             .run([&tables] {

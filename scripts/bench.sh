@@ -86,7 +86,7 @@ startup_to_signin() {
 for label in 1y 5y 10y; do
   # The cases may write to the store: they run on a fresh copy, the generated store stays as made.
   run=$BENCH/run-$label.db
-  rm -f "$run" "$run-journal"
+  rm -f "$run" "$run-journal" "$run-wal" "$run-shm"
   cp "$BENCH/store-$label.db" "$run"
   rc=0
   "$RUNNER" "$run" "$label" | tee "$BENCH/figures-$label.txt" || rc=$?

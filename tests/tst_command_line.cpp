@@ -265,7 +265,7 @@ void TestCommandLine::exportsTheMonthsGstr1()
         .waitForFinished();
     DatabaseService::instance().close();
     QCOMPARE(run(arguments, said), 0);
-    for (const char16_t *name : {u"b2b", u"b2cl", u"b2cs", u"hsn_b2b", u"hsn_b2c", u"doc"})
+    for (const char16_t *name : {u"b2b", u"b2cl", u"b2cs", u"cdnr", u"cdnur", u"hsn_b2b", u"hsn_b2c", u"doc"})
         QVERIFY2(said.contains(QDir::toNativeSeparators(out + u'/' + QString::fromUtf16(name) + u".csv"_s)),
                  qPrintable(said));
     QFile b2b(out + u"/b2b.csv"_s);

@@ -326,7 +326,7 @@ void TestCsvParser::failedImportKeepsNothing_data()
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("reason");
     QTest::newRow("store fills up part-way") << u"full"_s << u"full"_s;
-    QTest::newRow("store locked by a reader") << u"busy"_s << u"locked"_s;
+    QTest::newRow("store locked by another writer") << u"busy"_s << u"locked"_s;
 }
 
 void TestCsvParser::failedImportKeepsNothing()
@@ -342,17 +342,17 @@ void TestCsvParser::failedImportKeepsNothing()
         items.append({u"Item %1"_s.arg(i), description, u"Nos"_s, 5, {}});
     items.insert(10, {u"Rice"_s, {}, u"Nos"_s, 5, {}}); // a duplicate before the failure is skipped
 
-    std::unique_ptr<SQLite::Database> reader;
+    std::unique_ptr<SQLite::Database> writer;
     if (cause == u"full"_s) {
         TempStore::sync([] {
             const int pages = TempStore::db().scalar(u"PRAGMA page_count"_s).toInt();
             TempStore::db().execute(u"PRAGMA max_page_count = "_s + QString::number(pages + 8));
         });
     } else {
-        // An open read transaction keeps the import from committing.
-        reader = std::make_unique<SQLite::Database>(store.path().toStdString(), SQLite::OPEN_READONLY);
-        reader->exec("BEGIN");
-        reader->execAndGet("SELECT COUNT(*) FROM items");
+        // Another connection's open write keeps the import from writing (a writer no longer
+        // does: the store keeps a write-ahead log).
+        writer = std::make_unique<SQLite::Database>(store.path().toStdString(), SQLite::OPEN_READWRITE);
+        writer->exec("BEGIN IMMEDIATE");
     }
     QString failure;
     try {
@@ -360,9 +360,9 @@ void TestCsvParser::failedImportKeepsNothing()
     } catch (const StoreError &e) {
         failure = e.message();
     }
-    if (reader) {
-        reader->exec("ROLLBACK");
-        reader.reset();
+    if (writer) {
+        writer->exec("ROLLBACK");
+        writer.reset();
     }
     QVERIFY2(failure.contains(reason), qPrintable(failure));
     TempStore::sync([] { TempStore::db().execute(u"PRAGMA max_page_count = 1073741823"_s); });

@@ -43,7 +43,11 @@ class TstDayCloseView : public QObject
 private slots:
     void initTestCase() { AppTheme::apply(*qApp, false); }
     void init() { fixture_.setUp(); }
-    void cleanup() { fixture_.tearDown(window_); }
+    void cleanup()
+    {
+        DatabaseService::instance().setCounter({});
+        fixture_.tearDown(window_);
+    }
 
     // Keyboard only: Close Day from the section, the float and the count typed, the difference
     // shown, Enter to close and to confirm; the close is listed and its document shown.
@@ -185,6 +189,45 @@ private slots:
         QCOMPARE(cell(DayCloseTableModel::Number), u"Z-2"_s);
         if (QPointer<PdfPreviewDialog> document = StockUi::topLevel<PdfPreviewDialog>(u"dayCloseDocument"_s))
             document->close();
+    }
+
+    // A shop of one counter sees no counter and no shop close; once a second counter has closed
+    // the same day, each row names its counter, each counter's last close may be reopened, and
+    // Ctrl+H on a row shows the shop's close of its day.
+    void countersAndTheShopClose()
+    {
+        const qint64 admin = StockUi::signIn(u"anita"_s, u"admin"_s);
+        TempStore::sync([admin] { DayCloseService::instance().closeDay(todayStr(), 0.0, 0.0, admin, todayStr()); });
+        SalesSection *section = showSection();
+        DayClosesView *list = section->closesView();
+        new QAbstractItemModelTester(list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, list);
+        section->findChild<QTabBar *>(u"salesTabs"_s)->setCurrentIndex(2);
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 1, 10000);
+        QVERIFY(list->table()->isColumnHidden(DayCloseTableModel::Counter));
+        QVERIFY(!list->findChild<QPushButton *>(u"shopCloseButton"_s)->isVisible());
+
+        // Counter 2 closes the same day through the holder, as its own machine would.
+        DatabaseService::instance().setCounter(u"Counter 2"_s);
+        auto closing = Providers::dayClose().closeDay(todayStr(), 50.0, 50.0);
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 2, 10000);
+        QVERIFY(!list->table()->isColumnHidden(DayCloseTableModel::Counter));
+        QCOMPARE(list->model()->index(0, DayCloseTableModel::Counter).data().toString(), u"Counter 2"_s);
+        QCOMPARE(list->model()->index(1, DayCloseTableModel::Counter).data().toString(), u"Counter 1"_s);
+        for (int row = 0; row < 2; ++row)
+            QCOMPARE(StockUi::rowActions(list->table(), row, DayCloseTableModel::Actions),
+                     (QList<int>{DayCloseTableModel::ViewAction, DayCloseTableModel::ReopenAction,
+                                 DayCloseTableModel::ShopCloseAction}));
+        QVERIFY(list->findChild<QPushButton *>(u"shopCloseButton"_s)->isVisible());
+        QApplication::setActiveWindow(window_.get());
+        list->table()->setFocus();
+        list->table()->setCurrentIndex(list->model()->index(1, 0));
+        QTest::keyClick(list->table(), Qt::Key_H, Qt::ControlModifier);
+        QPointer<PdfPreviewDialog> document;
+        QTRY_VERIFY_WITH_TIMEOUT((document = StockUi::topLevel<PdfPreviewDialog>(u"shopCloseDocument"_s)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(document->isReady(), 10000);
+        QCOMPARE(document->windowTitle(), u"Shop Close — "_s + formatDate(todayStr()));
+        document->close();
+        DatabaseService::instance().setCounter({});
     }
 
     // An operator is not offered Close Day.

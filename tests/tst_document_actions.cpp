@@ -4,6 +4,7 @@
 #include "widgets/busy_button.h"
 #include "widgets/card_dialog.h"
 #include "widgets/document_actions.h"
+#include "widgets/document_progress.h"
 #include "widgets/message_bar.h"
 #include "widgets/pdf_preview_dialog.h"
 
@@ -11,6 +12,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
@@ -18,10 +20,12 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPrinter>
+#include <QPromise>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -122,6 +126,7 @@ private slots:
     void busyButtonTakesFocusBack();
     void busyButtonNameFollowsText();
     void dialogDeletedWhileAwaitedResumes();
+    void documentReadyAtOnceThenAModalWait();
 
 private:
     QTemporaryDir home_;
@@ -354,6 +359,29 @@ void TestDocumentActions::dialogDeletedWhileAwaitedResumes()
     QVERIFY(!waiting.isReady());
     parent.reset();
     QTRY_VERIFY(waiting.isReady());
+}
+
+// A document made before its progress card is due, then a modal wait past that moment (the save
+// dialog): the card's pending opening must not reach the finished wait's watcher.
+void TestDocumentActions::documentReadyAtOnceThenAModalWait()
+{
+    QWidget view;
+    view.show();
+    QPromise<QByteArray> promise;
+    promise.start();
+    promise.addResult(QByteArray("%PDF-1.4"));
+    promise.finish();
+    bool done = false;
+    auto saving = [&](QFuture<QByteArray> document) -> QCoro::Task<> {
+        const std::optional<QByteArray> pdf = co_await awaitDocument(&view, u"Tax Summary"_s, std::move(document));
+        QEventLoop modal;
+        QTimer::singleShot(2 * DocumentProgressDelayMs, &modal, &QEventLoop::quit);
+        modal.exec();
+        done = pdf == QByteArray("%PDF-1.4");
+    };
+    QCoro::waitFor(saving(promise.future()));
+    QVERIFY(done);
+    QVERIFY(!view.findChild<DocumentProgressDialog *>() || !view.findChild<DocumentProgressDialog *>()->isVisible());
 }
 
 QTEST_MAIN(TestDocumentActions)

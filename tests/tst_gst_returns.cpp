@@ -219,13 +219,13 @@ private slots:
         QCoro::waitFor(dialog->exportTo(out.path()));
         const QDir folder(out.filePath(u"GSTR-1 2026-12"_s));
         QCOMPARE(folder.entryList(QDir::Files, QDir::Name),
-                 (QStringList{u"b2b.csv"_s, u"b2cl.csv"_s, u"b2cs.csv"_s, u"doc.csv"_s, u"hsn_b2b.csv"_s,
-                              u"hsn_b2c.csv"_s}));
+                 (QStringList{u"b2b.csv"_s, u"b2cl.csv"_s, u"b2cs.csv"_s, u"cdnr.csv"_s, u"cdnur.csv"_s, u"doc.csv"_s,
+                              u"hsn_b2b.csv"_s, u"hsn_b2c.csv"_s}));
         QFile b2b(folder.filePath(u"b2b.csv"_s));
         QVERIFY(b2b.open(QIODevice::ReadOnly));
         QVERIFY(b2b.readAll().contains(
             "27AAPFU0939F1ZV,,R-2,10-Dec-2026,177.00,27-Maharashtra,N,,Regular B2B,,18,150.00,"));
-        QVERIFY(dialog->findChild<QLabel *>(u"gstStatus"_s)->text().startsWith(u"GSTR-1 of December 2026: 6 files"_s));
+        QVERIFY(dialog->findChild<QLabel *>(u"gstStatus"_s)->text().startsWith(u"GSTR-1 of December 2026: 8 files"_s));
         dialog->reject();
     }
 

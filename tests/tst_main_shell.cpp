@@ -1,7 +1,7 @@
-#include "widgets/keyboard_access.h"
 #include "app/quorvel_app.h"
 #include "providers/auth_provider.h"
 #include "providers/catalog_provider.h"
+#include "providers/day_close_provider.h"
 #include "providers/inventory_provider.h"
 #include "providers/providers.h"
 #include "screens/main_shell.h"
@@ -15,18 +15,21 @@
 #include "support/shell_harness.h"
 #include "support/stock_fixture.h"
 #include "widgets/card_dialog.h"
+#include "widgets/keyboard_access.h"
 #include "widgets/left_nav_pane.h"
 #include "widgets/top_bar.h"
 #include "widgets/window_buttons.h"
 
-#include <QAccessible>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -44,6 +47,7 @@ private slots:
     void moreExpandsForSelectedEntry();
     void signOutNeedsConfirmation();
     void settingsSwitchesPersist();
+    void counterIsNamedOnThisMachine();
     void windowButtonsFollowState();
     void windowButtonsComeLastAndCloseAsks();
     void dragMovesWindowWithoutWindowManager();
@@ -242,6 +246,44 @@ void TestMainShell::settingsSwitchesPersist()
     QVERIFY(!ShellHarness::dialog<SettingsDialog>());
 }
 
+// The machine's counter is named in Settings by an admin: kept in the machine's settings, not in
+// the store, and stamped on what this machine writes from then on.
+void TestMainShell::counterIsNamedOnThisMachine()
+{
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    ShellHarness h;
+    h.addUser(u"boss"_s, u"Boss"_s, u"super_admin"_s);
+    QVERIFY(h.signIn(u"boss"_s));
+    QTest::mouseClick(h.shell()->topBar()->findChild<QToolButton *>(u"settingsButton"_s), Qt::LeftButton);
+    QTRY_VERIFY(ShellHarness::dialog<SettingsDialog>());
+    SettingsDialog *settings = ShellHarness::dialog<SettingsDialog>();
+    auto *name = settings->findChild<QLineEdit *>(u"counterNameField"_s);
+    QVERIFY(name);
+    QCOMPARE(name->accessibleName(), u"Counter name"_s);
+    QCOMPARE(name->text(), u"Counter 1"_s);
+    QVERIFY(name->focusPolicy() & Qt::TabFocus);
+
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, u"  "_s);
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(name->text(), u"Counter 1"_s);
+    QCOMPARE(DatabaseService::instance().counter(), u"Counter 1"_s);
+
+    name->selectAll();
+    QTest::keyClicks(name, u"Counter 2"_s);
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(DatabaseService::instance().counter(), u"Counter 2"_s);
+    QCOMPARE(QSettings().value(u"counter/name"_s).toString(), u"Counter 2"_s);
+    QVERIFY(!ShellHarness::sync([] { return DatabaseService::instance().getSetting(u"counter/name"_s); }));
+    // Read again at the next start.
+    DatabaseService::instance().setCounter({});
+    DayCloseProvider::applyCounterSetting();
+    QCOMPARE(DatabaseService::instance().counter(), u"Counter 2"_s);
+    DatabaseService::instance().setCounter({});
+}
+
 void TestMainShell::windowButtonsFollowState()
 {
     ShellHarness h;
@@ -398,8 +440,12 @@ void TestMainShell::sectionShortcutsAreOneButtonEach()
     const QString n = QKeySequence(QKeySequence::New).toString();
     const QString p = QKeySequence(QKeySequence::Print).toString();
     const QMap<QString, QStringList> expected{
-        {u"Dashboard"_s, {u"Ctrl+G"_s, p}}, {u"Demand"_s, {n, p}},    {u"Purchases"_s, {n, p}},
-        {u"Sales"_s, {n, p, u"Ctrl+Shift+D"_s}}, {u"Inventory"_s, {p}}, {u"Item Master"_s, {n, p, u"Ctrl+Shift+M"_s}},
+        {u"Dashboard"_s, {u"Ctrl+G"_s, p}},
+        {u"Demand"_s, {n, p}},
+        {u"Purchases"_s, {n, p}},
+        {u"Sales"_s, {n, p, u"Ctrl+Shift+D"_s, u"Ctrl+Shift+P"_s}},
+        {u"Inventory"_s, {p}},
+        {u"Item Master"_s, {n, p, u"Ctrl+Shift+M"_s}},
         {u"Buyers"_s, {n}},
     };
     QMap<QString, QStringList> found;

@@ -100,6 +100,10 @@ void TstSalesSearch::findsBySearchField_data()
     QTest::newRow("an amount") << u"25.00"_s << QList<int>{1} << u"1 sale matches \u201C25.00\u201D"_s;
     QTest::newRow("the end of a receipt number")
         << u"-0003"_s << QList<int>{2} << u"1 sale matches \u201C-0003\u201D"_s;
+    // Read by its number rather than down the log; typed in any case.
+    const QString second = u"ds-%1-0002"_s.arg(QDate::currentDate().toString(u"yyyyMMdd"_s));
+    QTest::newRow("a whole receipt number")
+        << second << QList<int>{1} << u"1 sale matches \u201C%1\u201D"_s.arg(second);
     QTest::newRow("the day's receipts") << u"DS-"_s << QList<int>{2, 1, 0} << u"3 sales match \u201CDS-\u201D"_s;
     QTest::newRow("a wildcard is a character") << u"%"_s << QList<int>{} << u"No sale matches \u201C%\u201D"_s;
     QTest::newRow("nothing") << u"zzz"_s << QList<int>{} << u"No sale matches \u201Czzz\u201D"_s;

@@ -137,8 +137,8 @@ QString usageText()
            "  --version      print the version and exit\n"
            "  -h, --help     print this help and exit\n"
            "\n"
-           "export gstr1 writes the month's GSTR-1 files (b2b, b2cl, b2cs, hsn_b2b, hsn_b2c,\n"
-           "doc) as CSV into DIR, for a shop registered for GST as a regular taxpayer.\n"_s;
+           "export gstr1 writes the month's GSTR-1 files (b2b, b2cl, b2cs, cdnr, cdnur, hsn_b2b,\n"
+           "hsn_b2c, doc) as CSV into DIR, for a shop registered for GST as a regular taxpayer.\n"_s;
 }
 
 std::unique_ptr<StoreLock> lockStore(const QString &storePath, QString &error)

@@ -2,6 +2,7 @@
 #include "app/quorvel_app.h"
 #include "providers/auth_provider.h"
 #include "providers/backup_provider.h"
+#include "providers/day_close_provider.h"
 #include "providers/providers.h"
 #include "services/backup_service.h"
 #include "services/database_service.h"
@@ -136,6 +137,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(u"Quorvel"_s);
     QApplication::setApplicationDisplayName(u"Quorvel"_s);
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    // The counter this machine sells at, a setting of the machine, before anything is written.
+    DayCloseProvider::applyCounterSetting();
     QApplication::setWindowIcon(QIcon(u":/assets/app_icon.png"_s));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppTheme::apply(app, false);

@@ -4,8 +4,11 @@
 #include "utils/money.h"
 #include "utils/number_utils.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QStringList>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -45,7 +48,7 @@ QString DayCloseFigures::refundsText() const
 
 QString DayClose::number() const
 {
-    return closeNumber(id);
+    return closeNumber(serial ? serial : id);
 }
 
 QString DayClose::reopenedText() const
@@ -65,6 +68,7 @@ DayClose DayClose::of(const DayCloseFigures &f)
 {
     DayClose c;
     c.closeDate = f.date;
+    c.counter = f.counter;
     c.openingFloat = f.openingFloat;
     c.cashSales = f.cashSales;
     c.upiSales = f.upiSales;
@@ -87,7 +91,9 @@ DayClose DayClose::fromMap(const Row &r)
 {
     DayClose c;
     c.id = r.toInt(u"id"_s);
+    c.serial = r.isNull(u"close_number"_s) ? c.id : r.toInt(u"close_number"_s);
     c.closeDate = r.toText(u"close_date"_s);
+    c.counter = r.toText(u"counter"_s);
     c.openingFloat = r.toReal(u"opening_float"_s);
     c.cashSales = r.toReal(u"cash_sales"_s);
     c.upiSales = r.toReal(u"upi_sales"_s);
@@ -116,6 +122,59 @@ DayClose DayClose::fromMap(const Row &r)
 QString closeNumber(qint64 id)
 {
     return u"Z-"_s + QString::number(id);
+}
+
+QString counterNameError(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return u"Enter the counter's name"_s;
+    if (trimmed.size() > 30)
+        return u"A counter's name is at most 30 characters"_s;
+    return {};
+}
+
+DayClose ShopClose::total() const
+{
+    DayClose sum;
+    sum.closeDate = date;
+    qint64 money[10]{};
+    for (const DayClose &c : closes) {
+        const double figures[10] = {c.openingFloat, c.cashSales,   c.upiSales,     c.cardSales,    c.creditSales,
+                                    c.cashReceived, c.upiReceived, c.cardReceived, c.expectedCash, c.countedCash};
+        for (int i = 0; i < 10; ++i)
+            money[i] += toPaise(figures[i]);
+        sum.cashRefundsPaise += c.cashRefundsPaise;
+        sum.upiRefundsPaise += c.upiRefundsPaise;
+        sum.cardRefundsPaise += c.cardRefundsPaise;
+        sum.creditRefundsPaise += c.creditRefundsPaise;
+        sum.cashInPaise += c.cashInPaise;
+        sum.cashOutPaise += c.cashOutPaise;
+    }
+    double *const into[10] = {&sum.openingFloat, &sum.cashSales,    &sum.upiSales,    &sum.cardSales,
+                              &sum.creditSales,  &sum.cashReceived, &sum.upiReceived, &sum.cardReceived,
+                              &sum.expectedCash, &sum.countedCash};
+    for (int i = 0; i < 10; ++i)
+        *into[i] = fromPaise(money[i]);
+    return sum;
+}
+
+ShopClose ShopClose::of(const QString &date, const QList<DayClose> &closesOfDay)
+{
+    ShopClose shop;
+    shop.date = date;
+    for (const DayClose &c : closesOfDay)
+        if (c.closeDate == date && !c.reopening)
+            shop.closes.append(c);
+    // "Counter 2" before "Counter 10".
+    QCollator byName;
+    byName.setNumericMode(true);
+    byName.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(shop.closes.begin(), shop.closes.end(), [&](const DayClose &a, const DayClose &b) {
+        const int order = byName.compare(a.counter, b.counter);
+        return order != 0 ? order < 0 : a.id < b.id;
+    });
+    return shop;
 }
 
 QString cashDifferenceText(double expected, double counted, MoneyText form)

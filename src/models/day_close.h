@@ -2,19 +2,28 @@
 
 #include "models/row.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
+
+// The counter a till is until it is named otherwise: every row written before counters were
+// kept was written at it.
+inline constexpr char16_t DefaultCounterName[] = u"Counter 1";
+// Why a counter cannot be named so ("Enter the counter's name"), or nothing.
+QString counterNameError(const QString &name);
 
 // What one day took and received, per payment mode, as the store holds it; the figures a
 // close is made of. Sums are made in paise, so that they agree to the paisa with the payments.
 struct DayCloseFigures
 {
     QString date; // "yyyy-MM-dd"
+    QString counter; // the counter whose drawer these are
     double openingFloat = 0.0;
-    // The close the float is carried over from; none before the first close, when the float
-    // is entered.
+    // The close the float is carried over from (its id and its number); none before the
+    // counter's first close, when the float is entered.
     std::optional<qint64> floatFromClose;
+    qint64 floatFromNumber = 0;
     double cashSales = 0.0; // cash kept from sales: what was received less the change given
     double upiSales = 0.0;
     double cardSales = 0.0;
@@ -57,12 +66,16 @@ struct DayCloseReopening
     QString reason;
 };
 
-// One day's close, numbered Z-1, Z-2, … in the order the days were closed. Never changed once
-// written; a reopening is kept beside it.
+// One counter's close of a day, numbered Z-1, Z-2, … in one series for the shop, in the order
+// the closes were written. Never changed once written; a reopening is kept beside it.
 struct DayClose
 {
     qint64 id = 0;
+    // Its place in the shop's series of closes; a close written before the series was kept is
+    // numbered by its id.
+    qint64 serial = 0;
     QString closeDate;
+    QString counter; // the counter whose drawer was counted
     double openingFloat = 0.0;
     double cashSales = 0.0;
     double upiSales = 0.0;
@@ -98,6 +111,20 @@ struct DayClose
 
 // "Z-12".
 QString closeNumber(qint64 id);
+
+// A day's close of the whole shop: the standing close of each counter that closed it (a reopened
+// one gives way to the close made after it), in the order of their counters' names, and their
+// figures added up, each to the paisa.
+struct ShopClose
+{
+    QString date;
+    QList<DayClose> closes;
+
+    // The sum of the closes as one close (no number, no one who closed it).
+    DayClose total() const;
+    // Made from a day's closes in any order: the reopened ones are left out.
+    static ShopClose of(const QString &date, const QList<DayClose> &closesOfDay);
+};
 // "Short ₹20.00", "Over ₹5.00", or "Balanced" when the count matches to the paisa; on paper
 // the amount goes without the rupee sign, as every amount of the documents.
 enum class MoneyText { Screen, Paper };

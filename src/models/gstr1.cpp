@@ -9,6 +9,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <tuple>
 
@@ -23,7 +24,8 @@ QString money(qint64 paise)
 
 QString quantityText(double q)
 {
-    return QString::number(q, 'f', 3);
+    // A quantity sold and returned in full nets to a residue of the sums, never "-0.000".
+    return QString::number(std::abs(q) < 5e-4 ? 0.0 : q, 'f', 3);
 }
 
 QString invoiceDate(const QString &saleDate)
@@ -51,6 +53,19 @@ struct Invoice
     std::map<int, RatePart> byRate;
 };
 
+// One credit note: its lines' taxable value and tax by rate, and the invoice it is against.
+struct Note
+{
+    QString number;
+    QString date;
+    QString buyerName;
+    QString buyerGstin;
+    QString placeOfSupply;
+    qint64 invoiceValuePaise = 0;
+    qint64 valuePaise = 0;
+    std::map<int, RatePart> byRate;
+};
+
 struct HsnPart
 {
     double quantity = 0.0;
@@ -58,12 +73,21 @@ struct HsnPart
     RatePart tax;
 };
 
-void add(Gstr1Totals &totals, const RatePart &part)
+// Adds `part` to a sum, or takes it off with a sign of -1.
+void add(Gstr1Totals &totals, const RatePart &part, int sign = 1)
 {
-    totals.taxablePaise += part.taxable;
-    totals.cgstPaise += part.cgst;
-    totals.sgstPaise += part.sgst;
-    totals.igstPaise += part.igst;
+    totals.taxablePaise += sign * part.taxable;
+    totals.cgstPaise += sign * part.cgst;
+    totals.sgstPaise += sign * part.sgst;
+    totals.igstPaise += sign * part.igst;
+}
+
+void add(RatePart &sum, const RatePart &part, int sign = 1)
+{
+    sum.taxable += sign * part.taxable;
+    sum.cgst += sign * part.cgst;
+    sum.sgst += sign * part.sgst;
+    sum.igst += sign * part.igst;
 }
 
 const QStringList HsnHeaders{u"HSN"_s,
@@ -98,7 +122,7 @@ QString returnRateText(int rateBp)
     return text;
 }
 
-Gstr1 buildGstr1(const QList<GstSaleLine> &lines, const QString &shopState)
+Gstr1 buildGstr1(const QList<GstSaleLine> &lines, const QList<GstNoteLine> &notes, const QString &shopState)
 {
     // Invoices in the order of their numbers; the HSN summary by code, unit and rate.
     QMap<QString, Invoice> invoices;
@@ -114,18 +138,34 @@ Gstr1 buildGstr1(const QList<GstSaleLine> &lines, const QString &shopState)
             inv.placeOfSupply = l.placeOfSupply.isEmpty() ? shopState : l.placeOfSupply;
         }
         inv.valuePaise += l.amountPaise + l.roundOffPaise;
-        RatePart &part = inv.byRate[l.taxRateBp];
-        part.taxable += l.taxablePaise;
-        part.cgst += l.cgstPaise;
-        part.sgst += l.sgstPaise;
-        part.igst += l.igstPaise;
+        const RatePart tax{l.taxablePaise, l.cgstPaise, l.sgstPaise, l.igstPaise};
+        add(inv.byRate[l.taxRateBp], tax);
         HsnPart &h = (l.buyerGstin.isEmpty() ? hsnB2c : hsnB2b)[{l.hsn, uqcOf(l.unit), l.taxRateBp}];
         h.quantity += l.quantity;
         h.value += l.amountPaise;
-        h.tax.taxable += l.taxablePaise;
-        h.tax.cgst += l.cgstPaise;
-        h.tax.sgst += l.sgstPaise;
-        h.tax.igst += l.igstPaise;
+        add(h.tax, tax);
+    }
+
+    // The notes in the order of their numbers; each takes its lines off the HSN summary of the
+    // invoice's kind (B2B by the invoice's buyer GSTIN).
+    QMap<QString, Note> notesByNumber;
+    for (const GstNoteLine &l : notes) {
+        Note &note = notesByNumber[l.noteNumber];
+        if (note.number.isEmpty()) {
+            note.number = l.noteNumber;
+            note.date = l.noteDate;
+            note.buyerName = l.buyerName;
+            note.buyerGstin = l.buyerGstin;
+            note.placeOfSupply = l.placeOfSupply.isEmpty() ? shopState : l.placeOfSupply;
+            note.invoiceValuePaise = l.invoiceValuePaise;
+        }
+        note.valuePaise += l.refundPaise + l.roundOffPaise;
+        const RatePart tax{l.taxablePaise, l.cgstPaise, l.sgstPaise, l.igstPaise};
+        add(note.byRate[l.taxRateBp], tax);
+        HsnPart &h = (l.buyerGstin.isEmpty() ? hsnB2c : hsnB2b)[{l.hsn, uqcOf(l.unit), l.taxRateBp}];
+        h.quantity -= l.quantity;
+        h.value -= l.refundPaise;
+        add(h.tax, tax, -1);
     }
 
     Gstr1 r;
@@ -142,6 +182,15 @@ Gstr1 buildGstr1(const QList<GstSaleLine> &lines, const QString &shopState)
               {u"Type"_s, u"Place Of Supply"_s, u"Applicable % of Tax Rate"_s, u"Rate"_s, u"Taxable Value"_s,
                u"Cess Amount"_s, u"E-Commerce GSTIN"_s},
               {}};
+    r.cdnr = {u"cdnr"_s,
+              {u"GSTIN/UIN of Recipient"_s, u"Receiver Name"_s, u"Note Number"_s, u"Note Date"_s, u"Note Type"_s,
+               u"Place Of Supply"_s, u"Reverse Charge"_s, u"Note Supply Type"_s, u"Note Value"_s,
+               u"Applicable % of Tax Rate"_s, u"Rate"_s, u"Taxable Value"_s, u"Cess Amount"_s},
+              {}};
+    r.cdnur = {u"cdnur"_s,
+               {u"UR Type"_s, u"Note Number"_s, u"Note Date"_s, u"Note Type"_s, u"Place Of Supply"_s, u"Note Value"_s,
+                u"Applicable % of Tax Rate"_s, u"Rate"_s, u"Taxable Value"_s, u"Cess Amount"_s},
+               {}};
     r.hsnB2b = {u"hsn_b2b"_s, HsnHeaders, {}};
     r.hsnB2c = {u"hsn_b2c"_s, HsnHeaders, {}};
     r.doc = {
@@ -166,6 +215,27 @@ Gstr1 buildGstr1(const QList<GstSaleLine> &lines, const QString &shopState)
             }
         }
     }
+    // A note to a registered buyer goes to cdnr; to an unregistered one, to cdnur when its
+    // invoice went to b2cl (by the invoice's value, not the note's), else off the b2cs row of
+    // its place of supply and rate, which may then be below zero.
+    for (const Note &note : notesByNumber) {
+        const QString pos = gstStateReturnText(note.placeOfSupply);
+        const bool interState = note.placeOfSupply != shopState;
+        for (const auto &[rate, part] : note.byRate) {
+            add(r.invoices, part, -1);
+            if (!note.buyerGstin.isEmpty()) {
+                r.cdnr.rows.append({note.buyerGstin, note.buyerName, note.number, invoiceDate(note.date), u"C"_s, pos,
+                                    u"N"_s, u"Regular B2B"_s, money(note.valuePaise), QString(), returnRateText(rate),
+                                    money(part.taxable), QString()});
+            } else if (interState && note.invoiceValuePaise > B2clThresholdPaise) {
+                r.cdnur.rows.append({u"B2CL"_s, note.number, invoiceDate(note.date), u"C"_s, pos,
+                                     money(note.valuePaise), QString(), returnRateText(rate), money(part.taxable),
+                                     QString()});
+            } else {
+                smallByState[{note.placeOfSupply, rate}].taxable -= part.taxable;
+            }
+        }
+    }
     for (const auto &[key, part] : smallByState)
         r.b2cs.rows.append({u"OE"_s, gstStateReturnText(key.first), QString(), returnRateText(key.second),
                             money(part.taxable), QString(), QString()});
@@ -179,6 +249,9 @@ Gstr1 buildGstr1(const QList<GstSaleLine> &lines, const QString &shopState)
     if (!invoices.isEmpty())
         r.doc.rows.append({u"Invoices for outward supply"_s, invoices.firstKey(), invoices.lastKey(),
                            QString::number(invoices.size()), u"0"_s});
+    if (!notesByNumber.isEmpty())
+        r.doc.rows.append({u"Credit Note"_s, notesByNumber.firstKey(), notesByNumber.lastKey(),
+                           QString::number(notesByNumber.size()), u"0"_s});
     return r;
 }
 

@@ -30,6 +30,30 @@ struct GstSaleLine
     qint64 roundOffPaise = 0;
 };
 
+// One line of a credit note (a buyer's return of goods sold with GST) as the return reads it:
+// the note's own number and date, and the invoice it is issued against, of any month.
+struct GstNoteLine
+{
+    QString noteNumber; // "CN-yyyyMMdd-nnnn"
+    QString noteDate;   // "yyyy-MM-dd"
+    QString invoiceNumber;
+    QString invoiceDate;
+    qint64 invoiceValuePaise = 0; // the whole invoice, with its round-off: b2cl or b2cs
+    QString buyerName;
+    QString buyerGstin;    // the invoice's; empty: an unregistered buyer
+    QString placeOfSupply; // the invoice's
+    int taxRateBp = 0;
+    double quantity = 0.0;
+    QString unit;
+    QString hsn;
+    qint64 taxablePaise = 0;
+    qint64 cgstPaise = 0;
+    qint64 sgstPaise = 0;
+    qint64 igstPaise = 0;
+    qint64 refundPaise = 0;   // what the line gives back, tax included
+    qint64 roundOffPaise = 0; // the bill's round-off given back, on the note's first line
+};
+
 // One sheet: the offline tool's headers and the rows as text.
 struct Gstr1Sheet
 {
@@ -52,21 +76,32 @@ struct Gstr1
     Gstr1Sheet b2b;
     Gstr1Sheet b2cl;
     Gstr1Sheet b2cs;
+    Gstr1Sheet cdnr;
+    Gstr1Sheet cdnur;
     Gstr1Sheet hsnB2b;
     Gstr1Sheet hsnB2c;
     Gstr1Sheet doc;
-    // What the invoice sheets hold (b2b + b2cl + b2cs) and what the HSN sheets hold.
+    // What the invoice sheets hold less the credit notes (b2b + b2cl + b2cs − cdnr − cdnur, the
+    // notes against small invoices being netted in b2cs) and what the HSN sheets hold, net of
+    // the notes too.
     Gstr1Totals invoices;
     Gstr1Totals hsn;
 
-    QList<const Gstr1Sheet *> sheets() const { return {&b2b, &b2cl, &b2cs, &hsnB2b, &hsnB2c, &doc}; }
+    QList<const Gstr1Sheet *> sheets() const { return {&b2b, &b2cl, &b2cs, &cdnr, &cdnur, &hsnB2b, &hsnB2c, &doc}; }
 };
 
 // Invoices to unregistered buyers of another state above this go to b2cl, one by one.
 inline constexpr qint64 B2clThresholdPaise = 100000 * 100;
 
-// The return of the lines given (those of one month), for a shop of `shopState`.
-Gstr1 buildGstr1(const QList<GstSaleLine> &lines, const QString &shopState);
+// The return of the lines given (those of one month), for a shop of `shopState`, with the credit
+// notes issued in the month: to a registered buyer in cdnr, against a b2cl invoice in cdnur, and
+// against any other invoice to an unregistered buyer taken off its b2cs row. The HSN sheets and
+// the doc sheet count the notes too.
+Gstr1 buildGstr1(const QList<GstSaleLine> &lines, const QList<GstNoteLine> &notes, const QString &shopState);
+inline Gstr1 buildGstr1(const QList<GstSaleLine> &lines, const QString &shopState)
+{
+    return buildGstr1(lines, {}, shopState);
+}
 
 // The unit quantity code of the returns for one of the item units ("KGS-KILOGRAMS").
 QString uqcOf(const QString &unit);

@@ -18,11 +18,16 @@
 enum class ReceiptKind { Receipt, TaxInvoice, BillOfSupply };
 
 // What a receipt shows besides its lines and the shop: the buyer as the register keeps them (the
-// address of an invoice) and the MRP of each item sold, per unit in paise, by item id.
+// address of an invoice), the MRP of each item sold, per unit in paise, by item id, and the
+// return it was exchanged for.
 struct ReceiptDetails
 {
     std::optional<Buyer> buyer;
     QHash<qint64, qint64> mrpPaise;
+    // A receipt printed again after its sale: "Reprint" on the paper, so that a copy never
+    // passes for the first.
+    bool reprint = false;
+    QString exchangeAgainst; // the credit note of the goods given back, when the sale was an exchange
 };
 
 // The figures of one transaction's receipt, from its stored lines: the A4 copies and the roll

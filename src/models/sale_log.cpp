@@ -1,5 +1,7 @@
 #include "models/sale_log.h"
 
+#include "models/exchange.h"
+
 #include "utils/number_utils.h"
 
 #include <QDate>
@@ -163,12 +165,15 @@ QStringList paymentLines(const SalePayments &payment, QString (*money)(double))
 
 QString returnedLine(const SaleLogReturn &r)
 {
+    if (r.exchangeSale)
+        return exchangeAgainstText(r.returnNumber);
     QStringList quantities;
     for (const auto &[quantity, unit] : r.quantities)
         quantities << (unit.isEmpty() ? formatQty(quantity) : formatQty(quantity) + u' ' + unit);
     const QDate day = QDate::fromString(r.returnDate, Qt::ISODate);
-    return u"Returned %1 on %2, %3"_s.arg(quantities.join(u" + "_s),
-                                          day.isValid() ? day.toString(u"dd MMM"_s) : r.returnDate, r.returnNumber);
+    const QString line = u"Returned %1 on %2, %3"_s.arg(
+        quantities.join(u" + "_s), day.isValid() ? day.toString(u"dd MMM"_s) : r.returnDate, r.returnNumber);
+    return r.exchangeTransactionId.isEmpty() ? line : line + u", exchanged for "_s + r.exchangeTransactionId;
 }
 
 QString paymentSummary(const SalePayments &payment)

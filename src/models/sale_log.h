@@ -51,9 +51,13 @@ struct SaleLogReturn
     QString returnNumber;
     QString returnDate;
     QList<std::pair<double, QString>> quantities;
+    QString exchangeTransactionId; // the sale it was exchanged for, if any
+    // Listed under the new sale of an exchange rather than under the sale it returns.
+    bool exchangeSale = false;
 };
 
-// "Returned 2 Nos on 18 Dec, CN-20261218-0001"; quantities in two units joined by " + ".
+// "Returned 2 Nos on 18 Dec, CN-20261218-0001"; quantities in two units joined by " + ";
+// ", exchanged for DS-…" after an exchange's return, and "Exchange against CN-…" under its sale.
 QString returnedLine(const SaleLogReturn &r);
 
 // One sale transaction: the lines sharing a receipt number, with what they share kept once.

@@ -21,7 +21,8 @@ const QList<Named<PaymentMode>> &modes()
     static const QList<Named<PaymentMode>> list{{PaymentMode::Cash, u"cash"_s, u"Cash"_s},
                                                 {PaymentMode::Upi, u"upi"_s, u"UPI"_s},
                                                 {PaymentMode::Card, u"card"_s, u"Card"_s},
-                                                {PaymentMode::Credit, u"credit"_s, u"Credit"_s}};
+                                                {PaymentMode::Credit, u"credit"_s, u"Credit"_s},
+                                                {PaymentMode::Exchange, u"exchange"_s, u"Exchange"_s}};
     return list;
 }
 

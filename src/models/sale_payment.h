@@ -3,13 +3,17 @@
 #include <QList>
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 
 // How a sale was paid. The store keeps the key; the label is what the forms and receipts show.
-enum class PaymentMode { Cash, Upi, Card, Credit };
+// Exchange is the part of an exchange's sale paid by the goods given back, and the same part of
+// its return's refund: no money moves for it, so no drawer or account counts it.
+enum class PaymentMode { Cash, Upi, Card, Credit, Exchange };
+inline constexpr std::size_t PaymentModeCount = 5;
 
-QString paymentModeKey(PaymentMode mode);   // "cash", "upi", "card", "credit"
-QString paymentModeLabel(PaymentMode mode); // "Cash", "UPI", "Card", "Credit"
+QString paymentModeKey(PaymentMode mode);   // "cash", "upi", "card", "credit", "exchange"
+QString paymentModeLabel(PaymentMode mode); // "Cash", "UPI", "Card", "Credit", "Exchange"
 std::optional<PaymentMode> paymentModeFromKey(const QString &key);
 
 // One part of a transaction's payment.

@@ -1,5 +1,9 @@
 #include "models/sale_return.h"
 
+#include "utils/date_utils.h"
+#include "utils/money.h"
+#include "utils/number_utils.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -92,4 +96,38 @@ QList<std::pair<PaymentMode, qint64>> splitRefund(qint64 refundPaise, const QLis
 double ReturnableLine::returnableQty() const
 {
     return std::max(0.0, sale.quantity - returnedQty);
+}
+
+QString ReturnLogEntry::writtenText() const
+{
+    const QString time = createdAt.mid(11, 5);
+    return time.size() == 5 ? formatDate(returnDate) + u", "_s + time : formatDate(returnDate);
+}
+
+QString ReturnLogEntry::quantityText() const
+{
+    QStringList parts;
+    for (const auto &[quantity, unit] : quantities)
+        parts << (unit.isEmpty() ? formatQty(quantity) : formatQty(quantity) + u' ' + unit);
+    return (lineCount == 1 ? u"1 line"_s : u"%1 lines"_s.arg(lineCount)) + u" · "_s + parts.join(u" + "_s);
+}
+
+QString ReturnLogEntry::reasonText() const
+{
+    return goods == ReturnGoods::WriteOff ? reason + u" · Written off"_s : reason;
+}
+
+QString ReturnLogEntry::refundModeText() const
+{
+    const auto label = [](PaymentMode mode) {
+        return mode == PaymentMode::Credit ? u"Off the dues"_s : paymentModeLabel(mode);
+    };
+    if (refunds.isEmpty())
+        return u"—"_s;
+    if (refunds.size() == 1)
+        return label(refunds.first().mode);
+    QStringList parts;
+    for (const SaleRefund &part : refunds)
+        parts << label(part.mode) + u' ' + formatCurrency(fromPaise(part.amountPaise));
+    return parts.join(u" + "_s);
 }

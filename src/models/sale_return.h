@@ -91,6 +91,7 @@ struct SaleReturn
     QString returnedByName;
     std::optional<qint64> signedBy;
     QString createdAt;
+    QString exchangeTransactionId; // the sale it was exchanged for; empty for a plain return
     QList<SaleReturnLine> lines;
     QList<SaleRefund> refunds;
 };
@@ -130,4 +131,32 @@ struct SaleReturnRequest
     std::optional<PaymentMode> refundMode; // none: the way the sale was paid
     qint64 returnedBy = 0;
     std::optional<ReturnSigner> signer;
+};
+
+// One return as the Returns list shows it: the credit note, when it was written, the receipt it
+// returns, who bought, how much came back of each unit, the refund and how it was paid out.
+struct ReturnLogEntry
+{
+    qint64 id = 0;
+    QString returnNumber;
+    QString returnDate;
+    QString createdAt; // "yyyy-MM-ddTHH:mm:ss.zzz"
+    QString transactionId;
+    QString buyerName;
+    int lineCount = 0;
+    QList<std::pair<double, QString>> quantities; // {quantity, unit}, in the order first returned
+    qint64 refundPaise = 0;
+    QList<SaleRefund> refunds;
+    QString reason;
+    ReturnGoods goods = ReturnGoods::Back;
+    QString returnedByName;
+
+    // "18 Dec 2026, 10:42"; the date alone when no time was kept.
+    QString writtenText() const;
+    // "2 lines · 3 Nos + 1.5 kg"; "1 line · 2 Nos".
+    QString quantityText() const;
+    // "Cash", "Card ₹20.00 + Cash ₹10.00", "Off the dues": the mode alone when there is one.
+    QString refundModeText() const;
+    // The reason, and "Written off" after it when the goods were.
+    QString reasonText() const;
 };

@@ -6,6 +6,7 @@
 #include "utils/number_utils.h"
 
 #include <QDate>
+#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -36,8 +37,13 @@ qint64 CartLine::amountPaise() const
     return lineAmountPaise(quantity(), rate());
 }
 
-SaleTill::SaleTill(QObject *parent) : QObject(parent)
+SaleTill::SaleTill(QObject *parent) : QObject(parent), billKey_(newBillKey())
 {
+}
+
+QString SaleTill::newBillKey()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 void SaleTill::setCatalog(const QList<Item> &items)
@@ -284,6 +290,8 @@ void SaleTill::clearCart()
     while (!lines_.isEmpty())
         removeLine(int(lines_.size()) - 1);
     billDiscount_ = {};
+    // The next buyer's bill is another sale.
+    billKey_ = newBillKey();
     emit cartChanged();
 }
 

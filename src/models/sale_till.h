@@ -110,8 +110,12 @@ public:
 
     // The cart as a held bill keeps it: item, lot, quantity as typed, the line's discount.
     QList<HeldLine> heldLines() const;
-    // Every line and the bill's discount taken out: the till is free for the next buyer.
+    // Every line and the bill's discount taken out: the till is free for the next buyer, under
+    // a new bill key.
     void clearCart();
+    // The bill's own key (a UUID made when the bill starts), sent with its sale: a sale sent
+    // again under it is recorded once.
+    const QString &billKey() const { return billKey_; }
     // A held bill's lines into the cart, priced by the items and lots as they are read now. A
     // line whose item is gone, whose lot has expired or has too little left after the lines
     // before it, is left out; the reasons come back, one a line, with a refused bill discount.
@@ -141,6 +145,7 @@ signals:
     void cartChanged();
 
 private:
+    static QString newBillKey();
     void append(const CartLine &line);
     int addOne(const Item &item, const PurchaseLot &lot, double quantity = 1.0);
 
@@ -158,4 +163,5 @@ private:
     TaxSettings tax_;
     bool roundToRupee_ = false;
     Discount billDiscount_;
+    QString billKey_;
 };

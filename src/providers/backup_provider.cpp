@@ -64,12 +64,18 @@ QCoro::Task<QString> BackupProvider::backUpNow()
 {
     requireAdmin();
     QPointer<BackupProvider> self(this);
-    const auto [path, state] = co_await DatabaseService::instance().run([] {
+    auto &store = DatabaseService::instance();
+    // The state is taken on the store thread between two writes, and copied on the reads'
+    // thread: no sale waits for the copy.
+    auto [held, folder] = co_await store.run([] {
         auto &backups = BackupService::instance();
-        const QString written =
-            backups.backUp(backups.folder(), QDateTime::currentDateTime(), BackupService::Kind::Manual);
-        return std::pair{written, readFolderState()};
+        return std::pair{backups.holdStore(), backups.folder()};
     });
+    const QString path = co_await store.read(
+        [held = std::move(held), folder = std::move(folder), at = QDateTime::currentDateTime()](StoreConnection &) {
+            return BackupService::instance().backUp(held, folder, at, BackupService::Kind::Manual);
+        });
+    const FolderState state = co_await store.run(readFolderState);
     if (self) {
         take(state);
         isLoaded_ = true;
@@ -113,7 +119,8 @@ QCoro::Task<> BackupProvider::setSizeLimit(qint64 bytes)
 QCoro::Task<BackupCheck> BackupProvider::checkBackup(const QString &path)
 {
     requireSuperAdmin();
-    co_return co_await DatabaseService::instance().run([path] { return BackupService::check(path); });
+    co_return co_await DatabaseService::instance().read(
+        [path](StoreConnection &) { return BackupService::check(path); });
 }
 
 QCoro::Task<QString> BackupProvider::restore(const QString &path)

@@ -1,5 +1,6 @@
 #include "providers/day_close_provider.h"
 
+#include "models/store_error.h"
 #include "providers/auth_provider.h"
 #include "providers/document_build.h"
 #include "providers/providers.h"
@@ -10,6 +11,7 @@
 #include "utils/date_utils.h"
 
 #include <QCoroFuture>
+#include <QSettings>
 
 #include <algorithm>
 
@@ -60,8 +62,67 @@ QCoro::Task<QString> DayCloseProvider::closedReason(QString date)
 
 bool DayCloseProvider::canReopen(const DayClose &close) const
 {
-    // The list is newest first: its first row is the last close.
-    return Providers::auth().isAdmin() && !close.reopening && !closes().isEmpty() && closes().first().id == close.id;
+    // The list is newest first: the first row of a counter is its last close.
+    if (!Providers::auth().isAdmin() || close.reopening)
+        return false;
+    const QList<DayClose> &held = closes();
+    const auto last =
+        std::find_if(held.cbegin(), held.cend(), [&](const DayClose &c) { return c.counter == close.counter; });
+    return last != held.cend() && last->id == close.id;
+}
+
+namespace {
+const QString CounterSettingKey = u"counter/name"_s;
+}
+
+QString DayCloseProvider::counter() const
+{
+    return DatabaseService::instance().counter();
+}
+
+void DayCloseProvider::setCounter(const QString &name)
+{
+    Providers::auth().requireAdmin();
+    if (const QString error = counterNameError(name); !error.isEmpty())
+        throw StoreError::ruleBroken(error);
+    const QString trimmed = name.trimmed();
+    QSettings().setValue(CounterSettingKey, trimmed);
+    DatabaseService::instance().setCounter(trimmed);
+    emit changed();
+}
+
+void DayCloseProvider::applyCounterSetting()
+{
+    const QString name = QSettings().value(CounterSettingKey).toString();
+    DatabaseService::instance().setCounter(counterNameError(name).isEmpty() ? name : QString());
+}
+
+bool DayCloseProvider::severalCounters() const
+{
+    const QString first = QString::fromUtf16(DefaultCounterName);
+    return counter() != first ||
+           std::any_of(closes().cbegin(), closes().cend(), [&](const DayClose &c) { return c.counter != first; });
+}
+
+std::optional<DayClose> DayCloseProvider::lastOwnClose() const
+{
+    const QString own = counter();
+    const QList<DayClose> &held = closes();
+    const auto at = std::find_if(held.cbegin(), held.cend(), [&](const DayClose &c) { return c.counter == own; });
+    return at != held.cend() ? std::optional(*at) : std::nullopt;
+}
+
+QCoro::Task<ShopClose> DayCloseProvider::shopClose(QString date)
+{
+    auto future = DatabaseService::instance().run([date] { return DayCloseService::instance().shopClose(date); });
+    co_return co_await future;
+}
+
+QCoro::Task<QByteArray> DayCloseProvider::shopClosePdf(ShopClose close)
+{
+    auto future = DatabaseService::instance().run(
+        [close] { return PdfService::instance().generateShopClose(close, BusinessService::instance().getBusiness()); });
+    co_return co_await future;
 }
 
 QCoro::Task<DayClose> DayCloseProvider::reopenClose(DayClose close, QString reason)
@@ -102,15 +163,16 @@ QCoro::Task<DayClose> DayCloseProvider::closeDay(QString date, std::optional<dou
 QCoro::Task<QByteArray> DayCloseProvider::closePdf(DayClose close)
 {
     // One page: laid out on the store thread right after the profile is read.
-    auto future = DatabaseService::instance().run(
-        [close] { return PdfService::instance().generateDayClose(close, BusinessService::instance().getBusiness()); });
+    auto future = DatabaseService::instance().run([close, showCounter = severalCounters()] {
+        return PdfService::instance().generateDayClose(close, BusinessService::instance().getBusiness(), showCounter);
+    });
     co_return co_await future;
 }
 
 QFuture<QByteArray> DayCloseProvider::closesPdf() const
 {
-    return DocumentBuild::start(
-        [closes = closes_.rows()](const std::optional<Business> &business, const PdfProgress &progress) {
-            return PdfService::instance().generateDayClosesReport(closes, business, progress);
-        });
+    return DocumentBuild::start([closes = closes_.rows(), showCounters = severalCounters()](
+                                    const std::optional<Business> &business, const PdfProgress &progress) {
+        return PdfService::instance().generateDayClosesReport(closes, business, progress, showCounters);
+    });
 }

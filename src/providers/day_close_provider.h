@@ -41,8 +41,26 @@ public:
     // the first close.
     QCoro::Task<DayClose> closeDay(QString date, std::optional<double> openingFloat, double countedCash);
 
-    // Whether the signed-in user may reopen `close`: an admin, and the last close, not reopened.
+    // Whether the signed-in user may reopen `close`: an admin, and its counter's last close, not
+    // reopened.
     bool canReopen(const DayClose &close) const;
+
+    // The counter this machine sells at ("Counter 1" until an admin names it): a setting of the
+    // machine, kept on what it writes; each counter closes its own drawer.
+    QString counter() const;
+    // Admins only. Names this machine's counter; refused with counterNameError.
+    void setCounter(const QString &name);
+    // Reads the machine's setting into the store's writes: once at start.
+    static void applyCounterSetting();
+    // Whether the shop has more counters than the first: a counter other than "Counter 1" has
+    // closed, or this machine is named otherwise. A shop of one counter sees no counter names.
+    bool severalCounters() const;
+    // This counter's last close among those held (newest first), if any.
+    std::optional<DayClose> lastOwnClose() const;
+    // Every counter's standing close of `date`, added up.
+    QCoro::Task<ShopClose> shopClose(QString date);
+    // "Shop Close — 15 Dec 2026": each counter's close and their sum on one page.
+    QCoro::Task<QByteArray> shopClosePdf(ShopClose close);
     // Admins only. Reopens the last close as the signed-in user, for `reason`; the close is
     // updated in the list.
     QCoro::Task<DayClose> reopenClose(DayClose close, QString reason);

@@ -45,8 +45,13 @@ QCoro::Task<> DemandProvider::load()
             std::optional<ListCursor> cursor;
             if (after)
                 cursor = ListCursor{after->demandDate, after->id};
-            return DatabaseService::instance().run(
-                [cursor, count] { return DemandService::instance().readDemandLog(cursor, count); });
+            const auto read = [cursor, count] { return DemandService::instance().readDemandLog(cursor, count); };
+            // The first screen (or the whole log read again) replaces the list: it is read in
+            // order with the writes, so that an entry recorded meanwhile is never lost under it.
+            // The rest comes beside the writes, on the reads' connection.
+            if (!after)
+                return DatabaseService::instance().run(read);
+            return DatabaseService::instance().read([read](StoreConnection &) { return read(); });
         },
         StepRows);
     co_await task;

@@ -43,8 +43,8 @@ QFuture<QStringList> GstProvider::exportGstr1(QDate month, QString folder) const
     promise->start();
     promise->setProgressRange(0, 7);
     QFuture<QStringList> future = promise->future();
-    // The store thread reads the month and writes the files; the window only watches.
-    (void)DatabaseService::instance().run([promise, month, folder] {
+    // The reads' thread reads the month and writes the files; the window only watches.
+    (void)DatabaseService::instance().read([promise, month, folder](StoreConnection &) {
         try {
             const QStringList paths =
                 GstReturnService::instance().writeGstr1(month, folder, [&promise](int done, int steps) {
@@ -71,9 +71,9 @@ QFuture<QByteArray> GstProvider::taxSummaryPdf(QDate month) const
     }
     return QtConcurrent::run([month](QPromise<QByteArray> &promise) {
         try {
-            // This worker waits for the store thread; the window waits for neither.
+            // This worker waits for the reads' thread; the window waits for neither.
             const auto [summary, business] = DatabaseService::instance()
-                                                 .run([month] {
+                                                 .read([month](StoreConnection &) {
                                                      return std::pair{GstReturnService::instance().taxSummary(month),
                                                                       BusinessService::instance().getBusiness()};
                                                  })

@@ -6,6 +6,7 @@
 #include "providers/catalog_provider.h"
 #include "providers/day_close_provider.h"
 #include "providers/return_provider.h"
+#include "providers/return_log_provider.h"
 #include "providers/dashboard_provider.h"
 #include "providers/demand_provider.h"
 #include "providers/gst_provider.h"
@@ -45,6 +46,7 @@ struct Holders
     std::unique_ptr<GstProvider> gst;
     std::unique_ptr<ReturnProvider> returns;
     std::unique_ptr<HeldBillProvider> heldBills;
+    std::unique_ptr<ReturnLogProvider> returnLog;
 };
 
 Holders &holders()
@@ -79,6 +81,7 @@ DayCloseProvider &dayClose() { return lazy(holders().dayClose); }
 GstProvider &gst() { return lazy(holders().gst); }
 ReturnProvider &returns() { return lazy(holders().returns); }
 HeldBillProvider &heldBills() { return lazy(holders().heldBills); }
+ReturnLogProvider &returnLog() { return lazy(holders().returnLog); }
 
 void registerAll()
 {
@@ -128,6 +131,8 @@ QCoro::Task<> reloadLoaded()
     co_await reloadIfHeld(h.user && h.user->isLoaded(), user(), &UserProvider::load, failures);
     co_await reloadIfHeld(h.business && h.business->isLoaded(), business(), &BusinessProvider::load, failures);
     co_await reloadIfHeld(h.dayClose && h.dayClose->isLoaded(), dayClose(), &DayCloseProvider::load, failures);
+    co_await reloadIfHeld(h.returnLog && (h.returnLog->isLoaded() || h.returnLog->isLoading()), returnLog(),
+                          &ReturnLogProvider::load, failures);
     co_await reloadIfHeld(h.dashboard && h.dashboard->stats().has_value(), dashboard(),
                           [](DashboardProvider &d) { return d.loadStats(); }, failures);
     failures.removeDuplicates();

@@ -18,6 +18,7 @@ class DayCloseProvider;
 class GstProvider;
 class ReturnProvider;
 class HeldBillProvider;
+class ReturnLogProvider;
 
 // The state holders of the run, reached by type. AuthProvider is created first and
 // initialised before any view exists; the others are created the first time they are asked for.
@@ -41,6 +42,8 @@ DayCloseProvider &dayClose();
 // The month's GST returns; created when first asked for.
 GstProvider &gst();
 ReturnProvider &returns();
+// Every return, newest first; created when first asked for.
+ReturnLogProvider &returnLog();
 // Carts parked at the till; created when first asked for.
 HeldBillProvider &heldBills();
 // Backups of the store; not one of the nine, created when first asked for.

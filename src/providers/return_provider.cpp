@@ -7,6 +7,7 @@
 #include "services/credit_note_pdf.h"
 #include "services/database_service.h"
 #include "services/return_service.h"
+#include "services/sale_service.h"
 
 #include <QCoroFuture>
 
@@ -32,6 +33,31 @@ QCoro::Task<SaleReturn> ReturnProvider::addReturn(SaleReturnRequest request)
     co_return written;
 }
 
+QCoro::Task<Exchange> ReturnProvider::addExchange(ExchangeRequest request, std::optional<SaleSignature> saleSignature)
+{
+    request.giveBack.returnedBy = Providers::auth().signedInId();
+    if (request.sale.allowOverLimit)
+        Providers::auth().requireAdmin();
+    request.sale.signedBy.reset();
+    auto future = DatabaseService::instance().run([request, saleSignature = std::move(saleSignature)]() mutable {
+        if (saleSignature) {
+            request.sale.signedBy = SaleService::instance().signerOf(*saleSignature);
+            saleSignature.reset();
+        }
+        return ReturnService::instance().addExchange(request);
+    });
+    const Exchange written = co_await future;
+    emit changed();
+    co_return written;
+}
+
+QCoro::Task<std::optional<SaleReturn>> ReturnProvider::exchangedFor(QString transactionId)
+{
+    auto future = DatabaseService::instance().run(
+        [transactionId] { return ReturnService::instance().exchangedFor(transactionId); });
+    co_return co_await future;
+}
+
 QCoro::Task<std::optional<SaleReturn>> ReturnProvider::findReturn(QString returnNumber)
 {
     auto future =
@@ -39,13 +65,13 @@ QCoro::Task<std::optional<SaleReturn>> ReturnProvider::findReturn(QString return
     co_return co_await future;
 }
 
-QCoro::Task<QByteArray> ReturnProvider::creditNotePdf(SaleReturn note)
+QCoro::Task<QByteArray> ReturnProvider::creditNotePdf(SaleReturn note, bool reprint)
 {
-    auto future = DatabaseService::instance().run([note] {
+    auto future = DatabaseService::instance().run([note, reprint] {
         const std::optional<Business> business = BusinessService::instance().getBusiness();
         const ReceiptPaper paper =
             receiptPaperFromKey(DatabaseService::instance().getSetting(ReceiptPaperSetting).value_or(QString()));
-        return ::creditNotePdf(note, business, paper);
+        return ::creditNotePdf(note, business, paper, reprint);
     });
     co_return co_await future;
 }

@@ -203,8 +203,9 @@ void SaleProvider::readLog(const QList<SaleLogDay> &days,
         while (last + 1 < days.size() && lines + days.at(last + 1).lines <= StepLines)
             lines += days.at(++last).lines;
         const QString first = days.at(last).date, newest = days.at(next).date;
-        return DatabaseService::instance().run(
-            [names, first, newest] { return SaleService::instance().readSalesLogStep(first, newest, *names); });
+        return DatabaseService::instance().read([names, first, newest](StoreConnection &) {
+            return SaleService::instance().readSalesLogStep(first, newest, *names);
+        });
     };
     if (days.isEmpty())
         return;
@@ -373,7 +374,8 @@ void SaleProvider::forgetFarDays()
 QCoro::Task<QList<Sale>> SaleProvider::addSaleTransaction(std::optional<qint64> buyerId, QString buyerName,
                                                           QList<SaleLineItem> lines, QString notes, QString saleDate,
                                                           SalePayments payment, bool allowOverLimit,
-                                                          Discount billDiscount, std::optional<SaleSignature> signature)
+                                                          Discount billDiscount, std::optional<SaleSignature> signature,
+                                                          QString requestKey)
 {
     const qint64 soldBy = Providers::auth().signedInId();
     // Only an admin's word lets a sale on credit past the buyer's limit.
@@ -390,7 +392,7 @@ QCoro::Task<QList<Sale>> SaleProvider::addSaleTransaction(std::optional<qint64> 
         }
         Written w;
         w.sales = service.addSaleTransaction(buyerId, buyerName, lines, notes, saleDate, soldBy, payment,
-                                             allowOverLimit, billDiscount, signer);
+                                             allowOverLimit, billDiscount, signer, 0, requestKey);
         if (!w.sales.isEmpty()) {
             const QString key = w.sales.first().transactionId;
             w.payments.insert(key, service.getPayment(key));
@@ -417,8 +419,6 @@ void SaleProvider::follow(const StoreChange &change)
 {
     if (!isLoaded_)
         return;
-    if (const QSet<qint64> returned = change.ids(u"sale_returns"_s); !returned.isEmpty())
-        readReturned(returned);
     if (change.isWhole(u"sales"_s)) {
         reloadWhole(this);
         return;
@@ -428,6 +428,10 @@ void SaleProvider::follow(const StoreChange &change)
     unplaced_.unite(change.ids(u"sales"_s));
     if (writing_ == 0)
         readUnplaced();
+    // After the new lines' read, so that an exchange's new sale is placed before its return is
+    // listed under it.
+    if (const QSet<qint64> returned = change.ids(u"sale_returns"_s); !returned.isEmpty())
+        readReturned(returned);
 }
 
 void SaleProvider::readReturned(const QSet<qint64> &returnIds)
@@ -562,10 +566,17 @@ void SaleProvider::place(const Written &written)
     emit changed();
 }
 
-QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines)
+QCoro::Task<QList<Sale>> SaleProvider::findReceipt(QString receiptNumber)
+{
+    auto future =
+        DatabaseService::instance().run([receiptNumber] { return SaleService::instance().getReceipt(receiptNumber); });
+    co_return co_await future;
+}
+
+QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines, bool reprint)
 {
     // A receipt is small: laid out on the store thread right after the profile is read.
-    auto future = DatabaseService::instance().run([lines]() mutable {
+    auto future = DatabaseService::instance().run([lines, reprint]() mutable {
         // The lines as stored, with what each was sold at (the log's lines carry only what the
         // log shows), in the order given.
         QSet<qint64> ids;
@@ -582,6 +593,10 @@ QCoro::Task<QByteArray> SaleProvider::receiptPdf(QList<Sale> lines)
         const std::optional<Business> business = BusinessService::instance().getBusiness();
         const SalePayments payment = SaleService::instance().getPayment(lines.value(0).transactionId);
         ReceiptDetails details;
+        details.reprint = reprint;
+        if (const std::optional<SaleReturn> against =
+                ReturnService::instance().exchangedFor(lines.value(0).transactionId))
+            details.exchangeAgainst = against->returnNumber;
         if (const std::optional<qint64> buyerId = lines.value(0).buyerId)
             details.buyer = BuyerService::instance().getBuyersByIds({*buyerId}).value(0);
         QSet<qint64> itemIds;

@@ -59,8 +59,8 @@ public:
     // The days between `from` and `to` as above, newest first, for reading the log off the
     // window's thread (readLog).
     QList<SaleLogDay> daysBetween(const QString &from, const QString &to) const;
-    // Reads the transactions of `days` a few days at a time, each step a short call of its
-    // own on the store thread so that no other call waits long behind it, and hands each
+    // Reads the transactions of `days` a few days at a time, each step a call of its own on the
+    // store's reads' thread (DatabaseService::read) so that no sale waits behind it, and hands each
     // step's transactions to `step` in the log's order; stops when it returns false. Blocks the
     // calling thread: only for workers, never the window's thread.
     static void readLog(const QList<SaleLogDay> &days, const std::function<bool(const QList<SaleTransaction> &)> &step);
@@ -70,21 +70,26 @@ public:
     QCoro::Task<> load();
     // Records one sale; its transaction takes its place in the log by date. `signature` is an
     // admin's word given at the counter for a discount past the operators' limit or a price
-    // below cost: checked on the store thread, never kept.
+    // below cost: checked on the store thread, never kept. `requestKey` is the till's key of
+    // the bill: sent again, the sale is recorded once.
     QCoro::Task<QList<Sale>> addSaleTransaction(std::optional<qint64> buyerId, QString buyerName,
                                                 QList<SaleLineItem> lines, QString notes, QString saleDate,
                                                 SalePayments payment = {}, bool allowOverLimit = false,
                                                 Discount billDiscount = {},
-                                                std::optional<SaleSignature> signature = std::nullopt);
+                                                std::optional<SaleSignature> signature = std::nullopt,
+                                                QString requestKey = {});
 
     // What the till reads when it opens and when an item is chosen: the active items with
     // stock, and the open lots of one item that still have some, newest first.
     QCoro::Task<QSet<qint64>> itemIdsWithStock();
     QCoro::Task<QList<PurchaseLot>> lotsForSale(qint64 itemId);
 
-    // The receipt of one transaction on the paper set for receipts, with how it was paid.
-    QCoro::Task<QByteArray> receiptPdf(QList<Sale> lines);
+    // The receipt of one transaction on the paper set for receipts, with how it was paid;
+    // marked "Reprint" when printed again after the sale.
+    QCoro::Task<QByteArray> receiptPdf(QList<Sale> lines, bool reprint = false);
     QCoro::Task<ReceiptPaper> receiptPaper();
+    // The lines of the receipt of that number (SaleService::getReceipt); none when there is none.
+    QCoro::Task<QList<Sale>> findReceipt(QString receiptNumber);
     // The log's search (SaleService::searchSalesLog): the newest SearchLimit matches.
     static constexpr int SearchLimit = 200;
     QCoro::Task<QList<SaleTransaction>> searchSalesLog(QString text);

@@ -146,6 +146,7 @@ AccountEntry AccountService::receivePayment(qint64 buyerId, double amount, Payme
                                                            {u"payment_date"_s, paymentDate},
                                                            {u"note"_s, note.trimmed()},
                                                            {u"received_by"_s, receivedBy},
+                                                           {u"counter"_s, DatabaseService::instance().counter()},
                                                            {u"created_at"_s, nowTimestamp()},
                                                        });
         // The buyer's kept dues follow the payment.
@@ -178,6 +179,7 @@ AccountEntry AccountService::reversePayment(qint64 paymentId, qint64 reversedBy)
                                                            {u"note"_s, u"Payment of %1 taken back"_s.arg(date)},
                                                            {u"reverses_id"_s, paymentId},
                                                            {u"received_by"_s, reversedBy},
+                                                           {u"counter"_s, DatabaseService::instance().counter()},
                                                            {u"created_at"_s, nowTimestamp()},
                                                        });
         t.noteChange(u"buyer_dues_sums"_s, payment.toInt(u"buyer_id"_s));

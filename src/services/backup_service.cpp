@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -91,48 +92,11 @@ void syncFile(int fd, const QString &what)
             u"%1 could not be written to the disk: %2"_s.arg(what, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
-// The bytes of the database file of `source` into `part` while `source` holds a read
-// transaction: its shared lock keeps every writer from committing until the copy is whole, so
-// the copy is one committed state of the file (a store in rollback-journal mode, as Quorvel's
-// are; the store thread holds the program's only writer in any case).
-void copyFileUnderRead(SQLite::Database &source, const QString &part)
+// Copies the bytes of the open file `in` into `out`: the kernel copies between the files without
+// the bytes passing through this process; where it cannot, they are read and written in large
+// blocks.
+void copyBytes(int in, int out)
 {
-    // Inside a transaction the file may already hold pages that are not committed.
-    if (!sqlite3_get_autocommit(source.getHandle()))
-        throw StoreError(u"A backup cannot be taken while a change is being written"_s);
-    // Another program's write in its commit holds the file for a moment: wait for it rather
-    // than fail the backup.
-    sqlite3_busy_timeout(source.getHandle(), 10000);
-    source.exec("BEGIN");
-    struct End
-    {
-        SQLite::Database &db;
-        ~End()
-        {
-            try {
-                db.exec("COMMIT");
-            } catch (const SQLite::Exception &) {
-            }
-        }
-    } end{source};
-    // The shared lock is taken at the first read, and a hot journal played back before it.
-    source.execAndGet("SELECT COUNT(*) FROM sqlite_master");
-    const char *file = sqlite3_db_filename(source.getHandle(), "main");
-    const int in = ::open(file, O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
-    const int out = ::open(nativePath(part).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (out < 0) {
-        const int why = errno;
-        ::close(in);
-        throw StoreError(QString::fromLocal8Bit(std::strerror(why)));
-    }
-    const auto closeBoth = qScopeGuard([&] {
-        ::close(in);
-        ::close(out);
-    });
-    // The kernel copies between the files without the bytes passing through this process;
-    // where it cannot, they are read and written in large blocks.
     bool copied = false;
     for (;;) {
         const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 64 << 20, 0);
@@ -141,44 +105,147 @@ void copyFileUnderRead(SQLite::Database &source, const QString &part)
             continue;
         }
         if (n == 0)
-            break;
+            return;
         if (errno == EINTR)
             continue;
         if (copied || (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL))
             throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
-        QByteArray buffer(8 << 20, Qt::Uninitialized);
-        for (;;) {
-            const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
-            if (got == 0)
-                break;
-            for (ssize_t done = 0; done < got;) {
-                const ssize_t put = ::write(out, buffer.constData() + done, size_t(got - done));
-                if (put < 0 && errno == EINTR)
-                    continue;
-                if (put < 0)
-                    throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
-                done += put;
-            }
-        }
         break;
     }
-    syncFile(out, u"The copy"_s);
+    QByteArray buffer(8 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
+        if (got == 0)
+            return;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer.constData() + done, size_t(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0)
+                throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
+            done += put;
+        }
+    }
 }
 
-// Copies the whole database `source` into a new file at `target`: the copy is one consistent
-// state of the source, on the disk before it takes its name. It is written as `target`.part and
-// renamed when whole, so `target` never names a partial copy.
-void copyDatabase(SQLite::Database &source, const QString &target)
+// The pages of `source`'s state into a new database at `part`, through SQLite's backup: what
+// the state holds in the write-ahead log as well as in the file.
+void copyPages(SQLite::Database &source, const QString &part)
+{
+    SQLite::Database out(nativePath(part), SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX);
+    // The copy is synced once, whole, when written; a partial one is never given its name.
+    out.exec("PRAGMA journal_mode = OFF");
+    out.exec("PRAGMA synchronous = OFF");
+    sqlite3_backup *backup = sqlite3_backup_init(out.getHandle(), "main", source.getHandle(), "main");
+    if (!backup)
+        throw StoreError(QString::fromUtf8(sqlite3_errmsg(out.getHandle())));
+    const int stepped = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE || finished != SQLITE_OK)
+        throw StoreError(QString::fromUtf8(sqlite3_errmsg(out.getHandle())),
+                         finished != SQLITE_OK ? finished : stepped);
+}
+
+} // namespace
+
+// One committed state of a database held for a copy: a connection in a read transaction.
+// `inFile` when every page of that state is in the database's own file, whose bytes are then
+// the copy; else (a state partly in the write-ahead log) its pages are copied through SQLite.
+class StoreSnapshot final
+{
+public:
+    StoreSnapshot(std::unique_ptr<SQLite::Database> own, SQLite::Database &db) : own_(std::move(own)), db_(&db)
+    {
+        // Another program's write in its commit holds the file for a moment: wait for it
+        // rather than fail the backup.
+        sqlite3_busy_timeout(db_->getHandle(), 10000);
+    }
+    ~StoreSnapshot() { release(); }
+    StoreSnapshot(const StoreSnapshot &) = delete;
+    StoreSnapshot &operator=(const StoreSnapshot &) = delete;
+
+    // Begins the read transaction: the state is the one committed now. A rollback journal
+    // left hot by a killed program is played back first.
+    void take(bool inFile)
+    {
+        db_->exec("BEGIN");
+        open_ = true;
+        db_->execAndGet("SELECT COUNT(*) FROM sqlite_master");
+        inFile_ = inFile;
+        if (inFile_) {
+            file_ = ::open(sqlite3_db_filename(db_->getHandle(), "main"), O_RDONLY | O_CLOEXEC);
+            if (file_ < 0)
+                throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+    }
+
+    // Writes the state into the existing empty file `part`, as a database without a log beside
+    // it, synced to the disk.
+    void writeTo(const QString &part)
+    {
+        if (!open_)
+            throw StoreError(u"The state to copy is no longer held"_s);
+        if (!inFile_)
+            copyPages(*db_, part);
+        const int out = ::open(nativePath(part).c_str(), O_WRONLY | O_CLOEXEC);
+        if (out < 0)
+            throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
+        const auto closeOut = qScopeGuard([out] { ::close(out); });
+        if (inFile_) {
+            if (::ftruncate(out, 0) != 0)
+                throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
+            copyBytes(file_, out);
+        }
+        // A copy of a store in write-ahead-log mode says so in its header (bytes 18 and 19 are
+        // 2); without its log it is whole in rollback mode (1), as PRAGMA journal_mode = DELETE
+        // would mark it, so that it opens read-only anywhere.
+        const char rollback[2] = {1, 1};
+        if (::pwrite(out, rollback, 2, 18) != 2)
+            throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
+        syncFile(out, u"The copy"_s);
+    }
+
+    // Ends the read transaction and closes what the state opened.
+    void release()
+    {
+        if (file_ >= 0)
+            ::close(file_);
+        file_ = -1;
+        if (open_) {
+            open_ = false;
+            try {
+                db_->exec("COMMIT");
+            } catch (const SQLite::Exception &) {
+            }
+        }
+        own_.reset();
+    }
+
+private:
+    std::unique_ptr<SQLite::Database> own_;
+    SQLite::Database *db_;
+    bool open_ = false;
+    bool inFile_ = false;
+    int file_ = -1;
+};
+
+namespace {
+
+// Writes a copy of the state `held` into a new file at `target`: on the disk before it takes
+// its name. It is written as `target`.part and renamed when whole, so `target` never names a
+// partial copy.
+void writeCopy(StoreSnapshot &held, const QString &target)
 {
     const QString part = target + u".part"_s;
     PrivateFiles::removeDatabase(part);
     PrivateFiles::createFile(part);
     try {
-        copyFileUnderRead(source, part);
+        held.writeTo(part);
+        held.release();
         // A journal left under the final name by a killed program would be played back into
         // the new file.
         PrivateFiles::removeDatabase(target);
@@ -190,6 +257,22 @@ void copyDatabase(SQLite::Database &source, const QString &target)
     } catch (...) {
         PrivateFiles::removeDatabase(part);
         throw;
+    }
+}
+
+// Copies the whole database `source` (a file this program does not write) into a new file at
+// `target`, as one state of it.
+void copyDatabase(SQLite::Database &source, const QString &target)
+{
+    try {
+        StoreSnapshot held(nullptr, source);
+        // A file in write-ahead-log mode may hold part of its state in its log.
+        const bool logged = QString::fromStdString(source.execAndGet("PRAGMA journal_mode").getString())
+                                .compare(u"wal"_s, Qt::CaseInsensitive) == 0;
+        held.take(!logged);
+        writeCopy(held, target);
+    } catch (const SQLite::Exception &e) {
+        throw StoreError(QString::fromUtf8(e.what()));
     }
 }
 
@@ -209,6 +292,8 @@ QStringList tablesOfVersion(int version)
     if (version >= 13)
         tables << u"day_close_reopenings"_s << u"item_codes"_s << u"sale_returns"_s << u"sale_return_lines"_s
                << u"sale_return_refunds"_s << u"cash_movements"_s << u"held_bills"_s;
+    if (version >= 14)
+        tables << u"number_series"_s;
     return tables;
 }
 
@@ -374,13 +459,14 @@ QString closeAtOdds(StoreConnection &db)
     // the close that follows it: only the closes that stand are made again.
     const Rows closes = db.rawQuery(u"SELECT c.* FROM day_closes c WHERE NOT EXISTS (SELECT 1 FROM "
                                     "day_close_reopenings r WHERE r.close_id = c.id) ORDER BY c.close_date, c.id"_s);
-    bool first = true;
+    // Each counter's first close took its float as typed.
+    QSet<QString> counters;
     for (const Row &row : closes) {
         const DayClose stored = DayClose::fromMap(row);
-        DayCloseFigures f = DayCloseService::figures(db, stored.closeDate, stored.id);
-        if (first)
+        DayCloseFigures f = DayCloseService::figures(db, stored.closeDate, stored.counter, stored.id);
+        if (!counters.contains(stored.counter))
             f.openingFloat = stored.openingFloat;
-        first = false;
+        counters.insert(stored.counter);
         const DayClose made = DayClose::of(f);
         const std::pair<QString, std::pair<double, double>> figures[] = {
             {u"opening float"_s, {stored.openingFloat, made.openingFloat}},
@@ -726,8 +812,59 @@ void BackupService::setSizeLimit(qint64 bytes)
     DatabaseService::instance().setSetting(SizeLimitKey, QString::number(bytes));
 }
 
+std::shared_ptr<StoreSnapshot> BackupService::holdStore()
+{
+    auto &store = DatabaseService::instance();
+    StoreConnection &db = store.db();
+    // Inside a transaction the store may already hold pages that are not committed.
+    if (!sqlite3_get_autocommit(db.sqlite().getHandle()))
+        throw StoreError(u"A backup cannot be taken while a change is being written"_s);
+    try {
+        const std::string path = nativePath(store.path());
+        auto own = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX);
+        SQLite::Database &connection = *own;
+        auto held = std::make_shared<StoreSnapshot>(std::move(own), connection);
+        // No program commits while the log is folded into the file and the state taken, so that
+        // the file holds the whole state. Another program that keeps the store busy (writing
+        // without a pause) is not waited for long: the pages are then copied through SQLite.
+        SQLite::Database writers(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX);
+        writers.setBusyTimeout(250);
+        bool writersHeld = false;
+        try {
+            writers.exec("BEGIN IMMEDIATE");
+            writersHeld = true;
+        } catch (const SQLite::Exception &e) {
+            if ((e.getErrorCode() & 0xff) != SQLITE_BUSY)
+                throw;
+        }
+        bool inFile = false;
+        if (writersHeld) {
+            SQLite::Statement fold(connection, "PRAGMA wal_checkpoint(PASSIVE)");
+            // -1 frames: the store keeps no log (rollback mode), the file is the state. A reader
+            // of an older state (a long read) may keep part of the log out of the file.
+            if (fold.executeStep())
+                inFile = fold.getColumn(1).getInt64() == fold.getColumn(2).getInt64();
+        }
+        // With the whole log in the file, the read transaction keeps the file as it is until the
+        // copy ends: SQLite folds no later write into the file under a reader of it.
+        held->take(inFile);
+        if (writersHeld)
+            writers.exec("ROLLBACK");
+        return held;
+    } catch (const SQLite::Exception &e) {
+        throw StoreError(u"The backup could not be taken: %1"_s.arg(QString::fromUtf8(e.what())));
+    }
+}
+
 QString BackupService::backUp(const QString &folder, const QDateTime &at, Kind kind)
 {
+    return backUp(holdStore(), folder, at, kind);
+}
+
+QString BackupService::backUp(const std::shared_ptr<StoreSnapshot> &held, const QString &folder, const QDateTime &at,
+                              Kind kind)
+{
+    const auto released = qScopeGuard([&held] { held->release(); });
     if (!PrivateFiles::makeFolder(folder))
         throw StoreError(u"Cannot create the backup folder %1"_s.arg(QDir::toNativeSeparators(folder)));
     const QDir dir(folder);
@@ -736,7 +873,7 @@ QString BackupService::backUp(const QString &folder, const QDateTime &at, Kind k
     for (int serial = 2; kind != Kind::Daily && QFileInfo::exists(target); ++serial)
         target = dir.filePath(fileName(at, kind, serial));
     try {
-        copyDatabase(DatabaseService::instance().db().sqlite(), target);
+        writeCopy(*held, target);
     } catch (const StoreError &e) {
         throw StoreError(
             u"The backup could not be written to %1: %2"_s.arg(QDir::toNativeSeparators(folder), e.message()));

@@ -7,12 +7,15 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class StoreConnection;
+class StoreSnapshot;
 
-// Consistent copies of the store (the file's bytes copied while a read transaction keeps every
-// writer from committing, then synced to the disk), their rotation, and the restore of one. Everything that touches the open store runs on the store
+// Consistent copies of the store (one committed state: the file's bytes once the write-ahead
+// log is folded in, copied under a read transaction that keeps the file as it is, then synced
+// to the disk), their rotation, and the restore of one. Everything that touches the open store runs on the store
 // thread, inside DatabaseService::run.
 class BackupService final
 {
@@ -73,6 +76,11 @@ public:
     // under a temporary name and renamed when whole: a failure leaves nothing under the final
     // name (store thread).
     QString backUp(const QString &folder, const QDateTime &at, Kind kind = Kind::Daily);
+    // The same in two steps, so that the copy keeps no write waiting: the store's present state
+    // held (store thread, a moment), then written from another thread, one at a time (Back Up
+    // Now writes it on the reads' thread). The state is let go once written or on failure.
+    std::shared_ptr<StoreSnapshot> holdStore();
+    QString backUp(const std::shared_ptr<StoreSnapshot> &held, const QString &folder, const QDateTime &at, Kind kind);
     // The first start of a day: a backup when the folder holds none of `now`'s date, then the
     // rotation within the kept count and size. Returns the new file's path, or nothing when one was not due.
     std::optional<QString> backUpIfDue(const QDateTime &now);

@@ -40,6 +40,7 @@ CashMovement CashDrawerService::addMovement(CashDirection direction, qint64 amou
                                                  {u"reason"_s, m.reason},
                                                  {u"movement_date"_s, m.movementDate},
                                                  {u"moved_by"_s, movedBy},
+                                                 {u"counter"_s, DatabaseService::instance().counter()},
                                                  {u"created_at"_s, m.createdAt},
                                              });
         t.noteChange(u"cash_movements"_s, m.id);

@@ -1,5 +1,7 @@
 #include "services/credit_note_pdf.h"
 
+#include "models/exchange.h"
+
 #include "services/pdf_layout.h"
 #include "utils/date_utils.h"
 #include "utils/money.h"
@@ -30,7 +32,10 @@ QString refundModesText(const SaleReturn &note)
 {
     QStringList parts;
     for (const SaleRefund &part : note.refunds)
-        parts << (part.mode == PaymentMode::Credit ? u"Off the buyer's dues"_s : paymentModeLabel(part.mode)) + u' ' +
+        parts << (part.mode == PaymentMode::Credit     ? u"Off the buyer's dues"_s
+                  : part.mode == PaymentMode::Exchange ? u"Settled by exchange"_s
+                                                       : paymentModeLabel(part.mode)) +
+                     u' ' +
                      money(part.amountPaise);
     return parts.isEmpty() ? u"Nothing to refund"_s : parts.join(u", "_s);
 }
@@ -50,7 +55,8 @@ QString againstInvoiceText(const SaleReturn &note)
     return u"Against invoice %1 of %2"_s.arg(note.transactionId, formatDate(note.saleDate));
 }
 
-QByteArray creditNotePdf(const SaleReturn &note, const std::optional<Business> &business, ReceiptPaper paper)
+QByteArray creditNotePdf(const SaleReturn &note, const std::optional<Business> &business, ReceiptPaper paper,
+                         bool reprint)
 {
     const bool regular = business && business->gstRegistration == GstRegistration::Regular;
     const double rollMm = receiptPaperWidthMm(paper);
@@ -63,6 +69,8 @@ QByteArray creditNotePdf(const SaleReturn &note, const std::optional<Business> &
         if (roll) {
             QList<StackLine> head = businessLines(doc, business, 11);
             head.append({title, doc.font(10, true), Black, 6});
+            if (reprint)
+                head.append({u"Reprint"_s, doc.font(10, true), Black, 2});
             flow.add(stackHeight(doc, head, width), [head, width](Document &d, double top) {
                 drawStack(d, head, d.area().left(), top, width, Qt::AlignHCenter);
             });
@@ -71,7 +79,11 @@ QByteArray creditNotePdf(const SaleReturn &note, const std::optional<Business> &
         }
         QList<StackLine> about;
         const double size = roll ? 8 : 9;
+        if (reprint && !roll)
+            about.append({u"Reprint"_s, doc.font(11, true), Black, 0, 1.5});
         about.append({againstInvoiceText(note), doc.font(size, true)});
+        if (!note.exchangeTransactionId.isEmpty())
+            about.append({exchangeForText(note.exchangeTransactionId), doc.font(size, true)});
         about.append({u"Date: "_s + formatDate(note.returnDate), doc.font(size, false)});
         if (!note.buyerName.isEmpty())
             about.append({u"Buyer: "_s + note.buyerName, doc.font(size, false)});

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStringList>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "services/postgres_schema.h"
+#include "models/day_close.h"
 #include "services/private_files.h"
 #include "services/store_lock.h"
 
@@ -37,14 +39,17 @@ void requireWritable(StoreConnection &db)
 QString whyNotWritable(const QString &path, const StoreError &e)
 {
     const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-    switch (e.code() & 0xff) {
-    case SQLITE_FULL: {
-        const QStorageInfo disk(QFileInfo(path).absolutePath());
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    // The write-ahead log's index is given its room (32 KiB) before anything is written: on a
+    // full disk that fails as an I/O error rather than as SQLITE_FULL.
+    const bool full =
+        (e.code() & 0xff) == SQLITE_FULL || ((e.code() & 0xff) == SQLITE_IOERR && disk.bytesAvailable() < 64 * 1024);
+    if (full)
         return u"The disk holding the data file is full (%1 free in %2): make room on it and start Quorvel "
                "again. "_s.arg(QLocale::system().formattedDataSize(std::max<qint64>(0, disk.bytesAvailable())),
                                folder) +
                e.message();
-    }
+    switch (e.code() & 0xff) {
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
@@ -77,32 +82,122 @@ DatabaseService &DatabaseService::instance()
     return service;
 }
 
-DatabaseService::DatabaseService() : worker_(new QObject)
+DatabaseService::DatabaseService() : worker_(new QObject), readerWorker_(new QObject)
 {
     thread_.setObjectName(u"store"_s);
     worker_->moveToThread(&thread_);
     QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
     thread_.start();
+    // The reads' worker outlives its thread (endReads may still post to it at exit); it is
+    // deleted with the service.
+    readerThread_.setObjectName(u"store reads"_s);
+    readerWorker_->moveToThread(&readerThread_);
+    readerThread_.start();
 }
 
 DatabaseService::~DatabaseService()
 {
-    if (thread_.isRunning())
+    if (thread_.isRunning() || readerThread_.isRunning())
         shutDown(-1);
+    delete readerWorker_;
 }
 
 bool DatabaseService::shutDown(int waitMs)
 {
-    if (!thread_.isRunning())
-        return true;
-    post([this] { connection_.reset(); });
-    thread_.quit();
-    return thread_.wait(waitMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(waitMs));
+    const QDeadlineTimer deadline = waitMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(waitMs);
+    bool ended = true;
+    if (thread_.isRunning()) {
+        post([this] {
+            endReads();
+            connection_.reset();
+        });
+        thread_.quit();
+        ended = thread_.wait(deadline);
+    }
+    readerThread_.quit();
+    return readerThread_.wait(deadline) && ended;
 }
 
 void DatabaseService::post(std::function<void()> job)
 {
     QMetaObject::invokeMethod(worker_, std::move(job), Qt::QueuedConnection);
+}
+
+void DatabaseService::postRead(std::function<void()> job)
+{
+    QMetaObject::invokeMethod(readerWorker_, std::move(job), Qt::QueuedConnection);
+}
+
+std::unique_ptr<StoreConnection> DatabaseService::openReadConnection(const QString &path)
+{
+    return std::make_unique<StoreConnection>(path, StoreConnection::Access::ReadOnly);
+}
+
+void DatabaseService::useWriteAheadLog(StoreConnection &db)
+{
+    // Readers read beside the writer, and a commit is one append to the log.
+    const QString mode = db.scalar(u"PRAGMA journal_mode = WAL"_s).toString();
+    // FULL syncs the log at every commit, so that a completed sale outlives a power cut; NORMAL
+    // would sync it only at checkpoints and could lose the last sales of the day.
+    db.execute(u"PRAGMA synchronous = FULL"_s);
+    // Elsewhere (a file system without shared memory, say) a long read would hold every writer
+    // off: the reads stay on the store thread.
+    readsApart_ = mode.compare(u"wal"_s, Qt::CaseInsensitive) == 0;
+}
+
+void DatabaseService::startReads(const QString &path)
+{
+    const QMutexLocker locker(&readerMutex_);
+    readerPath_ = path;
+    ++readerGeneration_;
+}
+
+void DatabaseService::endReads()
+{
+    {
+        const QMutexLocker locker(&readerMutex_);
+        readerPath_.clear();
+        ++readerGeneration_;
+    }
+    // Reads queued meanwhile find no store and fail as on a closed one.
+    auto released = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(
+        readerWorker_,
+        [this, released] {
+            reader_.reset();
+            released->release();
+        },
+        Qt::QueuedConnection);
+    while (!released->tryAcquire(1, 20)) {
+        // A reads' thread that has ended (at exit) reads nothing any more.
+        if (readerThread_.isFinished()) {
+            reader_.reset();
+            return;
+        }
+    }
+}
+
+StoreConnection &DatabaseService::readConnection()
+{
+    if (QThread::currentThread() != &readerThread_)
+        return db();
+    QString path;
+    quint64 generation = 0;
+    {
+        const QMutexLocker locker(&readerMutex_);
+        path = readerPath_;
+        generation = readerGeneration_;
+    }
+    if (path.isEmpty()) {
+        reader_.reset();
+        throw StoreError(u"The data file is not open."_s);
+    }
+    if (!reader_ || readerOpenedAt_ != generation) {
+        reader_.reset();
+        reader_ = openReadConnection(path);
+        readerOpenedAt_ = generation;
+    }
+    return *reader_;
 }
 
 QString DatabaseService::defaultPath()
@@ -124,6 +219,7 @@ QFuture<void> DatabaseService::initialize(const QString &path)
 void DatabaseService::close()
 {
     run([this] {
+        endReads();
         connection_.reset();
         path_.clear();
     }).waitForFinished();
@@ -131,6 +227,8 @@ void DatabaseService::close()
 
 StoreConnection &DatabaseService::db()
 {
+    if (QThread::currentThread() == &readerThread_)
+        return readConnection();
     if (!connection_)
         throw StoreError(u"The data file is not open."_s);
     return *connection_;
@@ -138,6 +236,7 @@ StoreConnection &DatabaseService::db()
 
 void DatabaseService::openOnStoreThread(const QString &path)
 {
+    endReads();
     connection_.reset();
     path_.clear();
     lastOpenAction_ = OpenAction::None;
@@ -170,9 +269,11 @@ void DatabaseService::openOnStoreThread(const QString &path)
     // Newer stores than this build knows are opened as they are.
     if (version <= SchemaVersion)
         ensureExtraIndexes(*db);
+    useWriteAheadLog(*db);
     db->setCommitListener([this](const StoreChange &change) { emit committed(change); });
     connection_ = std::move(db);
     path_ = path;
+    startReads(path);
 }
 
 void DatabaseService::openServer(const QString &url)
@@ -214,6 +315,9 @@ void DatabaseService::openServer(const QString &url)
     path_ = url;
     engine_ = StoreEngine::Postgres;
     setCurrentStoreEngine(engine_);
+    // Long reads on a second connection of their own, as beside SQLite's log.
+    readsApart_ = true;
+    startReads(url);
 }
 
 DatabaseService::OpenAction DatabaseService::migrate(StoreConnection &db, int version,
@@ -255,8 +359,7 @@ void DatabaseService::replaceStoreWith(const QString &preparedPath)
     // The program's lock on the store moves with its name.
     if (!StoreLock::extendTo(path, preparedPath))
         throw StoreError(u"Cannot lock the restored data file "_s + QDir::toNativeSeparators(preparedPath));
-    connection_.reset();
-    path_.clear();
+    closeWhole();
     // The old file stays reachable under a second name until the new one has opened: a link
     // where the file system has them, else a copy (the store is closed, so the copy is whole).
     const QString previous = previousStorePath(path);
@@ -280,6 +383,7 @@ void DatabaseService::replaceStoreWith(const QString &preparedPath)
     try {
         openOnStoreThread(path);
     } catch (const StoreError &e) {
+        removeWriteAheadLog(path);
         if (std::rename(kept.constData(), to.constData()) != 0)
             throw StoreError(failure(u"The restored data file cannot be opened (%1), and the one in use "
                                      "before could not be put back from %2"_s.arg(e.message(), previous)));
@@ -288,6 +392,33 @@ void DatabaseService::replaceStoreWith(const QString &preparedPath)
                          e.message());
     }
     PrivateFiles::removeDatabase(previous);
+}
+
+void DatabaseService::closeWhole()
+{
+    endReads();
+    // With the reads closed the store's connection is the last one: the whole log is folded
+    // into the file, and closing removes the log and its index.
+    const Rows folded = connection_->rawQuery(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+    const Row &done = folded.first();
+    const qint64 log = done.toInt(u"log"_s);
+    if (done.toInt(u"busy"_s) != 0 || log != done.toInt(u"checkpointed"_s)) {
+        startReads(path_);
+        throw StoreError(u"Another program is reading the data file, so it cannot be replaced now: close it and "
+                         "try again."_s);
+    }
+    const QString path = path_;
+    connection_.reset();
+    path_.clear();
+    // Left only where another program still has the file open: a log of the old file must
+    // never be played into the file that takes its name.
+    removeWriteAheadLog(path);
+}
+
+void DatabaseService::removeWriteAheadLog(const QString &path)
+{
+    QFile::remove(path + u"-wal"_s);
+    QFile::remove(path + u"-shm"_s);
 }
 
 QString DatabaseService::previousStorePath(const QString &storePath)
@@ -301,6 +432,18 @@ std::optional<QString> DatabaseService::getSetting(const QString &key)
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first().toText(u"value"_s);
+}
+
+QString DatabaseService::counter() const
+{
+    const QMutexLocker lock(&counterMutex_);
+    return counter_.isEmpty() ? QString::fromUtf16(DefaultCounterName) : counter_;
+}
+
+void DatabaseService::setCounter(const QString &name)
+{
+    const QMutexLocker lock(&counterMutex_);
+    counter_ = name.trimmed();
 }
 
 void DatabaseService::setSetting(const QString &key, const QString &value)

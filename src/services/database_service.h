@@ -8,11 +8,13 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QMutex>
 #include <QObject>
 #include <QPromise>
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,14 +39,15 @@ struct StoreOutcome<void>
     bool ok() const { return succeeded; }
 };
 
-// Owns the one SQLite connection and the one store thread. Every store operation is queued
-// with run(); calls run one at a time in the order they were issued.
+// Owns the store's connection and the one store thread. Every store operation is queued with
+// run(); calls run one at a time in the order they were issued. Long reads are queued with
+// read() on a second connection that only reads, on a thread of its own.
 class DatabaseService final : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int SchemaVersion = 13;
+    static constexpr int SchemaVersion = 14;
     enum class OpenAction { None, Created, Upgraded };
 
     static DatabaseService &instance();
@@ -83,19 +86,31 @@ public:
         // Queued calls to one receiver are delivered in the order posted, so store calls run
         // one at a time in the order issued. (A thread-pool future could instead be run by a
         // thread that waits for it, out of order.)
-        post([promise, fn = std::move(fn)]() mutable {
-            try {
-                if constexpr (std::is_void_v<R>)
-                    fn();
-                else
-                    promise->addResult(fn());
-            } catch (const StoreError &e) {
-                promise->setException(e);
-            } catch (const std::exception &e) {
-                promise->setException(StoreError(QString::fromUtf8(e.what())));
-            }
-            promise->finish();
-        });
+        post([promise, fn = std::move(fn)]() mutable { fulfil(*promise, fn); });
+        return future;
+    }
+
+    // Like run(), for a long read (the whole sales log, the demand log, an export's rows, a
+    // backup's check): on a second connection that only reads, on a thread of its own, so that
+    // no sale waits behind the read. fn gets that connection (db() gives it too on that
+    // thread); reads run one at a time in the order issued, each seeing every write committed
+    // before it began. fn must not wait for a store call (the store thread waits for the reads
+    // when it closes or replaces the store). Where the store cannot be read beside its writer
+    // (SQLite without its write-ahead log) the reads run on the store thread instead.
+    template <typename F> auto read(F fn) -> QFuture<std::invoke_result_t<F, StoreConnection &>>
+    {
+        using R = std::invoke_result_t<F, StoreConnection &>;
+        auto promise = std::make_shared<QPromise<R>>();
+        promise->start();
+        QFuture<R> future = promise->future();
+        auto job = [this, promise, fn = std::move(fn)]() mutable {
+            auto onReader = [this, &fn]() -> R { return fn(readConnection()); };
+            fulfil(*promise, onReader);
+        };
+        if (readsApart_.load())
+            postRead(std::move(job));
+        else
+            post(std::move(job));
         return future;
     }
 
@@ -141,6 +156,12 @@ public:
     // Where replaceStoreWith keeps the old store until the new one has opened.
     static QString previousStorePath(const QString &storePath);
 
+    // The counter this program sells at ("Counter 1" unless set): kept on every sale, return,
+    // payment received, cash movement and close it writes, and the counter whose close decides
+    // whether a day takes its writes. A setting of this machine, never of the store; any thread.
+    QString counter() const;
+    void setCounter(const QString &name);
+
     // Settings (store thread).
     std::optional<QString> getSetting(const QString &key);
     void setSetting(const QString &key, const QString &value);
@@ -159,7 +180,38 @@ signals:
 
 private:
     DatabaseService();
+    // Runs fn and settles the promise with its result or its failure as a StoreError.
+    template <typename R, typename F> static void fulfil(QPromise<R> &promise, F &fn)
+    {
+        try {
+            if constexpr (std::is_void_v<R>)
+                fn();
+            else
+                promise.addResult(fn());
+        } catch (const StoreError &e) {
+            promise.setException(e);
+        } catch (const std::exception &e) {
+            promise.setException(StoreError(QString::fromUtf8(e.what())));
+        }
+        promise.finish();
+    }
     void post(std::function<void()> job);
+    void postRead(std::function<void()> job);
+    // The reads' connection on the reader thread (opened on the first read after the store
+    // opened), the store's own elsewhere.
+    StoreConnection &readConnection();
+    // Store thread: the write-ahead log on the opened store, and the reads let onto it.
+    void useWriteAheadLog(StoreConnection &db);
+    void startReads(const QString &path);
+    // Store thread: the reads let go of the store (after the read running now) before it
+    // closes, so that the store's own connection is the last one and folds the log in.
+    void endReads();
+    static std::unique_ptr<StoreConnection> openReadConnection(const QString &path);
+    // Store thread: closes the store with its write-ahead log folded into the file, so that
+    // the file alone holds it (what a restore links, renames and puts back). Fails with the
+    // store left open when another program's read keeps part of the log from being folded.
+    void closeWhole();
+    static void removeWriteAheadLog(const QString &path);
     void openOnStoreThread(const QString &path);
     // A store on a PostgreSQL server: its schema made when the database has none.
     void openServer(const QString &url);
@@ -171,7 +223,19 @@ private:
     QThread thread_;
     QObject *worker_;
     std::unique_ptr<StoreConnection> connection_;
+    // The reads: their thread and connection, and the store they are to read (empty while
+    // none is open), renewed at each open.
+    QThread readerThread_;
+    QObject *readerWorker_;
+    std::unique_ptr<StoreConnection> reader_;
+    std::atomic<bool> readsApart_ = false;
+    QMutex readerMutex_;
+    QString readerPath_;
+    quint64 readerGeneration_ = 0;
+    quint64 readerOpenedAt_ = 0;
     QString path_;
     StoreEngine engine_ = StoreEngine::Sqlite;
     OpenAction lastOpenAction_ = OpenAction::None;
+    mutable QMutex counterMutex_;
+    QString counter_;
 };

@@ -52,10 +52,60 @@ QList<GstSaleLine> GstReturnService::saleLines(const QDate &month)
     return lines;
 }
 
+QList<GstNoteLine> GstReturnService::noteLines(const QDate &month)
+{
+    const QDate first(month.year(), month.month(), 1);
+    // The month's returns along the date index, their lines and sale lines by id; each invoice's
+    // value (to tell b2cl from b2cs) summed once over the invoices these notes name.
+    const QString range = u"r.return_date >= ?1 AND r.return_date < ?2"_s;
+    const Rows rows = DatabaseService::instance().db().rawQuery(
+        u"WITH inv AS (SELECT transaction_id, SUM(COALESCE(amount_paise, 0) + COALESCE(round_off_paise, 0)) AS value "
+        "FROM sales WHERE transaction_id IN (SELECT r.transaction_id FROM sale_returns r WHERE "_s +
+            range +
+            u") GROUP BY transaction_id) "
+            "SELECT r.return_number, r.return_date, r.round_off_paise AS note_round_off, l.id AS line_id, "
+            "s.receipt_number, s.sale_date, s.buyer_gstin, s.place_of_supply, l.tax_rate_bp, l.quantity, s.hsn, "
+            "l.taxable_paise, l.cgst_paise, l.sgst_paise, l.igst_paise, l.refund_paise, i.unit, "
+            "b.name AS buyer_name, inv.value AS invoice_value "
+            "FROM sale_returns r JOIN sale_return_lines l ON l.return_id = r.id JOIN sales s ON s.id = l.sale_id "
+            "JOIN items i ON i.id = l.item_id LEFT JOIN buyers b ON b.id = s.buyer_id "
+            "JOIN inv ON inv.transaction_id = r.transaction_id "
+            "WHERE "_s +
+            range + u" AND l.tax_rate_bp IS NOT NULL ORDER BY r.return_number, l.id"_s,
+        {first.toString(Qt::ISODate), first.addMonths(1).toString(Qt::ISODate)});
+    QList<GstNoteLine> lines;
+    lines.reserve(rows.size());
+    for (const Row &r : rows) {
+        GstNoteLine l;
+        l.noteNumber = r.toText(u"return_number"_s);
+        l.noteDate = r.toText(u"return_date"_s);
+        l.invoiceNumber = r.toText(u"receipt_number"_s);
+        l.invoiceDate = r.toText(u"sale_date"_s);
+        l.invoiceValuePaise = r.toInt(u"invoice_value"_s);
+        l.buyerName = r.toText(u"buyer_name"_s);
+        l.buyerGstin = r.toText(u"buyer_gstin"_s);
+        l.placeOfSupply = r.toText(u"place_of_supply"_s);
+        l.taxRateBp = int(r.toInt(u"tax_rate_bp"_s));
+        l.quantity = r.toReal(u"quantity"_s);
+        l.unit = r.toText(u"unit"_s);
+        l.hsn = r.toText(u"hsn"_s);
+        l.taxablePaise = r.toInt(u"taxable_paise"_s);
+        l.cgstPaise = r.toInt(u"cgst_paise"_s);
+        l.sgstPaise = r.toInt(u"sgst_paise"_s);
+        l.igstPaise = r.toInt(u"igst_paise"_s);
+        l.refundPaise = r.toInt(u"refund_paise"_s);
+        // The note's round-off once, on its first line.
+        if (lines.isEmpty() || lines.last().noteNumber != l.noteNumber)
+            l.roundOffPaise = r.toInt(u"note_round_off"_s);
+        lines.append(l);
+    }
+    return lines;
+}
+
 Gstr1 GstReturnService::gstr1(const QDate &month)
 {
     const std::optional<Business> shop = BusinessService::instance().getBusiness();
-    return buildGstr1(saleLines(month), shop ? shop->state : QString());
+    return buildGstr1(saleLines(month), noteLines(month), shop ? shop->state : QString());
 }
 
 namespace {
@@ -84,7 +134,7 @@ RateSummary rateSummaryOf(const Row &r)
 QStringList GstReturnService::writeGstr1(const QDate &month, const QString &folder, const Progress &progress)
 {
     const Business shop = regularShop();
-    const Gstr1 r = buildGstr1(saleLines(month), shop.state);
+    const Gstr1 r = buildGstr1(saleLines(month), noteLines(month), shop.state);
     const int steps = int(r.sheets().size()) + 1;
     const auto step = [&](int done) {
         if (progress && !progress(done, steps))
@@ -111,8 +161,12 @@ QList<RateSummary> GstReturnService::outputTaxByRate(const QDate &month)
     QList<RateSummary> rates;
     DatabaseService::instance().db().forEachRow(
         u"SELECT tax_rate_bp AS rate, SUM(taxable_paise) AS taxable, SUM(cgst_paise) AS cgst, "
-        "SUM(sgst_paise) AS sgst, SUM(igst_paise) AS igst FROM sales "
-        "WHERE sale_date >= ? AND sale_date < ? AND tax_rate_bp IS NOT NULL GROUP BY tax_rate_bp ORDER BY 1"_s,
+        "SUM(sgst_paise) AS sgst, SUM(igst_paise) AS igst FROM (SELECT tax_rate_bp, taxable_paise, cgst_paise, "
+        "sgst_paise, igst_paise FROM sales WHERE sale_date >= ?1 AND sale_date < ?2 AND tax_rate_bp IS NOT NULL "
+        "UNION ALL SELECT l.tax_rate_bp, -l.taxable_paise, -l.cgst_paise, -l.sgst_paise, -l.igst_paise "
+        "FROM sale_returns r JOIN sale_return_lines l ON l.return_id = r.id "
+        "WHERE r.return_date >= ?1 AND r.return_date < ?2 AND l.tax_rate_bp IS NOT NULL) "
+        "GROUP BY tax_rate_bp ORDER BY 1"_s,
         {from, to}, [&](const Row &r) { rates.append(rateSummaryOf(r)); });
     return rates;
 }

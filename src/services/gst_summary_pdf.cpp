@@ -96,7 +96,7 @@ QByteArray gstTaxSummaryPdf(const GstTaxSummary &summary, const std::optional<Bu
 
     const RateSummary output = summary.outputTotal();
     const RateSummary input = summary.inputTotal();
-    addHeading(flow, doc, u"Output tax — sales"_s);
+    addHeading(flow, doc, u"Output tax — sales less credit notes"_s);
     addRateTable(flow, doc, summary.output, output, u"No sales charged GST this month"_s);
     addHeading(flow, doc, u"Input tax — purchases"_s);
     addRateTable(flow, doc, summary.input, input, u"No purchases with GST this month"_s);

@@ -1,5 +1,7 @@
 #include "services/pdf_service.h"
 
+#include "models/exchange.h"
+
 #include "models/gst.h"
 #include "services/pdf_layout.h"
 #include "utils/date_utils.h"
@@ -192,6 +194,12 @@ void addCopyFoot(Flow &flow, const Document &doc, const std::optional<Business> 
     });
 }
 
+// Under the copy's label of a receipt printed again.
+StackLine reprintLine(const Document &doc)
+{
+    return {u"Reprint"_s, doc.font(11, true), Black, 3, 1.5};
+}
+
 QString paiseCell(qint64 paise)
 {
     return formatCurrencyPdf(fromPaise(paise));
@@ -200,19 +208,24 @@ QString paiseCell(qint64 paise)
 // The receipt of a shop that is not registered (or of a sale from before tax was kept): a line's
 // own discount beside it, the bill's under the lines.
 Flow buildReceiptCopy(const Document &doc, const QList<Sale> &lines, const std::optional<Business> &business,
-                      const SalePayments &payment, const ReceiptFigures &figures, const QString &label)
+                      const SalePayments &payment, const ReceiptDetails &details, const ReceiptFigures &figures,
+                      const QString &label)
 {
     const Sale first = lines.value(0);
     const double width = doc.area().width();
     Flow flow;
     addContinued(flow, doc, label, first.receiptNumber);
 
-    const QList<StackLine> right{
+    QList<StackLine> right{
         {u"RECEIPT"_s, doc.font(11, true), Black, 0, 1.5},
         {first.receiptNumber, doc.font(9, false), Black, 2},
         {u"Date: "_s + formatDate(first.saleDate), doc.font(9, false)},
-        {label, doc.font(7, false), Grey, 2},
     };
+    if (details.reprint)
+        right.append(reprintLine(doc));
+    if (!details.exchangeAgainst.isEmpty())
+        right.append({exchangeAgainstText(details.exchangeAgainst), doc.font(9, true)});
+    right.append({label, doc.font(7, false), Grey, 2});
     addTwoColumns(flow, doc, businessLines(doc, business, 15), right);
     flow.space(8);
     flow.rule(0.8, Grey);
@@ -274,10 +287,14 @@ Flow buildGstCopy(const Document &doc, const QList<Sale> &lines, const std::opti
         {(invoice ? u"Invoice No: "_s : u"Bill No: "_s) + first.receiptNumber, doc.font(9, false), Black, 2},
         {u"Date: "_s + formatDate(first.saleDate), doc.font(9, false)},
     };
+    if (!details.exchangeAgainst.isEmpty())
+        right.append({exchangeAgainstText(details.exchangeAgainst), doc.font(9, true)});
     // An invoice says whether the buyer pays the tax instead; a shop's counter sale never does.
     if (invoice)
         right.append({u"Reverse charge: No"_s, doc.font(9, false)});
     right.append({label, doc.font(7, true), DarkGrey, 3, 0.6});
+    if (details.reprint)
+        right.append(reprintLine(doc));
     addTwoColumns(flow, doc, shop, right);
     flow.space(8);
     flow.rule(0.8, Grey);
@@ -472,7 +489,7 @@ QByteArray PdfService::generateReceipt(const QList<Sale> &lines, const std::opti
     Document doc(QPageLayout::Portrait, 24);
     const ReceiptFigures figures = ReceiptFigures::of(lines, business, details);
     const auto copy = [&](const QString &label) {
-        return figures.kind == ReceiptKind::Receipt ? buildReceiptCopy(doc, lines, business, payment, figures, label)
+        return figures.kind == ReceiptKind::Receipt ? buildReceiptCopy(doc, lines, business, payment, details, figures, label)
                                                     : buildGstCopy(doc, lines, business, payment, details, figures, label);
     };
     // An invoice's original goes to the buyer; the shop keeps the duplicate.

@@ -91,11 +91,17 @@ public:
                                                 const std::optional<Business> &business,
                                                 const PdfProgress &progress = {}) const;
     // "Day Close Z-12 — 15 Dec 2026": the day's takings and payments per mode, the drawer as
-    // expected and as counted, who closed the day and when.
-    QByteArray generateDayClose(const DayClose &close, const std::optional<Business> &business) const;
-    // The list of closes, newest first as given, with the total of their differences.
+    // expected and as counted, who closed the day and when. With `showCounter` (a shop of
+    // several counters), the counter it closed: "Day Close Z-12 — Counter 2 — 15 Dec 2026".
+    QByteArray generateDayClose(const DayClose &close, const std::optional<Business> &business,
+                                bool showCounter = false) const;
+    // The list of closes, newest first as given, with the total of their differences; with
+    // `showCounters`, a column of the counter each closed.
     QByteArray generateDayClosesReport(const QList<DayClose> &closes, const std::optional<Business> &business,
-                                       const PdfProgress &progress = {}) const;
+                                       const PdfProgress &progress = {}, bool showCounters = false) const;
+    // "Shop Close — 15 Dec 2026": every counter's close of the day side by side, and the shop's
+    // sum of each figure.
+    QByteArray generateShopClose(const ShopClose &close, const std::optional<Business> &business) const;
     QByteArray generateDemandStatusReport(const QList<DemandVsSaleRow> &rows, const std::optional<Business> &business,
                                           const QString &period, const PdfProgress &progress = {}) const;
     // Buyers who owe, oldest unpaid first, with their balances by age and the totals.

@@ -4,6 +4,8 @@
 #include "services/auth_service.h"
 #include "services/database_service.h"
 #include "services/day_close_service.h"
+#include "services/sale_service.h"
+#include "services/number_series.h"
 #include "utils/date_utils.h"
 #include "utils/money.h"
 #include "utils/number_utils.h"
@@ -12,6 +14,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -64,15 +67,27 @@ qint64 signingAdmin(StoreConnection &db, const ReturnSigner &signer)
     return rows.first().toInt(u"id"_s);
 }
 
+// The day's next credit-note number from its series; a series behind the day's credit notes
+// (written around it) takes up after the highest of them.
 QString returnNumber(StoreConnection &db, const QString &date)
 {
-    const auto number = [&](qint64 serial) -> QString {
-        return u"CN-"_s + QString(date).remove(u'-') + u'-' + u"%1"_s.arg(serial, 4, 10, QLatin1Char('0'));
+    const QString series = QString::fromUtf16(NumberSeries::CreditNote);
+    const QString prefix = u"CN"_s;
+    QString number = NumberSeries::documentNumber(prefix, date, NumberSeries::next(db, series, date));
+    const auto taken = [&] {
+        return db.scalar(u"SELECT 1 FROM sale_returns WHERE return_number = ?"_s, {number}).isValid();
     };
-    qint64 serial = db.scalar(u"SELECT COUNT(*) FROM sale_returns WHERE return_date = ?"_s, {date}).toLongLong() + 1;
-    while (db.scalar(u"SELECT 1 FROM sale_returns WHERE return_number = ?"_s, {number(serial)}).isValid())
-        ++serial;
-    return number(serial);
+    if (taken()) {
+        const qint64 highest =
+            db.scalar(u"SELECT MAX(CAST(substr(return_number, 13) AS INTEGER)) FROM sale_returns WHERE return_date = ? "
+                      "AND return_number LIKE ?"_s,
+                      {date, QString(NumberSeries::documentNumber(prefix, date, 0).chopped(4) + u'%')})
+                .toLongLong();
+        number = NumberSeries::documentNumber(prefix, date, NumberSeries::resume(db, series, date, highest));
+        while (taken())
+            number = NumberSeries::documentNumber(prefix, date, NumberSeries::next(db, series, date));
+    }
+    return number;
 }
 
 // What is left to refund in each mode the sale was paid in: its parts less the refunds before.
@@ -151,16 +166,53 @@ ReturnForm ReturnService::returnForm(const QString &transactionId)
 SaleReturn ReturnService::addReturn(const SaleReturnRequest &request)
 {
     auto &db = DatabaseService::instance().db();
+    return db.transaction([&](StoreConnection &t) { return writeReturn(t, request, {}); });
+}
+
+Exchange ReturnService::addExchange(const ExchangeRequest &request)
+{
+    auto &db = DatabaseService::instance().db();
     return db.transaction([&](StoreConnection &t) {
+        if (request.sale.lines.isEmpty())
+            throw StoreError::ruleBroken(u"Add the goods taken in exchange"_s);
+        Exchange done;
+        // The goods come back first, so that the new sale may take them again; the sale is then
+        // paid by the refund as far as it reaches, and the refund paid out only past the sale.
+        done.giveBack = writeReturn(t, request.giveBack, [&](const SaleReturn &r) -> Settlement {
+            const ExchangeSaleRequest &s = request.sale;
+            done.sale = SaleService::instance().addSaleTransaction(
+                s.buyerId, s.buyerName, s.lines, s.notes, todayStr(), request.giveBack.returnedBy, s.difference,
+                s.allowOverLimit, s.billDiscount, s.signedBy, r.refundPaise);
+            Exchange sold;
+            sold.sale = done.sale;
+            return {done.sale.first().transactionId, std::min(r.refundPaise, sold.saleTotalPaise())};
+        });
+        return done;
+    });
+}
+
+SaleReturn ReturnService::writeReturn(StoreConnection &t, const SaleReturnRequest &request,
+                                      const std::function<Settlement(const SaleReturn &)> &settle)
+{
+    {
         const QString today = todayStr();
         DayCloseService::ensureOpen(t, today);
         const QString transactionId = request.transactionId.trimmed();
         const QString reason = request.reason.trimmed();
         if (reason.isEmpty())
             throw StoreError::ruleBroken(u"Enter the reason for the return"_s);
+        if (request.refundMode == PaymentMode::Exchange)
+            throw StoreError::ruleBroken(u"A refund is settled by exchange only when new goods are taken"_s);
         const QList<Sale> sold = linesOf(t, transactionId);
         if (sold.isEmpty())
             throw StoreError::ruleBroken(u"There is no sale %1"_s.arg(transactionId));
+        // The sale's lots are held before what is left to return of it is read: two counters
+        // taking back one sale at once wait for each other, and the lots change in turn.
+        QSet<qint64> lotIds;
+        for (const Sale &line : sold)
+            if (line.purchaseId)
+                lotIds.insert(*line.purchaseId);
+        t.lockRows(u"purchases"_s, lotIds);
         QHash<qint64, double> returned = returnedOf(t, transactionId);
 
         SaleReturn r;
@@ -231,31 +283,6 @@ SaleReturn ReturnService::addReturn(const SaleReturnRequest &request)
                 u"%1 was sold more than %2 days ago: an admin signs this return"_s.arg(transactionId)
                     .arg(operatorReturnDays()));
 
-        // The refund: the way the sale was paid (credit, card, UPI, cash in that order), or as chosen.
-        if (request.refundMode) {
-            if (*request.refundMode == PaymentMode::Credit) {
-                // Off the buyer's dues only what the sale left on them: the dues by age take it off
-                // that sale.
-                qint64 onCredit = 0;
-                for (const auto &[mode, paise] : leftToRefund(t, transactionId, saleTotal))
-                    if (mode == PaymentMode::Credit)
-                        onCredit += paise;
-                if (!r.buyerId || r.refundPaise > onCredit)
-                    throw StoreError::ruleBroken(u"Only %1 of %2 is on the buyer's account"_s.arg(
-                        formatCurrency(fromPaise(onCredit)), transactionId));
-            }
-            if (r.refundPaise > 0)
-                r.refunds.append({*request.refundMode, r.refundPaise});
-        } else {
-            for (const auto &[mode, paise] : splitRefund(r.refundPaise, leftToRefund(t, transactionId, saleTotal)))
-                r.refunds.append({mode, paise});
-        }
-        // A credit part goes to a buyer's account; a sale without a buyer is refunded in cash.
-        if (!r.buyerId)
-            for (SaleRefund &part : r.refunds)
-                if (part.mode == PaymentMode::Credit)
-                    part.mode = PaymentMode::Cash;
-
         r.returnNumber = returnNumber(t, today);
         r.id = t.insert(u"sale_returns"_s, {
                                                {u"return_number"_s, r.returnNumber},
@@ -267,6 +294,7 @@ SaleReturn ReturnService::addReturn(const SaleReturnRequest &request)
                                                {u"refund_paise"_s, r.refundPaise},
                                                {u"round_off_paise"_s, r.roundOffPaise},
                                                {u"returned_by"_s, request.returnedBy},
+                                               {u"counter"_s, DatabaseService::instance().counter()},
                                                {u"signed_by"_s, r.signedBy ? QVariant(*r.signedBy) : QVariant()},
                                                {u"created_at"_s, r.createdAt},
                                            });
@@ -298,6 +326,43 @@ SaleReturn ReturnService::addReturn(const SaleReturnRequest &request)
             t.noteChange(u"purchases"_s, *l.purchaseId);
             t.noteChange(u"item_stock_sums"_s, l.itemId);
         }
+        // What an exchange's sale took of the refund is settled by it; the rest is paid out the way
+        // the sale was paid (credit, card, UPI, cash in that order), or as chosen.
+        qint64 rest = r.refundPaise;
+        if (settle) {
+            const Settlement settled = settle(r);
+            r.exchangeTransactionId = settled.transactionId;
+            t.rawUpdate(u"UPDATE sale_returns SET exchange_transaction_id = ? WHERE id = ?"_s,
+                        {r.exchangeTransactionId, r.id});
+            if (settled.paise > 0)
+                r.refunds.append({PaymentMode::Exchange, settled.paise});
+            rest -= settled.paise;
+        }
+        // The refund: the way the sale was paid (credit, card, UPI, cash in that order), or as chosen.
+        if (request.refundMode) {
+            if (*request.refundMode == PaymentMode::Credit) {
+                // Off the buyer's dues only what the sale left on them: the dues by age take it off
+                // that sale.
+                qint64 onCredit = 0;
+                for (const auto &[mode, paise] : leftToRefund(t, transactionId, saleTotal))
+                    if (mode == PaymentMode::Credit)
+                        onCredit += paise;
+                if (!r.buyerId || rest > onCredit)
+                    throw StoreError::ruleBroken(u"Only %1 of %2 is on the buyer's account"_s.arg(
+                        formatCurrency(fromPaise(onCredit)), transactionId));
+            }
+            if (rest > 0)
+                r.refunds.append({*request.refundMode, rest});
+        } else {
+            for (const auto &[mode, paise] : splitRefund(rest, leftToRefund(t, transactionId, saleTotal)))
+                r.refunds.append({mode, paise});
+        }
+        // A credit part goes to a buyer's account; a sale without a buyer is refunded in cash.
+        if (!r.buyerId)
+            for (SaleRefund &part : r.refunds)
+                if (part.mode == PaymentMode::Credit)
+                    part.mode = PaymentMode::Cash;
+
         for (const SaleRefund &part : std::as_const(r.refunds)) {
             t.insert(u"sale_return_refunds"_s, {
                                                    {u"return_id"_s, r.id},
@@ -311,7 +376,7 @@ SaleReturn ReturnService::addReturn(const SaleReturnRequest &request)
         }
         r.returnedByName = t.scalar(u"SELECT display_name FROM users WHERE id = ?"_s, {request.returnedBy}).toString();
         return r;
-    });
+    }
 }
 
 QList<SaleReturn> ReturnService::returnsOf(const QString &transactionId)
@@ -341,21 +406,38 @@ void ReturnService::attachLogReturns(QList<SaleTransaction> &transactions)
     auto &db = DatabaseService::instance().db();
     // Through the transaction index: a page of the log costs a lookup per transaction shown, and
     // nothing when none of them was returned.
-    db.forEachStep(u"SELECT r.transaction_id, r.return_number, r.return_date, i.unit, SUM(l.quantity) "
+    const QString keysJson = QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact));
+    db.forEachStep(u"SELECT r.transaction_id, r.return_number, r.return_date, i.unit, SUM(l.quantity), "
+                   "r.exchange_transaction_id "
                    "FROM sale_returns r JOIN sale_return_lines l ON l.return_id = r.id "
                    "JOIN items i ON i.id = l.item_id "
                    "WHERE r.transaction_id IN (SELECT value FROM json_each(?)) "
                    "GROUP BY r.id, i.unit ORDER BY r.id, MIN(l.id)"_s,
-                   {QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact))}, [&](const StepRow &q) {
+                   {keysJson}, [&](const StepRow &q) {
                        const auto found = at.constFind(q.text(0));
                        if (found == at.cend())
                            return;
                        QList<SaleLogReturn> &returns = transactions[*found].returns;
                        const QString number = q.text(1);
                        if (returns.isEmpty() || returns.last().returnNumber != number)
-                           returns.append({number, q.text(2), {}});
+                           returns.append({number, q.text(2), {}, q.text(5)});
                        returns.last().quantities.append({q.real(4), q.text(3)});
                    });
+    // The new sales of exchanges, through the exchanges' own index: nothing for a page without one.
+    db.forEachStep(u"SELECT r.exchange_transaction_id, r.return_number, r.return_date FROM sale_returns r "
+                   "WHERE r.exchange_transaction_id IN (SELECT value FROM json_each(?)) ORDER BY r.id"_s,
+                   {keysJson}, [&](const StepRow &q) {
+                       const auto found = at.constFind(q.text(0));
+                       if (found != at.cend())
+                           transactions[*found].returns.append({q.text(1), q.text(2), {}, {}, true});
+                   });
+}
+
+std::optional<SaleReturn> ReturnService::exchangedFor(const QString &transactionId)
+{
+    const QList<SaleReturn> found =
+        readReturns(DatabaseService::instance().db(), u"r.exchange_transaction_id = ?"_s, {transactionId.trimmed()});
+    return found.isEmpty() ? std::nullopt : std::optional<SaleReturn>(found.first());
 }
 
 QStringList ReturnService::transactionsOfReturns(const QSet<qint64> &returnIds)
@@ -364,8 +446,10 @@ QStringList ReturnService::transactionsOfReturns(const QSet<qint64> &returnIds)
     if (returnIds.isEmpty())
         return keys;
     DatabaseService::instance().db().forEachStep(
-        u"SELECT DISTINCT transaction_id FROM sale_returns WHERE id IN ("_s + inIds() + u")"_s,
-        {idsArgument(returnIds)}, [&keys](const StepRow &q) { keys << q.text(0); });
+        u"SELECT transaction_id FROM sale_returns WHERE id IN ("_s + inIds() +
+            u") UNION SELECT exchange_transaction_id FROM sale_returns WHERE id IN ("_s + inIds() +
+            u") AND exchange_transaction_id IS NOT NULL"_s,
+        {idsArgument(returnIds), idsArgument(returnIds)}, [&keys](const StepRow &q) { keys << q.text(0); });
     return keys;
 }
 
@@ -397,6 +481,7 @@ QList<SaleReturn> ReturnService::readReturns(StoreConnection &db, const QString 
                       r.returnedByName = row.toText(u"returned_by_name"_s);
                       r.signedBy = row.toOptionalInt(u"signed_by"_s);
                       r.createdAt = row.toText(u"created_at"_s);
+                      r.exchangeTransactionId = row.toText(u"exchange_transaction_id"_s);
                       at.insert(r.id, returns.size());
                       returns.append(r);
                   });
@@ -429,4 +514,85 @@ QList<SaleReturn> ReturnService::readReturns(StoreConnection &db, const QString 
                 {paymentModeFromKey(row.toText(u"mode"_s)).value_or(PaymentMode::Cash), row.toInt(u"amount_paise"_s)});
         });
     return returns;
+}
+
+QList<ReturnLogEntry> ReturnService::getReturnLog(int limit, const std::optional<ListCursor> &after)
+{
+    QVariantList args;
+    const QString where = pageAfter(after, u"r.return_date, r.id"_s, args);
+    return readReturnLog(where, args, limit);
+}
+
+QList<ReturnLogEntry> ReturnService::getReturnLogByIds(const QSet<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return {};
+    return readReturnLog(u"r.id IN ("_s + inIds() + u")"_s, {idsArgument(ids)}, -1);
+}
+
+QList<ReturnLogEntry> ReturnService::searchReturnLog(const QString &text, int limit)
+{
+    QString pattern = text.trimmed().toUpper();
+    if (pattern.isEmpty())
+        return {};
+    pattern.replace(u"\\"_s, u"\\\\"_s).replace(u"%"_s, u"\\%"_s).replace(u"_"_s, u"\\_"_s);
+    pattern = u'%' + pattern + u'%';
+    return readReturnLog(u"(r.return_number LIKE ? ESCAPE '\\' OR r.transaction_id LIKE ? ESCAPE '\\')"_s,
+                         {pattern, pattern}, limit);
+}
+
+// The page of returns first, by the date index; then their lines summed per unit and their
+// refunds, each read for the page's returns alone.
+QList<ReturnLogEntry> ReturnService::readReturnLog(const QString &where, QVariantList args, int limit)
+{
+    auto &db = DatabaseService::instance().db();
+    args << limit;
+    QList<ReturnLogEntry> entries;
+    QHash<qint64, qsizetype> at;
+    db.forEachRow(
+        u"WITH page AS (SELECT r.id FROM sale_returns r WHERE "_s + where +
+            u" ORDER BY r.return_date DESC, r.id DESC LIMIT ?) "
+            "SELECT r.id, r.return_number, r.return_date, r.created_at, r.transaction_id, r.refund_paise, r.reason, "
+            "r.goods, b.name AS buyer_name, u.display_name AS returned_by_name, q.unit, q.qty, q.lines "
+            "FROM page JOIN sale_returns r ON r.id = page.id "
+            "LEFT JOIN buyers b ON b.id = r.buyer_id LEFT JOIN users u ON u.id = r.returned_by "
+            "JOIN (SELECT l.return_id, i.unit, SUM(l.quantity) AS qty, COUNT(*) AS lines, MIN(l.id) AS first_line "
+            "FROM sale_return_lines l JOIN items i ON i.id = l.item_id "
+            "WHERE l.return_id IN (SELECT id FROM page) GROUP BY l.return_id, i.unit) q ON q.return_id = r.id "
+            "ORDER BY r.return_date DESC, r.id DESC, q.first_line"_s,
+        args, [&](const Row &row) {
+            const qint64 id = row.toInt(u"id"_s);
+            if (entries.isEmpty() || entries.last().id != id) {
+                ReturnLogEntry e;
+                e.id = id;
+                e.returnNumber = row.toText(u"return_number"_s);
+                e.returnDate = row.toText(u"return_date"_s);
+                e.createdAt = row.toText(u"created_at"_s);
+                e.transactionId = row.toText(u"transaction_id"_s);
+                e.buyerName = row.toText(u"buyer_name"_s);
+                e.refundPaise = row.toInt(u"refund_paise"_s);
+                e.reason = row.toText(u"reason"_s);
+                e.goods = returnGoodsFromKey(row.toText(u"goods"_s)).value_or(ReturnGoods::Back);
+                e.returnedByName = row.toText(u"returned_by_name"_s);
+                at.insert(id, entries.size());
+                entries.append(e);
+            }
+            ReturnLogEntry &e = entries.last();
+            e.lineCount += int(row.toInt(u"lines"_s));
+            e.quantities.append({row.toReal(u"qty"_s), row.toText(u"unit"_s)});
+        });
+    if (entries.isEmpty())
+        return entries;
+    QSet<qint64> ids;
+    ids.reserve(entries.size());
+    for (const ReturnLogEntry &e : std::as_const(entries))
+        ids.insert(e.id);
+    db.forEachRow(
+        u"SELECT return_id, mode, amount_paise FROM sale_return_refunds WHERE return_id IN ("_s + inIds() +
+            u") ORDER BY id"_s,
+        {idsArgument(ids)}, [&](const Row &row) {
+            entries[at.value(row.toInt(u"return_id"_s))].refunds.append(
+                {paymentModeFromKey(row.toText(u"mode"_s)).value_or(PaymentMode::Cash), row.toInt(u"amount_paise"_s)});
+        });
+    return entries;
 }

@@ -1,5 +1,6 @@
 // The receipt of a roll printer: one copy, one page as long as its content, black on white in
 // sizes a thermal head prints clearly.
+#include "models/exchange.h"
 #include "models/gst.h"
 #include "services/pdf_layout.h"
 #include "services/pdf_service.h"
@@ -114,11 +115,15 @@ Flow buildRoll(const Document &doc, const QList<Sale> &lines, const std::optiona
         if (!invoice)
             addCentred(flow, doc, u"Composition taxable person, not eligible to collect tax on supplies"_s, body);
     }
+    if (details.reprint)
+        addCentred(flow, doc, u"Reprint"_s, doc.font(style.totalSize, true));
     addDashes(flow);
 
     const QString number = invoice ? u"Invoice: "_s : (gst ? u"Bill: "_s : u"Receipt: "_s);
     addPair(flow, doc, number + first.receiptNumber, {}, bold, bold);
     addPair(flow, doc, u"Date: "_s + receiptTime(first), {}, body, body);
+    if (!details.exchangeAgainst.isEmpty())
+        addPair(flow, doc, exchangeAgainstText(details.exchangeAgainst), {}, bold, bold);
     if (invoice)
         addPair(flow, doc, u"Reverse charge: No"_s, {}, body, body);
     if (!first.soldByName.isEmpty())

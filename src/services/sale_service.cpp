@@ -8,6 +8,7 @@
 #include "services/database_service.h"
 #include "services/day_close_service.h"
 #include "services/kept_sums.h"
+#include "services/number_series.h"
 #include "services/purchase_service.h"
 #include "services/return_service.h"
 #include "utils/date_utils.h"
@@ -20,6 +21,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -64,6 +66,23 @@ SalePayments checkedPayment(const SalePayments &given, qint64 totalPaise, bool h
     return payment;
 }
 
+// The payment with the part an exchange's refund settles put first; what is left is paid by the
+// parts given, or in cash when none are.
+SalePayments withExchange(const SalePayments &given, qint64 exchangePaise, qint64 totalPaise)
+{
+    for (const SalePayment &part : given.parts)
+        if (part.mode == PaymentMode::Exchange)
+            throw StoreError::ruleBroken(u"Only goods given back pay a sale by exchange"_s);
+    const qint64 settled = std::clamp<qint64>(exchangePaise, 0, totalPaise);
+    if (settled == 0)
+        return given;
+    SalePayments payment = given;
+    if (payment.parts.isEmpty() && settled < totalPaise)
+        payment.parts.append({PaymentMode::Cash, fromPaise(totalPaise - settled)});
+    payment.parts.prepend({PaymentMode::Exchange, fromPaise(settled)});
+    return payment;
+}
+
 // The largest amount of one line, in rupees: its paise, and the totals of many such lines, stay
 // exact integers.
 constexpr double MaxLineAmount = 1e13;
@@ -88,23 +107,25 @@ SaleService &SaleService::instance()
 QString SaleService::generateReceiptNumber(const QString &saleDate)
 {
     auto &db = DatabaseService::instance().db();
-    const auto receipt = [&](qint64 serial) -> QString {
-        return u"DS-"_s + QString(saleDate).remove(u'-') + u'-' + u"%1"_s.arg(serial, 4, 10, QLatin1Char('0'));
+    const QString series = QString::fromUtf16(NumberSeries::Receipt);
+    const QString prefix = u"DS"_s;
+    QString receipt = NumberSeries::documentNumber(prefix, saleDate, NumberSeries::next(db, series, saleDate));
+    const auto taken = [&] {
+        return db.scalar(u"SELECT 1 FROM sales WHERE transaction_id = ? LIMIT 1"_s, {receipt}).isValid();
     };
-    const auto taken = [&](const QString &number) {
-        return db.scalar(u"SELECT 1 FROM sales WHERE transaction_id = ? LIMIT 1"_s, {number}).isValid();
-    };
-    // The day's transactions are kept counted; counting the day's lines is the fallback should
-    // the kept count name a receipt already used.
-    qint64 serial = db.scalar(u"SELECT transactions FROM day_sums WHERE day = ?"_s, {saleDate}).toLongLong() + 1;
-    if (taken(receipt(serial)))
-        serial = db.scalar(u"SELECT COUNT(DISTINCT transaction_id) AS cnt FROM sales WHERE sale_date = ?"_s, {saleDate})
-                     .toLongLong() +
-                 1;
-    // Never two transactions under one number.
-    while (taken(receipt(serial)))
-        ++serial;
-    return receipt(serial);
+    // Never two transactions under one number: a series behind the day's receipts (written around
+    // it) takes up after the highest of them.
+    if (taken()) {
+        const qint64 highest =
+            db.scalar(u"SELECT MAX(CAST(substr(transaction_id, 13) AS INTEGER)) FROM sales WHERE sale_date = ? "
+                      "AND transaction_id LIKE ?"_s,
+                      {saleDate, QString(NumberSeries::documentNumber(prefix, saleDate, 0).chopped(4) + u'%')})
+                .toLongLong();
+        receipt = NumberSeries::documentNumber(prefix, saleDate, NumberSeries::resume(db, series, saleDate, highest));
+        while (taken())
+            receipt = NumberSeries::documentNumber(prefix, saleDate, NumberSeries::next(db, series, saleDate));
+    }
+    return receipt;
 }
 
 namespace {
@@ -171,10 +192,29 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
                                             const QList<SaleLineItem> &lines, const QString &notes,
                                             const QString &saleDate, qint64 soldBy, const SalePayments &given,
                                             bool allowOverLimit, const Discount &billDiscount,
-                                            std::optional<qint64> signedBy)
+                                            std::optional<qint64> signedBy, qint64 exchangePaise,
+                                            const QString &requestKey)
 {
     auto &db = DatabaseService::instance().db();
+    const QString counter = DatabaseService::instance().counter();
     return db.transaction([&](StoreConnection &t) {
+        // Written already: the same bill sent again is the sale it made.
+        if (!requestKey.isEmpty())
+            if (const QVariant written =
+                    t.scalar(u"SELECT transaction_id FROM sales WHERE request_key = ?"_s, {requestKey});
+                written.isValid()) {
+                QList<Sale> sales;
+                t.forEachRow(SaleColumns + u" WHERE s.transaction_id = ? ORDER BY s.id"_s, {written},
+                             [&](const Row &row) { sales.append(Sale::fromMap(row)); });
+                return sales;
+            }
+        // The lots are held before what is left of them is read, so that two counters never
+        // sell the same units.
+        QSet<qint64> lotIds;
+        for (const SaleLineItem &line : lines)
+            if (line.purchaseId > 0)
+                lotIds.insert(line.purchaseId);
+        t.lockRows(u"purchases"_s, lotIds);
         DayCloseService::ensureOpen(t, saleDate);
         const QString receipt = generateReceiptNumber(saleDate);
         const QString now = nowTimestamp();
@@ -357,6 +397,8 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
                                 {u"place_of_supply"_s, orNull(s.placeOfSupply)},
                                 {u"buyer_gstin"_s, orNull(s.buyerGstin)},
                                 {u"signed_by"_s, optional(s.signedBy)},
+                                {u"counter"_s, counter},
+                                {u"request_key"_s, i == 0 && !requestKey.isEmpty() ? QVariant(requestKey) : QVariant()},
                             });
             s.itemId = line.itemId;
             s.itemName = name;
@@ -382,7 +424,8 @@ QList<Sale> SaleService::addSaleTransaction(std::optional<qint64> buyerId, const
             }
         }
         // The payment must reach the bill's total: its lines and the round-off.
-        const SalePayments payment = checkedPayment(given, bill.totalPaise, buyerId.has_value());
+        const SalePayments payment =
+            checkedPayment(withExchange(given, exchangePaise, bill.totalPaise), bill.totalPaise, buyerId.has_value());
         for (const SalePayment &part : payment.parts)
             if (part.mode == PaymentMode::Credit) {
                 AccountService::instance().checkCreditLimit(*buyerId, toPaise(part.amount), allowOverLimit);
@@ -457,6 +500,15 @@ QList<Sale> SaleService::getSalesOfTransactions(const QSet<qint64> &saleIds)
     sales.reserve(rows.size());
     for (const Row &row : rows)
         sales.append(Sale::fromMap(row));
+    return sales;
+}
+
+QList<Sale> SaleService::getReceipt(const QString &receiptNumber)
+{
+    static const QString sql = SaleColumns + u" WHERE s.transaction_id = ? ORDER BY s.id"_s;
+    QList<Sale> sales;
+    DatabaseService::instance().db().forEachRow(sql, {receiptNumber.trimmed().toUpper()},
+                                                [&sales](const Row &row) { sales.append(Sale::fromMap(row)); });
     return sales;
 }
 
@@ -770,17 +822,27 @@ QList<SaleTransaction> SaleService::searchSalesLog(const QString &text, int limi
     // of the log costs no more than one that matches a page of it.
     QSet<QString> keys;
     QString lastDay;
-    db.forEachStepWhile(u"SELECT transaction_id, sale_date FROM sales WHERE transaction_id LIKE ?1 ESCAPE '\\' "
-                        "OR buyer_id IN (SELECT id FROM buyers WHERE name LIKE ?1 ESCAPE '\\') "
-                        "ORDER BY sale_date DESC"_s,
-                        {pattern}, [&](const StepRow &q) {
-                            const QString day = q.text(1);
-                            if (keys.size() >= limit && day != lastDay)
-                                return false;
-                            keys.insert(q.text(0));
-                            lastDay = day;
-                            return true;
-                        });
+    // A whole receipt number (typed or scanned; 16 characters, so no other number holds it) is
+    // one transaction, read by its number: a number that matches little would otherwise read
+    // the whole log. Unless a buyer's name holds the text too.
+    static const QRegularExpression WholeNumber(u"^[A-Z]{2}-[0-9]{8}-[0-9]{4}$"_s,
+                                                QRegularExpression::CaseInsensitiveOption);
+    if (WholeNumber.match(typed).hasMatch() &&
+        !db.scalar(u"SELECT 1 FROM buyers WHERE name LIKE ? ESCAPE '\\' LIMIT 1"_s, {pattern}).isValid())
+        db.forEachStep(u"SELECT transaction_id FROM sales WHERE transaction_id = ? LIMIT 1"_s, {typed.toUpper()},
+                       [&](const StepRow &q) { keys.insert(q.text(0)); });
+    else
+        db.forEachStepWhile(u"SELECT transaction_id, sale_date FROM sales WHERE transaction_id LIKE ?1 ESCAPE '\\' "
+                            "OR buyer_id IN (SELECT id FROM buyers WHERE name LIKE ?1 ESCAPE '\\') "
+                            "ORDER BY sale_date DESC"_s,
+                            {pattern}, [&](const StepRow &q) {
+                                const QString day = q.text(1);
+                                if (keys.size() >= limit && day != lastDay)
+                                    return false;
+                                keys.insert(q.text(0));
+                                lastDay = day;
+                                return true;
+                            });
     // A total as the payments add it up.
     if (const std::optional<double> amount = readNumber(typed, NumberRange::AboveZero))
         db.forEachStep(u"SELECT transaction_id FROM sale_payments GROUP BY transaction_id "

@@ -163,7 +163,7 @@ bool StoreConnection::isRetryable(const StoreError &e)
     return e.code() == PostgresRetryCode;
 }
 
-StoreConnection::StoreConnection(const QString &path) : path_(path)
+StoreConnection::StoreConnection(const QString &path, Access access) : path_(path)
 {
     if (isServerUrl(path)) {
         pg_ = std::make_unique<PostgresBackend>(path);
@@ -172,8 +172,9 @@ StoreConnection::StoreConnection(const QString &path) : path_(path)
     guarded([&] {
         // One thread uses a connection at a time (the store's connection only on the store
         // thread), so SQLite's own lock around every call is not needed.
-        db_ = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE
-                                                                         | SQLite::OPEN_NOMUTEX);
+        const int mode =
+            access == Access::ReadOnly ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
+        db_ = std::make_unique<SQLite::Database>(path.toStdString(), mode | SQLite::OPEN_NOMUTEX);
         db_->setBusyTimeout(5000);
     });
 }

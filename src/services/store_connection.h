@@ -71,8 +71,12 @@ class StoreConnection final
 {
 public:
     enum class Conflict { Abort, Replace, Ignore };
+    // A connection that only reads refuses every write (the store's second connection, for
+    // long reads).
+    enum class Access { ReadWrite, ReadOnly };
 
-    explicit StoreConnection(const QString &pathOrUrl);
+    // A file path opens SQLite; a "postgresql://" URL the shop's server.
+    explicit StoreConnection(const QString &pathOrUrl, Access access = Access::ReadWrite);
     ~StoreConnection();
     StoreConnection(const StoreConnection &) = delete;
     StoreConnection &operator=(const StoreConnection &) = delete;

@@ -398,14 +398,138 @@ void upgradeTo13(StoreConnection &db)
     addHeldBills(db);
 }
 
+// Version 14, the exchanges' part: a return made with a new sale in one step names that sale
+// (its receipt), and the part of each settled by the other is kept as an "exchange" payment of
+// the sale and an "exchange" refund of the return, so that each document still adds up and no
+// drawer counts what no one paid. SQLite cannot widen a CHECK in place: the two tables are made
+// again with their rows, indexes and the kept dues' triggers (the triggers come back at open).
+const QString SalePaymentsColumnsV14 = u"id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                       "transaction_id TEXT NOT NULL, "
+                                       "mode TEXT NOT NULL CHECK(mode IN ('cash','upi','card','credit','exchange')), "
+                                       "amount REAL NOT NULL CHECK(amount > 0), "
+                                       "cash_received REAL, "
+                                       "buyer_id INTEGER REFERENCES buyers(id), "
+                                       "payment_date TEXT NOT NULL, "
+                                       "created_at TEXT NOT NULL"_s;
+
+const QString SaleReturnRefundsColumnsV14 =
+    u"id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "return_id INTEGER NOT NULL REFERENCES sale_returns(id), "
+    "mode TEXT NOT NULL CHECK(mode IN ('cash','upi','card','credit','exchange')), "
+    "amount_paise INTEGER NOT NULL CHECK(amount_paise > 0), "
+    "buyer_id INTEGER REFERENCES buyers(id), "
+    "refund_date TEXT NOT NULL, "
+    "CHECK(mode != 'credit' OR buyer_id IS NOT NULL)"_s;
+
+void remakeTable(StoreConnection &db, const QString &table, const QString &columns, const QString &names)
+{
+    const QString next = table + u"_v14"_s;
+    db.execute(u"CREATE TABLE "_s + next + u" ("_s + columns + u')');
+    db.execute(u"INSERT INTO "_s + next + u" ("_s + names + u") SELECT "_s + names + u" FROM "_s + table);
+    db.execute(u"DROP TABLE "_s + table);
+    db.execute(u"ALTER TABLE "_s + next + u" RENAME TO "_s + table);
+}
+
+void addExchanges(StoreConnection &db)
+{
+    db.execute(u"ALTER TABLE sale_returns ADD COLUMN exchange_transaction_id TEXT"_s);
+    db.execute(u"CREATE INDEX IF NOT EXISTS idx_sret_exchange ON sale_returns (exchange_transaction_id) "
+               "WHERE exchange_transaction_id IS NOT NULL"_s);
+    // A trigger that names a table while it is being made again stops the rename; the kept
+    // dues' triggers are the only ones, made again at open.
+    QStringList triggers;
+    for (const Row &row : db.rawQuery(u"SELECT name FROM sqlite_master WHERE type = 'trigger' "
+                                      "AND (sql LIKE '%sale_payments%' OR sql LIKE '%sale_return_refunds%')"_s))
+        triggers << row.toText(u"name"_s);
+    for (const QString &name : std::as_const(triggers))
+        db.execute(u"DROP TRIGGER IF EXISTS \""_s + QString(name).replace(u'"', u"\"\""_s) + u'"');
+    remakeTable(db, u"sale_payments"_s, SalePaymentsColumnsV14,
+                u"id, transaction_id, mode, amount, cash_received, buyer_id, payment_date, created_at"_s);
+    db.execute(index(u"idx_salepay_txn", u"sale_payments", u"transaction_id"));
+    db.execute(index(u"idx_salepay_date", u"sale_payments", u"payment_date, mode, amount"));
+    db.execute(index(u"idx_salepay_buyer", u"sale_payments", u"buyer_id, mode, payment_date, amount"));
+    remakeTable(db, u"sale_return_refunds"_s, SaleReturnRefundsColumnsV14,
+                u"id, return_id, mode, amount_paise, buyer_id, refund_date"_s);
+    db.execute(index(u"idx_sretr_return", u"sale_return_refunds", u"return_id"));
+    db.execute(index(u"idx_sretr_date", u"sale_return_refunds", u"refund_date, mode, amount_paise"));
+    db.execute(u"CREATE INDEX IF NOT EXISTS idx_sretr_credit ON sale_return_refunds (buyer_id, amount_paise) "
+               "WHERE mode = 'credit'"_s);
+}
+
+// Version 14: a shop of several counters. Each sale line, return, payment received from a buyer,
+// cash movement and close keeps the counter it was made at (all before were made at "Counter 1"),
+// and a close counts one counter's drawer. Receipt and credit-note numbers come from one row per
+// series and day, raised inside the write's transaction, so that two counters never share a
+// number and none is skipped; the rows start from the numbers already used. A sale keeps the key
+// its till made for the bill (on its first line), so that a write tried again records it once.
+// The closes are numbered by one series for the shop (the date ''), from after the last close
+// written before, whose numbers were their ids.
+const QString CreateNumberSeries = u"CREATE TABLE IF NOT EXISTS number_series ("
+                                   "series TEXT NOT NULL, "
+                                   "date TEXT NOT NULL, "
+                                   "last_number INTEGER NOT NULL CHECK(last_number > 0), "
+                                   "PRIMARY KEY (series, date))"_s;
+
+// The day a "XX-yyyyMMdd-nnnn" number names, as "yyyy-MM-dd", and its serial.
+QString numberDay(const QString &column)
+{
+    return u"substr(%1, 4, 4) || '-' || substr(%1, 8, 2) || '-' || substr(%1, 10, 2)"_s.arg(column);
+}
+
+QString numberSerial(const QString &column)
+{
+    return u"CAST(substr(%1, 13) AS INTEGER)"_s.arg(column);
+}
+
+void addCounters(StoreConnection &db)
+{
+    for (const char16_t *table : {u"sales", u"sale_returns", u"buyer_payments", u"cash_movements", u"day_closes"})
+        db.execute(u"ALTER TABLE "_s + QString::fromUtf16(table) +
+                   u" ADD COLUMN counter TEXT NOT NULL DEFAULT 'Counter 1'"_s);
+    db.execute(index(u"idx_close_counter", u"day_closes", u"counter, close_date, id"));
+    db.execute(u"ALTER TABLE day_closes ADD COLUMN close_number INTEGER"_s);
+    db.execute(u"CREATE UNIQUE INDEX IF NOT EXISTS idx_close_number ON day_closes (close_number) "
+               "WHERE close_number IS NOT NULL"_s);
+    db.execute(u"ALTER TABLE sales ADD COLUMN request_key TEXT"_s);
+    db.execute(u"CREATE UNIQUE INDEX IF NOT EXISTS idx_sale_request_key ON sales (request_key) "
+               "WHERE request_key IS NOT NULL"_s);
+    db.execute(CreateNumberSeries);
+    db.execute(u"INSERT INTO number_series (series, date, last_number) SELECT 'receipt', "_s +
+               numberDay(u"receipt_number"_s) + u", MAX("_s + numberSerial(u"receipt_number"_s) +
+               u") FROM sales WHERE receipt_number LIKE 'DS-________-%' GROUP BY 2 HAVING MAX("_s +
+               numberSerial(u"receipt_number"_s) + u") > 0"_s);
+    db.execute(u"INSERT INTO number_series (series, date, last_number) SELECT 'credit_note', "_s +
+               numberDay(u"return_number"_s) + u", MAX("_s + numberSerial(u"return_number"_s) +
+               u") FROM sale_returns WHERE return_number LIKE 'CN-________-%' GROUP BY 2 HAVING MAX("_s +
+               numberSerial(u"return_number"_s) + u") > 0"_s);
+    db.execute(u"INSERT INTO number_series (series, date, last_number) SELECT 'day_close', '', MAX(id) "
+               "FROM day_closes HAVING MAX(id) > 0"_s);
+    // One standing close a day is now one a day per counter: made again at the next open.
+    db.execute(u"DROP TRIGGER IF EXISTS day_closes_one_standing"_s);
+}
+
 // The tables of the current schema version.
-const QStringList SchemaTables{u"app_settings"_s,         u"users"_s,          u"business"_s,
-                               u"items"_s,                u"purchases"_s,      u"sales"_s,
-                               u"buyers"_s,               u"demand_log"_s,     u"partners"_s,
-                               u"purchase_returns"_s,     u"sale_payments"_s,  u"buyer_payments"_s,
-                               u"day_closes"_s,           u"day_close_reopenings"_s, u"item_codes"_s,
-                               u"sale_returns"_s,         u"sale_return_lines"_s, u"sale_return_refunds"_s,
-                               u"cash_movements"_s,       u"held_bills"_s};
+const QStringList SchemaTables{u"app_settings"_s,
+                               u"users"_s,
+                               u"business"_s,
+                               u"items"_s,
+                               u"purchases"_s,
+                               u"sales"_s,
+                               u"buyers"_s,
+                               u"demand_log"_s,
+                               u"partners"_s,
+                               u"purchase_returns"_s,
+                               u"sale_payments"_s,
+                               u"buyer_payments"_s,
+                               u"day_closes"_s,
+                               u"day_close_reopenings"_s,
+                               u"item_codes"_s,
+                               u"sale_returns"_s,
+                               u"sale_return_lines"_s,
+                               u"sale_return_refunds"_s,
+                               u"cash_movements"_s,
+                               u"held_bills"_s,
+                               u"number_series"_s};
 
 } // namespace
 
@@ -463,9 +587,11 @@ void DatabaseService::ensureExtraIndexes(StoreConnection &db)
                "SELECT RAISE(ABORT, 'A day close cannot be changed'); END"_s);
     db.execute(u"CREATE TRIGGER IF NOT EXISTS day_closes_kept_delete BEFORE DELETE ON day_closes BEGIN "
                "SELECT RAISE(ABORT, 'A day close cannot be deleted'); END"_s);
-    // A day has one standing close: another goes in only after the one before was reopened.
+    // A day has one standing close at each counter: another goes in only after the one before
+    // was reopened.
     db.execute(u"CREATE TRIGGER IF NOT EXISTS day_closes_one_standing BEFORE INSERT ON day_closes "
-               "WHEN EXISTS (SELECT 1 FROM day_closes c WHERE c.close_date = NEW.close_date AND NOT EXISTS "
+               "WHEN EXISTS (SELECT 1 FROM day_closes c WHERE c.close_date = NEW.close_date AND "
+               "c.counter = NEW.counter AND NOT EXISTS "
                "(SELECT 1 FROM day_close_reopenings r WHERE r.close_id = c.id)) BEGIN "
                "SELECT RAISE(ABORT, 'This day is already closed'); END"_s);
     db.execute(u"CREATE TRIGGER IF NOT EXISTS day_close_reopenings_kept_update BEFORE UPDATE ON day_close_reopenings "
@@ -495,6 +621,8 @@ void DatabaseService::onCreate(StoreConnection &db)
     createReturnIndexes(db);
     upgradeTo12(db);
     upgradeTo13(db);
+    addExchanges(db);
+    addCounters(db);
     db.rawInsert(u"INSERT INTO app_settings (key, value) VALUES (?, ?)"_s, {u"theme"_s, u"light"_s});
 }
 
@@ -557,4 +685,7 @@ void DatabaseService::onUpgrade(StoreConnection &db, int oldVersion)
         upgradeTo12(db);
     if (oldVersion < 13)
         upgradeTo13(db);
+    if (oldVersion < 14)
+        addExchanges(db);
+        addCounters(db);
 }

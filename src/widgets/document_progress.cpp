@@ -71,8 +71,7 @@ QCoro::Task<QByteArray> resultOf(QFuture<QByteArray> future)
 
 } // namespace
 
-QCoro::Task<std::optional<QByteArray>> awaitDocument(QWidget *view, QString title,
-                                                     QFuture<QByteArray> document)
+QCoro::Task<std::optional<QByteArray>> awaitDocument(QWidget *view, QString title, QFuture<QByteArray> document)
 {
     QPointer<QWidget> guard(view);
     QFutureWatcher<QByteArray> watcher;
@@ -86,7 +85,9 @@ QCoro::Task<std::optional<QByteArray>> awaitDocument(QWidget *view, QString titl
         watcher.cancel();
     });
     QObject::connect(view, &QObject::destroyed, &watcher, [&watcher] { watcher.cancel(); });
-    QTimer::singleShot(DocumentProgressDelayMs, progress, [progress, &watcher] {
+    // Timed on the watcher, which lives as long as this wait: the card lingers until its deferred
+    // deletion, which a modal dialog opened by the caller right after (a save dialog) holds off.
+    QTimer::singleShot(DocumentProgressDelayMs, &watcher, [progress, &watcher] {
         if (progress && !watcher.isFinished())
             progress->open();
     });

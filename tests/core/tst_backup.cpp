@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 
 #include <SQLiteCpp/Database.h>
@@ -66,6 +67,16 @@ template <typename T> QString failureOf(QCoro::Task<T> task)
     return error;
 }
 
+// The files in the store's folder but the open store's own log and its index.
+QStringList filesBesideStore(const QString &storePath)
+{
+    const QFileInfo store(storePath);
+    QStringList files = QDir(store.absolutePath()).entryList(QDir::Files);
+    files.removeAll(store.fileName() + u"-wal"_s);
+    files.removeAll(store.fileName() + u"-shm"_s);
+    return files;
+}
+
 void touch(const QString &path)
 {
     QFile file(path);
@@ -91,6 +102,7 @@ private slots:
 
     void backupWhileWritingHoldsWholeTransactions();
     void backupWhileAnotherConnectionWritesIsWhole();
+    void backupDuringALongReadHoldsTheLatestWrites();
     void failedBackupLeavesNoFile();
     void rotationKeepsNewestAndSafetyCopies();
     void rotationKeepsTheCopyJustWrittenAndGoodOnes_data();
@@ -108,6 +120,7 @@ private slots:
     void figuresThatCannotBeTrueAreRefused_data();
     void figuresThatCannotBeTrueAreRefused();
     void restoredStoreStaysLocked();
+    void restoreTakesNothingOfTheOldLog();
     void onlyTheSuperAdminRestores_data();
     void onlyTheSuperAdminRestores();
     void hostileBackupsAreRefused_data();
@@ -225,6 +238,44 @@ void TestBackup::backupWhileAnotherConnectionWritesIsWhole()
     }
 }
 
+// A long read on the reads' connection keeps the log from being folded into the file: the copy
+// taken meanwhile still holds the writes committed after the read began, and the read goes on
+// seeing the state it began with.
+void TestBackup::backupDuringALongReadHoldsTheLatestWrites()
+{
+    auto &store = DatabaseService::instance();
+    TempStore::addUser(u"owner"_s);
+    TempStore::sync([] { TempStore::db().execute(u"CREATE TABLE pairs (n INTEGER, half INTEGER)"_s); });
+    QSemaphore reading, released;
+    QFuture<qint64> read = store.read([&](StoreConnection &db) {
+        qint64 rows = 0;
+        db.forEachStepWhile(u"SELECT id FROM users"_s, {}, [&](const StepRow &) {
+            reading.release();
+            released.acquire();
+            rows = db.scalar(u"SELECT COUNT(*) FROM pairs"_s).toLongLong();
+            return false;
+        });
+        return rows;
+    });
+    QVERIFY(reading.tryAcquire(1, 10000));
+    TempStore::sync([] {
+        for (int n = 0; n < 50; ++n)
+            TempStore::db().transaction([n](StoreConnection &db) {
+                db.rawInsert(u"INSERT INTO pairs VALUES (?, 0)"_s, {n});
+                db.rawInsert(u"INSERT INTO pairs VALUES (?, 1)"_s, {n});
+            });
+    });
+    const QString path = TempStore::sync([this] { return BackupService::instance().backUp(backups_, Noon); });
+    released.release();
+    QCOMPARE(read.result(), 0);
+    QVERIFY(BackupService::readable(path));
+    SQLite::Database copy(path.toStdString(), SQLite::OPEN_READONLY);
+    QCOMPARE(QString::fromStdString(copy.execAndGet("PRAGMA integrity_check").getString()), u"ok"_s);
+    QCOMPARE(copy.execAndGet("SELECT COUNT(*) FROM pairs").getInt64(), 100);
+    // Whole without a log beside it.
+    QCOMPARE(QString::fromStdString(copy.execAndGet("PRAGMA journal_mode").getString()), u"delete"_s);
+}
+
 // A folder that cannot be made, and a copy that cannot be put in place, are reported; nothing
 // is left under a final name.
 void TestBackup::failedBackupLeavesNoFile()
@@ -259,7 +310,7 @@ void TestBackup::expectRefused(const QString &bad, const QString &reason)
     QCOMPARE(TempStore::sync(
                  [] { return TempStore::db().scalar(u"SELECT group_concat(username) FROM users"_s).toString(); }),
              u"current"_s);
-    QCOMPARE(QDir(QFileInfo(store_->path()).absolutePath()).entryList(QDir::Files), QStringList{u"quorvel.db"_s});
+    QCOMPARE(filesBesideStore(store_->path()), QStringList{u"quorvel.db"_s});
     QVERIFY(!QFileInfo::exists(backups_) || QDir(backups_).isEmpty());
 }
 
@@ -681,7 +732,7 @@ void TestBackup::figuresThatCannotBeTrueAreRefused()
     QVERIFY(!outcome.ok());
     QVERIFY2(outcome.error.contains(reason), qPrintable(outcome.error));
     QCOMPARE(digest(store_->path()), before);
-    QCOMPARE(QDir(QFileInfo(store_->path()).absolutePath()).entryList(QDir::Files), QStringList{u"quorvel.db"_s});
+    QCOMPARE(filesBesideStore(store_->path()), QStringList{u"quorvel.db"_s});
     QCOMPARE(QDir(backups_).entryList(QDir::Files), QStringList{QFileInfo(backup).fileName()});
 }
 
@@ -702,6 +753,47 @@ void TestBackup::restoredStoreStaysLocked()
         QCOMPARE(error, u"Quorvel is already open on this store"_s);
     }
     QFile::remove(link);
+}
+
+// The store replaced while its reads' connection is open and its last writes are still in its
+// log: the restored store holds the backup's rows alone, and the reads read the new file.
+void TestBackup::restoreTakesNothingOfTheOldLog()
+{
+    auto &store = DatabaseService::instance();
+    TempStore::addUser(u"owner"_s, u"super_admin"_s);
+    const QString backup = TempStore::sync([this] { return BackupService::instance().backUp(backups_, Noon); });
+    TempStore::sync([] {
+        auto &db = TempStore::db();
+        db.execute(u"CREATE TABLE filler (t TEXT)"_s);
+        db.execute(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                   "INSERT INTO filler SELECT hex(randomblob(100)) FROM n"_s);
+        TempStore::insertUser(u"later"_s, u"Later"_s, u"super_admin"_s);
+    });
+    const auto usersRead = [&store] {
+        return store
+            .read([](StoreConnection &db) {
+                return db.scalar(u"SELECT group_concat(username) FROM (SELECT username FROM users ORDER BY id)"_s)
+                    .toString();
+            })
+            .result();
+    };
+    QCOMPARE(usersRead(), u"owner,later"_s);
+    QVERIFY(QFileInfo(store_->path() + u"-wal"_s).size() > 0);
+    auto outcome =
+        store.attempt([backup] { return BackupService::instance().restore(backup, Noon.addSecs(1)); }).result();
+    QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+    const auto [integrity, users, filler] = TempStore::sync([] {
+        auto &db = TempStore::db();
+        return std::tuple{
+            db.scalar(u"PRAGMA integrity_check"_s).toString(),
+            db.scalar(u"SELECT group_concat(username) FROM (SELECT username FROM users ORDER BY id)"_s).toString(),
+            db.scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE name = 'filler'"_s).toInt()};
+    });
+    QCOMPARE(integrity, u"ok"_s);
+    QCOMPARE(users, u"owner"_s);
+    QCOMPARE(filler, 0);
+    QCOMPARE(usersRead(), u"owner"_s);
+    QCOMPARE(filesBesideStore(store_->path()), QStringList{u"quorvel.db"_s});
 }
 
 void TestBackup::onlyTheSuperAdminRestores_data()
@@ -935,7 +1027,7 @@ void TestBackup::killedRestoreLeavesAStoreThatOpens()
     QCOMPARE(TempStore::sync(
                  [] { return TempStore::db().scalar(u"SELECT group_concat(username) FROM users"_s).toString(); }),
              u"current"_s);
-    QCOMPARE(QDir(QFileInfo(store_->path()).absolutePath()).entryList(QDir::Files), QStringList{u"quorvel.db"_s});
+    QCOMPARE(filesBesideStore(store_->path()), QStringList{u"quorvel.db"_s});
 }
 
 // Run by the test above in a child process: a restore that ends the process at one step.

@@ -1,10 +1,11 @@
 #include "models/day_close.h"
-#include "models/store_error.h"
 #include "models/item.h"
 #include "models/sale.h"
+#include "models/store_error.h"
 #include "services/auth_service.h"
-#include "services/day_close_service.h"
 #include "services/database_service.h"
+#include "services/day_close_service.h"
+#include "services/number_series.h"
 #include "support/legacy_store.h"
 #include "support/schema_dump.h"
 #include "support/temp_store.h"
@@ -129,6 +130,17 @@ private slots:
         QCOMPARE(count(u"sales"_s), 2);
         QCOMPARE(count(u"demand_log"_s), 3);
         QCOMPARE(count(u"purchase_returns"_s), version >= 10 ? 1 : 0);
+        // The payments and refunds made again with the exchange's mode keep their rows.
+        QCOMPARE(count(u"sale_payments"_s), version >= 12 ? 2 : 0);
+        QCOMPARE(count(u"sale_return_refunds"_s), version >= 13 ? 1 : 0);
+        // Their kept dues' triggers, dropped with the tables made again, are made again at open.
+        QCOMPARE(TempStore::sync([] {
+                     return TempStore::db()
+                         .scalar(
+                             u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'kept_dues_%'"_s)
+                         .toLongLong();
+                 }),
+                 qint64(8));
         QCOMPARE(count(u"partners"_s), version >= 9 ? 1 : 0);
         // A version-12 close keeps its number and its guard; the day it closed stays closed.
         if (version == 12) {
@@ -145,6 +157,25 @@ private slots:
             });
             QCOMPARE(number, u"Z-2"_s);
             QVERIFY2(refusal.contains(u"A day close cannot be changed"_s), qPrintable(refusal));
+            QCOMPARE(TempStore::sync([] { return DayCloseService::closedReason(TempStore::db(), u"2023-01-04"_s); }),
+                     u"04 Jan 2023 is closed"_s);
+        }
+        // Everything before counters were kept was made at "Counter 1"; the receipt and credit-note
+        // series go on after the numbers already used, and a close still closes its own counter.
+        if (version == 13) {
+            const auto [receipt, creditNote, atFirst, otherCounter, nextClose] = TempStore::sync([] {
+                auto &db = TempStore::db();
+                return std::tuple{NumberSeries::next(db, QString::fromUtf16(NumberSeries::Receipt), u"2023-01-04"_s),
+                                  NumberSeries::next(db, QString::fromUtf16(NumberSeries::CreditNote), u"2023-01-08"_s),
+                                  db.scalar(u"SELECT COUNT(*) FROM sales WHERE counter = 'Counter 1'"_s).toLongLong(),
+                                  DayCloseService::closedReason(db, u"2023-01-04"_s, u"Counter 2"_s),
+                    NumberSeries::next(db, QString::fromUtf16(NumberSeries::DayClose), QString())};
+            });
+            QCOMPARE(nextClose, 3);
+            QCOMPARE(receipt, 8);
+            QCOMPARE(creditNote, 4);
+            QCOMPARE(atFirst, 2);
+            QCOMPARE(otherCounter, QString());
             QCOMPARE(TempStore::sync([] { return DayCloseService::closedReason(TempStore::db(), u"2023-01-04"_s); }),
                      u"04 Jan 2023 is closed"_s);
         }

@@ -10,8 +10,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Every kept row against the same sums added up over the history, and no archived lot
-// without its row. Returns the differences found, empty when the kept sums are right.
+// Every kept row against the same sums added up over the history (a lot's sold quantity less
+// what buyers brought back into it), and no archived lot without its row. Returns the differences found, empty when the
+// kept sums are right.
 QStringList keptSumsAgainstHistory()
 {
     return TempStore::sync([] {
@@ -20,7 +21,8 @@ QStringList keptSumsAgainstHistory()
         const Rows lots = db.rawQuery(
             u"SELECT p.id, p.is_archived, k.purchase_id AS kept, "
             "p.item_id IS k.item_id AND p.quantity IS k.quantity AND p.loss_qty IS k.loss_qty "
-            "AND (SELECT COALESCE(SUM(quantity), 0.0) FROM sales WHERE purchase_id = p.id) IS k.sold_qty "
+            "AND (SELECT COALESCE(SUM(quantity), 0.0) FROM sales WHERE purchase_id = p.id) - "
+            "(SELECT COALESCE(SUM(quantity), 0.0) FROM sale_return_lines WHERE purchase_id = p.id) IS k.sold_qty "
             "AND (SELECT COALESCE(SUM(return_qty), 0.0) FROM purchase_returns WHERE purchase_id = p.id) "
             "IS k.return_qty AS same "
             "FROM purchases p LEFT JOIN archived_lot_sums k ON k.purchase_id = p.id"_s);
@@ -50,9 +52,12 @@ QStringList keptSumsAgainstHistory()
         const Rows stock = db.rawQuery(
             u"SELECT i.id, k.item_id AS kept, "
             "ABS(COALESCE(k.quantity, 0) - (SELECT COALESCE(SUM(quantity), 0.0) FROM purchases WHERE item_id = i.id)) "
-            "+ ABS(COALESCE(k.loss_qty, 0) - (SELECT COALESCE(SUM(loss_qty), 0.0) FROM purchases WHERE item_id = i.id)) "
+            "+ ABS(COALESCE(k.loss_qty, 0) - (SELECT COALESCE(SUM(loss_qty), 0.0) FROM purchases WHERE item_id = "
+            "i.id)) "
             "+ ABS(COALESCE(k.sold_qty, 0) - (SELECT COALESCE(SUM(s.quantity), 0.0) FROM sales s "
-            "LEFT JOIN purchases p ON p.id = s.purchase_id WHERE COALESCE(p.item_id, s.item_id) = i.id)) "
+            "LEFT JOIN purchases p ON p.id = s.purchase_id WHERE COALESCE(p.item_id, s.item_id) = i.id) "
+            "+ (SELECT COALESCE(SUM(l.quantity), 0.0) FROM sale_return_lines l JOIN purchases p "
+            "ON p.id = l.purchase_id WHERE p.item_id = i.id)) "
             "+ ABS(COALESCE(k.return_qty, 0) - (SELECT COALESCE(SUM(r.return_qty), 0.0) FROM purchase_returns r "
             "JOIN purchases p ON p.id = r.purchase_id WHERE p.item_id = i.id)) AS difference "
             "FROM items i LEFT JOIN item_stock_sums k ON k.item_id = i.id"_s);
@@ -60,7 +65,8 @@ QStringList keptSumsAgainstHistory()
             if (item.isNull(u"kept"_s))
                 faults << u"item %1: no stock totals"_s.arg(item.toInt(u"id"_s));
             else if (item.toReal(u"difference"_s) > 1e-9)
-                faults << u"item %1: stock totals differ by %2"_s.arg(item.toInt(u"id"_s)).arg(item.toReal(u"difference"_s));
+                faults << u"item %1: stock totals differ by %2"_s.arg(item.toInt(u"id"_s))
+                              .arg(item.toReal(u"difference"_s));
         }
         return faults;
     });
@@ -71,9 +77,9 @@ struct Shop
     qint64 user = 0;
     qint64 rice = 0;
     qint64 oil = 0;
-    qint64 usedUp = 0;   // rice 10: sold 6, damaged 1, returned 3 (archived)
-    qint64 open = 0;     // rice 8: sold 2
-    qint64 oilLot = 0;   // oil 4: sold 4 (archived)
+    qint64 usedUp = 0; // rice 10: sold 6, damaged 1, returned 3 (archived)
+    qint64 open = 0;   // rice 8: sold 2
+    qint64 oilLot = 0; // oil 4: sold 4 (archived)
 };
 
 // Written through the services where the program writes, so the archive happens as it does.
@@ -150,7 +156,8 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addRow("sale of an archived lot removed") << u"DELETE FROM sales WHERE purchase_id = :usedUp"_s;
         QTest::addRow("sale changed") << u"UPDATE sales SET quantity = 5 WHERE purchase_id = :usedUp"_s;
-        QTest::addRow("sale moved to another lot") << u"UPDATE sales SET purchase_id = :oilLot WHERE purchase_id = :usedUp"_s;
+        QTest::addRow("sale moved to another lot")
+            << u"UPDATE sales SET purchase_id = :oilLot WHERE purchase_id = :usedUp"_s;
         QTest::addRow("return removed") << u"DELETE FROM purchase_returns"_s;
         QTest::addRow("return changed") << u"UPDATE purchase_returns SET return_qty = 1"_s;
         QTest::addRow("lot reopened") << u"UPDATE purchases SET is_archived = 0 WHERE id = :usedUp"_s;
@@ -168,6 +175,21 @@ private slots:
         QTest::addRow("return moved to an open lot")
             << u"UPDATE purchase_returns SET purchase_id = :open WHERE purchase_id = :usedUp"_s;
         QTest::addRow("open lot damaged") << u"UPDATE purchases SET loss_qty = 1.5 WHERE id = :open"_s;
+        // A buyer's return as the return service writes it: back into the used-up lot, which
+        // opens again; or written off against the open lot, as its damage.
+        const QString buyerReturn =
+            u"INSERT INTO sale_returns (id, return_number, transaction_id, return_date, reason, goods, refund_paise, "
+            "returned_by, created_at) VALUES (1, 'CN-20250115-0001', 'R', '2025-01-15', 'Wet', '%1', 100, :user, 't'); "
+            "INSERT INTO sale_return_lines (return_id, sale_id, item_id, purchase_id, quantity, refund_paise, "
+            "taxable_paise) SELECT 1, id, item_id, purchase_id, %2, 100, 100 FROM sales WHERE purchase_id = %3; "_s;
+        QTest::addRow("buyer's return into a used-up lot")
+            << buyerReturn.arg(u"back"_s, u"2"_s, u":usedUp"_s) +
+                   u"UPDATE purchases SET is_archived = 0 WHERE id = :usedUp"_s;
+        QTest::addRow("buyer's return written off")
+            << buyerReturn.arg(u"write_off"_s, u"0.5"_s, u":open"_s) +
+                   u"UPDATE purchases SET loss_qty = loss_qty + 0.5 WHERE id = :open"_s;
+        QTest::addRow("buyer's return into an archived lot removed")
+            << buyerReturn.arg(u"back"_s, u"1"_s, u":oilLot"_s) + u"DELETE FROM sale_return_lines"_s;
         QTest::addRow("lot removed") << u"DELETE FROM sales WHERE purchase_id = :oilLot; "
                                         "DELETE FROM purchases WHERE id = :oilLot"_s;
     }

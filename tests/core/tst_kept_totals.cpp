@@ -328,12 +328,19 @@ private slots:
         TempStore store;
         store.open();
         makeShop();
-        // A purge does not yet take buyers' returns of the sales it removes.
-        exec(u"DELETE FROM sale_return_lines; DELETE FROM sale_returns"_s);
         TempStore::sync([] { DatabaseService::instance().purgeDataOlderThan(QDateTime(QDate(2025, 1, 31), QTime())); });
         QCOMPARE(keptTotalsAgainstHistory(), QStringList());
-        QVERIFY(TempStore::sync([] { return TempStore::db().scalar(u"SELECT MIN(day) FROM day_sums"_s).toString(); }) >=
-                u"2025-01-15"_s);
+        // The return of January 1st went with its sale of December 31st; the lines of H (January
+        // 1st) stay, as its return of February 15th names them, and no other sale before the
+        // cutoff; the lot of January 15th stays for the later sales of it.
+        const auto count = [](const QString &sql) {
+            return TempStore::sync([sql] { return TempStore::db().scalar(sql).toInt(); });
+        };
+        QCOMPARE(count(u"SELECT COUNT(*) FROM sale_returns WHERE return_date < '2025-01-31'"_s), 0);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM sales WHERE sale_date < '2025-01-31' AND transaction_id != 'H'"_s), 0);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM day_sums WHERE day < '2025-01-31' "
+                       "AND day NOT IN ('2025-01-01', '2025-01-15')"_s),
+                 0);
     }
 
     // Totals gone wrong (written by hand, or by triggers of an older build) are made again at

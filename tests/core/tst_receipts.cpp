@@ -178,7 +178,7 @@ ReceiptDetails handDetails(bool interState)
     buyer.address = interState ? u"4 Station Road, Kolhapur"_s : u"9 Temple Street, Mandya"_s;
     buyer.gstin = interState ? OtherGstin : sameStateGstin();
     buyer.state = interState ? u"27"_s : u"29"_s;
-    return {buyer, {{1, 12000}, {2, 4500}, {3, 25000}}};
+    return {buyer, {{1, 12000}, {2, 4500}, {3, 25000}}, {}};
 }
 
 // The receipt as a shop that is not registered printed it before prices and tax were kept.
@@ -209,6 +209,8 @@ private slots:
     void notRegisteredReceiptIsUnchanged();
     void discountsOnAReceiptWithoutTax();
     void receiptIsReadFromTheStore();
+    void aReprintIsMarked_data();
+    void aReprintIsMarked();
 };
 
 void TstReceipts::taxInvoice_data()
@@ -467,7 +469,7 @@ void TstReceipts::notRegisteredReceiptIsUnchanged()
     const SalePayments paid{{{PaymentMode::Cash, 340.38}}, 400.0};
     const Business business = shop(GstRegistration::NotRegistered);
     // The MRP of Toor Dal is what it sold at: nothing saved.
-    const ReceiptDetails details{std::nullopt, {{1, 11000}}};
+    const ReceiptDetails details{std::nullopt, {{1, 11000}}, {}};
     auto &pdf = PdfService::instance();
     for (const auto &[name, lines] : {std::pair{u"old"_s, plainLines()}, std::pair{u"stored"_s, stored}}) {
         QCOMPARE(textLines(writeDocument(u"receipt-not-registered-"_s + name,
@@ -547,7 +549,51 @@ void TstReceipts::receiptIsReadFromTheStore()
                    u"Maharashtra (27)"_s, u"4 Station Road, Kolhapur"_s, u"GSTIN: "_s + OtherGstin,
                    u"1 Toor Dal 0713 2 kg 110.00 17.27 193.08 5 % 9.65 202.73"_s, u"Total 29.60 484.33 62.07 546.40"_s,
                    u"IGST 62.07"_s, u"Round off −0.40"_s, u"Total: 546.00"_s, u"You saved ₹78.60"_s});
+    QVERIFY(!text.join(u'\n').contains(u"Reprint"_s));
+    // Printed again: the same receipt, marked on both copies.
+    const QStringList again = textLines(writeDocument(
+        u"tax-invoice-reprint"_s, QCoro::waitFor(Providers::sale().receiptPdf(log.first().toSales(), true))));
+    QCOMPARE(again.join(u'\n').count(u"Reprint"_s), 2);
+    expectInOrder(again, {u"ORIGINAL FOR RECIPIENT"_s, u"Reprint"_s, u"Total: 546.00"_s, u"DUPLICATE FOR SUPPLIER"_s,
+                          u"Reprint"_s, u"Total: 546.00"_s});
     Providers::reset();
+}
+
+// "Reprint" on every copy of a receipt printed again, on A4 and on the roll, for a shop that is
+// registered and one that is not; never on the first print.
+void TstReceipts::aReprintIsMarked_data()
+{
+    QTest::addColumn<int>("registration");
+    QTest::addColumn<double>("widthMm"); // 0: the A4 of two copies
+    QTest::addColumn<bool>("reprint");
+    QTest::addColumn<int>("marks");
+    QTest::newRow("A4 receipt, first") << int(GstRegistration::NotRegistered) << 0.0 << false << 0;
+    QTest::newRow("A4 receipt, again") << int(GstRegistration::NotRegistered) << 0.0 << true << 2;
+    QTest::newRow("A4 invoice, again") << int(GstRegistration::Regular) << 0.0 << true << 2;
+    QTest::newRow("roll receipt, first") << int(GstRegistration::NotRegistered) << 58.0 << false << 0;
+    QTest::newRow("roll receipt, again") << int(GstRegistration::NotRegistered) << 58.0 << true << 1;
+    QTest::newRow("roll invoice, again") << int(GstRegistration::Regular) << 80.0 << true << 1;
+}
+
+void TstReceipts::aReprintIsMarked()
+{
+    QFETCH(int, registration);
+    QFETCH(double, widthMm);
+    QFETCH(bool, reprint);
+    QFETCH(int, marks);
+    const auto kind = GstRegistration(registration);
+    const QList<Sale> lines = kind == GstRegistration::Regular ? handBill(kind, false, sameStateGstin()) : plainLines();
+    ReceiptDetails details = handDetails(false);
+    details.reprint = reprint;
+    const PdfService &pdf = PdfService::instance();
+    const QByteArray bytes = widthMm > 0 ? pdf.generateRollReceipt(lines, shop(kind), {}, widthMm, details)
+                                         : pdf.generateReceipt(lines, shop(kind), {}, details);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(u", "_s, u"-"_s).replace(u' ', u'-');
+    const QStringList text = textLines(writeDocument(u"reprint-"_s + name, bytes));
+    QCOMPARE(text.join(u'\n').count(u"Reprint"_s), marks);
+    // On the roll the mark stands under the shop's heading, before the receipt's number.
+    if (widthMm > 0 && reprint)
+        expectInOrder(text, {u"Asha Stores"_s, u"Reprint"_s, u"DS-20261215-0007"_s});
 }
 
 QTEST_MAIN(TstReceipts)

@@ -526,13 +526,17 @@ private slots:
     void theCreditNoteOnPaper_data()
     {
         QTest::addColumn<int>("paper");
-        QTest::newRow("A4") << int(ReceiptPaper::A4TwoCopies);
-        QTest::newRow("roll") << int(ReceiptPaper::Roll80);
+        QTest::addColumn<bool>("reprint");
+        QTest::newRow("A4") << int(ReceiptPaper::A4TwoCopies) << false;
+        QTest::newRow("roll") << int(ReceiptPaper::Roll80) << false;
+        QTest::newRow("A4 reprint") << int(ReceiptPaper::A4TwoCopies) << true;
+        QTest::newRow("roll reprint") << int(ReceiptPaper::Roll58) << true;
     }
 
     void theCreditNoteOnPaper()
     {
         QFETCH(int, paper);
+        QFETCH(bool, reprint);
         Business shop;
         shop.name = u"Sri Lakshmi Stores"_s;
         shop.address = u"12 Market Road"_s;
@@ -557,10 +561,10 @@ private slots:
         line.taxRateBp = 1800;
         note.lines = {line};
         note.refunds = {{PaymentMode::Cash, 5900}};
-        const QByteArray pdf = creditNotePdf(note, shop, ReceiptPaper(paper));
+        const QByteArray pdf = creditNotePdf(note, shop, ReceiptPaper(paper), reprint);
         QDir().mkpath(QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR));
         const QString path = QStringLiteral(QUORVEL_TEST_DOCUMENTS_DIR) + u"/credit-note-"_s +
-                             QString::fromLatin1(QTest::currentDataTag()).toLower() + u".pdf"_s;
+                             QString::fromLatin1(QTest::currentDataTag()).toLower().replace(u' ', u'-') + u".pdf"_s;
         QFile out(path);
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(pdf);
@@ -574,6 +578,61 @@ private slots:
               u"Buyer's GSTIN: 29AAAAA0000A1Z5"_s, u"Reason: Damaged"_s, u"Toor Dal"_s, u"59.00"_s, u"18 %"_s,
               u"50.00"_s, u"4.50"_s, u"Refund: Cash 59.00"_s})
             QVERIFY2(words.contains(expected), qPrintable(expected + u" not in: "_s + words));
+        QCOMPARE(words.count(u"Reprint"_s), reprint ? 1 : 0);
+        if (reprint)
+            QVERIFY(words.indexOf(u"Reprint"_s) < words.indexOf(u"Against invoice"_s));
+    }
+
+    // The Returns list newest first, a page at a time after the last row read; by ids; and found
+    // by a part of its credit note or receipt number, in any case.
+    void theReturnsListPagesAndFinds()
+    {
+        Shop s;
+        const QString cashSale = u"DS-20270104-0001"_s;
+        const QString splitSale = u"DS-20270104-0002"_s;
+        const QList<qint64> cash = s.sell(cashSale, {SoldLine(3, 40)}, {{u"cash"_s, 120}});
+        const QList<qint64> split = s.sell(splitSale, {SoldLine(2, 40)}, {{u"card"_s, 50}, {u"cash"_s, 30}}, true);
+        const SaleReturn first = s.giveBack(cashSale, {{cash.first(), 1}});
+        const SaleReturn second = s.giveBack(splitSale, {{split.first(), 2}});
+        const SaleReturn third = s.giveBack(cashSale, {{cash.first(), 2}}, ReturnGoods::WriteOff);
+        const auto numbers = [](const QList<ReturnLogEntry> &entries) {
+            QStringList out;
+            for (const ReturnLogEntry &e : entries)
+                out << e.returnNumber;
+            return out;
+        };
+        auto &service = ReturnService::instance();
+        const QList<ReturnLogEntry> top = TempStore::sync([&] { return service.getReturnLog(2); });
+        QCOMPARE(numbers(top), (QStringList{third.returnNumber, second.returnNumber}));
+        const QList<ReturnLogEntry> rest = TempStore::sync([&] {
+            return service.getReturnLog(2, ListCursor{top.last().returnDate, top.last().id});
+        });
+        QCOMPARE(numbers(rest), QStringList{first.returnNumber});
+
+        const ReturnLogEntry &splitReturn = top.last();
+        QCOMPARE(splitReturn.transactionId, splitSale);
+        QCOMPARE(splitReturn.buyerName, u"RAVI"_s);
+        QCOMPARE(splitReturn.quantityText(), u"1 line · 2 Nos"_s);
+        QCOMPARE(splitReturn.refundPaise, qint64(8000));
+        QCOMPARE(splitReturn.refundModeText(), u"Card ₹50.00 + Cash ₹30.00"_s);
+        QCOMPARE(splitReturn.reason, u"Damaged"_s);
+        QCOMPARE(splitReturn.returnedByName, u"meera"_s);
+        QCOMPARE(top.first().goods, ReturnGoods::WriteOff);
+        QCOMPARE(rest.first().refundModeText(), u"Cash"_s);
+        QCOMPARE(rest.first().buyerName, QString());
+
+        QCOMPARE(numbers(TempStore::sync([&] {
+                     return service.getReturnLogByIds({first.id, third.id});
+                 })),
+                 (QStringList{third.returnNumber, first.returnNumber}));
+        QCOMPARE(numbers(TempStore::sync([&] { return service.searchReturnLog(u" ds-20270104-0001"_s, 200); })),
+                 (QStringList{third.returnNumber, first.returnNumber}));
+        QCOMPARE(numbers(TempStore::sync([&] { return service.searchReturnLog(second.returnNumber.toLower(), 200); })),
+                 QStringList{second.returnNumber});
+        QCOMPARE(numbers(TempStore::sync([&] { return service.searchReturnLog(u"DS-2027"_s, 1); })),
+                 QStringList{third.returnNumber});
+        // A wildcard typed is a character searched for.
+        QVERIFY(TempStore::sync([&] { return service.searchReturnLog(u"%"_s, 200); }).isEmpty());
     }
 
     void splitRefundsInOrder_data()

@@ -181,5 +181,106 @@ void buildLegacyStore(const QString &path, int version)
                  "SELECT RAISE(ABORT, 'A day close cannot be deleted'); END");
         exec(db, "UPDATE items SET code = 'RICE-1' WHERE id = 1");
     }
+    if (version >= 13) {
+        // Closes that may be reopened, prices and tax, item codes, returns, the drawer's cash in
+        // and out, held bills; one return of R-1 refunded in cash, so that its rows are seen to
+        // survive the tables made again later.
+        exec(db, "ALTER TABLE day_closes RENAME TO day_closes_v12");
+        exec(db, "CREATE TABLE day_closes (id INTEGER PRIMARY KEY AUTOINCREMENT, close_date TEXT NOT NULL, "
+                 "opening_float REAL NOT NULL, cash_sales REAL NOT NULL, upi_sales REAL NOT NULL, card_sales REAL "
+                 "NOT NULL, credit_sales REAL NOT NULL, cash_received REAL NOT NULL, upi_received REAL NOT NULL, "
+                 "card_received REAL NOT NULL, expected_cash REAL NOT NULL, counted_cash REAL NOT NULL, closed_by "
+                 "INTEGER NOT NULL REFERENCES users(id), closed_at TEXT NOT NULL)");
+        exec(db, "INSERT INTO day_closes SELECT * FROM day_closes_v12");
+        exec(db, "DROP TABLE day_closes_v12");
+        exec(db, "CREATE INDEX idx_close_date ON day_closes(close_date, id)");
+        exec(db, "CREATE TABLE day_close_reopenings (id INTEGER PRIMARY KEY AUTOINCREMENT, close_id INTEGER NOT "
+                 "NULL UNIQUE REFERENCES day_closes(id), reopened_by INTEGER NOT NULL REFERENCES users(id), "
+                 "reopened_at TEXT NOT NULL, reason TEXT NOT NULL CHECK(TRIM(reason) != ''))");
+        for (const char *sql :
+             {"ALTER TABLE items ADD COLUMN price_mode TEXT NOT NULL DEFAULT 'margin' CHECK(price_mode IN "
+              "('margin','fixed'))",
+              "ALTER TABLE items ADD COLUMN fixed_price_paise INTEGER CHECK(fixed_price_paise >= 0)",
+              "ALTER TABLE items ADD COLUMN mrp_paise INTEGER CHECK(mrp_paise > 0)", "ALTER TABLE items ADD COLUMN hsn TEXT",
+              "ALTER TABLE items ADD COLUMN gst_rate_bp INTEGER NOT NULL DEFAULT 0 CHECK(gst_rate_bp >= 0)",
+              "ALTER TABLE items ADD COLUMN price_includes_gst INTEGER NOT NULL DEFAULT 0",
+              "ALTER TABLE sales ADD COLUMN list_rate_paise INTEGER", "ALTER TABLE sales ADD COLUMN discount_paise INTEGER",
+              "ALTER TABLE sales ADD COLUMN bill_discount_paise INTEGER", "ALTER TABLE sales ADD COLUMN taxable_paise INTEGER",
+              "ALTER TABLE sales ADD COLUMN tax_rate_bp INTEGER", "ALTER TABLE sales ADD COLUMN cgst_paise INTEGER",
+              "ALTER TABLE sales ADD COLUMN sgst_paise INTEGER", "ALTER TABLE sales ADD COLUMN igst_paise INTEGER",
+              "ALTER TABLE sales ADD COLUMN amount_paise INTEGER", "ALTER TABLE sales ADD COLUMN round_off_paise INTEGER",
+              "ALTER TABLE sales ADD COLUMN hsn TEXT", "ALTER TABLE sales ADD COLUMN place_of_supply TEXT",
+              "ALTER TABLE sales ADD COLUMN buyer_gstin TEXT",
+              "ALTER TABLE sales ADD COLUMN signed_by INTEGER REFERENCES users(id)",
+              "ALTER TABLE buyers ADD COLUMN gstin TEXT", "ALTER TABLE buyers ADD COLUMN state TEXT",
+              "ALTER TABLE purchases ADD COLUMN gst_rate_bp INTEGER CHECK(gst_rate_bp >= 0)",
+              "ALTER TABLE purchases ADD COLUMN gst_paise INTEGER CHECK(gst_paise >= 0)",
+              "ALTER TABLE business ADD COLUMN gst_registration TEXT NOT NULL DEFAULT 'none' CHECK(gst_registration IN "
+              "('none','regular','composition'))",
+              "ALTER TABLE business ADD COLUMN gstin TEXT", "ALTER TABLE business ADD COLUMN state TEXT",
+              "ALTER TABLE business ADD COLUMN prices_include_gst INTEGER NOT NULL DEFAULT 0",
+              "ALTER TABLE business ADD COLUMN round_to_rupee INTEGER NOT NULL DEFAULT 0"})
+            exec(db, sql);
+        exec(db, "CREATE TABLE item_codes (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER NOT NULL REFERENCES "
+                 "items(id), code TEXT NOT NULL, pack_qty REAL NOT NULL CHECK(pack_qty > 0), created_at TEXT NOT NULL)");
+        exec(db, "CREATE UNIQUE INDEX idx_item_codes_code ON item_codes (code COLLATE NOCASE)");
+        exec(db, "CREATE INDEX idx_item_codes_item ON item_codes(item_id)");
+        exec(db, "CREATE TABLE sale_returns (id INTEGER PRIMARY KEY AUTOINCREMENT, return_number TEXT NOT NULL UNIQUE "
+                 "CHECK(length(return_number) = 16), transaction_id TEXT NOT NULL, return_date TEXT NOT NULL, buyer_id "
+                 "INTEGER REFERENCES buyers(id), reason TEXT NOT NULL CHECK(TRIM(reason) != ''), goods TEXT NOT NULL "
+                 "CHECK(goods IN ('back','write_off')), refund_paise INTEGER NOT NULL CHECK(refund_paise >= 0), "
+                 "round_off_paise INTEGER NOT NULL DEFAULT 0, returned_by INTEGER NOT NULL REFERENCES users(id), "
+                 "signed_by INTEGER REFERENCES users(id), created_at TEXT NOT NULL)");
+        exec(db, "CREATE INDEX idx_sret_txn ON sale_returns(transaction_id)");
+        exec(db, "CREATE INDEX idx_sret_date ON sale_returns(return_date)");
+        exec(db, "CREATE TABLE sale_return_lines (id INTEGER PRIMARY KEY AUTOINCREMENT, return_id INTEGER NOT NULL "
+                 "REFERENCES sale_returns(id), sale_id INTEGER NOT NULL REFERENCES sales(id), item_id INTEGER NOT NULL "
+                 "REFERENCES items(id), purchase_id INTEGER REFERENCES purchases(id), quantity REAL NOT NULL "
+                 "CHECK(quantity > 0), refund_paise INTEGER NOT NULL CHECK(refund_paise >= 0), taxable_paise INTEGER "
+                 "NOT NULL, tax_rate_bp INTEGER, cgst_paise INTEGER NOT NULL DEFAULT 0, sgst_paise INTEGER NOT NULL "
+                 "DEFAULT 0, igst_paise INTEGER NOT NULL DEFAULT 0)");
+        exec(db, "CREATE INDEX idx_sretl_return ON sale_return_lines(return_id)");
+        exec(db, "CREATE INDEX idx_sretl_sale ON sale_return_lines(sale_id, quantity)");
+        exec(db, "CREATE INDEX idx_sretl_lot ON sale_return_lines(purchase_id, quantity)");
+        exec(db, "CREATE INDEX idx_sretl_item ON sale_return_lines(item_id, quantity)");
+        exec(db, "CREATE TABLE sale_return_refunds (id INTEGER PRIMARY KEY AUTOINCREMENT, return_id INTEGER NOT NULL "
+                 "REFERENCES sale_returns(id), mode TEXT NOT NULL CHECK(mode IN ('cash','upi','card','credit')), "
+                 "amount_paise INTEGER NOT NULL CHECK(amount_paise > 0), buyer_id INTEGER REFERENCES buyers(id), "
+                 "refund_date TEXT NOT NULL, CHECK(mode != 'credit' OR buyer_id IS NOT NULL))");
+        exec(db, "CREATE INDEX idx_sretr_return ON sale_return_refunds(return_id)");
+        exec(db, "CREATE INDEX idx_sretr_date ON sale_return_refunds(refund_date, mode, amount_paise)");
+        exec(db, "CREATE INDEX idx_sretr_credit ON sale_return_refunds (buyer_id, amount_paise) WHERE mode = 'credit'");
+        exec(db, "CREATE TABLE cash_movements (id INTEGER PRIMARY KEY AUTOINCREMENT, direction TEXT NOT NULL "
+                 "CHECK(direction IN ('in','out')), amount_paise INTEGER NOT NULL CHECK(amount_paise > 0), reason TEXT "
+                 "NOT NULL CHECK(TRIM(reason) != ''), movement_date TEXT NOT NULL, moved_by INTEGER NOT NULL "
+                 "REFERENCES users(id), created_at TEXT NOT NULL)");
+        exec(db, "CREATE INDEX idx_cash_date ON cash_movements(movement_date, direction, amount_paise)");
+        for (const char *column : {"cash_refunds_paise", "upi_refunds_paise", "card_refunds_paise",
+                                   "credit_refunds_paise", "cash_in_paise", "cash_out_paise"})
+            db.exec(std::string("ALTER TABLE day_closes ADD COLUMN ") + column + " INTEGER NOT NULL DEFAULT 0");
+        exec(db, "CREATE TABLE held_bills (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL CHECK(TRIM(name) "
+                 "!= ''), buyer_id INTEGER REFERENCES buyers(id) ON DELETE SET NULL, bill_discount_kind TEXT NOT NULL "
+                 "DEFAULT 'none' CHECK(bill_discount_kind IN ('none','percent','amount')), bill_discount_value "
+                 "INTEGER NOT NULL DEFAULT 0, lines TEXT NOT NULL, held_by INTEGER REFERENCES users(id) ON DELETE SET "
+                 "NULL, held_at TEXT NOT NULL)");
+        exec(db, "INSERT INTO sale_returns (return_number, transaction_id, return_date, reason, goods, refund_paise, "
+                 "returned_by, created_at) VALUES ('CN-20230105-0001', 'R-1', '2023-01-05', 'Damaged', 'back', 1100, "
+                 "1, 't')");
+        exec(db, "INSERT INTO sale_return_refunds (return_id, mode, amount_paise, refund_date) VALUES "
+                 "(1, 'cash', 1100, '2023-01-05')");
+        // The guard of one standing close a day, as every open of that version made it.
+        exec(db, "CREATE TRIGGER day_closes_one_standing BEFORE INSERT ON day_closes WHEN EXISTS (SELECT 1 FROM "
+                 "day_closes c WHERE c.close_date = NEW.close_date AND NOT EXISTS (SELECT 1 FROM "
+                 "day_close_reopenings r WHERE r.close_id = c.id)) BEGIN SELECT RAISE(ABORT, 'This day is already "
+                 "closed'); END");
+        // A receipt and a credit note of that version's numbering, so that the series are seen to
+        // go on after them.
+        exec(db, "UPDATE sales SET receipt_number = 'DS-20230104-0007', transaction_id = 'DS-20230104-0007' "
+                 "WHERE id = 2");
+        exec(db, "UPDATE sale_payments SET transaction_id = 'DS-20230104-0007' WHERE transaction_id = 'R-2'");
+        exec(db, "INSERT INTO sale_returns (return_number, transaction_id, return_date, reason, goods, refund_paise, "
+                 "returned_by, created_at) VALUES ('CN-20230108-0003', 'R-1', '2023-01-08', 'Torn', 'back', 0, 1, "
+                 "'t')");
+    }
     db.exec("PRAGMA user_version = " + std::to_string(version));
 }

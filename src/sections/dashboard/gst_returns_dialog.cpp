@@ -85,7 +85,8 @@ GstReturnsDialog::GstReturnsDialog(QWidget *context)
 
     export_->setObjectName(u"gstExportButton"_s);
     export_->setFilled(true);
-    export_->setToolTip(u"Write the month's GSTR-1 files (b2b, b2cl, b2cs, hsn, doc) as CSV into a folder"_s);
+    export_->setToolTip(
+        u"Write the month's GSTR-1 files (b2b, b2cl, b2cs, cdnr, cdnur, hsn, doc) as CSV into a folder"_s);
     save_->setObjectName(u"gstSaveSummaryButton"_s);
     save_->setToolTip(u"Save the month's tax summary as a PDF"_s);
     print_->setObjectName(u"gstPrintSummaryButton"_s);
@@ -174,7 +175,7 @@ QCoro::Task<> GstReturnsDialog::exportTo(QString folder)
     QFuture<QStringList> future = Providers::gst().exportGstr1(chosen, target);
 
     auto *progress =
-        new QProgressDialog(u"Writing the GSTR-1 files of %1…"_s.arg(monthText(chosen)), u"Cancel"_s, 0, 7, this);
+        new QProgressDialog(u"Writing the GSTR-1 files of %1…"_s.arg(monthText(chosen)), u"Cancel"_s, 0, 9, this);
     progress->setWindowTitle(u"Export GSTR-1"_s);
     progress->setAccessibleName(u"Export progress"_s);
     progress->setWindowModality(Qt::WindowModal);

@@ -59,7 +59,11 @@ class CloseDayDialog final : public CardDialog
 {
 public:
     explicit CloseDayDialog(QWidget *context)
-        : CardDialog(context, u"Close Day"_s, 440)
+        // In a shop of several counters, the counter whose drawer is counted.
+        : CardDialog(context,
+                     Providers::dayClose().severalCounters() ? u"Close Day — "_s + Providers::dayClose().counter()
+                                                             : u"Close Day"_s,
+                     440)
         , date_(new DateField(QDate::currentDate(), Earliest, u"dd MMM yyyy"_s, u"Day to close"_s))
         , grid_(new QGridLayout)
         , float_(new TextField(u"Opening float *"_s))
@@ -274,7 +278,7 @@ private:
         // The float is entered at the first close and carried over from then on.
         const bool first = !f->floatFromClose;
         float_->setVisible(first);
-        floatLabel_->setToolTip(first ? QString() : u"Carried over from "_s + closeNumber(*f->floatFromClose));
+        floatLabel_->setToolTip(first ? QString() : u"Carried over from "_s + closeNumber(f->floatFromNumber));
         if (first && float_->text().isEmpty())
             float_->lineEdit()->setFocus();
         close_->setEnabled(true);
@@ -290,7 +294,7 @@ private:
         setFigure(u"openingFloat"_s, opening);
         if (figures_->floatFromClose)
             floatLabel_->setAccessibleName(floatLabel_->accessibleName() + u", carried over from "_s +
-                                           closeNumber(*figures_->floatFromClose));
+                                           closeNumber(figures_->floatFromNumber));
         const double expected = figures_->expectedCashWith(opening);
         setFigure(u"expectedCash"_s, expected);
         const std::optional<double> counted = amountOf(counted_);
@@ -516,5 +520,24 @@ QCoro::Task<> showDayCloseDocument(QWidget *context, DayClose close)
     const std::optional<QByteArray> pdf = co_await storeCall(dialog, std::move(make));
     if (dialog && pdf)
         dialog->setPdf(*pdf);
+    co_await shown;
+}
+
+QCoro::Task<> showShopCloseDocument(QWidget *context, QString date)
+{
+    QPointer<PdfPreviewDialog> dialog =
+        new PdfPreviewDialog(context, u"Shop Close — "_s + formatDate(date), u"shop-close-"_s + date,
+                             PdfPreviewDialog::Print | PdfPreviewDialog::SavePdf | PdfPreviewDialog::OpenInViewer);
+    dialog->setObjectName(u"shopCloseDocument"_s);
+    dialog->setSaveTitle(u"Save Shop Close"_s);
+    auto shown = runDialog(dialog);
+    auto reading = Providers::dayClose().shopClose(date);
+    const std::optional<ShopClose> close = co_await storeCall(dialog, std::move(reading));
+    if (dialog && close) {
+        auto make = Providers::dayClose().shopClosePdf(*close);
+        const std::optional<QByteArray> pdf = co_await storeCall(dialog, std::move(make));
+        if (dialog && pdf)
+            dialog->setPdf(*pdf);
+    }
     co_await shown;
 }

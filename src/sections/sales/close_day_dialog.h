@@ -19,4 +19,5 @@ QCoro::Task<std::optional<DayClose>> runReopenDayDialog(QWidget *context, DayClo
 
 // The preview of one close's document, with Print, Save PDF and Open to Print.
 QCoro::Task<> showDayCloseDocument(QWidget *context, DayClose close);
-
+// "Shop Close — 15 Dec 2026": every counter's close of `date` and their sum, to print or save.
+QCoro::Task<> showShopCloseDocument(QWidget *context, QString date);

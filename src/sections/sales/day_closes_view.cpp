@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -27,19 +28,20 @@ using namespace Qt::StringLiterals;
 
 // Amounts to the right; the difference, a word and an amount, stands apart in the middle.
 DayCloseTableModel::DayCloseTableModel(QObject *parent)
-    : KeyedTableModel({left(u"Date"_s), left(u"Close"_s), right(u"Expected"_s), right(u"Counted"_s),
+    : KeyedTableModel({left(u"Date"_s), left(u"Close"_s), left(u"Counter"_s), right(u"Expected"_s), right(u"Counted"_s),
                        centred(u"Difference"_s), left(u"Closed By"_s), left(u"Reopened"_s), centred(u"Actions"_s)},
                       parent)
 {
 }
 
-void DayCloseTableModel::setCloses(const QList<DayClose> &closes, qint64 reopenable)
+void DayCloseTableModel::setCloses(const QList<DayClose> &closes, const QSet<qint64> &reopenable, bool shopCloses)
 {
-    const qint64 before = reopenable_;
+    const bool actionsChanged = reopenable != reopenable_ || shopCloses != shopCloses_;
     reopenable_ = reopenable;
+    shopCloses_ = shopCloses;
     replaceRows(closes_, closes, [](const DayClose &c) { return c.id; });
-    // The row that offers the action may keep its place while the action comes or goes.
-    if (before != reopenable_ && !closes_.isEmpty())
+    // The row that offers an action may keep its place while the action comes or goes.
+    if (actionsChanged && !closes_.isEmpty())
         emit dataChanged(index(0, Actions), index(int(closes_.size()) - 1, Actions));
 }
 
@@ -56,6 +58,8 @@ QVariant DayCloseTableModel::data(const QModelIndex &index, int role) const
             return formatDate(c.closeDate);
         case Number:
             return c.number();
+        case Counter:
+            return c.counter;
         case Expected:
             return formatCurrency(c.expectedCash);
         case Counted:
@@ -79,6 +83,8 @@ QVariant DayCloseTableModel::data(const QModelIndex &index, int role) const
             return c.closeDate;
         case Number:
             return c.number();
+        case Counter:
+            return c.counter;
         case Expected:
             return csvMoney(c.expectedCash);
         case Counted:
@@ -105,9 +111,14 @@ QVariant DayCloseTableModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return columnAlignment(index.column());
     case RowActionsDelegate::ActionsRole:
-        if (index.column() == Actions)
-            return QVariant::fromValue(c.id == reopenable_ ? QList<int>{ViewAction, ReopenAction}
-                                                           : QList<int>{ViewAction});
+        if (index.column() == Actions) {
+            QList<int> actions{ViewAction};
+            if (reopenable_.contains(c.id))
+                actions.append(ReopenAction);
+            if (shopCloses_)
+                actions.append(ShopCloseAction);
+            return QVariant::fromValue(actions);
+        }
         return QVariant::fromValue(QList<int>{});
     default:
         return {};
@@ -117,6 +128,7 @@ QVariant DayCloseTableModel::data(const QModelIndex &index, int role) const
 DayClosesView::DayClosesView(QWidget *parent)
     : QWidget(parent)
     , print_(new BusyButton(u"Print"_s))
+    , shopClose_(new QPushButton(u"Shop Close"_s))
     , stack_(new QStackedWidget)
     , model_(new DayCloseTableModel(this))
     , table_(new StockTable)
@@ -135,6 +147,12 @@ DayClosesView::DayClosesView(QWidget *parent)
     export_->setSource(model_, {DayCloseTableModel::Actions});
     export_->setBaseName(u"day-closes"_s);
     tools->addWidget(export_);
+    // Every counter's close of the chosen row's day and their sum.
+    shopClose_->setObjectName(u"shopCloseButton"_s);
+    shopClose_->setToolTip(u"Every counter's close of the chosen day, added up (Ctrl+H on a row)"_s);
+    shopClose_->setAccessibleDescription(shopClose_->toolTip());
+    shopClose_->setIcon(Icons::icon("storefront"_icon, 18, &ThemeColors::primary));
+    tools->addWidget(shopClose_);
     tools->addStretch(1);
     column->addLayout(tools);
 
@@ -147,22 +165,29 @@ DayClosesView::DayClosesView(QWidget *parent)
     table_->setRowActions(
         DayCloseTableModel::Actions,
         {{DayCloseTableModel::ViewAction, "receipt"_icon, {}, u"View Close"_s, QKeySequence(Qt::Key_Enter)},
-         {DayCloseTableModel::ReopenAction,
-          "lock_open"_icon,
+         {DayCloseTableModel::ReopenAction, "lock_open"_icon, {}, u"Reopen Day"_s, QKeySequence(Qt::CTRL | Qt::Key_R)},
+         {DayCloseTableModel::ShopCloseAction,
+          "storefront"_icon,
           {},
-          u"Reopen Day"_s,
-          QKeySequence(Qt::CTRL | Qt::Key_R)}});
-    table_->setColumnWidths({110, 70, 120, 120, 140, -1, -1, 90});
+          u"Shop Close"_s,
+          QKeySequence(Qt::CTRL | Qt::Key_H)}});
+    table_->setColumnWidths({110, 70, 110, 120, 120, 140, -1, -1, 110});
     stack_->addWidget(tableCard(table_));
     column->addWidget(stack_, 1);
 
     connect(print_, &QPushButton::clicked, this, [this] { detach(this, print()); });
+    connect(shopClose_, &QPushButton::clicked, this, [this] {
+        if (const QString day = chosenDay(); !day.isEmpty())
+            detach(this, showShopCloseDocument(this, day));
+    });
     connect(table_, &StockTable::rowActionTriggered, this, [this](const QModelIndex &index, int action) {
         if (index.row() < 0 || index.row() >= model_->rowCount())
             return;
         const DayClose &close = model_->closeAt(index.row());
         if (action == DayCloseTableModel::ReopenAction)
             detach(this, reopen(close));
+        else if (action == DayCloseTableModel::ShopCloseAction)
+            detach(this, showShopCloseDocument(this, close.closeDate));
         else
             detach(this, showDayCloseDocument(this, close));
     });
@@ -181,7 +206,23 @@ void DayClosesView::redraw()
 {
     const DayCloseProvider &holder = Providers::dayClose();
     const QList<DayClose> &closes = holder.closes();
-    model_->setCloses(closes, !closes.isEmpty() && holder.canReopen(closes.first()) ? closes.first().id : 0);
+    // Each counter's last close, the first of its counter in the list, may be reopened.
+    QSet<qint64> reopenable;
+    QSet<QString> seen;
+    for (const DayClose &c : closes)
+        if (!seen.contains(c.counter)) {
+            seen.insert(c.counter);
+            if (holder.canReopen(c))
+                reopenable.insert(c.id);
+        }
+    // A shop of one counter sees neither counter names nor shop closes.
+    const bool several = holder.severalCounters();
+    model_->setCloses(closes, reopenable, several);
+    table_->setColumnHidden(DayCloseTableModel::Counter, !several);
+    export_->setSource(model_, several ? QList<int>{DayCloseTableModel::Actions}
+                                       : QList<int>{DayCloseTableModel::Counter, DayCloseTableModel::Actions});
+    shopClose_->setVisible(several);
+    shopClose_->setEnabled(!closes.isEmpty());
     stack_->setCurrentIndex(closes.isEmpty() ? 0 : 1);
     print_->setBusy(printing_);
     print_->setIcon(Icons::icon("print"_icon, 18, &ThemeColors::primary));
@@ -203,6 +244,14 @@ QCoro::Task<> DayClosesView::print()
         co_return;
     printing_ = false;
     redraw();
+}
+
+QString DayClosesView::chosenDay() const
+{
+    const QModelIndex current = table_->currentIndex();
+    if (current.isValid() && current.row() < model_->rowCount())
+        return model_->closeAt(current.row()).closeDate;
+    return model_->rowCount() > 0 ? model_->closeAt(0).closeDate : QString();
 }
 
 QCoro::Task<> DayClosesView::reopen(DayClose close)

@@ -4,28 +4,32 @@
 #include "widgets/keyed_table_model.h"
 
 #include <QCoroTask>
+#include <QSet>
 #include <QWidget>
 
 class BusyButton;
 class ExportCsvButton;
+class QPushButton;
 class QStackedWidget;
 class StockTable;
 
-// The closes, newest first: date, number, expected and counted cash, the difference, who
-// closed the day and, for a reopened close, who reopened it; each row opens its document, and
-// the last close offers "Reopen Day" to whoever may reopen it.
+// The closes, newest first: date, number, the counter, expected and counted cash, the
+// difference, who closed the day and, for a reopened close, who reopened it; each row opens its
+// document and the shop's close of its day, and each counter's last close offers "Reopen Day" to
+// whoever may reopen it.
 class DayCloseTableModel final : public KeyedTableModel
 {
     Q_OBJECT
 
 public:
-    enum Column { Date, Number, Expected, Counted, Difference, ClosedBy, Reopened, Actions, ColumnCount };
-    enum Action { ViewAction, ReopenAction };
+    enum Column { Date, Number, Counter, Expected, Counted, Difference, ClosedBy, Reopened, Actions, ColumnCount };
+    enum Action { ViewAction, ReopenAction, ShopCloseAction };
 
     explicit DayCloseTableModel(QObject *parent = nullptr);
 
-    // `reopenable`: the id of the close that offers the reopen action, 0 for none.
-    void setCloses(const QList<DayClose> &closes, qint64 reopenable = 0);
+    // `reopenable`: the ids of the closes that offer the reopen action; `shopCloses`: whether
+    // every row offers its day's shop close (a shop of several counters).
+    void setCloses(const QList<DayClose> &closes, const QSet<qint64> &reopenable = {}, bool shopCloses = false);
     const DayClose &closeAt(int row) const { return closes_.at(row); }
 
     int rowCount(const QModelIndex &parent = {}) const override { return flatRows(parent, closes_.size()); }
@@ -33,10 +37,12 @@ public:
 
 private:
     QList<DayClose> closes_;
-    qint64 reopenable_ = 0;
+    QSet<qint64> reopenable_;
+    bool shopCloses_ = false;
 };
 
-// The "Day Closes" tab of the sales section, with Print and Export CSV.
+// The "Day Closes" tab of the sales section, with Print, Export CSV and, in a shop of several
+// counters, "Shop Close" for the chosen row's day (Ctrl+H).
 class DayClosesView final : public QWidget
 {
     Q_OBJECT
@@ -53,8 +59,11 @@ private:
     void redraw();
     QCoro::Task<> print();
     QCoro::Task<> reopen(DayClose close);
+    // The day of the chosen row, else of the newest close.
+    QString chosenDay() const;
 
     BusyButton *print_;
+    QPushButton *shopClose_;
     ExportCsvButton *export_;
     QStackedWidget *stack_;
     DayCloseTableModel *model_;

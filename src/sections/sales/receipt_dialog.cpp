@@ -13,7 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<> showReceiptDialog(QWidget *context, QList<Sale> lines)
+QCoro::Task<> showReceiptDialog(QWidget *context, QList<Sale> lines, bool reprint)
 {
     if (lines.isEmpty())
         co_return;
@@ -36,7 +36,7 @@ QCoro::Task<> showReceiptDialog(QWidget *context, QList<Sale> lines)
         column->insertLayout(0, row);
     }
     auto shown = runDialog(dialog);
-    auto make = Providers::sale().receiptPdf(lines);
+    auto make = Providers::sale().receiptPdf(lines, reprint);
     const std::optional<QByteArray> pdf = co_await storeCall(dialog, std::move(make));
     if (dialog && pdf)
         dialog->setPdf(*pdf);

@@ -2,6 +2,8 @@
 
 #include "providers/providers.h"
 #include "providers/return_provider.h"
+#include "sections/sales/receipt_dialog.h"
+#include "sections/sales/sale_form_dialog.h"
 #include "utils/date_utils.h"
 #include "utils/money.h"
 #include "utils/number_utils.h"
@@ -22,6 +24,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -57,9 +60,10 @@ QComboBox *labelledCombo(const QString &label, const QString &name)
 class ReturnDialog final : public CardDialog
 {
 public:
-    ReturnDialog(QWidget *context, QString transactionId)
-        : CardDialog(context, u"Return"_s, 620)
+    ReturnDialog(QWidget *context, QString transactionId, bool exchangeOnly)
+        : CardDialog(context, exchangeOnly ? u"Exchange"_s : u"Return"_s, 620)
         , transactionId_(std::move(transactionId))
+        , exchangeOnly_(exchangeOnly)
         , about_(new QLabel)
         , lines_(new QTableWidget(0, 4))
         , reason_(labelledCombo(u"Reason *"_s, u"returnReason"_s))
@@ -69,6 +73,7 @@ public:
         , adminPassword_(new TextField(u"Admin's password"_s))
         , error_(errorLine(u"returnError"_s))
         , save_(new BusyButton(u"Return"_s))
+        , exchange_(new QPushButton(u"Exchange"_s))
     {
         setObjectName(u"returnDialog"_s);
         about_->setObjectName(u"returnAbout"_s);
@@ -113,12 +118,37 @@ public:
         save_->setFilled(true);
         save_->setAutoDefault(false);
         save_->setEnabled(false);
+        // Exchange: the lines chosen here go back in the till's next sale, and only the
+        // difference is paid or refunded there.
+        exchange_->setObjectName(u"exchangeButton"_s);
+        exchange_->setAutoDefault(false);
+        exchange_->setEnabled(false);
+        // F11, as on the till; Ctrl+E would be the end of a line in the reason's field.
+        exchange_->setToolTip(u"Exchange (F11)"_s);
+        exchange_->setAccessibleDescription(
+            u"F11: take these goods back against new ones at the till, paying only the difference"_s);
+        addAction(exchange_);
+        auto *exchangeKey = new QShortcut(QKeySequence(Qt::Key_F11), this);
+        exchangeKey->setObjectName(u"exchangeShortcut"_s);
+        connect(exchangeKey, &QShortcut::activated, exchange_, &QPushButton::click);
+        connect(exchange_, &QPushButton::clicked, this, &ReturnDialog::exchange);
         addAction(save_);
-        addSubmitShortcut(this, save_);
+        // Opened from the till, the form only chooses what goes back: Ctrl+Enter takes it there.
+        if (exchangeOnly_) {
+            exchange_->setText(u"Exchange at the till"_s);
+            exchange_->setToolTip(u"Exchange at the till (Ctrl+Enter)"_s);
+            exchange_->setAccessibleDescription(u"Ctrl+Enter: take these goods back in the till's sale"_s);
+            exchange_->setProperty("filled", true);
+            addSubmitShortcut(this, exchange_);
+            save_->hide();
+        } else {
+            addSubmitShortcut(this, save_);
+        }
         connect(save_, &QPushButton::clicked, this, [this] { detach(this, save()); });
     }
 
     std::optional<SaleReturn> written() const { return written_; }
+    std::optional<ExchangeGiveBack> exchanged() const { return exchanged_; }
 
     QCoro::Task<> start()
     {
@@ -150,6 +180,7 @@ public:
         if (!form->lines.isEmpty())
             lines_->setCurrentCell(0, 3);
         save_->setEnabled(true);
+        exchange_->setEnabled(true);
         lines_->setFocus();
     }
 
@@ -169,10 +200,9 @@ private:
         };
     }
 
-    QCoro::Task<> save()
+    // The return as chosen, or nothing when a field is wrong (said on the error line).
+    std::optional<SaleReturnRequest> readRequest()
     {
-        if (save_->isBusy() || !form_)
-            co_return;
         // A quantity still being typed counts: Ctrl+Enter comes before the editor closes.
         if (QWidget *editor = QApplication::focusWidget(); editor && editor->parentWidget() == lines_->viewport())
             QMetaObject::invokeMethod(lines_, "commitData", Q_ARG(QWidget *, editor));
@@ -184,7 +214,7 @@ private:
                 showErrorOn(error_, u"Enter a valid quantity for %1"_s.arg(form_->lines.at(row).sale.itemName));
                 lines_->setCurrentCell(row, 3);
                 lines_->setFocus();
-                co_return;
+                return std::nullopt;
             }
             if (*qty > 0)
                 request.lines.append({form_->lines.at(row).sale.id, *qty});
@@ -192,19 +222,42 @@ private:
         if (request.lines.isEmpty()) {
             showErrorOn(error_, u"Enter the quantity to return"_s);
             lines_->setFocus();
-            co_return;
+            return std::nullopt;
         }
         request.reason = reason_->currentText().trimmed();
         if (request.reason.isEmpty()) {
             showErrorOn(error_, u"Enter the reason for the return"_s);
             reason_->setFocus();
-            co_return;
+            return std::nullopt;
         }
         request.goods = ReturnGoods(goods_->currentData().toInt());
         if (const int mode = refund_->currentData().toInt(); mode >= 0)
             request.refundMode = PaymentMode(mode);
         if (adminName_->isVisible() && !adminName_->text().trimmed().isEmpty())
             request.signer = ReturnSigner{adminName_->text(), adminPassword_->text()};
+        return request;
+    }
+
+    // Nothing is written here: the till writes the return with its new sale.
+    void exchange()
+    {
+        if (save_->isBusy() || !form_)
+            return;
+        const std::optional<SaleReturnRequest> request = readRequest();
+        if (!request)
+            return;
+        exchanged_ = giveBackOf(*form_, *request);
+        accept();
+    }
+
+    QCoro::Task<> save()
+    {
+        if (save_->isBusy() || !form_)
+            co_return;
+        const std::optional<SaleReturnRequest> read = readRequest();
+        if (!read)
+            co_return;
+        const SaleReturnRequest &request = *read;
         QPointer<ReturnDialog> self(this);
         save_->setBusy(true);
         showErrorOn(error_, {});
@@ -220,6 +273,7 @@ private:
     }
 
     QString transactionId_;
+    bool exchangeOnly_ = false;
     QLabel *about_;
     QTableWidget *lines_;
     QComboBox *reason_;
@@ -229,8 +283,10 @@ private:
     TextField *adminPassword_;
     QLabel *error_;
     BusyButton *save_;
+    QPushButton *exchange_;
     std::optional<ReturnForm> form_;
     std::optional<SaleReturn> written_;
+    std::optional<ExchangeGiveBack> exchanged_;
 };
 
 class CashMovementDialog final : public CardDialog
@@ -325,17 +381,85 @@ private:
 
 } // namespace
 
-QCoro::Task<std::optional<SaleReturn>> runReturnDialog(QWidget *context, QString transactionId)
+namespace {
+struct ReturnChoice
 {
-    QPointer<ReturnDialog> dialog = new ReturnDialog(context, transactionId);
+    std::optional<SaleReturn> written;
+    std::optional<ExchangeGiveBack> exchanged;
+};
+
+QCoro::Task<ReturnChoice> runReturnForm(QWidget *context, QString transactionId, bool exchangeOnly)
+{
+    QPointer<ReturnDialog> dialog = new ReturnDialog(context, transactionId, exchangeOnly);
     auto shown = runDialog(dialog);
     auto starting = dialog->start();
     co_await starting;
     co_await shown;
-    co_return dialog ? dialog->written() : std::nullopt;
+    if (!dialog)
+        co_return ReturnChoice{};
+    co_return ReturnChoice{dialog->written(), dialog->exchanged()};
 }
 
-QCoro::Task<> showCreditNote(QWidget *context, SaleReturn note)
+QString refundsText(const SaleReturn &r)
+{
+    QStringList refunds;
+    for (const SaleRefund &part : r.refunds)
+        refunds << (part.mode == PaymentMode::Credit ? u"off the dues"_s : paymentModeLabel(part.mode).toLower()) +
+                       u' ' + formatCurrency(fromPaise(part.amountPaise));
+    return refunds.isEmpty() ? formatCurrency(0) : refunds.join(u", "_s);
+}
+} // namespace
+
+QCoro::Task<std::optional<SaleReturn>> runReturnDialog(QWidget *context, QString transactionId)
+{
+    auto running = runReturnForm(context, std::move(transactionId), false);
+    const ReturnChoice choice = co_await running;
+    co_return choice.written;
+}
+
+QCoro::Task<std::optional<ExchangeGiveBack>> runExchangeReturnDialog(QWidget *context, QString transactionId)
+{
+    auto running = runReturnForm(context, std::move(transactionId), true);
+    const ReturnChoice choice = co_await running;
+    co_return choice.exchanged;
+}
+
+QCoro::Task<> showTillPapers(QWidget *context, TillOutcome outcome)
+{
+    QPointer<QWidget> guard(context);
+    if (outcome.sales.isEmpty())
+        co_return;
+    if (outcome.exchangedFor)
+        showMessage(context, u"%1 and %2 written: %3"_s.arg(
+                                 outcome.exchangedFor->returnNumber, outcome.sales.first().transactionId,
+                                 exchangeSettlementText(outcome)));
+    auto receipt = showReceiptDialog(context, outcome.sales);
+    co_await receipt;
+    if (!guard || !outcome.exchangedFor)
+        co_return;
+    auto note = showCreditNote(context, *outcome.exchangedFor);
+    co_await note;
+}
+
+QString exchangeSettlementText(const TillOutcome &outcome)
+{
+    if (!outcome.exchangedFor)
+        return {};
+    Exchange e;
+    e.giveBack = *outcome.exchangedFor;
+    e.sale = outcome.sales;
+    const qint64 difference = e.differencePaise();
+    if (difference > 0)
+        return u"%1 paid"_s.arg(formatCurrency(fromPaise(difference)));
+    if (difference < 0) {
+        SaleReturn paidOut = *outcome.exchangedFor;
+        paidOut.refunds.removeIf([](const SaleRefund &part) { return part.mode == PaymentMode::Exchange; });
+        return u"refund "_s + refundsText(paidOut);
+    }
+    return u"nothing to pay"_s;
+}
+
+QCoro::Task<> showCreditNote(QWidget *context, SaleReturn note, bool reprint)
 {
     QPointer<PdfPreviewDialog> dialog =
         new PdfPreviewDialog(context, u"Credit Note "_s + note.returnNumber, u"credit-note-"_s + note.returnNumber,
@@ -343,7 +467,7 @@ QCoro::Task<> showCreditNote(QWidget *context, SaleReturn note)
     dialog->setObjectName(u"creditNoteDocument"_s);
     dialog->setSaveTitle(u"Save Credit Note"_s);
     auto shown = runDialog(dialog);
-    auto make = Providers::returns().creditNotePdf(note);
+    auto make = Providers::returns().creditNotePdf(note, reprint);
     const std::optional<QByteArray> pdf = co_await storeCall(dialog, std::move(make));
     if (dialog && pdf)
         dialog->setPdf(*pdf);
@@ -361,17 +485,25 @@ QCoro::Task<std::optional<CashMovement>> runCashMovementDialog(QWidget *context)
 QCoro::Task<> returnAgainstReceipt(QWidget *context, QString transactionId)
 {
     QPointer<QWidget> guard(context);
-    auto running = runReturnDialog(context, transactionId);
-    const std::optional<SaleReturn> done = co_await running;
-    if (!guard || !done)
+    auto running = runReturnForm(context, transactionId, false);
+    const ReturnChoice choice = co_await running;
+    if (!guard)
         co_return;
-    QStringList refunds;
-    for (const SaleRefund &part : done->refunds)
-        refunds << (part.mode == PaymentMode::Credit ? u"off the dues"_s : paymentModeLabel(part.mode).toLower()) +
-                       u' ' + formatCurrency(fromPaise(part.amountPaise));
-    showMessage(context, u"%1 written: refund %2"_s.arg(done->returnNumber,
-                                                        refunds.isEmpty() ? formatCurrency(0) : refunds.join(u", "_s)));
-    auto note = showCreditNote(context, *done);
+    if (choice.exchanged) {
+        // The till opens with the goods given back above its cart.
+        auto till = runSaleForm(context, {}, *choice.exchanged);
+        const TillOutcome outcome = co_await till;
+        if (!guard)
+            co_return;
+        auto papers = showTillPapers(context, outcome);
+        co_await papers;
+        co_return;
+    }
+    if (!choice.written)
+        co_return;
+    const SaleReturn &done = *choice.written;
+    showMessage(context, u"%1 written: refund %2"_s.arg(done.returnNumber, refundsText(done)));
+    auto note = showCreditNote(context, done);
     co_await note;
 }
 

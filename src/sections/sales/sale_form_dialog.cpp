@@ -7,9 +7,11 @@
 #include "providers/day_close_provider.h"
 #include "providers/held_bill_provider.h"
 #include "providers/providers.h"
+#include "providers/return_provider.h"
 #include "providers/sale_provider.h"
 #include "sections/sales/credit_check.h"
 #include "sections/sales/payment_panel.h"
+#include "sections/sales/return_dialog.h"
 #include "sections/sales/sale_cart_model.h"
 #include "sections/sales/sale_delegates.h"
 #include "theme/app_theme.h"
@@ -95,6 +97,7 @@ SaleFormDialog::SaleFormDialog(QWidget *context)
     , quantityUnit_(new QLabel)
     , maxHint_(new QLabel)
     , cartCount_(new QLabel)
+    , returned_(new QLabel)
     , cartArea_(new QStackedWidget)
     , till_(new SaleTill(this))
     , cart_(new SaleCartModel(till_, this))
@@ -311,6 +314,15 @@ void SaleFormDialog::buildLotDetails()
 void SaleFormDialog::buildCart()
 {
     const ThemeColors &c = AppTheme::current();
+    // An exchange's goods given back, before the new cart.
+    returned_->setObjectName(u"exchangeReturned"_s);
+    returned_->setTextFormat(Qt::RichText);
+    returned_->setWordWrap(true);
+    returned_->setMargin(8);
+    returned_->setStyleSheet(
+        u"QLabel#exchangeReturned { border: 1px solid %1; border-radius: 8px; }"_s.arg(c.outlineVariant.name()));
+    returned_->hide();
+    body()->addWidget(returned_);
     auto *cartHeader = new QHBoxLayout;
     auto *cartLabel = new QLabel(u"Sale Items"_s);
     setDemiBold(cartLabel);
@@ -395,6 +407,12 @@ void SaleFormDialog::buildPaymentAndActions()
     hold_->setAccessibleName(u"Hold"_s);
     hold_->setAccessibleDescription(u"F12: park the cart under a name and free the till"_s);
     connect(hold_, &QPushButton::clicked, this, [this] { detach(this, holdBill()); });
+    auto *exchange = addTextAction(u"Exchange"_s);
+    exchange->setObjectName(u"exchangeTillButton"_s);
+    exchange->setToolTip(u"Exchange (F11)"_s);
+    exchange->setAccessibleName(u"Exchange"_s);
+    exchange->setAccessibleDescription(u"F11: take goods back against a receipt and sell the cart for the difference"_s);
+    connect(exchange, &QPushButton::clicked, this, [this] { detach(this, startExchange()); });
     auto *shortcutHint = new QLabel(u"Ctrl+Enter"_s);
     shortcutHint->setObjectName(u"completeShortcutHint"_s);
     shortcutHint->setProperty("role", u"caption"_s);
@@ -436,6 +454,9 @@ void SaleFormDialog::connectKeysAndSignals()
     auto *recall = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F12), this);
     recall->setObjectName(u"heldBillsShortcut"_s);
     connect(recall, &QShortcut::activated, this, [this] { detach(this, recallHeldBill()); });
+    auto *exchange = new QShortcut(QKeySequence(Qt::Key_F11), this);
+    exchange->setObjectName(u"exchangeTillShortcut"_s);
+    connect(exchange, &QShortcut::activated, this, [this] { detach(this, startExchange()); });
     // Discounts by keyboard: F4 on the line chosen in the cart, Shift+F4 on the bill.
     // The shop's tax settings price the cart as the store will; read once if not yet read.
     const auto readTax = [this] {
@@ -692,7 +713,8 @@ QCoro::Task<> SaleFormDialog::save()
         showMessage(this, problem);
         co_return;
     }
-    if (const QString problem = payment_->problem(); !problem.isEmpty()) {
+    if (const QString problem = exchange_ && differencePaise() <= 0 ? QString() : payment_->problem();
+        !problem.isEmpty()) {
         showMessage(this, problem);
         QLineEdit *field = payment_->fieldToCorrect();
         field->setFocus(Qt::OtherFocusReason);
@@ -709,7 +731,8 @@ QCoro::Task<> SaleFormDialog::save()
         buyerId = buyer_->currentData().toLongLong();
         buyerName = buyer_->currentText();
     }
-    const SalePayments payment = payment_->payment();
+    // An exchange's buyer pays only what the cart costs past the refund; none when it covers it.
+    const SalePayments payment = exchange_ && differencePaise() <= 0 ? SalePayments{} : payment_->payment();
     const std::optional<bool> overLimit = co_await confirmCredit(this, buyerId, payment);
     if (!self)
         co_return;
@@ -730,9 +753,13 @@ QCoro::Task<> SaleFormDialog::save()
             co_return;
         }
     }
+    if (exchange_) {
+        co_await saveExchange(buyerId, buyerName, payment, *overLimit, std::move(signature));
+        co_return;
+    }
     auto task = Providers::sale().addSaleTransaction(buyerId, buyerName, items, notes_->text().trimmed(),
                                                      date_->date().toString(u"yyyy-MM-dd"_s), payment, *overLimit,
-                                                     till_->billDiscount(), std::move(signature));
+                                                     till_->billDiscount(), std::move(signature), till_->billKey());
     const std::optional<QList<Sale>> recorded = co_await storeCall(this, std::move(task));
     if (!self)
         co_return;
@@ -753,10 +780,109 @@ QCoro::Task<> SaleFormDialog::save()
     redraw();
 }
 
+QCoro::Task<> SaleFormDialog::saveExchange(std::optional<qint64> buyerId, QString buyerName, SalePayments payment,
+                                           bool overLimit, std::optional<SaleSignature> signature)
+{
+    QPointer<SaleFormDialog> self(this);
+    ExchangeRequest request;
+    request.giveBack = exchange_->request;
+    request.sale.buyerId = buyerId;
+    request.sale.buyerName = buyerName;
+    request.sale.lines = till_->saleLines();
+    request.sale.notes = notes_->text().trimmed();
+    request.sale.difference = payment;
+    request.sale.allowOverLimit = overLimit;
+    request.sale.billDiscount = till_->billDiscount();
+    auto task = Providers::returns().addExchange(std::move(request), std::move(signature));
+    const std::optional<Exchange> done = co_await storeCall(this, std::move(task));
+    if (!self)
+        co_return;
+    saving_ = false;
+    if (done) {
+        sales_ = done->sale;
+        exchangedFor_ = done->giveBack;
+        accept();
+        co_return;
+    }
+    redraw();
+}
+
+void SaleFormDialog::setExchange(ExchangeGiveBack giveBack)
+{
+    exchange_ = std::move(giveBack);
+    setWindowTitle(u"Exchange"_s);
+    if (auto *title = findChild<QLabel *>(u"saleFormTitle"_s))
+        title->setText(u"Exchange"_s);
+    // A return is dated today, and so is the sale written with it.
+    date_->setDate(QDate::currentDate());
+    date_->setEnabled(false);
+    // An exchange is completed or cancelled here: not held, not joined by another.
+    for (QPushButton *button : {hold_, heldBills_, findChild<QPushButton *>(u"exchangeTillButton"_s)})
+        if (button)
+            button->setEnabled(false);
+    // The new sale is the same buyer's unless another is chosen.
+    if (exchange_->buyerId)
+        if (const int at = buyer_->findData(*exchange_->buyerId); at >= 0)
+            buyer_->setCurrentIndex(at);
+    QStringList lines;
+    for (const GivenBackLine &line : std::as_const(exchange_->lines))
+        lines << u"%1 %2 %3 &nbsp;<b>\u2212%4</b>"_s.arg(formatQty(line.quantity), line.itemUnit.toHtmlEscaped(),
+                                                        line.itemName.toHtmlEscaped(),
+                                                        formatCurrency(fromPaise(line.refundPaise)).toHtmlEscaped());
+    returned_->setText(u"<b>Returned</b> against %1<br>%2<br>Refund %3"_s.arg(
+        exchange_->request.transactionId.toHtmlEscaped(), lines.join(u"<br>"_s),
+        formatCurrency(fromPaise(exchange_->refundPaise)).toHtmlEscaped()));
+    QStringList spoken;
+    for (const GivenBackLine &line : std::as_const(exchange_->lines))
+        spoken << u"%1 %2 %3 minus %4"_s.arg(formatQty(line.quantity), line.itemUnit, line.itemName,
+                                            formatCurrency(fromPaise(line.refundPaise)));
+    returned_->setAccessibleName(u"Returned against %1: %2; refund %3"_s.arg(
+        exchange_->request.transactionId, spoken.join(u", "_s), formatCurrency(fromPaise(exchange_->refundPaise))));
+    returned_->show();
+    redraw();
+    itemPicker_->setFocus();
+}
+
+qint64 SaleFormDialog::differencePaise() const
+{
+    return till_->totalPaise() - (exchange_ ? exchange_->refundPaise : 0);
+}
+
+QCoro::Task<> SaleFormDialog::startExchange()
+{
+    if (saving_)
+        co_return;
+    if (exchange_) {
+        showMessage(this, u"This till already takes goods back against %1"_s.arg(exchange_->request.transactionId));
+        co_return;
+    }
+    QPointer<SaleFormDialog> self(this);
+    bool ok = false;
+    const QString number = QInputDialog::getText(this, u"Exchange"_s, u"Receipt number of the goods given back"_s,
+                                                 QLineEdit::Normal, QString(), &ok)
+                               .trimmed()
+                               .toUpper();
+    if (!self)
+        co_return;
+    activateWindow();
+    if (!ok || number.isEmpty())
+        co_return;
+    auto choosing = runExchangeReturnDialog(this, number);
+    std::optional<ExchangeGiveBack> giveBack = co_await choosing;
+    if (!self || !giveBack)
+        co_return;
+    activateWindow();
+    setExchange(std::move(*giveBack));
+}
+
 QCoro::Task<> SaleFormDialog::holdBill()
 {
     if (saving_)
         co_return;
+    if (exchange_) {
+        showMessage(this, u"An exchange is completed or cancelled; it cannot be held"_s);
+        co_return;
+    }
     if (till_->lines().isEmpty()) {
         showMessage(this, u"Add at least one item to hold"_s);
         co_return;
@@ -806,6 +932,10 @@ QCoro::Task<> SaleFormDialog::recallHeldBill()
 {
     if (saving_)
         co_return;
+    if (exchange_) {
+        showMessage(this, u"An exchange is completed or cancelled; a held bill waits for the next sale"_s);
+        co_return;
+    }
     if (!till_->lines().isEmpty()) {
         showMessage(this, u"Hold or complete the bill in the cart first"_s);
         co_return;
@@ -865,12 +995,12 @@ QCoro::Task<> SaleFormDialog::recallHeldBill()
 
 void SaleFormDialog::readLastClose()
 {
-    // The holder's newest close is the last day closed.
-    const QList<DayClose> &closes = Providers::dayClose().closes();
-    if (closes.isEmpty())
-        till_->setLastClose({}, false);
+    // This counter's newest close is the last day closed here; another counter's closes its own
+    // drawer only.
+    if (const std::optional<DayClose> last = Providers::dayClose().lastOwnClose())
+        till_->setLastClose(last->closeDate, last->reopening.has_value());
     else
-        till_->setLastClose(closes.first().closeDate, closes.first().reopening.has_value());
+        till_->setLastClose({}, false);
     showDayState();
 }
 
@@ -1047,7 +1177,22 @@ void SaleFormDialog::redraw()
         u"<span>Total&nbsp;&nbsp;</span><b style=\"color:%1\">%2</b>"_s.arg(AppTheme::current().primary.name(),
                                                                             total.toHtmlEscaped()));
     total_->setAccessibleName(breakdown.isEmpty() ? u"Total %1"_s.arg(total) : u"%1, total %2"_s.arg(breakdown, total));
-    payment_->setTotal(till_->totalPaise());
+    // An exchange asks only for the difference, or says the refund due.
+    const qint64 difference = differencePaise();
+    if (exchange_) {
+        const QString returned = formatCurrency(fromPaise(exchange_->refundPaise));
+        const QString due = formatCurrency(fromPaise(std::abs(difference)));
+        const QString settle = difference > 0 ? u"To pay"_s : difference < 0 ? u"Refund due"_s : u"Nothing to pay"_s;
+        total_->setText(total_->text() +
+                        u"<span>&nbsp;&nbsp;&nbsp;Returned&nbsp;\u2212%1&nbsp;&nbsp;&nbsp;%2&nbsp;&nbsp;</span>"
+                        "<b style=\"color:%3\">%4</b>"_s.arg(returned.toHtmlEscaped(), settle,
+                                                          AppTheme::current().primary.name(),
+                                                          difference == 0 ? QString() : due.toHtmlEscaped()));
+        total_->setAccessibleName(total_->accessibleName() + u", returned minus %1, %2"_s.arg(returned, settle) +
+                                  (difference == 0 ? QString() : u' ' + due));
+    }
+    payment_->setTotal(exchange_ ? std::max<qint64>(difference, 0) : till_->totalPaise());
+    payment_->setVisible(!exchange_ || difference > 0);
     payment_->setEnabled(!saving_);
     payment_->setBuyerChosen(buyer_->currentIndex() > 0);
     // A busy button gives back, when it goes idle, the text it had when it went busy: the count
@@ -1058,7 +1203,8 @@ void SaleFormDialog::redraw()
         complete_->setBusy(true);
     } else if (!saving_) {
         complete_->setBusy(false);
-        complete_->setText(n > 0 ? u"Complete Sale (%1)"_s.arg(formatCount(n)) : u"Complete Sale"_s);
+        const QString done = exchange_ ? u"Complete Exchange"_s : u"Complete Sale"_s;
+        complete_->setText(n > 0 ? u"%1 (%2)"_s.arg(done, formatCount(n)) : done);
     }
     // A closed day is said under the date; the button says it too, to the pointer and a reader.
     const QString closed = dayClosed_->text();
@@ -1069,17 +1215,19 @@ void SaleFormDialog::redraw()
     buyer_->setEnabled(!saving_);
 }
 
-QCoro::Task<QList<Sale>> runSaleForm(QWidget *context, QString scannedCode)
+QCoro::Task<TillOutcome> runSaleForm(QWidget *context, QString scannedCode, std::optional<ExchangeGiveBack> exchange)
 {
     QPointer<SaleFormDialog> form = new SaleFormDialog(context);
+    if (exchange)
+        form->setExchange(std::move(*exchange));
     auto shown = runDialog(form);
     if (!scannedCode.isEmpty())
         co_await form->scanCode(scannedCode);
     const int result = co_await shown;
     // runDialog deletes the dialog later: its records are still there now.
     if (!form || result != QDialog::Accepted)
-        co_return QList<Sale>{};
-    co_return form->sales();
+        co_return TillOutcome{};
+    co_return TillOutcome{form->sales(), form->exchangedFor()};
 }
 
 namespace {

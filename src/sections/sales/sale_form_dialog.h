@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/buyer.h"
+#include "models/exchange.h"
 #include "models/item.h"
 #include "models/purchase.h"
 #include "models/sale.h"
@@ -60,6 +61,16 @@ public:
     QCoro::Task<> holdBill();
     // Shift+F12: a held bill chosen and put back in the empty cart, priced and checked again.
     QCoro::Task<> recallHeldBill();
+    // An exchange: the goods given back show above the cart as "Returned", the payment asks
+    // only for what the cart costs past their refund (or says the refund due), and Complete
+    // writes the return and the sale together. F11 asks for the receipt and its return form.
+    void setExchange(ExchangeGiveBack giveBack);
+    const std::optional<ExchangeGiveBack> &exchange() const { return exchange_; }
+    QCoro::Task<> startExchange();
+    // The return written with the sale, when it was an exchange.
+    const std::optional<SaleReturn> &exchangedFor() const { return exchangedFor_; }
+    // The cart's total less the refund of the goods given back: above zero the buyer pays it.
+    qint64 differencePaise() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -84,6 +95,8 @@ private:
     void chooseLot(int index);
     void addToCart();
     QCoro::Task<> save();
+    QCoro::Task<> saveExchange(std::optional<qint64> buyerId, QString buyerName, SalePayments payment,
+                               bool overLimit, std::optional<SaleSignature> signature);
     // F4 (the line chosen) and Shift+F4 (the bill): asks the discount and gives it, or says why not.
     void askDiscount(bool wholeBill);
     // Whether the cart holds a discount past the operators' limit or a line below its cost.
@@ -117,6 +130,8 @@ private:
     bool saving_ = false;
     // The held bill the cart was recalled from: held no longer once sold or held again.
     std::optional<qint64> recalledFrom_;
+    std::optional<ExchangeGiveBack> exchange_;
+    std::optional<SaleReturn> exchangedFor_;
     bool filling_ = false;
     QList<Sale> sales_;
 
@@ -137,6 +152,7 @@ private:
     QLabel *quantityUnit_;
     QLabel *maxHint_;
     QLabel *cartCount_;
+    QLabel *returned_;
     QStackedWidget *cartArea_;
     SaleTill *till_;
     SaleCartModel *cart_;
@@ -149,6 +165,15 @@ private:
     QPushButton *heldBills_ = nullptr;
 };
 
-// Opens the till and waits: the recorded sale, or nothing when it was cancelled. A code
-// scanned to open it is scanned into the new cart.
-QCoro::Task<QList<Sale>> runSaleForm(QWidget *context, QString scannedCode = {});
+// What the till wrote: the sale's lines (none when cancelled), and the return it was exchanged
+// for when it was an exchange.
+struct TillOutcome
+{
+    QList<Sale> sales;
+    std::optional<SaleReturn> exchangedFor;
+};
+
+// Opens the till and waits. A code scanned to open it is scanned into the new cart; goods given
+// back in exchange open it as an exchange.
+QCoro::Task<TillOutcome> runSaleForm(QWidget *context, QString scannedCode = {},
+                                     std::optional<ExchangeGiveBack> exchange = std::nullopt);

@@ -45,8 +45,9 @@ SalesLogPeriod SalesLogPeriod::thisMonth(QDate today)
     return {QDate(today.year(), today.month(), 1), today};
 }
 
-SalesLogPrintDialog::SalesLogPrintDialog(QWidget *context, QDate earliest)
-    : CardDialog(context, u"Print Sales Log"_s, 360),
+SalesLogPrintDialog::SalesLogPrintDialog(QWidget *context, QDate earliest, const QString &title,
+                                         const QString &question)
+    : CardDialog(context, title, 360),
       thisMonth_(new QRadioButton(u"This month"_s, card())),
       range_(new QRadioButton(u"Between two dates"_s, card())),
       everything_(new QRadioButton(u"Everything"_s, card()))
@@ -70,7 +71,7 @@ SalesLogPrintDialog::SalesLogPrintDialog(QWidget *context, QDate earliest)
         group->addButton(choice);
     thisMonth_->setChecked(true);
 
-    auto *intro = new QLabel(u"Which sales should the printout hold?"_s, card());
+    auto *intro = new QLabel(question, card());
     intro->setWordWrap(true);
     body()->addWidget(intro);
     body()->addWidget(thisMonth_);
@@ -126,7 +127,14 @@ SalesLogPeriod SalesLogPrintDialog::period() const
 
 QCoro::Task<std::optional<SalesLogPeriod>> pickSalesLogPeriod(QWidget *context, QDate earliest)
 {
-    QPointer<SalesLogPrintDialog> dialog = new SalesLogPrintDialog(context, earliest);
+    auto picking = pickPrintPeriod(context, earliest, u"Print Sales Log"_s, u"Which sales should the printout hold?"_s);
+    co_return co_await picking;
+}
+
+QCoro::Task<std::optional<SalesLogPeriod>> pickPrintPeriod(QWidget *context, QDate earliest, QString title,
+                                                           QString question)
+{
+    QPointer<SalesLogPrintDialog> dialog = new SalesLogPrintDialog(context, earliest, title, question);
     auto closed = runDialog(dialog);
     const int result = co_await closed;
     // The dialog is deleted later, so it can still be read here.

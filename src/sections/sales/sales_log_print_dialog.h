@@ -35,8 +35,10 @@ class SalesLogPrintDialog final : public CardDialog
     Q_OBJECT
 
 public:
-    // `earliest` is the first day a range may start on (the oldest sale).
-    SalesLogPrintDialog(QWidget *context, QDate earliest);
+    // `earliest` is the first day a range may start on (the oldest sale). Another list printed
+    // by period gives its own title and question.
+    SalesLogPrintDialog(QWidget *context, QDate earliest, const QString &title = QStringLiteral("Print Sales Log"),
+                        const QString &question = QStringLiteral("Which sales should the printout hold?"));
 
     QRadioButton *thisMonthChoice() const { return thisMonth_; }
     QRadioButton *rangeChoice() const { return range_; }
@@ -57,3 +59,6 @@ private:
 
 // Opens the dialog and waits: the chosen period, or nothing when it was cancelled.
 QCoro::Task<std::optional<SalesLogPeriod>> pickSalesLogPeriod(QWidget *context, QDate earliest);
+// The same for another list: the dialog with its title and question.
+QCoro::Task<std::optional<SalesLogPeriod>> pickPrintPeriod(QWidget *context, QDate earliest, QString title,
+                                                           QString question);

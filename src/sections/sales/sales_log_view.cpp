@@ -6,6 +6,8 @@
 #include "utils/date_utils.h"
 #include "utils/number_utils.h"
 
+#include <algorithm>
+
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -77,7 +79,9 @@ QString cardDateLine(const SaleTransaction &t)
         line += u", "_s + t.soldAt;
     if (const QString modes = t.paymentModes(); !modes.isEmpty())
         line += u" · "_s + modes;
-    if (const qsizetype returns = t.returns.size(); returns > 0)
+    if (const qsizetype returns =
+            std::count_if(t.returns.cbegin(), t.returns.cend(), [](const SaleLogReturn &r) { return !r.exchangeSale; });
+        returns > 0)
         line += returns == 1 ? u" · 1 return"_s : u" · %1 returns"_s.arg(returns);
     return line;
 }

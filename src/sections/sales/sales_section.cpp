@@ -8,7 +8,9 @@
 #include "sections/sales/day_closes_view.h"
 #include "sections/sales/demand_vs_sale_view.h"
 #include "sections/sales/receipt_dialog.h"
+#include "sections/sales/reprint_dialog.h"
 #include "sections/sales/return_dialog.h"
+#include "sections/sales/returns_view.h"
 #include "sections/sales/sale_form_dialog.h"
 #include "sections/sales/sales_log_print_dialog.h"
 #include "sections/sales/sales_log_view.h"
@@ -39,6 +41,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -87,6 +90,7 @@ SalesSection::SalesSection(QWidget *parent)
     , foundNote_(new QLabel)
     , searchTimer_(new QTimer(this))
     , closes_(new DayClosesView)
+    , returns_(new ReturnsView)
 {
     setObjectName(u"salesSection"_s);
     auto *column = new QVBoxLayout(this);
@@ -97,7 +101,7 @@ SalesSection::SalesSection(QWidget *parent)
 
     tabs_->setObjectName(u"salesTabs"_s);
     tabs_->setAccessibleName(u"Sales views"_s);
-    addUnderlineTabs(column, tabs_, {u"Sales Log"_s, u"Demand Status"_s, u"Day Closes"_s});
+    addUnderlineTabs(column, tabs_, {u"Sales Log"_s, u"Demand Status"_s, u"Day Closes"_s, u"Returns"_s});
 
     auto *empty = new EmptyState("point_of_sale"_icon, u"No sales recorded"_s);
     empty->setObjectName(u"salesEmpty"_s);
@@ -127,12 +131,16 @@ SalesSection::SalesSection(QWidget *parent)
     });
     connect(foundView_, &SalesLogView::receiptRequested, this, [this](int row) {
         if (row >= 0 && row < foundModel_->rowCount())
-            detach(this, showReceiptDialog(this, foundModel_->transactionAt(row).toSales()));
+            detach(this, showReceiptDialog(this, foundModel_->transactionAt(row).toSales(), true));
     });
     auto *find = new QAction(this);
     find->setShortcut(QKeySequence::Find);
     find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(find, &QAction::triggered, this, [this] {
+        if (pages_->currentWidget() == returns_) {
+            returns_->focusSearch();
+            return;
+        }
         if (tabs_->currentIndex() != 0)
             tabs_->setCurrentIndex(0);
         search_->setFocus(Qt::ShortcutFocusReason);
@@ -156,6 +164,7 @@ SalesSection::SalesSection(QWidget *parent)
     demand->setObjectName(u"demandStatusView"_s);
     pages_->addWidget(demand);
     pages_->addWidget(closes_);
+    pages_->addWidget(returns_);
     column->addWidget(pages_, 1);
 
     connect(tabs_, &QTabBar::currentChanged, this, &SalesSection::showTab);
@@ -226,20 +235,35 @@ QHBoxLayout *SalesSection::buildTools()
     goTo_->setObjectName(u"salesLogGoToDate"_s);
     goTo_->setToolTip(u"The log from the sales of this day"_s);
     tools->addWidget(goTo_);
-    // A receipt typed or scanned opens its return; Cash In / Out beside Close Day.
+    // A receipt typed or scanned opens its return, a credit note its reprint; Cash In / Out
+    // beside Close Day.
     auto *findReceipt = new QLineEdit;
     findReceipt->setObjectName(u"findReceiptField"_s);
     findReceipt->setPlaceholderText(u"Find receipt"_s);
     findReceipt->setAccessibleName(u"Find receipt"_s);
-    findReceipt->setAccessibleDescription(u"Type or scan a receipt number and press Enter to return goods"_s);
+    findReceipt->setAccessibleDescription(u"Type or scan a receipt number and press Enter to return goods; a "
+                                          "credit note number opens its reprint"_s);
     findReceipt->setMaximumWidth(200);
     connect(findReceipt, &QLineEdit::returnPressed, this, [this, findReceipt] {
         if (const QString number = findReceipt->text().trimmed().toUpper(); !number.isEmpty()) {
             findReceipt->clear();
-            detach(this, returnAgainstReceipt(this, number));
+            if (number.startsWith(u"CN-"_s))
+                detach(this, reprintNumber(this, number));
+            else
+                detach(this, returnAgainstReceipt(this, number));
         }
     });
     tools->addWidget(findReceipt);
+    // An icon beside the field: the tools are full at the width of a small screen.
+    auto *reprint = new QToolButton;
+    reprint->setObjectName(u"reprintButton"_s);
+    reprint->setIcon(Icons::icon("receipt"_icon, 20, &ThemeColors::onSurfaceVariant));
+    reprint->setToolTip(u"Reprint a receipt or a credit note by its number (Ctrl+Shift+P)"_s);
+    reprint->setAccessibleName(u"Reprint"_s);
+    reprint->setAutoRaise(true);
+    reprint->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    connect(reprint, &QToolButton::clicked, this, [this] { detach(this, reprintDocument(this)); });
+    tools->addWidget(reprint);
     tools->addStretch(1);
     auto *cash = new QPushButton(u"Cash In / Out"_s);
     cash->setObjectName(u"cashMovementButton"_s);
@@ -329,6 +353,8 @@ void SalesSection::showTab(int index)
     pages_->setCurrentIndex(index);
     if (pages_->currentWidget() == closes_)
         closes_->loadOnce();
+    if (pages_->currentWidget() == returns_)
+        returns_->loadOnce();
     redraw();
 }
 
@@ -336,18 +362,18 @@ QCoro::Task<> SalesSection::newSale(QString scannedCode)
 {
     QPointer<SalesSection> self(this);
     auto form = runSaleForm(this, scannedCode);
-    const QList<Sale> sales = co_await form;
-    if (!self || sales.isEmpty())
+    const TillOutcome outcome = co_await form;
+    if (!self || outcome.sales.isEmpty())
         co_return;
-    auto receipt = showReceiptDialog(this, sales);
-    co_await receipt;
+    auto papers = showTillPapers(this, outcome);
+    co_await papers;
 }
 
 void SalesSection::openReceipt(int row)
 {
     if (row < 0 || row >= model_->rowCount() || !model_->isRead(row))
         return;
-    detach(this, showReceiptDialog(this, model_->transactionAt(row).toSales()));
+    detach(this, showReceiptDialog(this, model_->transactionAt(row).toSales(), true));
 }
 
 void SalesSection::goToDate(const QDate &date)

@@ -18,6 +18,7 @@ class QTabBar;
 class SaleTransactionsModel;
 class SalesLogView;
 class DayClosesView;
+class ReturnsView;
 class QLineEdit;
 class QTimer;
 
@@ -25,8 +26,9 @@ class QTimer;
 // read from the store a few days at a time where the file is written.
 CsvRows salesLogCsv(const QList<SaleLogDay> &days);
 
-// Sales are made and reviewed here: the log of transactions as cards, newest first, and the
-// demand status tab; "New Sale" opens the till and then the new receipt.
+// Sales are made and reviewed here: the log of transactions as cards, newest first, the demand
+// status, the day closes and the returns tabs; "New Sale" opens the till and then the new
+// receipt, "Reprint" (Ctrl+Shift+P) any receipt or credit note again by its number.
 class SalesSection final : public QWidget
 {
     Q_OBJECT
@@ -40,6 +42,7 @@ public:
     SaleTransactionsModel *foundModel() const { return foundModel_; }
     SalesLogView *view() const { return view_; }
     DayClosesView *closesView() const { return closes_; }
+    ReturnsView *returnsView() const { return returns_; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -76,5 +79,6 @@ private:
     QTimer *searchTimer_;
     int searchGeneration_ = 0;
     DayClosesView *closes_;
+    ReturnsView *returns_;
     bool printing_ = false;
 };

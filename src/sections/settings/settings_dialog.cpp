@@ -2,11 +2,14 @@
 
 #include "widgets/message_bar.h"
 #include "providers/catalog_provider.h"
+#include "providers/day_close_provider.h"
+#include "models/store_error.h"
 #include "models/barcode.h"
 #include "theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/providers.h"
 #include "providers/purchase_provider.h"
+#include "providers/return_provider.h"
 #include "providers/sale_provider.h"
 #include "sections/settings/backup_dialog.h"
 #include "sections/settings/business_setup_dialog.h"
@@ -189,7 +192,9 @@ SettingsDialog::SettingsDialog(QWidget *context, bool isAdmin)
         addLinkRow(u"Business Setup"_s, {}, "business"_icon, u"businessSetupRow"_s, openBusiness);
         addReceiptPaperRow();
         addStockDaysRows();
+        addReturnDaysRow();
         addWeighedPatternRow();
+        addCounterRow();
         addLinkRow(u"Partners"_s, u"Manage profit share partners"_s, "handshake"_icon, u"partnersRow"_s,
                    openPartners);
         auto *backups = static_cast<LinkRow *>(addLinkRow(u"Backups"_s, u"Last backup: …"_s, "archive"_icon,
@@ -324,6 +329,68 @@ void SettingsDialog::addStockDaysRows()
         });
 }
 
+void SettingsDialog::addReturnDaysRow()
+{
+    // The days after a sale within which an operator takes goods back without an admin's
+    // signature; the holder refuses anyone but an admin.
+    auto *row = new QWidget(card());
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 0, 0, 0);
+    layout->setSpacing(16);
+    layout->addWidget(
+        new IconLabel(Icons::icon("assignment_return"_icon, 22, &ThemeColors::onSurfaceVariant), 22, row));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto *label = new QLabel(u"Return days"_s, row);
+    label->setStyleSheet(u"font-size: 10.5pt;"_s);
+    texts->addWidget(label);
+    auto *caption = new QLabel(u"Operators, without an admin"_s, row);
+    caption->setProperty("role", u"caption"_s);
+    texts->addWidget(caption);
+    layout->addLayout(texts, 1);
+    auto *days = new QSpinBox(row);
+    label->setBuddy(days);
+    days->setObjectName(u"returnDaysBox"_s);
+    days->setAccessibleName(u"Return days"_s);
+    const QString help = u"Days after a sale within which an operator takes goods back without an admin's "
+                         "signature"_s;
+    days->setToolTip(help);
+    days->setAccessibleDescription(help);
+    days->setRange(0, 3650);
+    days->setFixedWidth(60);
+    days->setButtonSymbols(QAbstractSpinBox::NoButtons); // typed, or Up and Down
+    days->setEnabled(false);
+    layout->addWidget(days);
+    body()->addWidget(row);
+    detach(this, [](QPointer<QSpinBox> box) -> QCoro::Task<> {
+        auto read = Providers::returns().operatorReturnDays();
+        const std::optional<int> current = co_await storeCall(box, std::move(read));
+        if (!box || !current)
+            co_return;
+        box->setValue(*current);
+        box->setEnabled(true);
+    }(days));
+    connect(days, &QSpinBox::editingFinished, this, [this, days] {
+        if (!days->isEnabled())
+            return;
+        detach(this, [](QPointer<SettingsDialog> self, QPointer<QSpinBox> box, int value) -> QCoro::Task<> {
+            if (co_await storeCall(self, Providers::returns().setOperatorReturnDays(value))) {
+                if (self)
+                    showMessage(self, value == 1
+                                          ? u"Operators take goods back within 1 day of the sale"_s
+                                          : u"Operators take goods back within %1 days of the sale"_s.arg(value));
+                co_return;
+            }
+            // Refused: the box shows what the store still holds.
+            if (!box)
+                co_return;
+            const std::optional<int> held = co_await storeCall(box, Providers::returns().operatorReturnDays());
+            if (held && box)
+                box->setValue(*held);
+        }(this, days, days->value()));
+    });
+}
+
 void SettingsDialog::addWeighedPatternRow()
 {
     // The in-store codes a scale or the label printer makes for goods sold by weight or price.
@@ -361,6 +428,49 @@ void SettingsDialog::addWeighedPatternRow()
                 showMessage(self, value.isEmpty() ? u"No weighed codes are read"_s
                                                   : u"Weighed codes read as %1"_s.arg(value));
         }(this, text));
+    });
+}
+
+void SettingsDialog::addCounterRow()
+{
+    // A setting of this machine, not of the shop's data: each counter names itself.
+    auto *row = new QWidget(card());
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 0, 0, 0);
+    layout->setSpacing(16);
+    layout->addWidget(new IconLabel(Icons::icon("point_of_sale"_icon, 22, &ThemeColors::onSurfaceVariant), 22, row));
+    auto *name = new QLineEdit(row);
+    auto *label = new QLabel(u"Counter name"_s, row);
+    label->setBuddy(name);
+    label->setStyleSheet(u"font-size: 10.5pt;"_s);
+    layout->addWidget(label, 1);
+    name->setObjectName(u"counterNameField"_s);
+    name->setAccessibleName(u"Counter name"_s);
+    const QString help = u"The name this machine's sales, returns, payments, cash in and out and day closes are "
+                         "kept under; each counter closes its own drawer."_s;
+    name->setToolTip(help);
+    name->setAccessibleDescription(help);
+    name->setMaxLength(30);
+    name->setFixedWidth(150);
+    name->setText(Providers::dayClose().counter());
+    layout->addWidget(name);
+    body()->addWidget(row);
+    connect(name, &QLineEdit::editingFinished, this, [this, name] {
+        const QString text = name->text().trimmed();
+        if (text == Providers::dayClose().counter())
+            return;
+        if (const QString error = counterNameError(text); !error.isEmpty()) {
+            showMessage(this, error);
+            name->setText(Providers::dayClose().counter());
+            return;
+        }
+        try {
+            Providers::dayClose().setCounter(text);
+            showMessage(this, u"This machine sells as %1"_s.arg(text));
+        } catch (const StoreError &e) {
+            showMessage(this, e.message());
+            name->setText(Providers::dayClose().counter());
+        }
     });
 }
 

@@ -7,7 +7,8 @@ class QAbstractButton;
 class QLabel;
 
 // Theme and out-of-stock switches for everyone who reaches it, and for admins the rows that
-// open user management, the business profile, partners and the purge of old data.
+// open user management, the business profile, partners and the purge of old data, and the name
+// of this machine's counter.
 class SettingsDialog final : public CardDialog
 {
     Q_OBJECT
@@ -22,7 +23,9 @@ private:
     void refresh();
     void addReceiptPaperRow();
     void addStockDaysRows();
+    void addReturnDaysRow();
     void addWeighedPatternRow();
+    void addCounterRow();
     QAbstractButton *addLinkRow(const QString &title, const QString &subtitle, IconName icon, const QString &name,
                     void (*opener)(QWidget *context));
 
