@@ -296,7 +296,8 @@ void DatabaseService::openServer(const QString &url)
     }
     if (version < SchemaVersion)
         throw StoreError(u"The shop's database is at version %1 of the data, older than this Quorvel's %2, "
-                         "and cannot be brought up to date on the server yet."_s.arg(version).arg(SchemaVersion));
+                         "and cannot be brought up to date on the server yet."_s.arg(version)
+                             .arg(SchemaVersion));
     QStringList missing;
     if (version == SchemaVersion) {
         QStringList present;
@@ -308,8 +309,8 @@ void DatabaseService::openServer(const QString &url)
                 missing.append(table);
     }
     if (!missing.isEmpty())
-        throw StoreError(u"The shop's database is missing the table(s) "_s + missing.join(u", "_s)
-                         + u". It was left as it was."_s);
+        throw StoreError(u"The shop's database is missing the table(s) "_s + missing.join(u", "_s) +
+                         u". It was left as it was."_s);
     db->setCommitListener([this](const StoreChange &change) { emit committed(change); });
     connection_ = std::move(db);
     path_ = url;

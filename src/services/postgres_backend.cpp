@@ -62,11 +62,15 @@ QByteArray decodeBytea(const char *text, int length)
     return out;
 }
 
-void ignoreNotice(void *, const char *) {}
+void ignoreNotice(void *, const char *)
+{
+}
 
 } // namespace
 
-PostgresResult::PostgresResult(pg_result *result) : result_(result) {}
+PostgresResult::PostgresResult(pg_result *result) : result_(result)
+{
+}
 
 PostgresResult::~PostgresResult()
 {

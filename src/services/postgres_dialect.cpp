@@ -234,9 +234,9 @@ private:
     // PostgreSQL 15 wants a name for each subquery in FROM, SQLite does not.
     void findUnnamedSubqueries()
     {
-        static const QStringList clauses{u"WHERE"_s, u"GROUP"_s, u"ORDER"_s, u"UNION"_s, u"JOIN"_s, u"ON"_s,
-                                         u"LIMIT"_s, u"HAVING"_s, u"CROSS"_s, u"LEFT"_s, u"INNER"_s,
-                                         u"NATURAL"_s, u"EXCEPT"_s, u"INTERSECT"_s, u"USING"_s, u"WINDOW"_s};
+        static const QStringList clauses{u"WHERE"_s,  u"GROUP"_s,     u"ORDER"_s, u"UNION"_s, u"JOIN"_s,  u"ON"_s,
+                                         u"LIMIT"_s,  u"HAVING"_s,    u"CROSS"_s, u"LEFT"_s,  u"INNER"_s, u"NATURAL"_s,
+                                         u"EXCEPT"_s, u"INTERSECT"_s, u"USING"_s, u"WINDOW"_s};
         const qsizetype n = tokens_.size();
         for (qsizetype k = 0; k < n; ++k) {
             if (!isWord(tokens_.at(k), u"FROM") && !isWord(tokens_.at(k), u"JOIN"))
@@ -249,8 +249,8 @@ private:
                 continue;
             const qsizetype close = closing(open, n);
             const qsizetype after = next(close + 1, n);
-            const bool named = after < n && tokens_.at(after).kind == Kind::Word
-                && !clauses.contains(tokens_.at(after).text.toUpper());
+            const bool named = after < n && tokens_.at(after).kind == Kind::Word &&
+                               !clauses.contains(tokens_.at(after).text.toUpper());
             const bool quotedName = after < n && tokens_.at(after).kind == Kind::Quoted;
             if (close < n && !named && !quotedName)
                 unnamed_.insert(close);
@@ -260,8 +260,8 @@ private:
     // "CROSS JOIN t ON …" is an inner join in SQLite; PostgreSQL's CROSS JOIN takes no ON.
     bool crossJoinWithOn(qsizetype cross, qsizetype to) const
     {
-        static const QStringList ends{u"JOIN"_s, u"WHERE"_s, u"GROUP"_s, u"ORDER"_s, u"UNION"_s, u"LIMIT"_s,
-                                      u"HAVING"_s};
+        static const QStringList ends{u"JOIN"_s,  u"WHERE"_s, u"GROUP"_s, u"ORDER"_s,
+                                      u"UNION"_s, u"LIMIT"_s, u"HAVING"_s};
         const qsizetype join = next(cross + 1, to);
         if (join >= to || !isWord(tokens_.at(join), u"JOIN"))
             return false;
@@ -365,7 +365,8 @@ private:
         const QString fn = tokens_.at(name).text.toLower();
         const auto args = arguments(open, close);
         if (fn == u"json_each" && args.size() == 1)
-            return u"json_array_elements_text(CAST("_s + spellArgs(args).trimmed() + u" AS JSON)) AS json_each(value)"_s;
+            return u"json_array_elements_text(CAST("_s + spellArgs(args).trimmed() +
+                   u" AS JSON)) AS json_each(value)"_s;
         if (fn == u"ifnull")
             return u"COALESCE("_s + spellArgs(args) + u')';
         if ((fn == u"max" || fn == u"min") && args.size() >= 2)
@@ -382,8 +383,7 @@ private:
                 start = first + 1;
             }
             const QString value = spell(start, end).trimmed();
-            const QString separator = args.size() > 1 ? spell(args.at(1).first, args.at(1).second).trimmed()
-                                                      : u"','"_s;
+            const QString separator = args.size() > 1 ? spell(args.at(1).first, args.at(1).second).trimmed() : u"','"_s;
             return u"string_agg("_s + distinct + u"CAST("_s + value + u" AS TEXT), "_s + separator + u')';
         }
         if (fn == u"cast") {
@@ -406,8 +406,8 @@ private:
                         pgType = u"DOUBLE PRECISION"_s;
                     if (pgType.isEmpty())
                         break;
-                    return tokens_.at(name).text + u'(' + spell(open + 1, type) + pgType + spell(type + 1, close)
-                        + u')';
+                    return tokens_.at(name).text + u'(' + spell(open + 1, type) + pgType + spell(type + 1, close) +
+                           u')';
                 }
             }
         }
@@ -461,8 +461,8 @@ private:
                         // A negative limit (NoLimit) reads every row, as on SQLite.
                         out += spell(k + 1, after) + u"NULLIF("_s + spell(after, after + 1) + u", -1)"_s;
                         k = after;
-                    } else if (isPunct(limit, u"-") && next(after + 1, to) < to
-                               && tokens_.at(next(after + 1, to)).text == u"1") {
+                    } else if (isPunct(limit, u"-") && next(after + 1, to) < to &&
+                               tokens_.at(next(after + 1, to)).text == u"1") {
                         out += u" ALL"_s;
                         k = next(after + 1, to);
                     }
@@ -491,10 +491,10 @@ private:
     // Whether the token before k ends a value (so a "+" at k adds to it).
     bool followsValue(qsizetype k) const
     {
-        static const QStringList keywords{u"AND"_s, u"OR"_s, u"NOT"_s, u"WHERE"_s, u"ON"_s, u"BY"_s,
-                                          u"SELECT"_s, u"WHEN"_s, u"THEN"_s, u"ELSE"_s, u"CASE"_s, u"IN"_s,
-                                          u"BETWEEN"_s, u"IS"_s, u"LIKE"_s, u"HAVING"_s, u"SET"_s, u"RETURN"_s,
-                                          u"VALUES"_s, u"DISTINCT"_s, u"ALL"_s};
+        static const QStringList keywords{u"AND"_s,     u"OR"_s,       u"NOT"_s,  u"WHERE"_s,  u"ON"_s,   u"BY"_s,
+                                          u"SELECT"_s,  u"WHEN"_s,     u"THEN"_s, u"ELSE"_s,   u"CASE"_s, u"IN"_s,
+                                          u"BETWEEN"_s, u"IS"_s,       u"LIKE"_s, u"HAVING"_s, u"SET"_s,  u"RETURN"_s,
+                                          u"VALUES"_s,  u"DISTINCT"_s, u"ALL"_s};
         qsizetype p = k - 1;
         while (p >= 0 && tokens_.at(p).kind == Kind::Space)
             --p;

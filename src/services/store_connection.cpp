@@ -504,8 +504,8 @@ qint64 StoreConnection::rawInsert(const QString &sql, const QVariantList &args)
 {
     if (pg_) {
         // The id of the last row written, as SQLite's last_insert_rowid gives it.
-        const bool returning = PostgresDialect::hasIdColumn(insertTarget(sql))
-            && !sql.contains(u"RETURNING"_s, Qt::CaseInsensitive);
+        const bool returning =
+            PostgresDialect::hasIdColumn(insertTarget(sql)) && !sql.contains(u"RETURNING"_s, Qt::CaseInsensitive);
         const PostgresResult result = pg_->run(returning ? sql + u" RETURNING id"_s : sql, args);
         return returning && result.rows() > 0 ? result.value(result.rows() - 1, 0).toLongLong() : 0;
     }

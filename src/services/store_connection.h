@@ -169,8 +169,7 @@ public:
     void setUserVersion(int version);
 
 private:
-    template <typename F>
-    auto transactionOnce(F &fn) -> decltype(fn(*this));
+    template <typename F> auto transactionOnce(F &fn) -> decltype(fn(*this));
     // Fails when SQLite has ended the transaction this connection believes open.
     void requireOpenTransaction();
     std::shared_ptr<SQLite::Statement> prepare(const QString &sql, const QVariantList &args);
@@ -193,8 +192,7 @@ private:
     std::function<void(const StoreChange &)> listener_;
 };
 
-template <typename F>
-auto StoreConnection::transactionOnce(F &fn) -> decltype(fn(*this))
+template <typename F> auto StoreConnection::transactionOnce(F &fn) -> decltype(fn(*this))
 {
     Transaction guard(*this);
     if constexpr (std::is_void_v<decltype(fn(*this))>) {

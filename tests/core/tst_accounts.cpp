@@ -469,9 +469,7 @@ private slots:
             });
         };
         const QList<qint64> before = snapshot();
-        TempStore::sync([trigger] {
-            TempStore::failWrites(u"fail_write"_s, trigger, u"the disk went away"_s);
-        });
+        TempStore::sync([trigger] { TempStore::failWrites(u"fail_write"_s, trigger, u"the disk went away"_s); });
         const std::function<QCoro::Task<>()> writes[] = {
             [&]() -> QCoro::Task<> {
                 co_await Providers::sale().addSaleTransaction(

@@ -252,9 +252,7 @@ private slots:
         capture([] { AuthService::instance().createUser(u"boss"_s, u"Boss"_s, u"Dup-Secret2"_s, u"admin"_s); });
         capture([] { AuthService::instance().login(u"boss"_s, u"Wrong-Secret3"_s); });
         capture([] { AuthService::instance().login(u"old"_s, u"Legacy-Secret7"_s); });
-        TempStore::sync([] {
-            TempStore::failWrites(u"no_writes"_s, u"BEFORE UPDATE ON users"_s, u"disk is full"_s);
-        });
+        TempStore::sync([] { TempStore::failWrites(u"no_writes"_s, u"BEFORE UPDATE ON users"_s, u"disk is full"_s); });
         capture([] { AuthService::instance().changePassword(1, u"Changed-Secret4"_s); });
         capture([] { AuthService::instance().login(u"boss"_s, u"Hunter-Secret1"_s); });
         qInstallMessageHandler(previous);

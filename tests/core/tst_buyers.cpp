@@ -182,9 +182,8 @@ private slots:
         TempStore store;
         store.open();
         BuyerProvider provider;
-        TempStore::sync([] {
-            TempStore::failWrites(u"refuse_details"_s, u"BEFORE UPDATE ON buyers"_s, u"details refused"_s);
-        });
+        TempStore::sync(
+            [] { TempStore::failWrites(u"refuse_details"_s, u"BEFORE UPDATE ON buyers"_s, u"details refused"_s); });
         QVERIFY(failureOf(provider.saveBuyer(std::nullopt, u"NEW"_s, u"Main Rd"_s, u"98"_s)).contains(u"details refused"_s));
         QCOMPARE(TempStore::sync([] { return BuyerService::instance().getBuyers().size(); }), 0);
         QVERIFY(provider.buyers().isEmpty());

@@ -474,9 +474,8 @@ private slots:
     {
         Shop shop;
         shop.sell(Day, 1, 10.0);
-        TempStore::sync([] {
-            TempStore::failWrites(u"fail_close"_s, u"AFTER INSERT ON day_closes"_s, u"disk full"_s);
-        });
+        TempStore::sync(
+            [] { TempStore::failWrites(u"fail_close"_s, u"AFTER INSERT ON day_closes"_s, u"disk full"_s); });
         QVERIFY(Shop::refusal([&] {
                     DayCloseService::instance().closeDay(Day, 100.0, 110.0, shop.user, Today);
                 }).contains(u"disk full"_s));

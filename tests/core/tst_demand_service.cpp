@@ -265,9 +265,11 @@ private slots:
         });
         // The rows written so far; on PostgreSQL, the transactions that last wrote each row.
         const QString written = TempStore::onServer()
-            ? u"SELECT string_agg(CAST(xmin AS TEXT), ',' ORDER BY id) FROM demand_log"_s
-            : u"SELECT total_changes()"_s;
-        const auto changes = [written] { return TempStore::sync([written] { return TempStore::db().scalar(written).toString(); }); };
+                                    ? u"SELECT string_agg(CAST(xmin AS TEXT), ',' ORDER BY id) FROM demand_log"_s
+                                    : u"SELECT total_changes()"_s;
+        const auto changes = [written] {
+            return TempStore::sync([written] { return TempStore::db().scalar(written).toString(); });
+        };
         const QString before = changes();
         TempStore::sync([this] { service().markAsConverted({}, admin_); });
         QCOMPARE(changes(), before);

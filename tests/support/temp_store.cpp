@@ -94,8 +94,8 @@ void TempStore::open()
         database_ = u"quorvel_test_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(++made);
         StoreConnection admin(server);
         // Text sorts byte-wise, as in SQLite.
-        admin.executeNative(u"CREATE DATABASE "_s + database_
-                            + u" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"_s);
+        admin.executeNative(u"CREATE DATABASE "_s + database_ +
+                            u" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"_s);
     }
     try {
         DatabaseService::instance().initialize(withDatabase(server, database_)).waitForFinished();
@@ -119,22 +119,23 @@ qint64 TempStore::addUser(const QString &username, const QString &role)
 AppUser TempStore::insertUser(const QString &username, const QString &displayName, const QString &role,
                               const QString &password)
 {
-    const qint64 id = db().insert(u"users"_s, {
-                                                  {u"username"_s, username},
-                                                  {u"display_name"_s, displayName},
-                                                  {u"password_hash"_s, AuthService::hashPassword(password, FixtureIterations)},
-                                                  {u"role"_s, role},
-                                                  {u"is_active"_s, 1},
-                                                  {u"created_at"_s, u"2025-01-01T09:00:00.000"_s},
-                                              });
+    const qint64 id =
+        db().insert(u"users"_s, {
+                                    {u"username"_s, username},
+                                    {u"display_name"_s, displayName},
+                                    {u"password_hash"_s, AuthService::hashPassword(password, FixtureIterations)},
+                                    {u"role"_s, role},
+                                    {u"is_active"_s, 1},
+                                    {u"created_at"_s, u"2025-01-01T09:00:00.000"_s},
+                                });
     return AppUser::fromMap(db().query(u"users"_s, u"id = ?"_s, {id}).first());
 }
 
 bool TempStore::isProgramHash(const QString &hash)
 {
     const QStringList parts = hash.split(u'$');
-    return parts.size() == 4 && parts[0] == u"pbkdf2-sha256"_s
-        && parts[1] == QString::number(AuthService::PasswordIterations)
-        && QByteArray::fromBase64(parts[2].toLatin1()).size() == 16
-        && QByteArray::fromBase64(parts[3].toLatin1()).size() == 32;
+    return parts.size() == 4 && parts[0] == u"pbkdf2-sha256"_s &&
+           parts[1] == QString::number(AuthService::PasswordIterations) &&
+           QByteArray::fromBase64(parts[2].toLatin1()).size() == 16 &&
+           QByteArray::fromBase64(parts[3].toLatin1()).size() == 32;
 }

@@ -31,8 +31,7 @@ public:
     static void stopFailing(const QString &name);
 
     // Runs fn on the store thread and waits for its result.
-    template <typename F>
-    static auto sync(F fn)
+    template <typename F> static auto sync(F fn)
     {
         auto future = DatabaseService::instance().run(std::move(fn));
         if constexpr (std::is_void_v<std::invoke_result_t<F>>)
