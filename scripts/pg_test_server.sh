@@ -18,8 +18,10 @@ as_owner() {
   fi
 }
 
+# The server listens on no network address, only on a socket in its own folder, so the port
+# (a part of the socket's name) is free whatever it is; a random one keeps servers apart in logs.
 free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
+  echo $((20000 + RANDOM % 20000))
 }
 
 case "${1:-}" in

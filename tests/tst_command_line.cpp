@@ -70,6 +70,16 @@ void TestCommandLine::parse_data()
     QTest::newRow("export of a bad month") << QStringList{u"export"_s, u"gstr1"_s, u"--month=2026-13"_s,
                                                           u"--to"_s, u"out"_s}
                                            << int(A::Error) << QString();
+    QTest::newRow("server init") << QStringList{u"server"_s, u"init"_s, u"postgresql://shop/quorvel"_s}
+                                 << int(A::ServerInit) << QString();
+    QTest::newRow("server init from a store")
+        << QStringList{u"server"_s, u"init"_s, u"--from"_s, u"shop.db"_s, u"postgresql://shop/quorvel"_s}
+        << int(A::ServerInit) << QString();
+    QTest::newRow("server init without a database") << QStringList{u"server"_s, u"init"_s} << int(A::Error)
+                                                    << QString();
+    QTest::newRow("server init of a path") << QStringList{u"server"_s, u"init"_s, u"shop.db"_s} << int(A::Error)
+                                           << QString();
+    QTest::newRow("server without init") << QStringList{u"server"_s, u"start"_s} << int(A::Error) << QString();
     QTest::newRow("export without a folder") << QStringList{u"export"_s, u"gstr1"_s, u"--month=2026-12"_s}
                                              << int(A::Error) << QString();
     QTest::newRow("export of something else") << QStringList{u"export"_s, u"gstr3b"_s} << int(A::Error) << QString();

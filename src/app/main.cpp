@@ -129,6 +129,10 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         return runGstr1Export(commandLine);
     }
+    case CommandLine::Action::ServerInit: {
+        QCoreApplication app(argc, argv);
+        return runServerInit(commandLine);
+    }
     case CommandLine::Action::Run:
         break;
     }

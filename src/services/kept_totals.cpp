@@ -336,8 +336,8 @@ QString KeptTotals::itemRowsSql()
     return u"SELECT %1 FROM year_item_sums WHERE year BETWEEN ?5 AND ?6 UNION ALL "
            "SELECT %1 FROM month_item_sums WHERE month BETWEEN ?7 AND ?8 UNION ALL "
            "SELECT %1 FROM month_item_sums WHERE month BETWEEN ?9 AND ?10 UNION ALL "
-           "SELECT %2 FROM day_sums e CROSS JOIN day_item_sums d ON d.day = e.day "
-           "WHERE e.day BETWEEN ?1 AND ?2 AND (e.month IS NULL OR e.month NOT BETWEEN ?3 AND ?4)"_s.arg(
+           "SELECT %2 FROM day_sums e CROSS JOIN day_item_sums d "
+           "WHERE d.day = e.day AND e.day BETWEEN ?1 AND ?2 AND (e.month IS NULL OR e.month NOT BETWEEN ?3 AND ?4)"_s.arg(
                figures.arg(QString()), figures.arg(u"d."_s));
 }
 

@@ -1,13 +1,10 @@
 #include "services/postgres_schema.h"
 
+#include "models/store_error.h"
 #include "services/database_service.h"
 #include "services/store_connection.h"
-#include "models/store_error.h"
 
-#if __has_include("services/postgres_dialect.h")
 #include "services/postgres_dialect.h"
-#define QUORVEL_HAS_POSTGRES_DIALECT 1
-#endif
 
 #include <QHash>
 #include <QRegularExpression>
@@ -40,7 +37,29 @@ BEGIN
     IF t IS NULL THEN
         RETURN NULL;
     END IF;
-    IF lower(t) = 'now' THEN
+    -- The store's own forms are read without a regular expression (the one below costs tens of
+    -- microseconds a call, and the kept totals' triggers call this for each day of a month).
+    IF (length(t) = 10 AND translate(t, '0123456789', '') = '--' AND substr(t, 5, 1) = '-' AND substr(t, 8, 1) = '-')
+       OR (length(t) = 19 AND translate(t, '0123456789', '') IN ('-- ::', '--T::') AND substr(t, 5, 1) = '-'
+           AND substr(t, 8, 1) = '-' AND substr(t, 14, 1) = ':' AND substr(t, 17, 1) = ':') THEN
+        y := substr(t, 1, 4)::int;
+        mo := substr(t, 6, 2)::int;
+        d := substr(t, 9, 2)::int;
+        IF y < 1 OR mo < 1 OR mo > 12 OR d < 1 OR d > 31 THEN
+            RETURN NULL;
+        END IF;
+        IF length(t) = 10 THEN
+            ts := make_timestamp(y, mo, 1, 0, 0, 0) + (d - 1) * interval '1 day';
+        ELSE
+            -- SQLite takes an hour of 24 too.
+            IF substr(t, 12, 2)::int > 24 OR substr(t, 15, 2)::int > 59 OR substr(t, 18, 2)::int > 59 THEN
+                RETURN NULL;
+            END IF;
+            ts := make_timestamp(y, mo, 1, 0, 0, 0) + (d - 1) * interval '1 day'
+                  + make_interval(hours => substr(t, 12, 2)::int, mins => substr(t, 15, 2)::int,
+                                  secs => substr(t, 18, 2)::int);
+        END IF;
+    ELSIF lower(t) = 'now' THEN
         ts := date_trunc('milliseconds', now() AT TIME ZONE 'UTC');
     ELSIF t ~ '^[0-9]+(\.[0-9]*)?$' THEN
         ts := timestamp '1970-01-01' + ((t::double precision - 2440587.5) * 86400.0) * interval '1 second';
@@ -52,12 +71,13 @@ BEGIN
         y := p[1]::int;
         mo := p[2]::int;
         d := p[3]::int;
-        IF y < 1 OR mo < 1 OR mo > 12 OR d < 1 OR d > 31 OR coalesce(p[4]::int, 0) > 23
+        IF y < 1 OR mo < 1 OR mo > 12 OR d < 1 OR d > 31 OR coalesce(p[4]::int, 0) > 24
            OR coalesce(p[5]::int, 0) > 59 OR coalesce(p[6]::numeric, 0) >= 60 THEN
             RETURN NULL;
         END IF;
-        ts := make_timestamp(y, mo, 1, coalesce(p[4]::int, 0), coalesce(p[5]::int, 0),
-                             coalesce(p[6]::double precision, 0)) + (d - 1) * interval '1 day';
+        ts := make_timestamp(y, mo, 1, 0, 0, 0) + (d - 1) * interval '1 day'
+              + make_interval(hours => coalesce(p[4]::int, 0), mins => coalesce(p[5]::int, 0),
+                              secs => coalesce(p[6]::double precision, 0));
         IF p[7] IS NOT NULL AND p[7] <> 'Z' THEN
             ts := ts - (CASE WHEN left(p[7], 1) = '-' THEN -1 ELSE 1 END)
                        * (substr(p[7], 2, 2)::int * interval '1 hour' + substr(p[7], 5, 2)::int * interval '1 minute');
@@ -81,9 +101,17 @@ BEGIN
         ELSIF m = 'utc' THEN
             ts := (ts AT TIME ZONE current_setting('TimeZone')) AT TIME ZONE 'UTC';
         ELSE
-            p := regexp_match(m, '^([+-]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)) *(day|hour|minute|second|month|year)s?$');
-            IF p IS NULL THEN
-                RETURN NULL;
+            -- "+N days" and its like, the common whole numbers without a regular expression.
+            p := string_to_array(m, ' ');
+            IF cardinality(p) = 2 AND translate(left(p[1], 1), '+-0123456789', '') = ''
+               AND translate(substr(p[1], 2), '0123456789', '') = '' AND length(p[1]) BETWEEN 1 AND 9 AND rtrim(p[2], 's') IN ('day', 'hour', 'minute', 'second', 'month', 'year')
+               AND (p[2] = rtrim(p[2], 's') OR p[2] = rtrim(p[2], 's') || 's') AND p[1] NOT IN ('+', '-') THEN
+                p[2] := rtrim(p[2], 's');
+            ELSE
+                p := regexp_match(m, '^([+-]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)) *(day|hour|minute|second|month|year)s?$');
+                IF p IS NULL THEN
+                    RETURN NULL;
+                END IF;
             END IF;
             n := p[1]::double precision;
             unit := p[2];
@@ -117,12 +145,12 @@ $qv$;
 
 -- Without a modifier SQLite keeps a date's day as written (a 30th of February too).
 CREATE OR REPLACE FUNCTION qv_as_written(t text, mods text[]) RETURNS boolean LANGUAGE sql IMMUTABLE AS $qv$
-SELECT cardinality(mods) = 0 AND t ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}' AND t !~ '([0-9]Z|[+-][0-9]{2}:[0-9]{2})$'
+SELECT cardinality(mods) = 0 AND substr(t, 5, 1) = '-' AND substr(t, 8, 1) = '-'
+       AND (length(t) IN (10, 19) OR t !~ '([0-9]Z|[+-][0-9]{2}:[0-9]{2})$')
 $qv$;
 
 CREATE OR REPLACE FUNCTION qv_date(t text, VARIADIC mods text[]) RETURNS text LANGUAGE sql STABLE AS $qv$
-SELECT CASE WHEN qv_moment(t, mods) IS NULL THEN NULL
-            WHEN qv_as_written(t, mods) THEN left(t, 10)
+SELECT CASE WHEN qv_as_written(t, mods) THEN CASE WHEN qv_moment(t, mods) IS NOT NULL THEN left(t, 10) END
             ELSE to_char(qv_moment(t, mods), 'YYYY-MM-DD') END
 $qv$;
 CREATE OR REPLACE FUNCTION qv_date(t text) RETURNS text LANGUAGE sql STABLE AS $qv$
@@ -130,8 +158,8 @@ SELECT qv_date(t, VARIADIC '{}'::text[])
 $qv$;
 
 CREATE OR REPLACE FUNCTION qv_datetime(t text, VARIADIC mods text[]) RETURNS text LANGUAGE sql STABLE AS $qv$
-SELECT CASE WHEN qv_moment(t, mods) IS NULL THEN NULL
-            WHEN qv_as_written(t, mods) THEN left(t, 10) || to_char(qv_moment(t, mods), ' HH24:MI:SS')
+SELECT CASE WHEN qv_as_written(t, mods) THEN CASE WHEN qv_moment(t, mods) IS NOT NULL THEN left(t, 10) || ' ' ||
+                CASE length(t) WHEN 10 THEN '00:00:00' WHEN 16 THEN substr(t, 12, 5) || ':00' ELSE substr(t, 12, 8) END END
             ELSE to_char(qv_moment(t, mods), 'YYYY-MM-DD HH24:MI:SS') END
 $qv$;
 CREATE OR REPLACE FUNCTION qv_datetime(t text) RETURNS text LANGUAGE sql STABLE AS $qv$
@@ -262,60 +290,20 @@ struct Schema
     QStringList statements;
     QStringList tables;
     QStringList identityTables;
-    // The primary key of each table: what an upsert of SQLite's INSERT OR REPLACE conflicts on.
-    QHash<QString, QStringList> keys;
 };
 
-#ifndef QUORVEL_HAS_POSTGRES_DIALECT
-// Stands in for the dialect translator while this build has none: only what the triggers'
-// statements use.
-QString translateStatement(const QString &sql, const QHash<QString, QStringList> &keys)
+QString translated(const QString &sql)
 {
-    QString out = sql;
-    static const QRegularExpression replace(u"^INSERT OR REPLACE INTO (\\w+) \\(([^)]*)\\)"_s);
-    static const QRegularExpression ignore(u"^INSERT OR IGNORE INTO "_s);
-    if (const auto m = replace.match(out); m.hasMatch()) {
-        const QStringList key = keys.value(m.captured(1));
-        QStringList set;
-        for (const QString &column : m.captured(2).split(u',')) {
-            if (!key.contains(column.trimmed()))
-                set << column.trimmed() + u" = EXCLUDED."_s + column.trimmed();
-        }
-        out = u"INSERT INTO "_s + m.captured(1) + u" ("_s + m.captured(2) + u')' + out.mid(m.capturedLength()) +
-              u" ON CONFLICT ("_s + key.join(u", "_s) + u") DO UPDATE SET "_s + set.join(u", "_s);
-    } else if (ignore.match(out).hasMatch()) {
-        out = u"INSERT INTO "_s + out.mid(ignore.match(out).capturedLength()) + u" ON CONFLICT DO NOTHING"_s;
-    }
-    static const QRegularExpression isNot(u"\\bIS NOT (?!NULL\\b|TRUE\\b|FALSE\\b|DISTINCT\\b)"_s);
-    static const QRegularExpression is(u"\\bIS (?!NOT\\b|NULL\\b|TRUE\\b|FALSE\\b|DISTINCT\\b)"_s);
-    out.replace(isNot, u"IS DISTINCT FROM "_s);
-    out.replace(is, u"IS NOT DISTINCT FROM "_s);
-    out.replace(u" AS INTEGER)"_s, u" AS BIGINT)"_s);
-    out.replace(u" AS REAL)"_s, u" AS DOUBLE PRECISION)"_s);
-    static const QRegularExpression dates(u"\\b(date|datetime|julianday|strftime)\\("_s);
-    out.replace(dates, u"qv_\\1("_s);
-    out.replace(u"IFNULL("_s, u"COALESCE("_s);
-    return out;
-}
-#endif
-
-QString translated(const QString &sql, [[maybe_unused]] const QHash<QString, QStringList> &keys)
-{
-#ifdef QUORVEL_HAS_POSTGRES_DIALECT
     return PostgresDialect::translate(sql);
-#else
-    return translateStatement(sql, keys);
-#endif
 }
 
 // SQLite's text defaults of the current moment, as the same "yyyy-MM-dd HH:mm:ss" text in UTC.
 QString defaults(QString rest)
 {
-    static const QRegularExpression now(
-        u"DEFAULT\\s+(CURRENT_TIMESTAMP|\\(\\s*datetime\\(\\s*'now'\\s*\\)\\s*\\))"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression today(
-        u"DEFAULT\\s+(CURRENT_DATE|\\(\\s*date\\(\\s*'now'\\s*\\)\\s*\\))"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression now(u"DEFAULT\\s+(CURRENT_TIMESTAMP|\\(\\s*datetime\\(\\s*'now'\\s*\\)\\s*\\))"_s,
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression today(u"DEFAULT\\s+(CURRENT_DATE|\\(\\s*date\\(\\s*'now'\\s*\\)\\s*\\))"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression time(u"DEFAULT\\s+CURRENT_TIME\\b"_s, QRegularExpression::CaseInsensitiveOption);
     rest.replace(now, u"DEFAULT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS')"_s);
     rest.replace(today, u"DEFAULT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD')"_s);
@@ -328,17 +316,35 @@ struct Table
     QString sql;
     QSet<QString> parents;
     bool identity = false;
-    QStringList key;
 };
+
+// Tables whose ids are printed as the numbers of their documents (a close is "Z-" and its id).
+// SQLite gives such an id again when the write that took it is rolled back; a PostgreSQL
+// sequence would not, leaving a gap in the numbers. Their ids are numbered by a trigger instead,
+// one writer at a time.
+const QStringList NumberedTables{u"day_closes"_s};
+
+QStringList numbered(const QString &table)
+{
+    const QString function = u"qv_number_"_s + table;
+    return {
+        u"CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $qv$\nBEGIN\n    IF NEW.id IS NULL THEN\n"
+        "        PERFORM pg_advisory_xact_lock(hashtext('%2'));\n"
+        "        SELECT COALESCE(MAX(id), 0) + 1 INTO NEW.id FROM %2;\n    END IF;\n    RETURN NEW;\nEND\n$qv$"_s.arg(
+            function, table),
+        // Named to run before the table's other BEFORE INSERT triggers (PostgreSQL runs them
+        // in the order of their names).
+        u"CREATE TRIGGER %1_0_numbered BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION %2()"_s.arg(table, function)};
+}
 
 Table table(const QString &name, const QString &sqliteSql, const QSet<QString> &nocase)
 {
     Table t;
     const qsizetype open = sqliteSql.indexOf(u'(');
     const qsizetype close = sqliteSql.lastIndexOf(u')');
-    static const QRegularExpression column(
-        u"^\"?(\\w+)\"?(?:\\s+(INTEGER|INT|REAL|TEXT|BLOB|NUMERIC)\\b)?(.*)$"_s,
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression column(u"^\"?(\\w+)\"?(?:\\s+(INTEGER|INT|REAL|TEXT|BLOB|NUMERIC)\\b)?(.*)$"_s,
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression constraint(u"^(CHECK|PRIMARY\\s+KEY|UNIQUE|FOREIGN\\s+KEY|CONSTRAINT)\\b"_s,
                                                QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression primary(u"\\bPRIMARY\\s+KEY(\\s+AUTOINCREMENT)?"_s,
@@ -346,18 +352,16 @@ Table table(const QString &name, const QString &sqliteSql, const QSet<QString> &
     static const QRegularExpression collate(u"\\s*COLLATE\\s+NOCASE\\b"_s, QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression references(u"\\bREFERENCES\\s+\"?(\\w+)\"?"_s,
                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tableKey(u"^PRIMARY\\s+KEY\\s*\\(([^)]*)\\)"_s,
-                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression deferrable(u"(\\bREFERENCES\\s+\"?\\w+\"?\\s*(?:\\([^)]*\\))?(?:\\s+ON\\s+(?:"
+                                               u"DELETE|UPDATE)\\s+(?:SET\\s+NULL|SET\\s+DEFAULT|"
+                                               "CASCADE|RESTRICT|NO\\s+ACTION))*)"_s,
+                                               QRegularExpression::CaseInsensitiveOption);
     QStringList parts;
     for (const QString &part : splitTopLevel(sqliteSql.mid(open + 1, close - open - 1), u',')) {
         for (auto it = references.globalMatch(part); it.hasNext();) {
             const QString parent = it.next().captured(1);
             if (parent != name)
                 t.parents.insert(parent);
-        }
-        if (const auto m = tableKey.match(part); m.hasMatch()) {
-            for (const QString &c : m.captured(1).split(u','))
-                t.key << c.trimmed();
         }
         if (constraint.match(part).hasMatch()) {
             parts << part;
@@ -383,14 +387,17 @@ Table table(const QString &name, const QString &sqliteSql, const QSet<QString> &
         else
             type = u"TEXT"_s;
         if (const auto pk = primary.match(rest); pk.hasMatch()) {
-            t.key = {columnName};
             // SQLite numbers the rows of an integer key itself: the table's id an identity.
             if (type == u"BIGINT"_s && (pk.hasCaptured(1) || columnName == u"id"_s)) {
-                type = u"BIGINT GENERATED BY DEFAULT AS IDENTITY"_s;
-                t.identity = true;
+                t.identity = !NumberedTables.contains(name);
+                if (t.identity)
+                    type = u"BIGINT GENERATED BY DEFAULT AS IDENTITY"_s;
                 rest.replace(pk.capturedStart(), pk.capturedLength(), u"PRIMARY KEY"_s);
             }
         }
+        // Deferrable, so that a copy may bring in a table before the ones it refers to; checked
+        // at each statement all the same unless a transaction defers them.
+        rest.replace(deferrable, u"\\1 DEFERRABLE"_s);
         parts << QString(columnName + u' ' + type + rest).trimmed();
     }
     t.sql = u"CREATE TABLE "_s + name + u" (\n    "_s + parts.join(u",\n    "_s) + u"\n)"_s;
@@ -407,7 +414,7 @@ QString index(const QString &sqliteSql)
 // timing, event and condition, its statements the SQLite trigger's own passed through the
 // translator. A condition with a query in it (which PostgreSQL's WHEN cannot hold) is checked
 // inside the function.
-QStringList trigger(const QString &sqliteSql, const QHash<QString, QStringList> &keys)
+QStringList trigger(const QString &sqliteSql)
 {
     static const QRegularExpression shape(
         u"^CREATE\\s+TRIGGER\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?\"?(\\w+)\"?\\s+(BEFORE|AFTER)\\s+"
@@ -433,17 +440,17 @@ QStringList trigger(const QString &sqliteSql, const QHash<QString, QStringList> 
             const QString message = u"RAISE EXCEPTION '%1';"_s.arg(QString(r.captured(1)).replace(u"%"_s, u"%%"_s));
             body << (r.captured(2).isEmpty()
                          ? message
-                         : u"IF "_s + translated(r.captured(2), keys) + u" THEN "_s + message + u" END IF;"_s);
+                         : u"IF "_s + translated(r.captured(2)) + u" THEN "_s + message + u" END IF;"_s);
         } else {
-            QString sql = translated(statement, keys);
+            QString sql = translated(statement);
             if (select.match(sql).hasMatch())
                 sql = u"PERFORM"_s + sql.mid(6);
             body << sql + u';';
         }
     }
-    const QString condition = when.isEmpty() ? QString() : translated(when, keys);
-    const bool inBody = condition.contains(QRegularExpression(u"\\bSELECT\\b"_s,
-                                                              QRegularExpression::CaseInsensitiveOption));
+    const QString condition = when.isEmpty() ? QString() : translated(when);
+    const bool inBody =
+        condition.contains(QRegularExpression(u"\\bSELECT\\b"_s, QRegularExpression::CaseInsensitiveOption));
     const QString result = timing == u"AFTER"_s ? u"NULL"_s : event == u"DELETE"_s ? u"OLD"_s : u"NEW"_s;
     QString code = u"    "_s + body.join(u"\n    "_s);
     if (inBody)
@@ -454,6 +461,41 @@ QStringList trigger(const QString &sqliteSql, const QHash<QString, QStringList> 
             u"CREATE TRIGGER "_s + name + u' ' + timing + u' ' + event + u" ON "_s + table + u" FOR EACH ROW "_s +
                 (condition.isEmpty() || inBody ? QString() : u"WHEN ("_s + condition + u") "_s) +
                 u"EXECUTE FUNCTION "_s + function + u"()"_s};
+}
+
+// SQLite runs a row's triggers as the row is written; PostgreSQL runs them after the whole
+// statement, each seeing every row of it. The kept figures are added up again from the rows, so
+// they come out the same, but for the day's count of transactions, kept by steps of one: after
+// a statement that wrote several lines of sales it is counted again for the days they touched.
+QStringList recountTransactions()
+{
+    const QString recount =
+        u"UPDATE day_sums d SET transactions = (SELECT COUNT(DISTINCT s.transaction_id) FROM sales s "
+        "WHERE s.sale_date = d.day) WHERE d.day IN (%1)"_s;
+    const QString several = u"(SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT 2) AS two) > 1"_s;
+    QStringList statements;
+    const struct
+    {
+        const char16_t *event;
+        const char16_t *tables;
+        const char16_t *rows;
+        const char16_t *days;
+    } events[] = {
+        {u"INSERT", u"NEW TABLE AS new_rows", u"new_rows", u"SELECT sale_date FROM new_rows"},
+        {u"UPDATE", u"OLD TABLE AS old_rows NEW TABLE AS new_rows", u"new_rows",
+         u"SELECT sale_date FROM old_rows UNION SELECT sale_date FROM new_rows"},
+        {u"DELETE", u"OLD TABLE AS old_rows", u"old_rows", u"SELECT sale_date FROM old_rows"},
+    };
+    for (const auto &e : events) {
+        const QString event = QString::fromUtf16(e.event);
+        const QString function = u"qv_recount_transactions_"_s + event.toLower();
+        statements << u"CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $qv$\nBEGIN\n    IF %2 THEN\n"
+                      "        %3;\n    END IF;\n    RETURN NULL;\nEND\n$qv$"_s.arg(
+                          function, several.arg(QString::fromUtf16(e.rows)), recount.arg(QString::fromUtf16(e.days)));
+        statements << u"CREATE TRIGGER %1 AFTER %2 ON sales REFERENCING %3 FOR EACH STATEMENT EXECUTE FUNCTION %1()"_s
+                          .arg(function, event, QString::fromUtf16(e.tables));
+    }
+    return statements;
 }
 
 Schema make()
@@ -472,8 +514,7 @@ Schema make()
     for (const Row &row : db.rawQuery(u"SELECT type, name, tbl_name, sql FROM sqlite_master "
                                       "WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                                       "ORDER BY rowid"_s))
-        objects.append({row.toText(u"type"_s), row.toText(u"name"_s), row.toText(u"tbl_name"_s),
-                        row.toText(u"sql"_s)});
+        objects.append({row.toText(u"type"_s), row.toText(u"name"_s), row.toText(u"tbl_name"_s), row.toText(u"sql"_s)});
 
     // Texts compared without case (a NOCASE index on them) are citext, so that an equality,
     // an IN and the unique index ignore case as SQLite's NOCASE does.
@@ -495,7 +536,6 @@ Schema make()
             continue;
         tables.insert(o.name, table(o.name, o.sql, nocase.value(o.name)));
         order.append(o.name);
-        schema.keys.insert(o.name, tables.value(o.name).key);
     }
     // Parents before the tables that refer to them (SQLite lets a table name one made later).
     QSet<QString> placed;
@@ -523,7 +563,13 @@ Schema make()
     }
     for (const Object &o : objects) {
         if (o.type == u"trigger"_s)
-            schema.statements << trigger(o.sql, schema.keys);
+            schema.statements << trigger(o.sql);
+    }
+    if (tables.contains(u"day_sums"_s))
+        schema.statements << recountTransactions();
+    for (const QString &name : NumberedTables) {
+        if (tables.contains(name))
+            schema.statements << numbered(name);
     }
     // The rows a new store is made with, as SQLite's schema writes them.
     for (const QString &name : schema.tables) {

@@ -30,9 +30,8 @@ QString describe(PGconn *conn)
 {
     const QString host = QString::fromUtf8(PQhost(conn));
     const QString where = host.startsWith(u'/') ? u"the socket folder "_s + host : host;
-    return u"%1 (port %2, database \"%3\", user \"%4\")"_s.arg(where, QString::fromUtf8(PQport(conn)),
-                                                              QString::fromUtf8(PQdb(conn)),
-                                                              QString::fromUtf8(PQuser(conn)));
+    return u"%1 (port %2, database \"%3\", user \"%4\")"_s.arg(
+        where, QString::fromUtf8(PQport(conn)), QString::fromUtf8(PQdb(conn)), QString::fromUtf8(PQuser(conn)));
 }
 
 } // namespace
@@ -57,7 +56,12 @@ ServerLink::ServerLink(const QString &url)
                          "it in ~/.pgpass (a line host:port:database:user:password, the file readable by you "
                          "alone: chmod 600 ~/.pgpass) and give the URL without it."_s);
 
-    conn_ = PQconnectdb(url.toUtf8().constData());
+    // A server that does not answer (a machine switched off, a cable pulled) is given up on
+    // after a while rather than waited for; a connect_timeout in the URL wins.
+    const QByteArray conninfo = url.toUtf8();
+    const char *const keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char *const values[] = {"10", conninfo.constData(), nullptr};
+    conn_ = PQconnectdbParams(keywords, values, /*expand_dbname=*/1);
     if (PQstatus(conn_) == CONNECTION_OK) {
         // Text is exchanged as UTF-8 and times read in UTC whatever the server's own settings.
         PQsetClientEncoding(conn_, "UTF8");
@@ -67,11 +71,15 @@ ServerLink::ServerLink(const QString &url)
     const QString reason = pqMessage(conn_);
     const QString where = describe(conn_);
     const bool asked = PQconnectionNeedsPassword(conn_);
+    const QString database = QString::fromUtf8(PQdb(conn_));
     PQfinish(conn_);
     conn_ = nullptr;
     if (asked)
         throw StoreError(u"The server at %1 asks for a password and ~/.pgpass gives none for it: add a line "
                          "host:port:database:user:password to ~/.pgpass (chmod 600 ~/.pgpass)."_s.arg(where));
+    if (reason.contains(u"database \""_s) && reason.contains(u"does not exist"_s))
+        throw StoreError(u"The server at %1 has no such database: make it with createdb --template=template0 "
+                         "--encoding=UTF8 --locale=C %2"_s.arg(where, database));
     if (reason.contains(u"authentication failed"_s) || reason.contains(u"pg_hba.conf"_s) ||
         reason.contains(u"does not exist"_s) || reason.contains(u"permission denied"_s))
         throw StoreError(u"The server at %1 refused the login: %2"_s.arg(where, reason));
@@ -100,8 +108,8 @@ QList<QVariantList> ServerLink::query(const QString &sql, const QVariantList &ar
                             : arg.toString().toUtf8());
         values.push_back(texts.back().constData());
     }
-    PGresult *result = PQexecParams(conn_, sql.toUtf8().constData(), int(values.size()), nullptr, values.data(),
-                                    nullptr, nullptr, 0);
+    PGresult *result =
+        PQexecParams(conn_, sql.toUtf8().constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         const QString reason = QString::fromUtf8(PQresultErrorMessage(result)).simplified();
@@ -242,7 +250,8 @@ QString unfit(ServerLink &link)
         link.query(u"SELECT pg_encoding_to_char(encoding), datcollate, datctype FROM pg_database "
                    "WHERE datname = current_database()"_s);
     const QString database = link.scalar(u"SELECT current_database()"_s).toString();
-    const QString remedy = u" Make it with: createdb --template=template0 --encoding=UTF8 --locale=C %1"_s.arg(database);
+    const QString remedy =
+        u" Make it with: createdb --template=template0 --encoding=UTF8 --locale=C %1"_s.arg(database);
     if (!facts.isEmpty()) {
         const QVariantList &f = facts.first();
         if (f.at(0).toString() != u"UTF8"_s)
@@ -259,9 +268,10 @@ QString unfit(ServerLink &link)
         return u"The database \"%1\" already holds a Quorvel store (data version %2); it was left as it was."_s.arg(
             database, version.isNull() ? u"unknown"_s : version.toString());
     }
-    const QVariant other = link.scalar(u"SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                       "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'p', 'v', 'm', 'f') "
-                                       "ORDER BY c.relname LIMIT 1"_s);
+    const QVariant other =
+        link.scalar(u"SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                    "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+                    "ORDER BY c.relname LIMIT 1"_s);
     if (!other.isNull())
         return u"The database \"%1\" is not empty: it holds the table \"%2\". Give Quorvel a database of its own; "
                "it was left as it was."_s.arg(database, other.toString());
@@ -273,7 +283,8 @@ QString unfit(ServerLink &link)
 QString ServerInit::keptSumsAtOddsSql()
 {
     const QString paise = QString(paiseSql(u"amount"_s)).replace(u" AS INTEGER)"_s, u" AS BIGINT)"_s);
-    const QString off = u"abs(%1 - %2) > 1e-6"_s;
+    // The kept figures add up the same numbers in another order: equal within a rounding residue.
+    const QString off = u"abs(%1 - %2) > 1e-9 * greatest(1.0, abs(%2))"_s;
     // Stock per item: its lots, what was sold of them less what buyers brought back, its sales
     // without a lot, returns to the supplier and damage, as the kept sums add them up.
     const QString stock =
@@ -299,13 +310,15 @@ QString ServerInit::keptSumsAtOddsSql()
         "mode = 'credit'), 0) - COALESCE((SELECT SUM(amount_paise) FROM sale_return_refunds WHERE buyer_id = b.id "
         "AND mode = 'credit'), 0) OR COALESCE(k.paid_paise, 0) <> COALESCE((SELECT SUM(%1) FROM buyer_payments "
         "WHERE buyer_id = b.id), 0)"_s.arg(paise);
-    // Each day's sale lines and quantity sold, and its purchases.
+    // Each day's sale lines, transactions and quantity sold, and its purchases.
     const QString days =
         u"SELECT 'day_sums ' || COALESCE(k.day, s.day, p.day) FROM day_sums k "
-        "FULL JOIN (SELECT sale_date AS day, COUNT(*) AS n, SUM(quantity) AS q FROM sales GROUP BY sale_date) s "
+        "FULL JOIN (SELECT sale_date AS day, COUNT(*) AS n, SUM(quantity) AS q, COUNT(DISTINCT transaction_id) AS t "
+        "FROM sales GROUP BY sale_date) s "
         "ON s.day = k.day FULL JOIN (SELECT purchase_date AS day, COUNT(*) AS n FROM purchases GROUP BY "
         "purchase_date) p ON p.day = COALESCE(k.day, s.day) "
-        "WHERE COALESCE(k.lines, 0) <> COALESCE(s.n, 0) OR COALESCE(k.purchases, 0) <> COALESCE(p.n, 0) OR "_s +
+        "WHERE COALESCE(k.lines, 0) <> COALESCE(s.n, 0) OR COALESCE(k.transactions, 0) <> COALESCE(s.t, 0) OR "
+        "COALESCE(k.purchases, 0) <> COALESCE(p.n, 0) OR "_s +
         off.arg(u"COALESCE(k.sold_qty, 0)"_s, u"COALESCE(s.q, 0)"_s);
     return u"("_s + stock + u") UNION ALL ("_s + dues + u") UNION ALL ("_s + days + u") LIMIT 1"_s;
 }
@@ -319,8 +332,8 @@ QStringList ServerInit::run(const QString &url, const QString &fromStore)
         // Checked as a restore checks a backup, and made again from the program's schema.
         const BackupCheck checked = BackupService::check(fromStore);
         if (!checked.ok())
-            throw StoreError(u"The store %1 cannot be copied: %2"_s.arg(QDir::toNativeSeparators(fromStore),
-                                                                        checked.error));
+            throw StoreError(
+                u"The store %1 cannot be copied: %2"_s.arg(QDir::toNativeSeparators(fromStore), checked.error));
         work.emplace();
         if (!work->isValid())
             throw StoreError(u"Cannot make a folder for the checked copy of the store: "_s + work->errorString());
@@ -328,8 +341,8 @@ QStringList ServerInit::run(const QString &url, const QString &fromStore)
         try {
             BackupService::buildCheckedStore(fromStore, work->filePath(u"aside.db"_s), prepared, std::nullopt);
         } catch (const StoreError &e) {
-            throw StoreError(u"The store %1 cannot be copied: %2"_s.arg(QDir::toNativeSeparators(fromStore),
-                                                                        e.message()));
+            throw StoreError(
+                u"The store %1 cannot be copied: %2"_s.arg(QDir::toNativeSeparators(fromStore), e.message()));
         }
     }
 
@@ -349,8 +362,8 @@ QStringList ServerInit::run(const QString &url, const QString &fromStore)
             }
         }
         if (prepared.isEmpty()) {
-            done << u"Made the Quorvel store (data version %1) in the database \"%2\"."_s.arg(
-                DatabaseService::SchemaVersion)
+            done << u"Made the Quorvel store (data version %1) in the database \"%2\"."_s
+                        .arg(DatabaseService::SchemaVersion)
                         .arg(database);
         } else {
             SQLite::Database source(QFile::encodeName(prepared).toStdString(), SQLite::OPEN_READONLY);
@@ -367,9 +380,15 @@ QStringList ServerInit::run(const QString &url, const QString &fromStore)
                 try {
                     rows += copyTable(source, link, table);
                 } catch (const StoreError &e) {
-                    throw StoreError(u"The rows of the table \"%1\" do not fit the server's: %2"_s.arg(table,
-                                                                                                     e.message()));
+                    throw StoreError(
+                        u"The rows of the table \"%1\" do not fit the server's: %2"_s.arg(table, e.message()));
                 }
+            }
+            // The references are checked before the triggers are turned on again.
+            try {
+                link.execute(u"SET CONSTRAINTS ALL IMMEDIATE"_s);
+            } catch (const StoreError &e) {
+                throw StoreError(u"The store has rows that refer to rows it does not have: "_s + e.message());
             }
             for (const QString &table : PostgresSchema::tables())
                 link.execute(u"ALTER TABLE %1 ENABLE TRIGGER USER"_s.arg(table));
@@ -379,11 +398,6 @@ QStringList ServerInit::run(const QString &url, const QString &fromStore)
                 link.execute(statement);
             if (const QVariant odd = link.scalar(keptSumsAtOddsSql()); !odd.isNull())
                 throw StoreError(u"The kept sums copied do not agree with the rows (%1)."_s.arg(odd.toString()));
-            try {
-                link.execute(u"SET CONSTRAINTS ALL IMMEDIATE"_s);
-            } catch (const StoreError &e) {
-                throw StoreError(u"The store has rows that refer to rows it does not have: "_s + e.message());
-            }
             done << u"Copied %1 rows of %2 tables from %3 into the database \"%4\" (data version %5); the kept sums "
                     "were copied and agree with the rows."_s.arg(rows)
                         .arg(tables.size())

@@ -1,5 +1,6 @@
 #include "services/database_service.h"
 #include "services/report_service.h"
+#include "services/postgres_schema.h"
 #include "support/temp_store.h"
 #include "utils/money.h"
 
@@ -162,6 +163,12 @@ void makeShop()
          "(1, 1, 1, 1, 1, 4510, 4510, NULL, 0, 0, 0), (2, 10, 1, 4, 1, 4352, 3688, 1800, 332, 332, 0), "
          "(2, 11, 2, 2, 1, 11047, 10521, 500, 0, 0, 526), (3, 9, 2, 2, 0.5, 5550, 5550, NULL, 0, 0, 0); "
          "UPDATE purchases SET loss_qty = loss_qty + 1 WHERE id IN (2, 4)"_s);
+    // Rows written with their ids: PostgreSQL's identities move on past them, as SQLite's do.
+    if (TempStore::onServer())
+        TempStore::sync([] {
+            for (const QString &statement : PostgresSchema::resetIdentities())
+                TempStore::db().executeNative(statement);
+        });
 }
 
 // The shop's GST registration, as its profile keeps it.
@@ -218,7 +225,7 @@ Plain plainFigures(const QString &from, const QString &to, bool chargesGst)
                              range);
         // The items sold in the range, by their revenue net of the range's returns.
         p.top = db.rawQuery(u"SELECT i.name, "_s + revenue(u"s."_s) + u" AS revenue FROM "_s + lines +
-                                u" s JOIN items i ON i.id = s.item_id WHERE s.day BETWEEN ?1 AND ?2 GROUP BY s.item_id "
+                                u" s JOIN items i ON i.id = s.item_id WHERE s.day BETWEEN ?1 AND ?2 GROUP BY s.item_id, i.id "
                                 "HAVING SUM(s.sold) > 0 ORDER BY revenue DESC, i.id LIMIT 6"_s,
                             range);
         const QString ofItem = u" FROM "_s + lines + u" WHERE item_id = i.id AND day BETWEEN ?1 AND ?2)"_s;

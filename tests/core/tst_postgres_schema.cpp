@@ -1,4 +1,5 @@
 #include "services/database_service.h"
+#include "services/postgres_dialect.h"
 #include "services/postgres_schema.h"
 #include "services/server_init.h"
 #include "support/stock_fixture.h"
@@ -32,6 +33,7 @@ private slots:
     void nowIsUtcText();
     void initCopiesAStore();
     void initRefusesWhatItCannotUse();
+    void triggersKeepWhatSqlitesKeep();
 
 private:
     // A new empty database on the server, made as a shop's is, and the URL naming it.
@@ -71,7 +73,8 @@ QString TestPostgresSchema::freshDatabase()
     database_ = u"quorvel_schema_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(++serial);
     ServerLink admin(server_);
     admin.execute(u"DROP DATABASE IF EXISTS %1"_s.arg(database_));
-    admin.execute(u"CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"_s.arg(database_));
+    admin.execute(
+        u"CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"_s.arg(database_));
     return withDatabase(server_, database_);
 }
 
@@ -141,6 +144,16 @@ void TestPostgresSchema::keptSumsFollowWrites()
     pg.execute(u"UPDATE sales SET quantity = 1.5, sale_date = '2026-03-04' WHERE id = $1"_s, {second});
     pg.execute(u"DELETE FROM sales WHERE id = $1"_s, {third});
     pg.execute(u"UPDATE purchases SET loss_qty = 1, is_archived = 1 WHERE id = $1"_s, {oil});
+    // Several lines in one statement: PostgreSQL runs the row triggers after all of them.
+    pg.execute(
+        u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
+        "receipt_number, transaction_id, sold_by, created_at) VALUES "
+        "(1, 1, 10, 10, 0, '2026-04-01', 'R', 'T4', 1, 't'), (1, 1, 10, 10, 0, '2026-04-01', 'R', 'T4', 1, 't'), "
+        "(2, 1, 10, 10, 0, '2026-04-01', 'R', 'T5', 1, 't')"_s);
+    QCOMPARE(pg.scalar(u"SELECT transactions FROM day_sums WHERE day = '2026-04-01'"_s).toInt(), 2);
+    pg.execute(u"UPDATE sales SET sale_date = '2026-04-02' WHERE transaction_id = 'T4'"_s);
+    QCOMPARE(pg.scalar(u"SELECT transactions FROM day_sums WHERE day = '2026-04-01'"_s).toInt(), 1);
+    pg.execute(u"DELETE FROM sales WHERE sale_date >= '2026-04-01'"_s);
     pg.execute(u"INSERT INTO sale_payments (transaction_id, mode, amount, buyer_id, payment_date, created_at) "
                "VALUES ('T1', 'credit', 56.25, 1, '2026-03-02', 't')"_s);
     pg.execute(u"INSERT INTO buyer_payments (buyer_id, amount, mode, payment_date, received_by, created_at) "
@@ -150,9 +163,9 @@ void TestPostgresSchema::keptSumsFollowWrites()
     QCOMPARE(pg.scalar(u"SELECT sold_qty FROM item_stock_sums WHERE item_id = 1"_s).toDouble(), 4.5);
     QCOMPARE(pg.scalar(u"SELECT sold_qty || ' ' || loss_qty FROM item_stock_sums WHERE item_id = 2"_s).toString(),
              u"1 1"_s);
-    QCOMPARE(pg.scalar(u"SELECT credit_paise || ' ' || paid_paise FROM buyer_dues_sums WHERE buyer_id = 1"_s)
-                 .toString(),
-             u"5625 2050"_s);
+    QCOMPARE(
+        pg.scalar(u"SELECT credit_paise || ' ' || paid_paise FROM buyer_dues_sums WHERE buyer_id = 1"_s).toString(),
+        u"5625 2050"_s);
     // The day and month totals: a sale moved to another day leaves its first day; the 31st
     // of March counts in March.
     QCOMPARE(pg.scalar(u"SELECT lines || ' ' || transactions FROM day_sums WHERE day = '2026-03-02'"_s).toString(),
@@ -161,6 +174,13 @@ void TestPostgresSchema::keptSumsFollowWrites()
              4.5);
     QCOMPARE(pg.scalar(u"SELECT month FROM day_sums WHERE day = '2026-03-31'"_s).toString(), u"2026-03"_s);
     QCOMPARE(pg.scalar(u"SELECT COUNT(*) FROM day_sums WHERE day = '2026-03-03'"_s).toInt(), 0);
+
+    // The check of a copy finds a kept figure that is off.
+    pg.execute(u"UPDATE item_stock_sums SET sold_qty = sold_qty + 0.001 WHERE item_id = 2"_s);
+    QCOMPARE(pg.scalar(ServerInit::keptSumsAtOddsSql()).toString(), u"item_stock_sums 2"_s);
+    pg.execute(u"UPDATE item_stock_sums SET sold_qty = sold_qty - 0.001 WHERE item_id = 2"_s);
+    pg.execute(u"UPDATE day_sums SET transactions = 2 WHERE day = '2026-03-02'"_s);
+    QCOMPARE(pg.scalar(ServerInit::keptSumsAtOddsSql()).toString(), u"day_sums 2026-03-02"_s);
 }
 
 void TestPostgresSchema::checksAndGuardsRefuseAsOnSqlite()
@@ -194,7 +214,8 @@ void TestPostgresSchema::checksAndGuardsRefuseAsOnSqlite()
     pg.execute(u"INSERT INTO day_close_reopenings (close_id, reopened_by, reopened_at, reason) "
                "VALUES (1, 1, 't', 'Miscounted')"_s);
     pg.execute(close);
-    QCOMPARE(pg.scalar(u"SELECT COUNT(*) FROM day_closes"_s).toInt(), 2);
+    // The refused close took no number: the closes are Z-1 and Z-2, as on SQLite.
+    QCOMPARE(pg.scalar(u"SELECT string_agg(id::text, ' ' ORDER BY id) FROM day_closes"_s).toString(), u"1 2"_s);
 }
 
 void TestPostgresSchema::datesMeanWhatSqlitesDo_data()
@@ -217,6 +238,16 @@ void TestPostgresSchema::datesMeanWhatSqlitesDo_data()
     QTest::newRow("start of month") << u"date('2026-03-04', 'start of month')"_s;
     QTest::newRow("weekday") << u"date('2026-03-04', 'weekday 0')"_s;
     QTest::newRow("bad modifier") << u"date('2026-03-04', '+1 fortnight')"_s;
+    QTest::newRow("sign after the number") << u"date('2026-03-04', '5+ days')"_s;
+    QTest::newRow("fraction of a day") << u"datetime('2026-03-04 10:00:00', '+1.5 days')"_s;
+    QTest::newRow("months back") << u"date('2026-03-31', '-13 months')"_s;
+    QTest::newRow("hour 24") << u"datetime('2026-03-04 24:00:00')"_s;
+    QTest::newRow("T between") << u"datetime('2026-03-04T10:20:30', '+0 days')"_s;
+    QTest::newRow("offset") << u"datetime('2026-03-04 23:30:00+05:30')"_s;
+    QTest::newRow("day 31 of April as written") << u"datetime('2026-04-31 08:00:00')"_s;
+    QTest::newRow("hour 24 moved on") << u"datetime('2026-03-04 24:00:00', '+0 days')"_s;
+    QTest::newRow("minutes only") << u"datetime('2026-03-04 10:20')"_s;
+    QTest::newRow("fraction of a second") << u"datetime('2026-03-04 12:00:59.9999')"_s;
     QTest::newRow("julian day") << u"julianday('2026-01-01')"_s;
     QTest::newRow("days between") << u"CAST(julianday('2026-03-01') - julianday('2025-12-25') AS INTEGER)"_s;
     QTest::newRow("julian of nonsense") << u"julianday('soon')"_s;
@@ -250,10 +281,11 @@ void TestPostgresSchema::nowIsUtcText()
     for (const QString &statement : PostgresSchema::compatFunctions())
         pg.execute(statement);
     const QString now = pg.scalar(u"SELECT qv_datetime('now')"_s).toString();
-    QVERIFY2(QRegularExpression(u"^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"_s).match(now).hasMatch(), qPrintable(now));
+    QVERIFY2(QRegularExpression(u"^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"_s).match(now).hasMatch(),
+             qPrintable(now));
     const QDateTime read = QDateTime::fromString(now, u"yyyy-MM-dd HH:mm:ss"_s);
-    const QDateTime sqlite = QDateTime::fromString(sqliteValue(u"SELECT datetime('now')"_s).toString(),
-                                                   u"yyyy-MM-dd HH:mm:ss"_s);
+    const QDateTime sqlite =
+        QDateTime::fromString(sqliteValue(u"SELECT datetime('now')"_s).toString(), u"yyyy-MM-dd HH:mm:ss"_s);
     QVERIFY(qAbs(read.secsTo(sqlite)) < 60);
     QCOMPARE(pg.scalar(u"SELECT qv_date('now')"_s).toString(), now.left(10));
 }
@@ -271,17 +303,27 @@ void TestPostgresSchema::initCopiesAStore()
         const qint64 used = StockFixture::purchase(oil, 3, 150, u"2026-02-02"_s, 0, false, admin);
         StockFixture::sale(rice, 2, lot, u"2026-02-03"_s, admin, 48);
         StockFixture::sale(rice, 1.5, lot, u"2026-02-04"_s, admin, 48);
-        StockFixture::sale(oil, 3, used, u"2026-02-04"_s, admin, 165);
+        const qint64 credit = StockFixture::sale(oil, 3, used, u"2026-02-04"_s, admin, 165);
         StockFixture::returnRow(lot, rice, 1, u"2026-02-05"_s, admin);
         db.rawUpdate(u"UPDATE purchases SET is_archived = 1 WHERE id = ?"_s, {used});
         const qint64 buyer = db.insert(u"buyers"_s, {{u"name"_s, u"Asha\nback lane"_s}, {u"created_at"_s, u"t"_s}});
-        db.insert(u"buyer_payments"_s, {{u"buyer_id"_s, buyer}, {u"amount"_s, 12.5}, {u"mode"_s, u"upi"_s},
-                                        {u"payment_date"_s, u"2026-02-05"_s}, {u"received_by"_s, admin},
+        // Sales come before buyers among the tables: the copy checks references at its end.
+        db.rawUpdate(u"UPDATE sales SET buyer_id = ? WHERE id = ?"_s, {buyer, credit});
+        db.insert(u"buyer_payments"_s, {{u"buyer_id"_s, buyer},
+                                        {u"amount"_s, 12.5},
+                                        {u"mode"_s, u"upi"_s},
+                                        {u"payment_date"_s, u"2026-02-05"_s},
+                                        {u"received_by"_s, admin},
                                         {u"created_at"_s, u"t"_s}});
     });
     store.close();
 
-    const QStringList done = ServerInit::run(url_, store.path());
+    QStringList done;
+    try {
+        done = ServerInit::run(url_, store.path());
+    } catch (const StoreError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
     QCOMPARE(done.size(), 1);
     QVERIFY2(done.first().contains(u"Copied"_s), qPrintable(done.first()));
 
@@ -302,8 +344,9 @@ void TestPostgresSchema::initCopiesAStore()
     QCOMPARE(link_->scalar(u"SELECT value FROM app_settings WHERE key = 'schema_version'"_s).toInt(),
              DatabaseService::SchemaVersion);
     // Ids go on after the copied ones.
-    const qint64 next = link_->scalar(u"INSERT INTO items (name, created_at, updated_at) VALUES ('Salt', 't', 't') "
-                                      "RETURNING id"_s)
+    const qint64 next = link_
+                            ->scalar(u"INSERT INTO items (name, created_at, updated_at) VALUES ('Salt', 't', 't') "
+                                     "RETURNING id"_s)
                             .toLongLong();
     QCOMPARE(next, 3);
     // A database that holds a store already is refused, and left as it was.
@@ -311,8 +354,8 @@ void TestPostgresSchema::initCopiesAStore()
         ServerInit::run(url_, store.path());
         QFAIL("a second copy went in");
     } catch (const StoreError &e) {
-        QVERIFY2(e.message().contains(u"already holds a Quorvel store (data version %1)"_s.arg(
-                     DatabaseService::SchemaVersion)),
+        QVERIFY2(e.message().contains(
+                     u"already holds a Quorvel store (data version %1)"_s.arg(DatabaseService::SchemaVersion)),
                  qPrintable(e.message()));
     }
     QCOMPARE(link_->scalar(u"SELECT COUNT(*) FROM items"_s).toInt(), 3);
@@ -358,6 +401,98 @@ void TestPostgresSchema::initRefusesWhatItCannotUse()
     } catch (const StoreError &e) {
         admin2.execute(u"DROP DATABASE quorvel_schema_locale WITH (FORCE)"_s);
         QVERIFY2(e.message().contains(u"--locale=C"_s), qPrintable(e.message()));
+    }
+}
+
+void TestPostgresSchema::triggersKeepWhatSqlitesKeep()
+{
+    // A shop's history on both engines, then the same writes on each, several rows a statement.
+    TempStore store;
+    store.open();
+    const qint64 admin = TempStore::addUser(u"owner"_s, u"super_admin"_s);
+    TempStore::sync([admin] {
+        auto &db = TempStore::db();
+        const qint64 buyer = db.insert(u"buyers"_s, {{u"name"_s, u"Asha"_s}, {u"created_at"_s, u"t"_s}});
+        for (int i = 1; i <= 6; ++i) {
+            const qint64 item = StockFixture::item(u"Item %1"_s.arg(i));
+            for (int l = 0; l < 3; ++l) {
+                const QString bought = u"2025-%1-0%2"_s.arg(10 + l).arg(i);
+                const qint64 lot = StockFixture::purchase(item, 20 + i, 10 + l, bought, 0.5 * l, false, admin);
+                for (int d = 0; d < 4; ++d) {
+                    const QString day = u"2025-%1-%2"_s.arg(10 + l + d / 2).arg(10 + d * 5 + i);
+                    const qint64 sale = StockFixture::sale(item, 1 + d, lot, day, admin, 12 + l);
+                    db.rawUpdate(u"UPDATE sales SET transaction_id = ?, buyer_id = ? WHERE id = ?"_s,
+                                 {u"T%1"_s.arg(sale / 2), d % 2 ? QVariant(buyer) : QVariant(), sale});
+                }
+                StockFixture::returnRow(lot, item, 1, bought, admin);
+            }
+        }
+        StockFixture::sale(1, 2, 0, u"2025-12-31"_s, admin, 9);
+        // The buyer's sales on credit, each paid to its lines' total.
+        db.execute(u"INSERT INTO sale_payments (transaction_id, mode, amount, buyer_id, payment_date, created_at) "
+                   "SELECT transaction_id, 'credit', SUM(quantity * sale_price_per_unit), 1, MIN(sale_date), 't' "
+                   "FROM sales WHERE transaction_id IN (SELECT transaction_id FROM sales WHERE buyer_id IS NOT NULL) "
+                   "GROUP BY transaction_id"_s);
+        for (int p = 0; p < 4; ++p)
+            db.insert(u"buyer_payments"_s, {{u"buyer_id"_s, buyer},
+                                            {u"amount"_s, 5.5 + p},
+                                            {u"mode"_s, u"cash"_s},
+                                            {u"payment_date"_s, u"2025-11-1%1"_s.arg(p)},
+                                            {u"received_by"_s, admin},
+                                            {u"created_at"_s, u"t"_s}});
+    });
+    store.close();
+    try {
+        ServerInit::run(url_, store.path());
+    } catch (const StoreError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+
+    const QStringList writes{
+        u"UPDATE sales SET quantity = quantity + 1 WHERE id % 5 = 0"_s,
+        u"DELETE FROM sales WHERE id % 7 = 0"_s,
+        u"UPDATE sales SET sale_date = '2025-12-02', transaction_id = 'moved' WHERE id % 11 = 0"_s,
+        u"UPDATE purchases SET is_archived = 1 WHERE id % 2 = 0"_s,
+        u"UPDATE purchases SET loss_qty = loss_qty + 0.25 WHERE id % 3 = 0"_s,
+        u"DELETE FROM purchase_returns WHERE id % 3 = 0"_s,
+        u"UPDATE sale_payments SET amount = amount + 1 WHERE id % 2 = 0"_s,
+        u"DELETE FROM buyer_payments WHERE id = 2"_s,
+        u"INSERT INTO sales (item_id, quantity, sale_price_per_unit, purchase_price_ref, margin_used, sale_date, "
+        "receipt_number, transaction_id, sold_by, purchase_id, created_at) SELECT item_id, 1, 15, 10, 0, "
+        "'2025-12-03', 'R', 'bulk', 1, id, 't' FROM purchases WHERE is_archived = 0"_s,
+    };
+    StoreConnection sqlite(store.path());
+    sqlite.execute(u"PRAGMA foreign_keys = ON"_s);
+    for (const QString &write : writes) {
+        sqlite.execute(write);
+        link_->execute(PostgresDialect::translate(write));
+    }
+    const auto text = [](const QVariant &v) {
+        bool number = false;
+        const double d = v.toDouble(&number);
+        return v.isNull() ? u"NULL"_s : number ? QString::number(d, 'f', 6) : v.toString();
+    };
+    for (const QString &table : PostgresSchema::keptTables()) {
+        QStringList columns;
+        for (const Row &c : sqlite.rawQuery(u"SELECT name FROM pragma_table_info(?) ORDER BY cid"_s, {table}))
+            columns << c.toText(u"name"_s);
+        const QString select =
+            u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(columns.join(u", "_s), table, columns.mid(0, 2).join(u", "_s));
+        QStringList onSqlite, onPostgres;
+        for (const Row &row : sqlite.rawQuery(select)) {
+            QStringList values;
+            for (const QString &c : std::as_const(columns))
+                values << text(row.value(c));
+            onSqlite << values.join(u' ');
+        }
+        for (const QVariantList &row : link_->query(select)) {
+            QStringList values;
+            for (const QVariant &v : row)
+                values << text(v);
+            onPostgres << values.join(u' ');
+        }
+        QVERIFY2(!onSqlite.isEmpty(), qPrintable(table));
+        QCOMPARE(onPostgres, onSqlite);
     }
 }
 
