@@ -413,5 +413,10 @@ QStringList ServerInit::run(const QString &url, const QString &fromStore)
         }
         throw;
     }
+    // The planner's figures of the rows copied in, which the server would otherwise gather only
+    // some time later: until then it plans the first reads blind (a receipt found by a scan of
+    // every sale).
+    if (!prepared.isEmpty())
+        link.execute(u"ANALYZE"_s);
     return done;
 }
