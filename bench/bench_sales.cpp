@@ -72,7 +72,7 @@ const SaleSetup &saleSetup()
             "i.profit_margin, p.purchase_date, ROW_NUMBER() OVER (PARTITION BY p.item_id ORDER BY p.purchase_date "
             "DESC, p.id DESC) AS latest FROM purchases p JOIN items i ON i.id = p.item_id WHERE p.is_archived = 0 "
             "AND p.quantity - p.loss_qty - COALESCE((SELECT SUM(x.quantity) FROM sales x WHERE x.purchase_id = "
-            "p.id), 0) > 1) AS open WHERE latest = 1 ORDER BY purchase_date DESC, id DESC LIMIT 4"_s);
+            "p.id), 0) > 1) AS lots_open WHERE latest = 1 ORDER BY purchase_date DESC, id DESC LIMIT 4"_s);
         // The sale is written with tax: on this copy the shop is a Regular one that rounds its
         // bills, and the items carry their GST.
         db.rawUpdate(u"UPDATE business SET gst_registration = 'regular', gstin = '29AABCU9603R1ZM', state = '29', "
