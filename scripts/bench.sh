@@ -12,13 +12,9 @@
 # fairer one on a busy machine, where the wall time also counts the wait for a core. Figures are
 # printed to 0.1 ms: a figure less than 1 ms slower on the larger store is "ok<1ms"
 # whatever its ratio (0.1 against 0.3 ms is print resolution, not a wait anyone sees).
-# Then the five-year store copied onto a throwaway local PostgreSQL server (quorvel server init
-# --from), the same figures measured there ("<name>-5y-pg …", a case a server cannot run printed as
-# "failed"), and both engines side by side:
-#   "engines-5y <name> <SQLite ms> <PostgreSQL ms> x<ratio> ok|ok<1ms|over|failed|-"
-# where a waited figure is over when it takes more than twice its SQLite time (and 1 ms more) or
-# 100 ms (or its own budget where that is more, as signing in's hash; a 4-line sale: 10 ms), the all-history dashboard when it takes more than 100 ms, and any other figure
-# when it is over its own budget. QUORVEL_BENCH_PG=0 leaves the server out.
+# Then the five-year store on a throwaway local PostgreSQL server, both engines side by side
+# (scripts/bench_pg.sh: "engines-5y <name> <SQLite ms> <PostgreSQL ms> x<ratio> <verdict>");
+# QUORVEL_BENCH_PG=0 leaves the server out.
 # A figure over its budget or ratio is printed, not failed: the exit status is non-zero only
 # when something could not be built, generated or run. Progress goes to stderr.
 set -euo pipefail
@@ -138,50 +134,9 @@ awk '
     }
   }' "$BENCH/figures-1y.txt" "$BENCH/figures-5y.txt" "$BENCH/figures-10y.txt"
 
-# The server's column: the generated five-year store copied in once, each run on a fresh copy of it.
+# The server's column, beside the five-year figures.
 if [ "${QUORVEL_BENCH_PG:-1}" != 0 ]; then
-  pg_dir=$(mktemp -d /tmp/quorvel-bench-pg.XXXXXX)
-  trap 'scripts/pg_test_server.sh stop "$pg_dir"' EXIT
-  server=$(scripts/pg_test_server.sh start "$pg_dir")
-  params=${server#*\?}
-  psql -qX "$server" -c "CREATE DATABASE bench_store_5y TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"
-  echo "bench: copying $BENCH/store-5y.db onto the server" >&2
-  "$APP" server init "postgresql:///bench_store_5y?$params" --from "$BENCH/store-5y.db" >&2
-  psql -qX "$server" -c "CREATE DATABASE bench_run_5y TEMPLATE bench_store_5y"
-  run_url="postgresql:///bench_run_5y?$params"
-  rc=0
-  "$RUNNER" "$run_url" 5y-pg | tee "$BENCH/figures-5y-pg.txt" || rc=$?
-  if [ "$rc" -eq 0 ] || [ "$rc" -eq 3 ]; then
-    "$RUNNER" "$run_url" 5y-pg sales_log_peak_mb | tee -a "$BENCH/figures-5y-pg.txt" || rc=$?
-  fi
-  if [ "$rc" -ne 0 ] && [ "$rc" -ne 3 ]; then
-    echo "bench: quorvel_bench failed on the server's copy of the 5y store (exit $rc)" >&2
-    status=1
-  fi
-  awk '
-    FNR == 1 { file++ }
-    {
-      name = $1; sub(/-5y(-pg)?$/, "", name)
-      if (file == 1) { sqlite[name] = $2; kind[name] = $NF; budget[name] = $3; order[++n] = name }
-      else { pg[name] = $2; own[name] = $4 }
-    }
-    END {
-      for (i = 1; i <= n; i++) {
-        name = order[i]
-        if (!(name in pg)) continue
-        s = sqlite[name]; p = pg[name]
-        ratio = (s > 0 && p != "-") ? sprintf("x%.2f", p / s) : "-"
-        if (p == "-") verdict = "failed"
-        else if (name == "add_sale_4_lines") verdict = p <= 10 ? "ok" : "over"
-        else if (name == "dashboard_all_history") verdict = p <= 100 ? "ok" : "over"
-        else if (kind[name] == "waited" && s > 0) {
-          if (p > (budget[name] > 100 ? budget[name] : 100)) verdict = "over"
-          else if (p <= 2 * s) verdict = "ok"
-          else verdict = (p - s < 1.0) ? "ok<1ms" : "over"
-        } else verdict = (own[name] == "over") ? "over" : (budget[name] == "-" ? "-" : "ok")
-        printf "engines-5y %s %s %s %s %s\n", name, s, p, ratio, verdict
-      }
-    }' "$BENCH/figures-5y.txt" "$BENCH/figures-5y-pg.txt"
+  scripts/bench_pg.sh "$BENCH/store-5y.db" "$BENCH/figures-5y.txt" || status=1
 fi
 
 exit "$status"
