@@ -229,6 +229,10 @@ QString wholeness(ServerLink &db)
                                       "COALESCE((SELECT SUM(s.quantity) FROM sales s WHERE s.purchase_id = p.id), 0) "
                                       "< -1e-9"_s))
         return u"%1 lots sold past what they had"_s.arg(odd);
+    // Kept by one up or down per transaction, where two writers could lose a count.
+    if (const qint64 odd = number(db, u"SELECT COUNT(*) FROM day_sums d WHERE d.transactions <> (SELECT "
+                                      "COUNT(DISTINCT transaction_id) FROM sales WHERE sale_date = d.day)"_s))
+        return u"%1 days whose kept count of transactions is not theirs"_s.arg(odd);
     if (const QVariant odd = db.scalar(ServerInit::keptSumsAtOddsSql()); !odd.isNull())
         return u"the kept sums disagree with the rows at "_s + odd.toString();
     return {};
