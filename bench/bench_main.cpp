@@ -84,22 +84,32 @@ int main(int argc, char *argv[])
         if (c.alone && filter != QString::fromUtf8(c.name))
             continue;
         std::vector<double> times, cpuTimes;
-        for (int i = 0; i < c.runs; ++i) {
-            if (!Providers::auth().currentUser())
-                Providers::auth().refreshCurrentUser(signedIn);
-            if (c.setup)
-                c.setup();
-            const double cpu0 = cpuMs();
-            if (c.figure) {
-                times.push_back(c.figure());
+        // A case the engine cannot run (a backup of a file, on a server) is said, and the others go on.
+        try {
+            for (int i = 0; i < c.runs; ++i) {
+                if (!Providers::auth().currentUser())
+                    Providers::auth().refreshCurrentUser(signedIn);
+                if (c.setup)
+                    c.setup();
+                const double cpu0 = cpuMs();
+                if (c.figure) {
+                    times.push_back(c.figure());
+                    cpuTimes.push_back(cpuMs() - cpu0);
+                    continue;
+                }
+                QElapsedTimer timer;
+                timer.start();
+                c.body();
+                times.push_back(timer.nsecsElapsed() / 1e6);
                 cpuTimes.push_back(cpuMs() - cpu0);
-                continue;
             }
-            QElapsedTimer timer;
-            timer.start();
-            c.body();
-            times.push_back(timer.nsecsElapsed() / 1e6);
-            cpuTimes.push_back(cpuMs() - cpu0);
+        } catch (const StoreError &e) {
+            std::fprintf(stderr, "%s-%s failed: %s\n", c.name, qPrintable(label), qPrintable(e.message()));
+            std::printf("%s-%s - %.0f failed cpu=- %s\n", c.name, qPrintable(label), c.budgetMs,
+                        c.measure == Measure::Waited ? "waited" : "whole");
+            std::fflush(stdout);
+            ++over;
+            continue;
         }
         if (c.teardown)
             c.teardown();

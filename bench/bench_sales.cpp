@@ -62,14 +62,17 @@ const SaleSetup &saleSetup()
         // The generator closed that day and the days after it: on this throw-away copy of the
         // store those closes are taken away (past the trigger that keeps closes), so that the day
         // takes sales as an open one.
-        db.execute(u"DROP TRIGGER IF EXISTS day_closes_kept_delete"_s);
+        db.executeNative(db.engine() == StoreEngine::Postgres
+                             ? u"DROP TRIGGER IF EXISTS day_closes_kept_delete ON day_closes"_s
+                             : u"DROP TRIGGER IF EXISTS day_closes_kept_delete"_s);
         db.rawDelete(u"DELETE FROM day_closes WHERE close_date >= ?"_s, {s.busiestDate});
+        // Each item's latest such lot, by a window both engines run.
         const Rows lots = db.rawQuery(
-            u"SELECT p.id, p.item_id, p.purchase_price, i.profit_margin, MAX(p.purchase_date) FROM purchases p "
-            "JOIN items i ON i.id = "
-            "p.item_id WHERE p.is_archived = 0 AND p.quantity - p.loss_qty - COALESCE((SELECT SUM(x.quantity) "
-            "FROM sales x WHERE x.purchase_id = p.id), 0) > 1 GROUP BY p.item_id "
-            "ORDER BY MAX(p.purchase_date) DESC, p.id DESC LIMIT 4"_s);
+            u"SELECT id, item_id, purchase_price, profit_margin FROM (SELECT p.id, p.item_id, p.purchase_price, "
+            "i.profit_margin, p.purchase_date, ROW_NUMBER() OVER (PARTITION BY p.item_id ORDER BY p.purchase_date "
+            "DESC, p.id DESC) AS latest FROM purchases p JOIN items i ON i.id = p.item_id WHERE p.is_archived = 0 "
+            "AND p.quantity - p.loss_qty - COALESCE((SELECT SUM(x.quantity) FROM sales x WHERE x.purchase_id = "
+            "p.id), 0) > 1) AS lots_open WHERE latest = 1 ORDER BY purchase_date DESC, id DESC LIMIT 4"_s);
         // The sale is written with tax: on this copy the shop is a Regular one that rounds its
         // bills, and the items carry their GST.
         db.rawUpdate(u"UPDATE business SET gst_registration = 'regular', gstin = '29AABCU9603R1ZM', state = '29', "

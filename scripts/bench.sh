@@ -12,6 +12,9 @@
 # fairer one on a busy machine, where the wall time also counts the wait for a core. Figures are
 # printed to 0.1 ms: a figure less than 1 ms slower on the larger store is "ok<1ms"
 # whatever its ratio (0.1 against 0.3 ms is print resolution, not a wait anyone sees).
+# Then the five-year store on a throwaway local PostgreSQL server, both engines side by side
+# (scripts/bench_pg.sh: "engines-5y <name> <SQLite ms> <PostgreSQL ms> x<ratio> <verdict>");
+# QUORVEL_BENCH_PG=0 leaves the server out.
 # A figure over its budget or ratio is printed, not failed: the exit status is non-zero only
 # when something could not be built, generated or run. Progress goes to stderr.
 set -euo pipefail
@@ -133,5 +136,10 @@ awk '
       }
     }
   }' "$BENCH/figures-1y.txt" "$BENCH/figures-5y.txt" "$BENCH/figures-10y.txt"
+
+# The server's column, beside the five-year figures.
+if [ "${QUORVEL_BENCH_PG:-1}" != 0 ]; then
+  scripts/bench_pg.sh "$BENCH/store-5y.db" "$BENCH/figures-5y.txt" || status=1
+fi
 
 exit "$status"

@@ -189,6 +189,10 @@ SaleFormDialog *TstSales::openForm()
     new QAbstractItemModelTester(form->cart(), QAbstractItemModelTester::FailureReportingMode::QtTest, form);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->open();
+    // The till's keys are shortcuts of its window: pressed before the window is active (a loaded
+    // machine), they would reach nothing and leave a question's answer waiting for the next one.
+    if (!QTest::qWaitForWindowActive(form))
+        qWarning("The sale form did not become the active window");
     return form;
 }
 

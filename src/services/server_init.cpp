@@ -413,5 +413,10 @@ QStringList ServerInit::run(const QString &url, const QString &fromStore)
         }
         throw;
     }
+    // The planner's figures of the rows copied in, and the map of pages every reader sees whole
+    // (for reads from an index alone), which the server would otherwise make only some time
+    // later: until then it plans the first reads blind (a receipt found by a scan of every sale).
+    if (!prepared.isEmpty())
+        link.execute(u"VACUUM (ANALYZE)"_s);
     return done;
 }

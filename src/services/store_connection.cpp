@@ -217,7 +217,7 @@ void StoreConnection::forEachRow(const QString &sql, const QVariantList &args,
                                  const std::function<void(const Row &)> &fn)
 {
     if (pg_) {
-        const PostgresResult result = pg_->run(sql, args);
+        const PostgresResult result = server().run(sql, args);
         const int count = result.columns();
         auto columns = std::make_shared<Row::Columns>();
         for (int i = 0; i < count; ++i)
@@ -299,7 +299,7 @@ void StoreConnection::forEachStepWhile(const QString &sql, const QVariantList &a
                                        const std::function<bool(const StepRow &)> &fn)
 {
     if (pg_) {
-        const PostgresResult result = pg_->run(sql, args);
+        const PostgresResult result = server().run(sql, args);
         for (int r = 0; r < result.rows(); ++r)
             if (!fn(StepRow(result.handle(), r)))
                 return;
@@ -375,7 +375,7 @@ Rows StoreConnection::query(const QString &table, const QString &where, const QV
 QVariant StoreConnection::scalar(const QString &sql, const QVariantList &args)
 {
     if (pg_) {
-        const PostgresResult result = pg_->run(sql, args);
+        const PostgresResult result = server().run(sql, args);
         return result.rows() > 0 && result.columns() > 0 ? result.value(0, 0) : QVariant();
     }
     return guarded([&] {
@@ -391,7 +391,7 @@ QVariant StoreConnection::scalar(const QString &sql, const QVariantList &args)
 int StoreConnection::exec(const QString &sql, const QVariantList &args)
 {
     if (pg_)
-        return pg_->run(sql, args).changed();
+        return server().run(sql, args).changed();
     return guarded([&] {
         auto stmt = prepare(sql, args);
         const int changed = stmt->exec();
@@ -412,7 +412,7 @@ qint64 StoreConnection::insert(const QString &table, const QVariantMap &values, 
         + placeholders(keys.size()) + u')';
     if (pg_) {
         const bool returning = PostgresDialect::hasIdColumn(table);
-        const PostgresResult result = pg_->run(returning ? sql + u" RETURNING id"_s : sql, values.values());
+        const PostgresResult result = server().run(returning ? sql + u" RETURNING id"_s : sql, values.values());
         const qint64 id = returning && result.rows() > 0 ? result.value(result.rows() - 1, 0).toLongLong() : 0;
         if (result.changed() > 0)
             noteChange(table, id);
@@ -507,7 +507,7 @@ qint64 StoreConnection::rawInsert(const QString &sql, const QVariantList &args)
         // The id of the last row written, as SQLite's last_insert_rowid gives it.
         const bool returning =
             PostgresDialect::hasIdColumn(insertTarget(sql)) && !sql.contains(u"RETURNING"_s, Qt::CaseInsensitive);
-        const PostgresResult result = pg_->run(returning ? sql + u" RETURNING id"_s : sql, args);
+        const PostgresResult result = server().run(returning ? sql + u" RETURNING id"_s : sql, args);
         return returning && result.rows() > 0 ? result.value(result.rows() - 1, 0).toLongLong() : 0;
     }
     exec(sql, args);
@@ -530,7 +530,7 @@ void StoreConnection::execute(const QString &sql)
         // SQLite's own settings have nothing to set on the server.
         if (sql.trimmed().startsWith(u"PRAGMA"_s, Qt::CaseInsensitive))
             return;
-        pg_->executeNative(PostgresDialect::translate(sql));
+        server().executeNative(PostgresDialect::translate(sql));
         return;
     }
     guarded([&] { db_->exec(sql.toStdString()); });
@@ -539,7 +539,7 @@ void StoreConnection::execute(const QString &sql)
 void StoreConnection::executeNative(const QString &sql)
 {
     if (pg_)
-        pg_->executeNative(sql);
+        server().executeNative(sql);
     else
         guarded([&] { db_->exec(sql.toStdString()); });
 }
@@ -567,8 +567,8 @@ void StoreConnection::lockRows(const QString &table, const QSet<qint64> &ids)
         list += QByteArray::number(id);
     }
     list += '}';
-    pg_->run(u"SELECT id FROM "_s + table + u" WHERE id = ANY(CAST(? AS BIGINT[])) ORDER BY id FOR UPDATE"_s,
-             {QString::fromLatin1(list)});
+    server().run(u"SELECT id FROM "_s + table + u" WHERE id = ANY(CAST(? AS BIGINT[])) ORDER BY id FOR UPDATE"_s,
+                 {QString::fromLatin1(list)});
 }
 
 int StoreConnection::userVersion()
@@ -618,7 +618,7 @@ void StoreConnection::sendNotice(const StoreChange &change)
     // pg_notify rather than NOTIFY, so that the text is bound; inside a transaction the server
     // delivers it only when the transaction commits.
     if (pg_ && !change.isEmpty())
-        pg_->run(u"SELECT pg_notify(?, ?)"_s,
+        server().run(u"SELECT pg_notify(?, ?)"_s,
                  {QString::fromLatin1(ChangeNotice::Channel), QString::fromUtf8(ChangeNotice::payload(change))});
 }
 
@@ -626,6 +626,16 @@ void StoreConnection::publish(const StoreChange &change)
 {
     sendNotice(change);
     announce(change);
+}
+
+PostgresBackend &StoreConnection::server()
+{
+    if (!pendingSavepoints_.isEmpty()) {
+        const QString pending = pendingSavepoints_.join(u"; "_s);
+        pendingSavepoints_.clear();
+        pg_->executeNative(pending);
+    }
+    return *pg_;
 }
 
 void StoreConnection::requireOpenTransaction()
@@ -644,14 +654,21 @@ StoreConnection::Transaction::Transaction(StoreConnection &db, bool exclusive)
 {
     if (depth_ == 0 && db_.pg_) {
         // READ COMMITTED; a rule that needs rows held locks them (lockRows).
-        db_.executeNative(u"BEGIN"_s);
+        db_.pendingSavepoints_.clear();
+        db_.pg_->executeNative(u"BEGIN"_s);
     } else if (depth_ == 0) {
         db_.execute(exclusive ? u"BEGIN EXCLUSIVE"_s : u"BEGIN IMMEDIATE"_s);
     } else {
         // After some failures (a full disk, an I/O error) SQLite rolls the whole transaction
         // back by itself; a savepoint then would open and later commit a transaction of its own.
         db_.requireOpenTransaction();
-        db_.executeNative(u"SAVEPOINT sp"_s + QString::number(depth_));
+        const QString name = u"sp"_s + QString::number(depth_);
+        // On a server the savepoint goes with the next statement: a write of one row inside
+        // savepoints within savepoints costs the round trips of its own statements alone.
+        if (db_.pg_)
+            db_.pendingSavepoints_.append(u"SAVEPOINT "_s + name);
+        else
+            db_.executeNative(u"SAVEPOINT "_s + name);
     }
     ++db_.depth_;
     db_.changes_.append(StoreChange());
@@ -666,10 +683,18 @@ StoreConnection::Transaction::~Transaction()
     if (!db_.changes_.isEmpty())
         db_.changes_.removeLast();
     try {
+        const QString name = u"sp"_s + QString::number(depth_);
         if (depth_ == 0) {
+            db_.pendingSavepoints_.clear();
             db_.executeNative(u"ROLLBACK"_s);
+        } else if (db_.pg_) {
+            // Nothing sent inside it: nothing to undo. Else undone with the next statement, which
+            // a server in a failed transaction takes only after it.
+            if (!db_.pendingSavepoints_.isEmpty() && db_.pendingSavepoints_.last() == u"SAVEPOINT "_s + name)
+                db_.pendingSavepoints_.removeLast();
+            else
+                db_.pendingSavepoints_ << u"ROLLBACK TO "_s + name << u"RELEASE "_s + name;
         } else {
-            const QString name = u"sp"_s + QString::number(depth_);
             db_.executeNative(u"ROLLBACK TO "_s + name);
             db_.executeNative(u"RELEASE "_s + name);
         }
@@ -680,13 +705,32 @@ StoreConnection::Transaction::~Transaction()
 
 void StoreConnection::Transaction::commit()
 {
-    if (depth_ == 0) {
+    const QString name = u"sp"_s + QString::number(depth_);
+    if (depth_ == 0 && db_.pg_) {
+        // A server whose transaction failed (a statement refused outside any savepoint) takes a
+        // COMMIT as a ROLLBACK and reports it done: the write must fail instead.
+        if (db_.pg_->transactionFailed()) {
+            db_.server();
+            if (db_.pg_->transactionFailed())
+                throw StoreError(u"The store rolled the transaction back after an earlier failure"_s);
+        }
         // The other counters hear of the change only if it commits.
         db_.sendNotice(db_.changes_.last());
+        // The savepoints still to send end with the commit, in one round trip.
+        db_.pendingSavepoints_.append(u"COMMIT"_s);
+        const QString statements = db_.pendingSavepoints_.join(u"; "_s);
+        db_.pendingSavepoints_.clear();
+        db_.pg_->executeNative(statements);
+    } else if (depth_ == 0) {
         db_.executeNative(u"COMMIT"_s);
     } else {
         db_.requireOpenTransaction();
-        db_.executeNative(u"RELEASE sp"_s + QString::number(depth_));
+        if (!db_.pg_)
+            db_.executeNative(u"RELEASE "_s + name);
+        else if (!db_.pendingSavepoints_.isEmpty() && db_.pendingSavepoints_.last() == u"SAVEPOINT "_s + name)
+            db_.pendingSavepoints_.removeLast();
+        else
+            db_.pendingSavepoints_.append(u"RELEASE "_s + name);
     }
     --db_.depth_;
     done_ = true;

@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -199,6 +200,11 @@ private:
     // forEachStep's statements, kept prepared; finalized before the connection closes.
     QHash<QString, sqlite3_stmt *> steps_;
     int depth_ = 0;
+    // PostgreSQL: the savepoint statements not yet sent, sent together ahead of the next statement
+    // (one round trip for them all), or never when nothing ran inside the savepoint.
+    QStringList pendingSavepoints_;
+    // The server, with the pending savepoint statements sent.
+    PostgresBackend &server();
     // One per open level: the transaction, then each savepoint inside it.
     QList<StoreChange> changes_;
     std::function<void(const StoreChange &)> listener_;

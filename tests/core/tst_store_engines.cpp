@@ -111,6 +111,63 @@ private slots:
         QCOMPARE(committed.first().first().value<StoreChange>().ids(u"users"_s).size(), 1);
     }
 
+    // A row the store itself refuses inside a savepoint (the server's transaction then failed
+    // until the savepoint is undone) is undone alone, whether the transaction around it commits
+    // at once or writes more first.
+    void refusedRowInSavepointLeavesTheRest_data()
+    {
+        QTest::addColumn<bool>("writesAfter");
+        QTest::newRow("commits at once") << false;
+        QTest::newRow("writes more first") << true;
+    }
+    void refusedRowInSavepointLeavesTheRest()
+    {
+        QFETCH(bool, writesAfter);
+        TempStore::sync([writesAfter] {
+            TempStore::db().transaction([writesAfter](StoreConnection &t) {
+                TempStore::insertUser(u"kept"_s, u"Kept"_s, u"admin"_s);
+                try {
+                    t.transaction([](StoreConnection &) { TempStore::insertUser(u"kept"_s, u"Twice"_s, u"admin"_s); });
+                } catch (const StoreError &e) {
+                    QVERIFY(e.isConstraint());
+                }
+                if (writesAfter)
+                    TempStore::insertUser(u"after"_s, u"After"_s, u"admin"_s);
+            });
+        });
+        QCOMPARE(TempStore::sync([] {
+                     return TempStore::db()
+                         .scalar(u"SELECT group_concat(username) FROM (SELECT username FROM users ORDER BY id) AS u"_s)
+                         .toString();
+                 }),
+                 writesAfter ? u"kept,after"_s : u"kept"_s);
+    }
+
+    // A statement the server refused outside any savepoint fails its whole transaction there
+    // (SQLite undoes the statement alone): the commit then fails rather than reporting written
+    // what the server rolled back.
+    void commitAfterRefusedStatementFails()
+    {
+        if (!TempStore::onServer())
+            QSKIP("SQLite undoes a refused statement alone and goes on");
+        const QString error = TempStore::sync([] {
+            try {
+                TempStore::db().transaction([](StoreConnection &) {
+                    TempStore::insertUser(u"kept"_s, u"Kept"_s, u"admin"_s);
+                    try {
+                        TempStore::insertUser(u"kept"_s, u"Twice"_s, u"admin"_s);
+                    } catch (const StoreError &) {
+                    }
+                });
+            } catch (const StoreError &e) {
+                return e.message();
+            }
+            return QString();
+        });
+        QCOMPARE(error, u"The store rolled the transaction back after an earlier failure"_s);
+        QCOMPARE(TempStore::sync([] { return TempStore::db().scalar(u"SELECT COUNT(*) FROM users"_s).toInt(); }), 0);
+    }
+
     // A transaction the server ends as a serialization failure is tried again, nothing of the
     // failed try kept; inside another transaction the failure is passed on.
     void serializationFailureIsTriedAgain()
