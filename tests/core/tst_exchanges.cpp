@@ -60,7 +60,7 @@ struct Shop
                     "list_rate_paise, discount_paise, taxable_paise, amount_paise, round_off_paise) "
                     "VALUES (?, ?, ?, 40, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                     {dal, qty, rate, date, oldSale, oldSale, admin, dalLot, toBuyer ? QVariant(buyer) : QVariant(),
-                     QString(date + u"T09:00:00.000"_s), toPaise(rate), discount, amount, amount,
+                     QString(date + u"T00:00:00.000"_s), toPaise(rate), discount, amount, amount,
                      oldLines.isEmpty() && roundOff ? QVariant(roundOff) : QVariant()});
             for (const auto &[mode, rupees] : paid)
                 db.insert(u"sale_payments"_s, {{u"transaction_id"_s, oldSale},
@@ -68,7 +68,7 @@ struct Shop
                                                {u"amount"_s, rupees},
                                                {u"buyer_id"_s, toBuyer ? QVariant(buyer) : QVariant()},
                                                {u"payment_date"_s, date},
-                                               {u"created_at"_s, QString(date + u"T09:00:00.000"_s)}});
+                                               {u"created_at"_s, QString(date + u"T00:00:00.000"_s)}});
         });
     }
 

@@ -74,6 +74,7 @@ struct Shop
     }
 
     // Writes one transaction straight into the store, as the till leaves it; returns its lines' ids.
+    // Written at the start of its day, so that a return made today always comes after it.
     QList<qint64> sell(const QString &txn, const QList<SoldLine> &lines, const Parts &parts, bool toBuyer = false,
                        const QString &date = todayStr()) const
     {
@@ -88,7 +89,7 @@ struct Shop
                     "amount_paise, taxable_paise, cgst_paise, sgst_paise, round_off_paise, tax_rate_bp) "
                     "VALUES (?, ?, ?, 40, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                     {item, l.quantity, l.rate, date, txn, txn, admin, lot, toBuyer ? QVariant(buyer) : QVariant(),
-                     QString(date + u"T09:00:00.000"_s), opt(l.amountPaise), opt(l.taxablePaise),
+                     QString(date + u"T00:00:00.000"_s), opt(l.amountPaise), opt(l.taxablePaise),
                      l.cgstPaise ? QVariant(l.cgstPaise) : QVariant(), l.sgstPaise ? QVariant(l.sgstPaise) : QVariant(),
                      l.roundOffPaise ? QVariant(l.roundOffPaise) : QVariant(),
                      l.cgstPaise ? QVariant(1800) : QVariant()});
@@ -99,7 +100,7 @@ struct Shop
                                                {u"amount"_s, rupees},
                                                {u"buyer_id"_s, toBuyer ? QVariant(buyer) : QVariant()},
                                                {u"payment_date"_s, date},
-                                               {u"created_at"_s, QString(date + u"T09:00:00.000"_s)}});
+                                               {u"created_at"_s, QString(date + u"T00:00:00.000"_s)}});
             return ids;
         });
     }
