@@ -520,6 +520,21 @@ private slots:
         QCOMPARE(failureOf(holder.closeDay(Day, 50.0, 50.0)), u"15 Dec 2026 is closed"_s);
     }
 
+    // A close or reopening another counter writes reaches the list without a load.
+    void holderFollowsAnotherCounter()
+    {
+        Shop shop;
+        auto &holder = Providers::dayClose();
+        QCoro::waitFor(holder.load());
+        QVERIFY(holder.closes().isEmpty());
+        const DayClose theirs = shop.close(Day, 50.0, 50.0);
+        QTRY_COMPARE(holder.closes().size(), 1);
+        QCOMPARE(holder.closes().first().id, theirs.id);
+        TempStore::sync([&] { DayCloseService::instance().reopenClose(theirs.id, u"late buyer"_s, shop.user); });
+        QTRY_VERIFY(holder.closes().first().reopening.has_value());
+        QCOMPARE(holder.closes().size(), 1);
+    }
+
     // The holder reopens as the signed-in admin only, updates the close in its list, and tells
     // the till why a day is closed.
     void holderReopens()
