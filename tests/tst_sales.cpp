@@ -1403,7 +1403,9 @@ void TstSales::refusedSaleLeavesTheTillAsItWas()
     QTRY_VERIFY_WITH_TIMEOUT(!complete->isBusy(), 10000);
     QCOMPARE(complete->text(), u"Complete Sale (1)"_s);
     QCOMPARE(QAccessible::queryAccessibleInterface(complete)->text(QAccessible::Name), u"Complete Sale (1)"_s);
-    QVERIFY(complete->isEnabled());
+    // The close written behind the form's back reaches it as another counter's would: the till
+    // then holds the day closed, and Complete Sale waits for another day.
+    QTRY_COMPARE(complete->isEnabled(), Refused(refused) != Refused::ClosedDay);
     QCOMPARE(salesCount(), 0);
 
     switch (Refused(refused)) {

@@ -4,6 +4,7 @@
 #include "providers/auth_provider.h"
 #include "providers/document_build.h"
 #include "providers/providers.h"
+#include "providers/reload_whole.h"
 #include "services/business_service.h"
 #include "services/database_service.h"
 #include "services/day_close_service.h"
@@ -20,6 +21,13 @@ using namespace Qt::StringLiterals;
 DayCloseProvider::DayCloseProvider(QObject *parent) : QObject(parent), closes_(this)
 {
     connect(&closes_, &ListSignals::changed, this, &DayCloseProvider::changed);
+    // Another counter's close or reopening: the list (a row a day per counter) is read again.
+    // A close of this holder's own lands in it first and is read back with the rest.
+    connect(&DatabaseService::instance(), &DatabaseService::committed, this, [this](const StoreChange &change) {
+        if ((closes_.isLoaded() || closes_.isLoading()) &&
+            (change.touches(u"day_closes"_s) || change.touches(u"day_close_reopenings"_s)))
+            reloadWhole(this);
+    });
 }
 
 QCoro::Task<> DayCloseProvider::load()

@@ -253,7 +253,14 @@ DayClose DayCloseService::closeDay(const QString &date, std::optional<double> op
         c.closedAt = nowTimestamp();
         c.closedByName = t.scalar(u"SELECT display_name FROM users WHERE id = ?"_s, {closedBy}).toString();
         // The next of the shop's closes, whichever counter: given back should the close fail.
-        c.serial = NumberSeries::next(t, QString::fromUtf16(NumberSeries::DayClose), QString());
+        const QString series = QString::fromUtf16(NumberSeries::DayClose);
+        c.serial = NumberSeries::next(t, series, QString());
+        // Never two closes under one number: a series behind the closes (written around it, or
+        // never kept) takes up after the highest of them.
+        if (t.scalar(u"SELECT 1 FROM day_closes WHERE COALESCE(close_number, id) = ? LIMIT 1"_s, {c.serial}).isValid())
+            c.serial = NumberSeries::resume(
+                t, series, QString(),
+                t.scalar(u"SELECT MAX(COALESCE(close_number, id)) FROM day_closes"_s).toLongLong());
         c.id = t.insert(u"day_closes"_s, {
                                              {u"close_date"_s, c.closeDate},
                                              {u"counter"_s, c.counter},

@@ -520,6 +520,33 @@ private slots:
         QCOMPARE(failureOf(holder.closeDay(Day, 50.0, 50.0)), u"15 Dec 2026 is closed"_s);
     }
 
+    // Closes written without their number series (a store made outside the program) are
+    // followed by the next number, never one of theirs again.
+    void closeNumberFollowsClosesWithoutSeries()
+    {
+        Shop shop;
+        shop.close(u"2026-12-14"_s, 50.0, 50.0);
+        shop.close(Day, std::nullopt, 50.0);
+        TempStore::sync([] { TempStore::db().execute(u"DELETE FROM number_series WHERE series = 'day_close'"_s); });
+        QCOMPARE(shop.close(u"2026-12-16"_s, std::nullopt, 50.0).number(), u"Z-3"_s);
+        QCOMPARE(shop.close(u"2026-12-17"_s, std::nullopt, 50.0).number(), u"Z-4"_s);
+    }
+
+    // A close or reopening another counter writes reaches the list without a load.
+    void holderFollowsAnotherCounter()
+    {
+        Shop shop;
+        auto &holder = Providers::dayClose();
+        QCoro::waitFor(holder.load());
+        QVERIFY(holder.closes().isEmpty());
+        const DayClose theirs = shop.close(Day, 50.0, 50.0);
+        QTRY_COMPARE(holder.closes().size(), 1);
+        QCOMPARE(holder.closes().first().id, theirs.id);
+        TempStore::sync([&] { DayCloseService::instance().reopenClose(theirs.id, u"late buyer"_s, shop.user); });
+        QTRY_VERIFY(holder.closes().first().reopening.has_value());
+        QCOMPARE(holder.closes().size(), 1);
+    }
+
     // The holder reopens as the signed-in admin only, updates the close in its list, and tells
     // the till why a day is closed.
     void holderReopens()
