@@ -230,6 +230,29 @@ private slots:
         DatabaseService::instance().setCounter({});
     }
 
+    // Another counter's close of a day leaves that day open to close here: each counter's days
+    // are closed in its own order.
+    void anotherCountersCloseLeavesTheDayOpenHere()
+    {
+        const qint64 admin = StockUi::signIn(u"anita"_s, u"admin"_s);
+        const QDate yesterday = QDate::currentDate().addDays(-1);
+        DatabaseService::instance().setCounter(u"Counter 2"_s);
+        TempStore::sync([admin, yesterday] {
+            DayCloseService::instance().closeDay(yesterday.toString(Qt::ISODate), 0.0, 0.0, admin, todayStr());
+        });
+        DatabaseService::instance().setCounter({});
+        showSection();
+        QApplication::setActiveWindow(window_.get());
+        QTest::keyClick(window_.get(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+        QPointer<QDialog> dialog;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = StockUi::topLevel<QDialog>(u"closeDayDialog"_s)), 10000);
+        auto *date = dialog->findChild<DateField *>(u"closeDayDate"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(date->minimumDate() < yesterday, 10000);
+        date->setDate(yesterday);
+        QCOMPARE(date->date(), yesterday);
+        dialog->close();
+    }
+
     // An operator is not offered Close Day.
     void operatorsDoNotClose()
     {

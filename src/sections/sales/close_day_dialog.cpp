@@ -168,13 +168,12 @@ public:
         const std::optional<QString> day = co_await storeCall(this, std::move(proposing), errorSink());
         if (!self || !day)
             co_return;
-        // Days are closed in order: none on or before the last close, unless it was reopened,
-        // when its day is the one to close.
-        const QList<DayClose> &closes = holder.closes();
+        // Days are closed in order: none on or before this counter's last close, unless it was
+        // reopened, when its day is the one to close. The other counters close their own drawers.
         QDate earliest = Earliest;
-        if (!closes.isEmpty()) {
-            const QDate last = QDate::fromString(closes.first().closeDate, Qt::ISODate);
-            earliest = closes.first().reopening ? last : last.addDays(1);
+        if (const std::optional<DayClose> own = holder.lastOwnClose()) {
+            const QDate last = QDate::fromString(own->closeDate, Qt::ISODate);
+            earliest = own->reopening ? last : last.addDays(1);
         }
         const QDate proposed = QDate::fromString(*day, Qt::ISODate);
         if (earliest > QDate::currentDate()) {
