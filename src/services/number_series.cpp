@@ -35,4 +35,25 @@ QString documentNumber(const QString &prefix, const QString &date, qint64 number
     return prefix + u'-' + QString(date).remove(u'-') + u'-' + u"%1"_s.arg(number, 4, 10, QLatin1Char('0'));
 }
 
+QString nextDocumentNumber(StoreConnection &db, const QString &series, const QString &prefix, const QString &date,
+                           const Documents &documents)
+{
+    const QString table = QString::fromUtf16(documents.table);
+    const QString column = QString::fromUtf16(documents.numberColumn);
+    QString number = documentNumber(prefix, date, next(db, series, date));
+    const QString takenSql = u"SELECT 1 FROM "_s + table + u" WHERE "_s + column + u" = ? LIMIT 1"_s;
+    const auto taken = [&] { return db.scalar(takenSql, {number}).isValid(); };
+    if (taken()) {
+        const qint64 highest =
+            db.scalar(u"SELECT MAX(CAST(substr(%1, 13) AS INTEGER)) FROM %2 WHERE %3 = ? AND %1 LIKE ?"_s.arg(
+                          column, table, QString::fromUtf16(documents.dateColumn)),
+                      {date, QString(documentNumber(prefix, date, 0).chopped(4) + u'%')})
+                .toLongLong();
+        number = documentNumber(prefix, date, resume(db, series, date, highest));
+        while (taken())
+            number = documentNumber(prefix, date, next(db, series, date));
+    }
+    return number;
+}
+
 } // namespace NumberSeries

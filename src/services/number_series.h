@@ -22,4 +22,17 @@ qint64 next(StoreConnection &db, const QString &series, const QString &date);
 qint64 resume(StoreConnection &db, const QString &series, const QString &date, qint64 highestUsed);
 // "DS-20261215-0007": the prefix, the day without dashes and the number in at least four places.
 QString documentNumber(const QString &prefix, const QString &date, qint64 number);
+
+// Where a series' documents stand: their table, the column of their number and of their day (the
+// program's own names, never outside input).
+struct Documents
+{
+    const char16_t *table;
+    const char16_t *numberColumn;
+    const char16_t *dateColumn;
+};
+// The day's next document number of `series`, never one a standing document already has: a
+// series behind the day's documents (written around it) takes up after the highest of them.
+QString nextDocumentNumber(StoreConnection &db, const QString &series, const QString &prefix, const QString &date,
+                           const Documents &documents);
 } // namespace NumberSeries

@@ -71,23 +71,8 @@ qint64 signingAdmin(StoreConnection &db, const ReturnSigner &signer)
 // (written around it) takes up after the highest of them.
 QString returnNumber(StoreConnection &db, const QString &date)
 {
-    const QString series = QString::fromUtf16(NumberSeries::CreditNote);
-    const QString prefix = u"CN"_s;
-    QString number = NumberSeries::documentNumber(prefix, date, NumberSeries::next(db, series, date));
-    const auto taken = [&] {
-        return db.scalar(u"SELECT 1 FROM sale_returns WHERE return_number = ?"_s, {number}).isValid();
-    };
-    if (taken()) {
-        const qint64 highest =
-            db.scalar(u"SELECT MAX(CAST(substr(return_number, 13) AS INTEGER)) FROM sale_returns WHERE return_date = ? "
-                      "AND return_number LIKE ?"_s,
-                      {date, QString(NumberSeries::documentNumber(prefix, date, 0).chopped(4) + u'%')})
-                .toLongLong();
-        number = NumberSeries::documentNumber(prefix, date, NumberSeries::resume(db, series, date, highest));
-        while (taken())
-            number = NumberSeries::documentNumber(prefix, date, NumberSeries::next(db, series, date));
-    }
-    return number;
+    return NumberSeries::nextDocumentNumber(db, QString::fromUtf16(NumberSeries::CreditNote), u"CN"_s, date,
+                                            {u"sale_returns", u"return_number", u"return_date"});
 }
 
 // What is left to refund in each mode the sale was paid in: its parts less the refunds before.

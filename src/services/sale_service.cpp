@@ -106,26 +106,8 @@ SaleService &SaleService::instance()
 
 QString SaleService::generateReceiptNumber(const QString &saleDate)
 {
-    auto &db = DatabaseService::instance().db();
-    const QString series = QString::fromUtf16(NumberSeries::Receipt);
-    const QString prefix = u"DS"_s;
-    QString receipt = NumberSeries::documentNumber(prefix, saleDate, NumberSeries::next(db, series, saleDate));
-    const auto taken = [&] {
-        return db.scalar(u"SELECT 1 FROM sales WHERE transaction_id = ? LIMIT 1"_s, {receipt}).isValid();
-    };
-    // Never two transactions under one number: a series behind the day's receipts (written around
-    // it) takes up after the highest of them.
-    if (taken()) {
-        const qint64 highest =
-            db.scalar(u"SELECT MAX(CAST(substr(transaction_id, 13) AS INTEGER)) FROM sales WHERE sale_date = ? "
-                      "AND transaction_id LIKE ?"_s,
-                      {saleDate, QString(NumberSeries::documentNumber(prefix, saleDate, 0).chopped(4) + u'%')})
-                .toLongLong();
-        receipt = NumberSeries::documentNumber(prefix, saleDate, NumberSeries::resume(db, series, saleDate, highest));
-        while (taken())
-            receipt = NumberSeries::documentNumber(prefix, saleDate, NumberSeries::next(db, series, saleDate));
-    }
-    return receipt;
+    return NumberSeries::nextDocumentNumber(DatabaseService::instance().db(), QString::fromUtf16(NumberSeries::Receipt),
+                                            u"DS"_s, saleDate, {u"sales", u"transaction_id", u"sale_date"});
 }
 
 namespace {
