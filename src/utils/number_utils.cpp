@@ -49,6 +49,18 @@ QString countText(qint64 n, const QString &one, const QString &many)
     return formatCount(n) + u' ' + (n == 1 ? one : many);
 }
 
+QString matchesText(qint64 n, qint64 limit, const QString &text, const QString &one, const QString &many)
+{
+    const QString quoted = u"\u201C"_s + text + u"\u201D"_s;
+    if (n == 0)
+        return u"No "_s + one + u" matches "_s + quoted;
+    if (n >= limit)
+        return u"The newest "_s + formatCount(n) + u' ' + many + u" that match "_s + quoted;
+    if (n == 1)
+        return u"1 "_s + one + u" matches "_s + quoted;
+    return formatCount(n) + u' ' + many + u" match "_s + quoted;
+}
+
 std::optional<double> readNumber(const QString &text, NumberRange range)
 {
     const QString trimmed = text.trimmed();

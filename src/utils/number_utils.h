@@ -14,6 +14,9 @@ QString formatCurrencyPdf(double x);
 QString formatCount(qint64 n);
 // The count and the noun that fits it: "1 line", "2,400 lines".
 QString countText(qint64 n, const QString &one, const QString &many);
+// What a search of a list found, by the noun of its rows: "No sale matches “x”", "1 sale matches
+// “x”", "12 sales match “x”", or "The newest 200 sales that match “x”" when it stopped at `limit`.
+QString matchesText(qint64 n, qint64 limit, const QString &text, const QString &one, const QString &many);
 
 // Which numbers a field takes besides positive ones.
 enum class NumberRange {

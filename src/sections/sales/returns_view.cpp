@@ -274,11 +274,7 @@ QCoro::Task<> ReturnsView::search()
         co_return;
     foundModel_->setFound(*found);
     const qsizetype n = found->size();
-    foundNote_->setText(n == 0 ? u"No return matches \u201C%1\u201D"_s.arg(text)
-                        : n >= ReturnLogProvider::SearchLimit
-                            ? u"The newest %1 returns that match \u201C%2\u201D"_s.arg(formatCount(n), text)
-                        : n == 1 ? u"1 return matches \u201C%1\u201D"_s.arg(text)
-                                 : u"%1 returns match \u201C%2\u201D"_s.arg(formatCount(n), text));
+    foundNote_->setText(matchesText(n, ReturnLogProvider::SearchLimit, text, u"return"_s, u"returns"_s));
     foundNote_->setAccessibleName(foundNote_->text());
     redraw();
 }

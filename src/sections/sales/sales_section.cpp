@@ -340,11 +340,7 @@ QCoro::Task<> SalesSection::search()
         co_return;
     foundModel_->setFound(*found);
     const qsizetype n = found->size();
-    foundNote_->setText(n == 0 ? u"No sale matches \u201C%1\u201D"_s.arg(text)
-                        : n >= SaleProvider::SearchLimit
-                            ? u"The newest %1 sales that match \u201C%2\u201D"_s.arg(formatCount(n), text)
-                        : n == 1 ? u"1 sale matches \u201C%1\u201D"_s.arg(text)
-                                 : u"%1 sales match \u201C%2\u201D"_s.arg(formatCount(n), text));
+    foundNote_->setText(matchesText(n, SaleProvider::SearchLimit, text, u"sale"_s, u"sales"_s));
     foundNote_->setAccessibleName(foundNote_->text());
     redraw();
 }
